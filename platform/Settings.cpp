@@ -1,0 +1,134 @@
+#include "platform/Settings.h"
+
+#include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+namespace platform {
+namespace {
+
+std::mutex g_lock;
+nlohmann::json& Values() {
+    static nlohmann::json values = nlohmann::json::object();
+    return values;
+}
+
+bool Merge(const std::string& file, std::string* error) {
+    if (file.empty()) return true;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        if (error) *error = "cannot read settings file " + file;
+        return false;
+    }
+    nlohmann::json parsed = nlohmann::json::parse(in, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) {
+        if (error) *error = "settings file " + file + " is not a JSON object";
+        return false;
+    }
+    for (auto it = parsed.begin(); it != parsed.end(); ++it) Values()[it.key()] = it.value();
+    return true;
+}
+
+} // namespace
+
+bool Settings::Load(const std::string& shippedFile, const std::string& overrideFile, std::string* error) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    return Merge(shippedFile, error) && Merge(overrideFile, error);
+}
+
+bool Settings::Has(const std::string& key) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    return Values().contains(key);
+}
+
+std::string Settings::GetString(const std::string& key, const std::string& def) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    auto it = Values().find(key);
+    if (it == Values().end()) return def;
+    if (it->is_string()) return it->get<std::string>();
+    if (it->is_null()) return def;
+    return it->dump();
+}
+
+int64_t Settings::GetInt(const std::string& key, int64_t def) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    auto it = Values().find(key);
+    if (it == Values().end()) return def;
+    if (it->is_number_integer()) return it->get<int64_t>();
+    if (it->is_number_float()) {
+        double d = it->get<double>();
+        if (!(d > -9.2e18 && d < 9.2e18)) return def;
+        return static_cast<int64_t>(d);
+    }
+    if (it->is_boolean()) return it->get<bool>() ? 1 : 0;
+    if (it->is_string()) {
+        try {
+            size_t used = 0;
+            const std::string s = it->get<std::string>();
+            long long v = std::stoll(s, &used);
+            return used == s.size() ? v : def;
+        } catch (...) {
+            return def;
+        }
+    }
+    return def;
+}
+
+double Settings::GetFloat(const std::string& key, double def) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    auto it = Values().find(key);
+    if (it == Values().end()) return def;
+    if (it->is_number()) return it->get<double>();
+    if (it->is_string()) {
+        try {
+            size_t used = 0;
+            const std::string s = it->get<std::string>();
+            double v = std::stod(s, &used);
+            return used == s.size() ? v : def;
+        } catch (...) {
+            return def;
+        }
+    }
+    return def;
+}
+
+bool Settings::GetBool(const std::string& key, bool def) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    auto it = Values().find(key);
+    if (it == Values().end()) return def;
+    if (it->is_boolean()) return it->get<bool>();
+    if (it->is_number()) return it->get<double>() != 0.0;
+    if (it->is_string()) {
+        const std::string s = it->get<std::string>();
+        if (s == "true" || s == "1" || s == "on" || s == "yes") return true;
+        if (s == "false" || s == "0" || s == "off" || s == "no") return false;
+    }
+    return def;
+}
+
+void Settings::Set(const std::string& key, const std::string& value) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    Values()[key] = value;
+}
+void Settings::Set(const std::string& key, int64_t value) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    Values()[key] = value;
+}
+void Settings::Set(const std::string& key, double value) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    Values()[key] = value;
+}
+void Settings::Set(const std::string& key, bool value) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    Values()[key] = value;
+}
+void Settings::Erase(const std::string& key) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    Values().erase(key);
+}
+void Settings::Reset() {
+    std::lock_guard<std::mutex> guard(g_lock);
+    Values() = nlohmann::json::object();
+}
+
+} // namespace platform
