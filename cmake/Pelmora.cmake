@@ -47,7 +47,7 @@ function(pelmora_tests folder)
   endif()
   add_executable(test_${folder} ${sources})
   pelmora_link(test_${folder} ${ARGN})
-  target_link_libraries(test_${folder} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(test_${folder} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock PkgConfig::HTTPLIB)
   set_target_properties(test_${folder} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(test_${folder} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR} PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
