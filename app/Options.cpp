@@ -1,0 +1,167 @@
+#include "app/Options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+#include "platform/Files.h"
+#include "platform/Settings.h"
+
+namespace app {
+
+namespace {
+
+bool ParseInt(const std::string& text, int64_t min, int64_t& out) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(text.c_str(), &end, 10);
+    if (errno == ERANGE || *end != '\0' || v > static_cast<unsigned long long>(INT64_MAX)) return false;
+    if (static_cast<int64_t>(v) < min) return false;
+    out = static_cast<int64_t>(v);
+    return true;
+}
+
+bool ParseU64(const std::string& text, uint64_t& out) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(text.c_str(), &end, 10);
+    if (errno == ERANGE || *end != '\0') return false;
+    out = static_cast<uint64_t>(v);
+    return true;
+}
+
+bool ParseSeconds(const std::string& text, double& out) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+    errno = 0;
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (errno == ERANGE || *end != '\0' || !std::isfinite(v) || v <= 0.0 || v > 3600.0) return false;
+    out = v;
+    return true;
+}
+
+} // namespace
+
+ParseResult ParseOptions(int argc, const char* const* argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
+    return ParseOptions(args);
+}
+
+ParseResult ParseOptions(const std::vector<std::string>& args) {
+    ParseResult r;
+    Options& o = r.options;
+    auto fail = [&](std::string msg) {
+        r.ok = false;
+        r.error = std::move(msg);
+        return r;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::optional<std::string> inlineValue;
+        if (name.rfind("--", 0) != 0) return fail("unexpected argument: " + name);
+        if (const size_t eq = name.find('='); eq != std::string::npos) {
+            inlineValue = name.substr(eq + 1);
+            name = name.substr(0, eq);
+        }
+        auto flag = [&]() {
+            return !inlineValue.has_value();
+        };
+        auto value = [&](std::string& out) {
+            if (inlineValue) {
+                out = *inlineValue;
+                return true;
+            }
+            if (i + 1 >= args.size()) return false;
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (name == "--help") {
+            if (!flag()) return fail("--help takes no value");
+            o.help = true;
+        } else if (name == "--headless") {
+            if (!flag()) return fail("--headless takes no value");
+            o.headless = true;
+        } else if (name == "--data-dir") {
+            if (!value(v) || v.empty()) return fail("--data-dir needs a folder");
+            o.dataDir = v;
+        } else if (name == "--settings") {
+            if (!value(v) || v.empty()) return fail("--settings needs a file");
+            o.settingsFile = v;
+        } else if (name == "--frames") {
+            if (!value(v)) return fail("--frames needs a number of frames");
+            if (!ParseInt(v, 0, o.frames)) return fail("--frames: not a whole number of frames: '" + v + "'");
+        } else if (name == "--dt") {
+            if (!value(v)) return fail("--dt needs a number of seconds");
+            if (!ParseSeconds(v, o.dt)) return fail("--dt: not a frame time in seconds (above 0, at most 3600): '" + v + "'");
+        } else if (name == "--seed") {
+            if (!value(v)) return fail("--seed needs a number");
+            uint64_t s = 0;
+            if (!ParseU64(v, s)) return fail("--seed: not a whole number from 0 to 18446744073709551615: '" + v + "'");
+            o.seed = s;
+        } else if (name == "--hands") {
+            if (!value(v)) return fail("--hands needs a number of hands");
+            if (!ParseInt(v, 1, o.hands)) return fail("--hands: not a whole number of hands (1 or more): '" + v + "'");
+        } else if (name == "--screenshot") {
+            if (!value(v) || v.empty()) return fail("--screenshot needs a file");
+            const std::filesystem::path p(v);
+            std::error_code ec;
+            const auto dir = p.has_parent_path() ? p.parent_path() : std::filesystem::path(".");
+            if (!std::filesystem::is_directory(dir, ec)) return fail("--screenshot: no such folder: " + dir.string());
+            if (std::filesystem::is_directory(p, ec)) return fail("--screenshot: is a folder: " + v);
+            o.screenshot = v;
+        } else {
+            return fail("unknown option: " + name + " (see --help)");
+        }
+    }
+    r.ok = true;
+    return r;
+}
+
+std::string HelpText() {
+    return "Usage: pelmora [options]\n"
+           "\n"
+           "  --data-dir DIR       where everything is stored (default $XDG_DATA_HOME/pelmora)\n"
+           "  --settings FILE      a settings file that overrides the shipped one\n"
+           "  --headless           no window; everything else runs as usual\n"
+           "  --frames N           quit after N frames\n"
+           "  --dt SECONDS         a fixed frame time instead of the real clock (headless default 1/60)\n"
+           "  --seed N             seeds the random source, so a run can be repeated exactly\n"
+           "  --hands N            plays N hands with auto play, then quits and prints a summary\n"
+           "  --screenshot FILE    saves the last frame as PNG\n"
+           "  --help               shows this text\n";
+}
+
+bool ApplyOptions(const Options& o, std::string* error) {
+    auto fail = [&](std::string msg) {
+        if (error) *error = std::move(msg);
+        return false;
+    };
+    std::string overrideFile = o.settingsFile;
+    if (overrideFile.empty())
+        if (const char* env = std::getenv("PELMORA_SETTINGS"); env && *env) overrideFile = env;
+    const std::string shipped = platform::Files::AssetsDir() + "/settings.json";
+    std::string why;
+    if (!platform::Settings::Load(platform::Files::Exists(shipped) ? shipped : std::string(), overrideFile, &why))
+        return fail("cannot read the settings: " + (why.empty() ? overrideFile : why));
+
+    const std::string dir = o.dataDir.empty() ? platform::Files::DataDir() : o.dataDir;
+    std::error_code ec;
+    if (std::filesystem::exists(dir, ec) && !std::filesystem::is_directory(dir, ec))
+        return fail("the data folder is not a folder: " + dir);
+    if (!platform::Files::MakeDirs(dir)) return fail("cannot create the data folder: " + dir);
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) return fail("cannot write to the data folder: " + dir);
+    platform::Files::SetDataDir(dir);
+    return true;
+}
+
+} // namespace app

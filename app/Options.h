@@ -1,0 +1,41 @@
+#pragma once
+// The command line of the pelmora binary.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Options {
+    std::string dataDir;                // empty: the default data folder
+    std::string settingsFile;           // empty: PELMORA_SETTINGS or none
+    bool headless = false;
+    int64_t frames = -1;                // -1: until the window is closed
+    double dt = 0.0;                    // 0: the real clock (headless: 1/60)
+    std::optional<uint64_t> seed;       // none: drawn from the system's entropy
+    int64_t hands = -1;                 // -1: no auto play
+    std::string screenshot;             // empty: none
+    bool help = false;
+};
+
+struct ParseResult {
+    bool ok = false;
+    Options options;
+    std::string error;                  // one line naming the problem when !ok
+};
+
+// Reads the arguments after the program name. "--name value" and "--name=value" both work.
+ParseResult ParseOptions(const std::vector<std::string>& args);
+ParseResult ParseOptions(int argc, const char* const* argv);
+
+std::string HelpText();
+
+// Loads the shipped settings and the override, and sets up the data folder (created when
+// missing, and it must be writable). False with a one-line message on failure.
+bool ApplyOptions(const Options& options, std::string* error);
+
+// Exit code of a run that stopped on an error of the command line or the set-up.
+constexpr int kUsageError = 2;
+
+} // namespace app

@@ -1,0 +1,40 @@
+#include <cstdio>
+
+#include "app/MainScene.h"
+#include "app/Options.h"
+#include "engine/Engine.h"
+#include "engine/Random.h"
+
+int main(int argc, char** argv) {
+    const app::ParseResult parsed = app::ParseOptions(argc, argv);
+    if (!parsed.ok) {
+        std::fprintf(stderr, "pelmora: %s\n", parsed.error.c_str());
+        return app::kUsageError;
+    }
+    const app::Options& o = parsed.options;
+    if (o.help) {
+        std::fputs(app::HelpText().c_str(), stdout);
+        return 0;
+    }
+    std::string error;
+    if (!app::ApplyOptions(o, &error)) {
+        std::fprintf(stderr, "pelmora: %s\n", error.c_str());
+        return app::kUsageError;
+    }
+    if (o.seed) engine::Random::Seed(*o.seed);
+    else engine::Random::SeedFromEntropy();
+
+    if (o.hands >= 0) {
+        std::fprintf(stderr, "pelmora: --hands: the game flow is not built in this version\n");
+        return app::kUsageError;
+    }
+
+    app::RegisterScenes();
+    engine::Engine::Settings s;
+    s.headless = o.headless;
+    s.fixedDt = o.dt;
+    s.maxFrames = o.frames;
+    s.firstScene = app::kMainScene;
+    s.screenshotFile = o.screenshot;
+    return engine::Engine::Run(s);
+}

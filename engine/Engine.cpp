@@ -1,0 +1,369 @@
+#include "engine/Engine.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "engine/HandOverQueue.h"
+#include "engine/Input.h"
+#include "engine/Time.h"
+#include "engine/World.h"
+
+namespace engine {
+
+namespace {
+const std::thread::id g_mainThread = std::this_thread::get_id();
+std::function<void(const std::string&)> g_errorSink;
+
+int AddHook(std::vector<Hook>& list, Hook h) {
+    const int id = World::Get().nextHookId++;
+    h.id = id;
+    list.push_back(std::move(h));
+    return id;
+}
+
+void RemoveFrom(std::vector<Hook>& list, int id) {
+    list.erase(std::remove_if(list.begin(), list.end(), [id](const Hook& h) { return h.id == id; }), list.end());
+}
+} // namespace
+
+void ReportHandOverError(const char* what) noexcept {
+    try {
+        Engine::ReportError("hand-over queue", what ? what : "");
+    } catch (...) {
+    }
+}
+
+// ---------------------------------------------------------------- state and hooks
+
+bool Engine::isQuitting() { return World::Get().quitting; }
+bool Engine::isFocused() { return World::Get().focused; }
+bool Engine::isPaused() { return World::Get().paused; }
+bool Engine::inFrame() { return World::Get().inFrame; }
+
+void Engine::Quit() { World::Get().quitRequested = true; }
+
+void Engine::NotifyPause(bool paused) { World::Get().notifications.emplace_back(0, paused); }
+void Engine::NotifyFocus(bool focused) { World::Get().notifications.emplace_back(1, focused); }
+
+void Engine::SetTargetFrameRate(int fps) { World::Get().targetFrameRate = fps; }
+int Engine::targetFrameRate() { return World::Get().targetFrameRate; }
+
+void Engine::SetVSyncCount(int n) {
+    World& w = World::Get();
+    w.vSyncCount = n < 0 ? 0 : n;
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+    if (w.renderer) SDL_RenderSetVSync(w.renderer, w.vSyncCount > 0 ? 1 : 0);
+#endif
+}
+int Engine::vSyncCount() { return World::Get().vSyncCount; }
+
+bool Engine::IsMainThread() { return std::this_thread::get_id() == g_mainThread; }
+
+void Engine::AssertMainThread(const char* where) {
+    if (!IsMainThread()) ReportError(where ? where : "", "called off the main thread");
+}
+
+int Engine::AddFrameEndHook(std::function<void()> hook) {
+    Hook h;
+    h.plain = std::move(hook);
+    return AddHook(World::Get().frameEndHooks, std::move(h));
+}
+int Engine::AddPauseHook(std::function<void(bool)> hook) {
+    Hook h;
+    h.flag = std::move(hook);
+    return AddHook(World::Get().pauseHooks, std::move(h));
+}
+int Engine::AddFocusHook(std::function<void(bool)> hook) {
+    Hook h;
+    h.flag = std::move(hook);
+    return AddHook(World::Get().focusHooks, std::move(h));
+}
+int Engine::AddQuitHook(std::function<void()> hook) {
+    Hook h;
+    h.plain = std::move(hook);
+    return AddHook(World::Get().quitHooks, std::move(h));
+}
+int Engine::AddRenderHook(std::function<void(SDL_Renderer*)> hook, int order) {
+    World& w = World::Get();
+    Hook h;
+    h.render = std::move(hook);
+    h.order = order;
+    h.id = w.nextHookId++;
+    const int id = h.id;
+    auto at = std::upper_bound(w.renderHooks.begin(), w.renderHooks.end(), order,
+                               [](int o, const Hook& x) { return o < x.order; });
+    w.renderHooks.insert(at, std::move(h));
+    return id;
+}
+
+void Engine::RemoveHook(int id) {
+    World& w = World::Get();
+    RemoveFrom(w.frameEndHooks, id);
+    RemoveFrom(w.pauseHooks, id);
+    RemoveFrom(w.focusHooks, id);
+    RemoveFrom(w.quitHooks, id);
+    RemoveFrom(w.renderHooks, id);
+}
+
+SDL_Renderer* Engine::renderer() { return World::Get().renderer; }
+SDL_Window* Engine::window() { return World::Get().window; }
+void Engine::SetRenderer(SDL_Renderer* r) { World::Get().renderer = r; }
+int Engine::screenWidth() { return World::Get().screenW; }
+int Engine::screenHeight() { return World::Get().screenH; }
+void Engine::SetScreenSize(int w, int h) {
+    World::Get().screenW = w > 0 ? w : 1;
+    World::Get().screenH = h > 0 ? h : 1;
+}
+
+void Engine::SetErrorSink(std::function<void(const std::string&)> sink) { g_errorSink = std::move(sink); }
+
+void Engine::ReportError(const std::string& where, const std::string& what) {
+    const std::string line = "[engine] " + where + ": " + what;
+    if (g_errorSink) {
+        try {
+            g_errorSink(line);
+        } catch (...) {
+        }
+        return;
+    }
+#ifndef NDEBUG
+    std::fprintf(stderr, "%s\n", line.c_str());
+#endif
+}
+
+void Engine::Reset() {
+    World& w = World::Get();
+    w.ResetAll();
+    Time::Reset();
+    Input::Reset();
+}
+
+// ---------------------------------------------------------------- one frame
+
+void Engine::Tick(double dt) {
+    AssertMainThread("Engine::Tick");
+    World& w = World::Get();
+    if (w.quitDone || w.inFrame) return;
+    w.inFrame = true;
+    Time::BeginFrame(dt);
+    w.DeliverNotifications();
+    w.StartPass();
+    w.UpdatePass(false);
+    w.RoutinePass();
+    w.UpdatePass(true);
+    if (w.renderer) {
+        auto hooks = w.renderHooks;
+        for (auto& h : hooks) w.Guard("render hook", [&] { h.render(w.renderer); });
+    }
+    // End of the frame.
+    w.CompleteDestroys();
+    w.ProcessLoads(false);
+    {
+        auto hooks = w.frameEndHooks;
+        for (auto& h : hooks) w.Guard("frame-end hook", [&] { h.plain(); });
+    }
+    w.CompleteDestroys();
+    Input::EndFrame();
+    w.inFrame = false;
+    if (w.quitRequested) w.Quit();
+}
+
+// ---------------------------------------------------------------- the window loop
+
+namespace {
+
+Key MapKey(SDL_Keycode k) {
+    switch (k) {
+        case SDLK_ESCAPE: case SDLK_AC_BACK: return Key::Escape;
+        case SDLK_RETURN: case SDLK_KP_ENTER: return Key::Return;
+        case SDLK_BACKSPACE: return Key::Backspace;
+        case SDLK_TAB: return Key::Tab;
+        case SDLK_SPACE: return Key::Space;
+        case SDLK_DELETE: return Key::Delete;
+        case SDLK_LEFT: return Key::Left;
+        case SDLK_RIGHT: return Key::Right;
+        case SDLK_UP: return Key::Up;
+        case SDLK_DOWN: return Key::Down;
+        case SDLK_HOME: return Key::Home;
+        case SDLK_END: return Key::End;
+        case SDLK_PAGEUP: return Key::PageUp;
+        case SDLK_PAGEDOWN: return Key::PageDown;
+        case SDLK_a: return Key::A;
+        case SDLK_c: return Key::C;
+        case SDLK_v: return Key::V;
+        case SDLK_x: return Key::X;
+        case SDLK_z: return Key::Z;
+        default: return Key::Unknown;
+    }
+}
+
+int MapButton(uint8_t b) {
+    switch (b) {
+        case SDL_BUTTON_LEFT: return 0;
+        case SDL_BUTTON_RIGHT: return 1;
+        case SDL_BUTTON_MIDDLE: return 2;
+        default: return -1;
+    }
+}
+
+void PumpEvents(bool& minimized) {
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+        switch (ev.type) {
+            case SDL_QUIT: Engine::Quit(); break;
+            case SDL_APP_WILLENTERBACKGROUND: Engine::NotifyPause(true); break;
+            case SDL_APP_DIDENTERFOREGROUND: Engine::NotifyPause(false); break;
+            case SDL_WINDOWEVENT:
+                switch (ev.window.event) {
+                    case SDL_WINDOWEVENT_CLOSE: Engine::Quit(); break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED: Engine::NotifyFocus(true); break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST: Engine::NotifyFocus(false); break;
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        minimized = true;
+                        Engine::NotifyPause(true);
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                        if (minimized) {
+                            minimized = false;
+                            Engine::NotifyPause(false);
+                        }
+                        break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        Engine::SetScreenSize(ev.window.data1, ev.window.data2);
+                        break;
+                    default: break;
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                Input::InjectPointerMove({static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y)});
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                const int b = MapButton(ev.button.button);
+                if (b >= 0)
+                    Input::InjectPointerButton(b, ev.type == SDL_MOUSEBUTTONDOWN,
+                                               {static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)});
+                break;
+            }
+            case SDL_MOUSEWHEEL:
+                Input::InjectScroll({static_cast<float>(ev.wheel.x), static_cast<float>(ev.wheel.y)});
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                const SDL_Keymod mod = static_cast<SDL_Keymod>(ev.key.keysym.mod);
+                Input::InjectModifiers((mod & KMOD_CTRL) != 0, (mod & KMOD_SHIFT) != 0);
+                if (!(ev.type == SDL_KEYDOWN && ev.key.repeat))
+                    Input::InjectKey(MapKey(ev.key.keysym.sym), ev.type == SDL_KEYDOWN);
+                break;
+            }
+            case SDL_TEXTINPUT: Input::InjectText(ev.text.text); break;
+            default: break;
+        }
+    }
+}
+
+// Saves what the renderer shows as PNG, written whole (temporary file, then rename).
+bool SaveScreenshot(SDL_Renderer* r, const std::string& path) {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(r, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return false;
+    bool ok = SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0;
+    const std::string tmp = path + ".tmp";
+    ok = ok && IMG_SavePNG(s, tmp.c_str()) == 0;
+    SDL_FreeSurface(s);
+    ok = ok && std::rename(tmp.c_str(), path.c_str()) == 0;
+    if (!ok) std::remove(tmp.c_str());
+    return ok;
+}
+
+} // namespace
+
+int Engine::Run(const Settings& settings) {
+    World& w = World::Get();
+    if (settings.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+        std::fprintf(stderr, "pelmora: cannot start the video system: %s\n", SDL_GetError());
+        return 1;
+    }
+    // Headless: no window at all; the frame is drawn into a surface in memory.
+    SDL_Window* win = nullptr;
+    SDL_Surface* canvas = nullptr;
+    SDL_Renderer* ren = nullptr;
+    if (settings.headless) {
+        canvas = SDL_CreateRGBSurfaceWithFormat(0, settings.width, settings.height, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (canvas) ren = SDL_CreateSoftwareRenderer(canvas);
+    } else {
+        win = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               settings.width, settings.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+        if (!win) {
+            std::fprintf(stderr, "pelmora: cannot open the window: %s\n", SDL_GetError());
+            SDL_Quit();
+            return 1;
+        }
+        ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | (w.vSyncCount > 0 ? SDL_RENDERER_PRESENTVSYNC : 0));
+        if (!ren) ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!ren) {
+        std::fprintf(stderr, "pelmora: cannot create a renderer: %s\n", SDL_GetError());
+        if (win) SDL_DestroyWindow(win);
+        if (canvas) SDL_FreeSurface(canvas);
+        SDL_Quit();
+        return 1;
+    }
+    w.window = win;
+    w.renderer = ren;
+    SetScreenSize(settings.width, settings.height);
+
+    const double fixedDt = settings.fixedDt > 0 ? settings.fixedDt : (settings.headless ? 1.0 / 60.0 : 0.0);
+    Time::SetFixedClock(fixedDt > 0);
+    if (!settings.firstScene.empty() && SceneManager::LoadScene(settings.firstScene)) w.ProcessLoads(true);
+
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    int64_t frames = 0;
+    bool minimized = false;
+    int rc = 0;
+    while (!w.quitDone) {
+        const auto frameStart = Clock::now();
+        PumpEvents(minimized);
+        const double dt = fixedDt > 0 ? fixedDt : std::chrono::duration<double>(frameStart - last).count();
+        last = frameStart;
+        SDL_SetRenderDrawColor(ren, 0, 0, 0, 255);
+        SDL_RenderClear(ren);
+        Tick(dt);
+        ++frames;
+        const bool lastFrame = w.quitDone || w.quitRequested || (settings.maxFrames >= 0 && frames >= settings.maxFrames);
+        if (lastFrame && !settings.screenshotFile.empty()) {
+            if (!SaveScreenshot(ren, settings.screenshotFile)) {
+                std::fprintf(stderr, "pelmora: cannot save the screenshot to %s\n", settings.screenshotFile.c_str());
+                rc = 1;
+            }
+        }
+        if (win) SDL_RenderPresent(ren);
+        if (settings.maxFrames >= 0 && frames >= settings.maxFrames) w.Quit();
+        if (w.quitRequested) w.Quit();   // asked for between frames
+        // Pacing: a fixed dt runs as fast as it can; otherwise the target frame rate unless vsync paces.
+        if (fixedDt <= 0 && w.vSyncCount == 0 && w.targetFrameRate > 0 && !w.quitDone) {
+            const auto next = frameStart + std::chrono::duration_cast<Clock::duration>(
+                                               std::chrono::duration<double>(1.0 / w.targetFrameRate));
+            std::this_thread::sleep_until(next);
+        }
+    }
+    w.renderer = nullptr;
+    w.window = nullptr;
+    SDL_DestroyRenderer(ren);
+    if (win) SDL_DestroyWindow(win);
+    if (canvas) SDL_FreeSurface(canvas);
+    SDL_Quit();
+    return rc;
+}
+
+} // namespace engine

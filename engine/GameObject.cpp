@@ -1,0 +1,74 @@
+#include "engine/GameObject.h"
+
+#include "engine/Engine.h"
+#include "engine/World.h"
+
+namespace engine {
+
+namespace {
+// Transforms have protected constructors; the object makes its own.
+struct PlainTransform final : Transform {
+    explicit PlainTransform(GameObject& g) : Transform(g) {}
+};
+struct PlainRect final : RectTransform {
+    explicit PlainRect(GameObject& g) : RectTransform(g) {}
+};
+} // namespace
+
+GameObject::GameObject(std::string name, bool rect) {
+    SetName(std::move(name));
+    if (rect) m_transform = std::make_unique<PlainRect>(*this);
+    else m_transform = std::make_unique<PlainTransform>(*this);
+}
+
+GameObject::~GameObject() = default;
+
+GameObject* GameObject::Create(std::string name, bool rect) {
+    Engine::AssertMainThread("GameObject::Create");
+    World& w = World::Get();
+    auto* go = new GameObject(std::move(name), rect);
+    go->m_scene = w.TargetScene();
+    w.objects.emplace_back(go);
+    return go;
+}
+
+GameObject* GameObject::Create(std::string name, Transform* parent, bool rect) {
+    GameObject* go = Create(std::move(name), rect);
+    if (parent && parent->gameObject().alive()) go->m_transform->SetParent(parent, false);
+    return go;
+}
+
+GameObject* GameObject::Find(const std::string& name) {
+    for (auto& o : World::Get().objects)
+        if (o && o->m_activeInHierarchy && !o->m_destroying && o->name() == name) return o.get();
+    return nullptr;
+}
+
+void GameObject::Attach(std::unique_ptr<Component> c) {
+    Engine::AssertMainThread("AddComponent");
+    World::Get().Attach(*this, std::move(c));
+}
+
+void GameObject::SetActive(bool on) {
+    if (m_activeSelf == on) return;
+    m_activeSelf = on;
+    World::Get().HierarchyChanged(*this);
+}
+
+void GameObject::KeepAcrossSceneLoads() {
+    GameObject& r = m_transform->root()->gameObject();
+    r.m_scene = &World::Get().persistent;
+}
+
+Scene* GameObject::scene() const noexcept {
+    const Transform* t = m_transform.get();
+    while (t->parent()) t = t->parent();
+    return t->gameObject().m_scene;
+}
+
+void Destroy(Object* o) {
+    Engine::AssertMainThread("Destroy");
+    World::Get().QueueDestroy(o);
+}
+
+} // namespace engine

@@ -1,0 +1,264 @@
+#include "engine/Transform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/GameObject.h"
+#include "engine/World.h"
+
+namespace engine {
+
+namespace {
+glm::vec2 g_rootSize{1280.f, 720.f};
+
+float Wrap360(float deg) {
+    float r = std::fmod(deg, 360.f);
+    if (r < 0.f) r += 360.f;
+    if (r >= 360.f) r -= 360.f;   // fmod of a tiny negative value
+    return r;
+}
+
+glm::vec3 SafeDiv(const glm::vec3& a, const glm::vec3& b) {
+    glm::vec3 r;
+    for (int i = 0; i < 3; ++i) r[i] = b[i] != 0.f ? a[i] / b[i] : 0.f;
+    return r;
+}
+} // namespace
+
+Transform::~Transform() = default;
+
+// ---------------------------------------------------------------- hierarchy
+
+bool Transform::SetParent(Transform* p, bool keepWorld) {
+    if (p == m_parent) return true;
+    if (p && p->IsChildOf(this)) return false;
+    glm::vec3 wPos{0.f}, wScale{1.f};
+    glm::quat wRot{1.f, 0.f, 0.f, 0.f};
+    if (keepWorld) {
+        wPos = position();
+        wRot = rotation();
+        wScale = lossyScale();
+    }
+    GameObject& go = gameObject();
+    Scene* oldScene = go.scene();
+    if (m_parent) {
+        auto& sib = m_parent->m_children;
+        sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    }
+    m_parent = p;
+    if (p) p->m_children.push_back(this);
+    else go.m_scene = oldScene;   // a new root stays in the scene it was in
+    if (keepWorld) {
+        const glm::quat oldLocal = m_localRotation;
+        const glm::quat newLocal = p ? glm::normalize(glm::inverse(p->rotation()) * wRot) : wRot;
+        if (std::abs(glm::dot(oldLocal, newLocal)) < 0.999999f) m_eulerHint.reset();
+        m_localRotation = newLocal;
+        localScale = p ? SafeDiv(wScale, p->lossyScale()) : wScale;
+        SetPosition(wPos);
+    }
+    OnParentChanged();
+    World::Get().HierarchyChanged(go);
+    return true;
+}
+
+Transform* Transform::root() noexcept {
+    Transform* t = this;
+    while (t->m_parent) t = t->m_parent;
+    return t;
+}
+
+Transform* Transform::GetChild(int i) const noexcept {
+    if (i < 0 || i >= childCount()) return nullptr;
+    return m_children[static_cast<size_t>(i)];
+}
+
+void Transform::DetachChildren() {
+    auto kids = m_children;
+    for (Transform* t : kids) t->SetParent(nullptr, true);
+}
+
+bool Transform::IsChildOf(const Transform* p) const noexcept {
+    if (!p) return false;
+    for (const Transform* t = this; t; t = t->m_parent)
+        if (t == p) return true;
+    return false;
+}
+
+Transform* Transform::Find(const std::string& path) const {
+    const Transform* cur = this;
+    size_t start = 0;
+    while (cur) {
+        const size_t slash = path.find('/', start);
+        const std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        const Transform* next = nullptr;
+        for (Transform* c : cur->m_children)
+            if (c->gameObject().name() == part) { next = c; break; }
+        if (!next) return nullptr;
+        if (slash == std::string::npos) return const_cast<Transform*>(next);
+        cur = next;
+        start = slash + 1;
+    }
+    return nullptr;
+}
+
+int Transform::GetSiblingIndex() const noexcept {
+    if (!m_parent) {
+        // Among the roots of its scene, in creation order.
+        int i = 0;
+        for (auto& o : World::Get().objects) {
+            if (!o || o->transform().m_parent || o->m_scene != m_gameObject->m_scene) continue;
+            if (&o->transform() == this) return i;
+            ++i;
+        }
+        return 0;
+    }
+    auto& sib = m_parent->m_children;
+    return static_cast<int>(std::find(sib.begin(), sib.end(), this) - sib.begin());
+}
+
+void Transform::SetSiblingIndex(int i) {
+    if (!m_parent) return;   // roots keep creation order
+    auto& sib = m_parent->m_children;
+    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    i = std::clamp(i, 0, static_cast<int>(sib.size()));
+    sib.insert(sib.begin() + i, this);
+}
+
+void Transform::SetAsLastSibling() {
+    if (m_parent) SetSiblingIndex(static_cast<int>(m_parent->m_children.size()));
+}
+
+// ---------------------------------------------------------------- rotation
+
+glm::quat Transform::EulerToQuat(const glm::vec3& deg) {
+    const glm::vec3 r = glm::radians(deg);
+    const glm::quat qx = glm::angleAxis(r.x, glm::vec3(1, 0, 0));
+    const glm::quat qy = glm::angleAxis(r.y, glm::vec3(0, 1, 0));
+    const glm::quat qz = glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+    return qy * qx * qz;   // Z first, then X, then Y
+}
+
+glm::vec3 Transform::QuatToEuler(const glm::quat& q) {
+    const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
+    auto R = [&](int row, int col) { return m[col][row]; };
+    const float sx = std::clamp(-R(1, 2), -1.f, 1.f);
+    float x = std::asin(sx), y, z;
+    if (std::abs(sx) < 0.9999995f) {
+        y = std::atan2(R(0, 2), R(2, 2));
+        z = std::atan2(R(1, 0), R(1, 1));
+    } else {   // gimbal lock: the Z angle is folded into Y
+        y = std::atan2(-R(2, 0), R(0, 0));
+        z = 0.f;
+    }
+    const glm::vec3 d = glm::degrees(glm::vec3(x, y, z));
+    return {Wrap360(d.x), Wrap360(d.y), Wrap360(d.z)};
+}
+
+void Transform::SetLocalRotation(const glm::quat& q) {
+    m_localRotation = glm::normalize(q);
+    m_eulerHint.reset();
+}
+
+glm::vec3 Transform::localEulerAngles() const {
+    return m_eulerHint ? *m_eulerHint : QuatToEuler(m_localRotation);
+}
+
+void Transform::SetLocalEulerAngles(const glm::vec3& degrees) {
+    m_localRotation = EulerToQuat(degrees);
+    m_eulerHint = degrees;
+}
+
+// ---------------------------------------------------------------- world values
+
+glm::mat4 Transform::localMatrix() const {
+    glm::mat4 m = glm::translate(glm::mat4(1.f), localPosition());
+    m *= glm::mat4_cast(m_localRotation);
+    return glm::scale(m, localScale);
+}
+
+glm::mat4 Transform::localToWorld() const {
+    return m_parent ? m_parent->localToWorld() * localMatrix() : localMatrix();
+}
+
+glm::mat4 Transform::worldToLocal() const { return glm::inverse(localToWorld()); }
+
+glm::vec3 Transform::position() const { return glm::vec3(localToWorld()[3]); }
+
+void Transform::SetPosition(const glm::vec3& world) {
+    if (!m_parent) {
+        SetLocalPosition(world);
+        return;
+    }
+    SetLocalPosition(glm::vec3(m_parent->worldToLocal() * glm::vec4(world, 1.f)));
+}
+
+glm::quat Transform::rotation() const {
+    return m_parent ? glm::normalize(m_parent->rotation() * m_localRotation) : m_localRotation;
+}
+
+void Transform::SetRotation(const glm::quat& world) {
+    SetLocalRotation(m_parent ? glm::inverse(m_parent->rotation()) * world : world);
+}
+
+glm::vec3 Transform::eulerAngles() const { return QuatToEuler(rotation()); }
+
+void Transform::SetEulerAngles(const glm::vec3& degrees) { SetRotation(EulerToQuat(degrees)); }
+
+glm::vec3 Transform::lossyScale() const {
+    return m_parent ? m_parent->lossyScale() * localScale : localScale;
+}
+
+glm::vec3 Transform::TransformPoint(const glm::vec3& local) const {
+    return glm::vec3(localToWorld() * glm::vec4(local, 1.f));
+}
+
+glm::vec3 Transform::InverseTransformPoint(const glm::vec3& world) const {
+    return glm::vec3(worldToLocal() * glm::vec4(world, 1.f));
+}
+
+glm::vec3 Transform::TransformDirection(const glm::vec3& local) const { return rotation() * local; }
+
+// ---------------------------------------------------------------- RectTransform
+
+void RectTransform::SetRootSize(glm::vec2 size) { g_rootSize = size; }
+glm::vec2 RectTransform::rootSize() { return g_rootSize; }
+
+RectTransform::Rect RectTransform::ParentRect() const {
+    if (auto* p = dynamic_cast<const RectTransform*>(parent())) return p->rect();
+    return {0.f, 0.f, g_rootSize.x, g_rootSize.y};
+}
+
+RectTransform::Rect RectTransform::rect() const {
+    const Rect pr = ParentRect();
+    const float w = pr.w * (anchorMax.x - anchorMin.x) + sizeDelta.x;
+    const float h = pr.h * (anchorMax.y - anchorMin.y) + sizeDelta.y;
+    return {-pivot.x * w, -pivot.y * h, w, h};
+}
+
+void RectTransform::SetSize(glm::vec2 size) {
+    const Rect pr = ParentRect();
+    sizeDelta = {size.x - pr.w * (anchorMax.x - anchorMin.x), size.y - pr.h * (anchorMax.y - anchorMin.y)};
+}
+
+glm::vec3 RectTransform::localPosition() const {
+    const Rect pr = ParentRect();
+    const glm::vec2 anchor = anchorMin + (anchorMax - anchorMin) * pivot;
+    const glm::vec2 ref{pr.x + pr.w * anchor.x, pr.y + pr.h * anchor.y};
+    return {ref + anchoredPosition, m_localPosition.z};
+}
+
+void RectTransform::SetLocalPosition(const glm::vec3& p) {
+    const glm::vec3 cur = localPosition();
+    anchoredPosition += glm::vec2(p) - glm::vec2(cur);
+    m_localPosition = p;
+}
+
+void RectTransform::GetWorldCorners(glm::vec3 out[4]) const {
+    const Rect r = rect();
+    const glm::mat4 m = localToWorld();
+    const glm::vec4 local[4] = {{r.x, r.y, 0, 1}, {r.x, r.y + r.h, 0, 1}, {r.x + r.w, r.y + r.h, 0, 1}, {r.x + r.w, r.y, 0, 1}};
+    for (int i = 0; i < 4; ++i) out[i] = glm::vec3(m * local[i]);
+}
+
+} // namespace engine

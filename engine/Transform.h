@@ -1,0 +1,127 @@
+#pragma once
+// Position, rotation and scale of a scene object, and its place in the hierarchy.
+// Owned by its GameObject. World values are computed from the parents on demand.
+// Euler angles are in degrees and apply Z first, then X, then Y.
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class GameObject;
+
+class Transform {
+public:
+    virtual ~Transform();
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+
+    GameObject& gameObject() const noexcept { return *m_gameObject; }
+
+    // ----- hierarchy -----
+    Transform* parent() const noexcept { return m_parent; }
+    // Moves this transform under `p` (none: to the root) as its last child. With keepWorld the
+    // world position, rotation and scale stay as they are. Refused (false) when `p` is this
+    // transform or lies below it.
+    bool SetParent(Transform* p, bool keepWorld = true);
+    Transform* root() noexcept;
+    int childCount() const noexcept { return static_cast<int>(m_children.size()); }
+    Transform* GetChild(int i) const noexcept;   // none when out of range
+    const std::vector<Transform*>& children() const noexcept { return m_children; }
+    void DetachChildren();                       // every child becomes a root (world values kept)
+    bool IsChildOf(const Transform* p) const noexcept;   // true for p itself and anything below it
+    Transform* Find(const std::string& path) const;      // child by name; "a/b" walks down
+    int GetSiblingIndex() const noexcept;
+    void SetSiblingIndex(int i);                 // clamped into the sibling range
+    void SetAsFirstSibling() { SetSiblingIndex(0); }
+    void SetAsLastSibling();
+
+    // ----- local values -----
+    virtual glm::vec3 localPosition() const { return m_localPosition; }
+    virtual void SetLocalPosition(const glm::vec3& p) { m_localPosition = p; }
+    glm::vec3 localScale{1.f};
+    glm::quat localRotation() const noexcept { return m_localRotation; }
+    void SetLocalRotation(const glm::quat& q);   // clears the Euler hint
+    // The angles last set (read-back hint) when present, otherwise the decomposition of the
+    // rotation, each angle in [0, 360).
+    glm::vec3 localEulerAngles() const;
+    void SetLocalEulerAngles(const glm::vec3& degrees);   // keeps the angles as read-back hint
+
+    // ----- world values -----
+    glm::vec3 position() const;
+    void SetPosition(const glm::vec3& world);
+    glm::quat rotation() const;
+    void SetRotation(const glm::quat& world);
+    glm::vec3 eulerAngles() const;               // decomposition of rotation(), [0, 360)
+    void SetEulerAngles(const glm::vec3& degrees);
+    glm::vec3 lossyScale() const;                // product of the local scales up the hierarchy
+
+    glm::mat4 localMatrix() const;               // translation * rotation * scale
+    glm::mat4 localToWorld() const;
+    glm::mat4 worldToLocal() const;
+    glm::vec3 TransformPoint(const glm::vec3& local) const;
+    glm::vec3 InverseTransformPoint(const glm::vec3& world) const;
+    glm::vec3 TransformDirection(const glm::vec3& local) const;   // rotation only
+
+    static glm::quat EulerToQuat(const glm::vec3& degrees);
+    static glm::vec3 QuatToEuler(const glm::quat& q);   // each angle in [0, 360)
+
+protected:
+    explicit Transform(GameObject& go) : m_gameObject(&go) {}
+    // Called after the parent changed.
+    virtual void OnParentChanged() {}
+    glm::vec3 m_localPosition{0.f};
+
+private:
+    friend class GameObject;
+    friend struct World;
+    GameObject* m_gameObject;
+    Transform* m_parent = nullptr;
+    std::vector<Transform*> m_children;
+    glm::quat m_localRotation{1.f, 0.f, 0.f, 0.f};
+    std::optional<glm::vec3> m_eulerHint;
+};
+
+// A 2D rectangle for UI, y upwards: anchors in the parent rectangle (0..1), pivot in its own
+// rectangle (0..1), the offset of the pivot from the anchor point, and the size added to the
+// anchor span. Its local position follows from these values: x and y are the anchor point in the
+// parent's rectangle plus anchoredPosition (setting the local position sets anchoredPosition);
+// z is kept as set. Without a rectangular parent the parent rectangle is the root area
+// (0, 0, rootSize), so a root with anchors 0..1 and no size delta covers the root area.
+class RectTransform : public Transform {
+public:
+    glm::vec2 anchorMin{0.5f};
+    glm::vec2 anchorMax{0.5f};
+    glm::vec2 pivot{0.5f};
+    glm::vec2 anchoredPosition{0.f};
+    glm::vec2 sizeDelta{100.f};
+
+    struct Rect {
+        float x = 0, y = 0, w = 0, h = 0;   // lower-left corner relative to the pivot, and size
+        bool operator==(const Rect&) const = default;
+    };
+    Rect rect() const;                       // in local space
+    glm::vec2 size() const { Rect r = rect(); return {r.w, r.h}; }
+    // Sets sizeDelta so that the rectangle gets this size (anchors unchanged).
+    void SetSize(glm::vec2 size);
+    // World corners: bottom-left, top-left, top-right, bottom-right.
+    void GetWorldCorners(glm::vec3 out[4]) const;
+
+    glm::vec3 localPosition() const override;
+    void SetLocalPosition(const glm::vec3& p) override;
+
+    // The root area (default 1280 x 720) for rectangles without a rectangular parent.
+    static void SetRootSize(glm::vec2 size);
+    static glm::vec2 rootSize();
+
+protected:
+    explicit RectTransform(GameObject& go) : Transform(go) {}
+
+private:
+    friend class GameObject;
+    Rect ParentRect() const;
+};
+
+} // namespace engine

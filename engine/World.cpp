@@ -1,0 +1,354 @@
+#include "engine/World.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/Engine.h"
+#include "engine/Input.h"
+#include "engine/Time.h"
+
+namespace engine {
+
+World& World::Get() {
+    // Never destroyed: user components must not run at static destruction time.
+    static World* w = new World();
+    return *w;
+}
+
+World::World() {
+    persistent.m_name = "DontDestroyOnLoad";
+    persistent.m_handle = -1;
+    persistent.m_loaded = true;
+    auto s = std::make_unique<Scene>();
+    s->m_handle = nextSceneHandle++;
+    s->m_loaded = true;
+    active = s.get();
+    scenes.push_back(std::move(s));
+}
+
+void World::Report(const std::string& where, const std::string& what) {
+    Engine::ReportError(where, what);
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void World::Attach(GameObject& go, std::unique_ptr<Component> up) {
+    Component* c = up.get();
+    c->m_gameObject = &go;
+    go.m_components.push_back(std::move(up));
+    components.push_back(c);
+    if (go.m_destroying) {   // goes with its object, never created
+        c->m_destroying = true;
+        return;
+    }
+    if (buildDepth > 0) {
+        c->m_deferCreate = true;
+        deferredCreate.push_back(c);
+        return;
+    }
+    Sync(c);
+}
+
+void World::Disable(Component* c) {
+    c->m_enabledCalled = false;
+    Guard("OnDisabled", [&] { CallDisabled(c); });
+    StopRoutinesOf(c);
+}
+
+void World::Sync(Component* c) {
+    if (c->m_destroyed) return;
+    GameObject& go = *c->m_gameObject;
+    if (!go.m_activeInHierarchy) {
+        if (c->m_enabledCalled) Disable(c);
+        return;
+    }
+    if (c->m_deferCreate) return;
+    if (!c->m_created) {
+        if (c->m_destroying) return;   // destroyed before it was ever created
+        c->m_created = true;
+        pendingStart.push_back(c);
+        Guard("OnCreate", [&] { CallCreate(c); });
+        if (c->m_destroyed) return;
+    }
+    const bool want = c->m_enabled && go.m_activeInHierarchy && !c->m_destroying;
+    if (want && !c->m_enabledCalled) {
+        c->m_enabledCalled = true;
+        Guard("OnEnabled", [&] { CallEnabled(c); });
+    } else if (!want && c->m_enabledCalled) {
+        Disable(c);
+    }
+}
+
+void World::HierarchyChanged(GameObject& root) {
+    std::vector<GameObject*> changed;
+    std::function<void(GameObject&, bool)> visit = [&](GameObject& g, bool parentActive) {
+        const bool ah = g.m_activeSelf && parentActive;
+        if (ah == g.m_activeInHierarchy) return;   // nothing below changes either
+        g.m_activeInHierarchy = ah;
+        changed.push_back(&g);
+        for (Transform* t : g.m_transform->m_children) visit(t->gameObject(), ah);
+    };
+    Transform* p = root.m_transform->m_parent;
+    visit(root, p ? p->gameObject().m_activeInHierarchy : true);
+    if (changed.empty()) return;
+    // Every flag of the subtree is set before the first callback: activation parents first,
+    // deactivation children first.
+    if (!changed.front()->m_activeInHierarchy) std::reverse(changed.begin(), changed.end());
+    for (GameObject* g : changed) {
+        std::vector<Component*> comps;
+        comps.reserve(g->m_components.size());
+        for (auto& c : g->m_components) comps.push_back(c.get());
+        for (Component* c : comps) Sync(c);
+    }
+}
+
+void World::MarkDestroying(GameObject& go) {
+    if (!go.m_destroying) {
+        go.m_destroying = true;
+        destroyQueue.push_back({&go, go.lifeToken()});
+    }
+    for (auto& c : go.m_components) c->m_destroying = true;
+    for (Transform* t : go.m_transform->m_children) MarkDestroying(t->gameObject());
+}
+
+void World::QueueDestroy(Object* o) {
+    if (!IsAlive(o)) return;
+    if (auto* go = dynamic_cast<GameObject*>(o)) {
+        if (go->m_destroying) return;
+        MarkDestroying(*go);
+    } else if (auto* c = dynamic_cast<Component*>(o)) {
+        if (c->m_destroying) return;
+        c->m_destroying = true;
+        destroyQueue.push_back({c, c->lifeToken()});
+    }
+}
+
+static void StopRoutinesOfTree(World& w, GameObject& go) {
+    for (auto& c : go.components()) w.StopRoutinesOf(c.get());
+    for (Transform* t : go.transform().children()) StopRoutinesOfTree(w, t->gameObject());
+}
+
+void World::CompleteDestroys() {
+    do {
+        while (!destroyQueue.empty()) {
+            auto batch = std::move(destroyQueue);
+            destroyQueue.clear();
+            // Every routine of the batch ends before the first object goes.
+            for (auto& d : batch) {
+                if (d.life.expired()) continue;
+                if (auto* go = dynamic_cast<GameObject*>(d.obj)) StopRoutinesOfTree(*this, *go);
+                else StopRoutinesOf(static_cast<Component*>(d.obj));
+            }
+            for (auto& d : batch) {
+                if (d.life.expired()) continue;   // went with its parent
+                if (auto* go = dynamic_cast<GameObject*>(d.obj)) DestroyObjectNow(*go);
+                else DestroyComponentNow(static_cast<Component*>(d.obj));
+            }
+        }
+        Compact();
+        auto dead = std::move(graveyard);
+        graveyard.clear();
+        dead.clear();   // destructors run here; they may queue more
+    } while (!destroyQueue.empty());
+}
+
+void World::DestroyObjectNow(GameObject& go) {
+    if (!go.alive()) return;
+    go.m_destroying = true;
+    {
+        auto kids = go.m_transform->m_children;
+        for (Transform* t : kids) DestroyObjectNow(t->gameObject());
+    }
+    std::vector<Component*> comps;
+    for (auto& c : go.m_components) comps.push_back(c.get());
+    for (Component* c : comps) {
+        c->m_destroying = true;
+        if (c->m_enabledCalled) Disable(c);
+    }
+    for (Component* c : comps) StopRoutinesOf(c);
+    for (Component* c : comps) {
+        if (c->m_destroyed) continue;
+        c->m_destroyed = true;
+        if (c->m_created) Guard("OnDestroyed", [&] { CallDestroyed(c); });
+    }
+    // Children attached during the callbacks go too.
+    while (!go.m_transform->m_children.empty()) {
+        Transform* t = go.m_transform->m_children.back();
+        DestroyObjectNow(t->gameObject());
+        if (!go.m_transform->m_children.empty() && go.m_transform->m_children.back() == t)
+            go.m_transform->m_children.pop_back();   // cannot happen; guards against a loop
+    }
+    if (Transform* p = go.m_transform->m_parent) {
+        auto& sib = p->m_children;
+        sib.erase(std::remove(sib.begin(), sib.end(), go.m_transform.get()), sib.end());
+        go.m_transform->m_parent = nullptr;
+    }
+    for (auto& up : go.m_components) {
+        StopRoutinesOf(up.get());
+        up->m_destroyed = true;
+        ObjectAccess::Expire(*up);
+        graveyard.push_back(std::move(up));
+    }
+    go.m_components.clear();
+    ObjectAccess::Expire(go);
+    for (auto& up : objects) {
+        if (up.get() == &go) {
+            graveyard.push_back(std::move(up));
+            break;
+        }
+    }
+    componentsDirty = true;
+}
+
+void World::DestroyComponentNow(Component* c) {
+    if (c->m_destroyed || !c->alive()) return;
+    c->m_destroying = true;
+    if (c->m_enabledCalled) Disable(c);
+    StopRoutinesOf(c);
+    c->m_destroyed = true;
+    if (c->m_created) Guard("OnDestroyed", [&] { CallDestroyed(c); });
+    StopRoutinesOf(c);
+    ObjectAccess::Expire(*c);
+    auto& list = c->m_gameObject->m_components;
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->get() == c) {
+            graveyard.push_back(std::move(*it));
+            list.erase(it);
+            break;
+        }
+    }
+    componentsDirty = true;
+}
+
+void World::Compact() {
+    if (!componentsDirty) return;
+    componentsDirty = false;
+    auto gone = [](Component* c) { return c->m_destroyed; };
+    components.erase(std::remove_if(components.begin(), components.end(), gone), components.end());
+    pendingStart.erase(std::remove_if(pendingStart.begin(), pendingStart.end(), gone), pendingStart.end());
+    deferredCreate.erase(std::remove_if(deferredCreate.begin(), deferredCreate.end(), gone), deferredCreate.end());
+    objects.erase(std::remove(objects.begin(), objects.end(), nullptr), objects.end());
+    CompactRoutines();
+}
+
+void World::DestroyAllNow(bool includePersistent) {
+    for (int pass = 0; pass < 8; ++pass) {
+        std::vector<GameObject*> roots;
+        for (auto& o : objects)
+            if (o && !o->m_transform->m_parent && (includePersistent || o->m_scene != &persistent))
+                roots.push_back(o.get());
+        if (roots.empty()) break;
+        for (GameObject* g : roots) StopRoutinesOfTree(*this, *g);
+        for (GameObject* g : roots) QueueDestroy(g);
+        CompleteDestroys();
+    }
+}
+
+// ---------------------------------------------------------------- passes
+
+void World::StartPass() {
+    const size_t n = pendingStart.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = pendingStart[i];
+        if (c->m_destroyed || c->m_started) continue;
+        if (c->m_created && c->m_enabledCalled && !c->m_destroying) {
+            c->m_started = true;
+            Guard("OnStart", [&] { CallStart(c); });
+        }
+    }
+    pendingStart.erase(std::remove_if(pendingStart.begin(), pendingStart.end(),
+                                      [](Component* c) { return c->m_started || c->m_destroyed; }),
+                       pendingStart.end());
+}
+
+void World::UpdatePass(bool late) {
+    const size_t n = components.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = components[i];
+        if (!c->m_started || !c->m_enabledCalled || c->m_destroying) continue;
+        if (late) Guard("OnLateUpdate", [&] { CallLateUpdate(c); });
+        else Guard("OnUpdate", [&] { CallUpdate(c); });
+    }
+}
+
+void World::DeliverNotifications() {
+    if (notifications.empty()) return;
+    auto list = std::move(notifications);
+    notifications.clear();
+    for (auto [kind, value] : list) {
+        bool& state = kind == 0 ? paused : focused;
+        if (state == value) continue;
+        state = value;
+        const size_t n = components.size();
+        for (size_t i = 0; i < n; ++i) {
+            Component* c = components[i];
+            if (!c->m_enabledCalled || c->m_destroying) continue;
+            if (kind == 0) Guard("OnAppPause", [&] { CallPause(c, value); });
+            else Guard("OnAppFocus", [&] { CallFocus(c, value); });
+        }
+        auto hooks = kind == 0 ? pauseHooks : focusHooks;
+        for (auto& h : hooks) Guard(kind == 0 ? "pause hook" : "focus hook", [&] { h.flag(value); });
+    }
+}
+
+void World::Quit() {
+    if (quitDone) return;
+    quitting = true;
+    const size_t n = components.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = components[i];
+        if (c->m_created && !c->m_destroyed) Guard("OnAppQuit", [&] { CallQuit(c); });
+    }
+    auto hooks = quitHooks;
+    for (auto& h : hooks) Guard("quit hook", [&] { h.plain(); });
+    pendingLoads.clear();
+    DestroyAllNow(true);
+    quitDone = true;
+}
+
+void World::ResetAll() {
+    DestroyAllNow(true);
+    // Anything left (should be nothing) is dropped without callbacks.
+    for (auto& e : routines) {
+        e->stack.clear();
+        e->finished = true;
+    }
+    auto oldRoutines = std::move(routines);
+    routines.clear();
+    oldRoutines.clear();
+    objects.clear();
+    components.clear();
+    pendingStart.clear();
+    destroyQueue.clear();
+    graveyard.clear();
+    deferredCreate.clear();
+    buildDepth = 0;
+    buildTarget = nullptr;
+    builders.clear();
+    for (auto& old : scenes) {
+        old->m_loaded = false;
+        retired.push_back(std::move(old));
+    }
+    scenes.clear();
+    auto s = std::make_unique<Scene>();
+    s->m_handle = nextSceneHandle++;
+    s->m_loaded = true;
+    active = s.get();
+    scenes.push_back(std::move(s));
+    pendingLoads.clear();
+    sceneHooks.clear();
+    inFrame = false;
+    quitRequested = quitting = quitDone = false;
+    focused = true;
+    paused = false;
+    notifications.clear();
+    targetFrameRate = 60;
+    vSyncCount = 0;
+    frameEndHooks.clear();
+    pauseHooks.clear();
+    focusHooks.clear();
+    quitHooks.clear();
+    renderHooks.clear();
+}
+
+} // namespace engine

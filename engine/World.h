@@ -1,0 +1,158 @@
+#pragma once
+// Inside of the engine: the objects, components, routines, scenes and hooks of the run, and the
+// lifecycle steps. Only the engine's own sources include this.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+#include "engine/Component.h"
+#include "engine/GameObject.h"
+#include "engine/Routine.h"
+#include "engine/Scene.h"
+
+struct SDL_Renderer;
+struct SDL_Window;
+
+namespace engine {
+
+struct ObjectAccess {
+    static void Expire(Object& o) noexcept { o.ExpireLife(); }
+};
+
+struct RoutineEntry {
+    Component* owner = nullptr;
+    std::unique_ptr<IEnumerator> root;
+    std::vector<IEnumerator*> stack;   // awaited enumerators (owned by the ones yielding them)
+    RoutineHandle waitFor;
+    bool waitingForRoutine = false;
+    int64_t startFrame = 0;
+    bool finished = false;
+    bool stepping = false;
+};
+
+struct RoutineAccess {
+    static RoutineHandle Make(const std::shared_ptr<RoutineEntry>& e) { RoutineHandle h; h.m_entry = e; return h; }
+    static std::shared_ptr<RoutineEntry> Get(const RoutineHandle& h) { return h.m_entry.lock(); }
+};
+
+struct PendingLoad {
+    std::string name;
+    LoadMode mode = LoadMode::Single;
+    std::shared_ptr<AsyncOperation> op;
+    int64_t notBeforeFrame = 0;   // completes at the end of a frame >= this
+    bool unload = false;
+};
+
+struct Hook {
+    int id = 0;
+    int order = 0;
+    std::function<void()> plain;
+    std::function<void(bool)> flag;
+    std::function<void(SDL_Renderer*)> render;
+};
+
+struct World {
+    static World& Get();
+
+    // ----- objects -----
+    std::vector<std::unique_ptr<GameObject>> objects;   // creation order
+    std::vector<Component*> components;                 // adding order
+    std::vector<Component*> pendingStart;
+    struct Doomed { Object* obj; std::weak_ptr<const void> life; };
+    std::vector<Doomed> destroyQueue;
+    std::vector<std::unique_ptr<Object>> graveyard;     // freed after the destroy phase
+    bool componentsDirty = false;
+
+    // ----- scene building -----
+    int buildDepth = 0;
+    Scene* buildTarget = nullptr;
+    std::vector<Component*> deferredCreate;
+
+    // ----- scenes -----
+    std::map<std::string, SceneManager::Builder> builders;
+    std::vector<std::unique_ptr<Scene>> scenes;   // loaded scenes, in load order
+    std::vector<std::unique_ptr<Scene>> retired;  // unloaded scenes (kept so references stay valid)
+    Scene persistent;
+    Scene* active = nullptr;
+    int nextSceneHandle = 1;
+    std::vector<PendingLoad> pendingLoads;
+    std::vector<std::pair<int, std::function<void(Scene&, LoadMode)>>> sceneHooks;
+
+    // ----- routines -----
+    std::vector<std::shared_ptr<RoutineEntry>> routines;
+
+    // ----- frame and application state -----
+    bool inFrame = false;
+    bool quitRequested = false;
+    bool quitting = false;
+    bool quitDone = false;
+    bool focused = true;
+    bool paused = false;
+    std::vector<std::pair<int, bool>> notifications;   // 0 pause, 1 focus
+    int targetFrameRate = 60;
+    int vSyncCount = 0;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Window* window = nullptr;
+    int screenW = 1280, screenH = 720;
+
+    // ----- hooks -----
+    int nextHookId = 1;
+    std::vector<Hook> frameEndHooks, pauseHooks, focusHooks, quitHooks, renderHooks;
+
+    World();
+    void ResetAll();
+
+    // ----- lifecycle -----
+    Scene* TargetScene() { return buildTarget ? buildTarget : active; }
+    void Attach(GameObject& go, std::unique_ptr<Component> c);
+    // Brings a component's creation and enable/disable steps in line with its state.
+    void Sync(Component* c);
+    void Disable(Component* c);   // disable step, then its routines end
+    void HierarchyChanged(GameObject& go);
+    void MarkDestroying(GameObject& go);
+    void QueueDestroy(Object* o);
+    // Completes every queued destruction (and those queued meanwhile); frees memory.
+    void CompleteDestroys();
+    void DestroyObjectNow(GameObject& go);
+    void DestroyComponentNow(Component* c);
+    void Compact();
+    void DestroyAllNow(bool includePersistent);
+
+    // ----- passes -----
+    void StartPass();
+    void UpdatePass(bool late);
+    void RoutinePass();
+    void DeliverNotifications();
+    void ProcessLoads(bool force);
+    void CompleteLoad(PendingLoad& load);
+    void Quit();
+
+    // ----- routines -----
+    RoutineHandle StartRoutine(Component* owner, std::unique_ptr<IEnumerator> r);
+    void Step(const std::shared_ptr<RoutineEntry>& e);
+    void StopEntry(RoutineEntry& e);
+    void StopRoutinesOf(Component* c);
+    void CompactRoutines();
+
+    // ----- guarded calls -----
+    template<class F> void Guard(const char* where, F&& f) {
+        try { f(); } catch (const std::exception& ex) { Report(where, ex.what()); } catch (...) { Report(where, "unknown exception"); }
+    }
+    static void Report(const std::string& where, const std::string& what);
+
+    // Component callbacks (the world is the component's friend).
+    static void CallCreate(Component* c) { c->OnCreate(); }
+    static void CallEnabled(Component* c) { c->OnEnabled(); }
+    static void CallStart(Component* c) { c->OnStart(); }
+    static void CallUpdate(Component* c) { c->OnUpdate(); }
+    static void CallLateUpdate(Component* c) { c->OnLateUpdate(); }
+    static void CallDisabled(Component* c) { c->OnDisabled(); }
+    static void CallDestroyed(Component* c) { c->OnDestroyed(); }
+    static void CallPause(Component* c, bool b) { c->OnAppPause(b); }
+    static void CallFocus(Component* c, bool b) { c->OnAppFocus(b); }
+    static void CallQuit(Component* c) { c->OnAppQuit(); }
+};
+
+} // namespace engine

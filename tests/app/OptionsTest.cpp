@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/Options.h"
+#include "platform/Files.h"
+#include "platform/Settings.h"
+
+using app::ParseOptions;
+
+TEST(Options, EveryOptionOfTheTableIsRead) {
+    const auto r = ParseOptions({"--data-dir", "/tmp/d", "--settings", "s.json", "--headless", "--frames", "100",
+                                 "--dt", "0.02", "--seed=18446744073709551615", "--hands", "3", "--screenshot", "shot.png"});
+    ASSERT_TRUE(r.ok) << r.error;
+    const app::Options& o = r.options;
+    EXPECT_EQ(o.dataDir, "/tmp/d");
+    EXPECT_EQ(o.settingsFile, "s.json");
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.frames, 100);
+    EXPECT_DOUBLE_EQ(o.dt, 0.02);
+    ASSERT_TRUE(o.seed);
+    EXPECT_EQ(*o.seed, UINT64_MAX);
+    EXPECT_EQ(o.hands, 3);
+    EXPECT_EQ(o.screenshot, "shot.png");
+    EXPECT_FALSE(o.help);
+
+    const auto none = ParseOptions(std::vector<std::string>{});
+    ASSERT_TRUE(none.ok);
+    EXPECT_EQ(none.options.frames, -1);
+    EXPECT_FALSE(none.options.seed);
+    EXPECT_TRUE(ParseOptions({"--help"}).options.help);
+    EXPECT_TRUE(ParseOptions({"--frames", "0"}).ok);
+}
+
+TEST(Options, BadArgumentsGiveOneLineNamingTheProblem) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "--bogus"},
+        {{"-h"}, "-h"},
+        {{"stray"}, "stray"},
+        {{"--frames"}, "--frames"},
+        {{"--frames", "ten"}, "--frames"},
+        {{"--frames", "-1"}, "--frames"},
+        {{"--frames", "99999999999999999999"}, "--frames"},
+        {{"--frames", "1e3"}, "--frames"},
+        {{"--dt", "0"}, "--dt"},
+        {{"--dt", "-0.1"}, "--dt"},
+        {{"--dt", "nan"}, "--dt"},
+        {{"--dt", "inf"}, "--dt"},
+        {{"--dt", "0.1s"}, "--dt"},
+        {{"--seed", "-3"}, "--seed"},
+        {{"--seed", "18446744073709551616"}, "--seed"},
+        {{"--hands", "0"}, "--hands"},
+        {{"--data-dir"}, "--data-dir"},
+        {{"--data-dir="}, "--data-dir"},
+        {{"--settings"}, "--settings"},
+        {{"--screenshot", "/no/such/folder/x.png"}, "/no/such/folder"},
+        {{"--headless=yes"}, "--headless"},
+    };
+    for (const auto& c : cases) {
+        const auto r = ParseOptions(c.args);
+        std::string joined;
+        for (auto& a : c.args) joined += a + " ";
+        EXPECT_FALSE(r.ok) << joined;
+        EXPECT_NE(r.error.find(c.mentions), std::string::npos) << joined << "-> " << r.error;
+        EXPECT_EQ(r.error.find('\n'), std::string::npos) << "one line";
+    }
+}
+
+class ApplyOptionsTest : public ::testing::Test {
+protected:
+    std::filesystem::path dir;
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() / ("pelmora-app-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        platform::Settings::Reset();
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(dir);
+        platform::Settings::Reset();
+    }
+    std::string Write(const std::string& name, const std::string& text) {
+        std::ofstream((dir / name).string()) << text;
+        return (dir / name).string();
+    }
+};
+
+TEST_F(ApplyOptionsTest, SettingsOverrideAndDataFolderAreSetUp) {
+    app::Options o;
+    o.settingsFile = Write("s.json", R"({"test.key": "override"})");
+    o.dataDir = (dir / "data" / "deep").string();
+    std::string error;
+    ASSERT_TRUE(app::ApplyOptions(o, &error)) << error;
+    EXPECT_EQ(platform::Settings::GetString("test.key"), "override");
+    EXPECT_TRUE(std::filesystem::is_directory(o.dataDir));
+    EXPECT_EQ(platform::Files::DataDir(), o.dataDir);
+}
+
+TEST_F(ApplyOptionsTest, UnreadableSettingsOrUnusableDataFolderFail) {
+    const std::string file = Write("plain-file", "x");
+    struct Case {
+        const char* name;
+        std::string settings, data;
+    };
+    const Case cases[] = {
+        {"missing settings file", (dir / "nope.json").string(), (dir / "d1").string()},
+        {"settings not JSON", Write("bad.json", "{not json"), (dir / "d2").string()},
+        {"data folder is a file", "", file},
+        {"data folder below a file", "", file + "/sub"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app::Options o;
+        o.settingsFile = c.settings;
+        o.dataDir = c.data;
+        std::string error;
+        EXPECT_FALSE(app::ApplyOptions(o, &error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(error.find('\n'), std::string::npos);
+    }
+}

@@ -1,0 +1,72 @@
+#include <SDL.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "EngineFixture.h"
+
+using namespace engine;
+using namespace enginetest;
+
+namespace {
+
+void PushWindowClose() {
+    SDL_Event ev{};
+    ev.type = SDL_WINDOWEVENT;
+    ev.window.event = SDL_WINDOWEVENT_CLOSE;
+    ev.window.windowID = Engine::window() ? SDL_GetWindowID(Engine::window()) : 0;
+    SDL_PushEvent(&ev);
+}
+
+void PushQuit() {
+    SDL_Event ev{};
+    ev.type = SDL_QUIT;
+    SDL_PushEvent(&ev);
+}
+
+} // namespace
+
+TEST_F(EngineTest, HeadlessRunStopsAfterItsFramesAndSavesTheLastOne) {
+    SceneManager::Register("S", [] { GameObject::Create("s")->AddComponent<Recorder>("s"); });
+    const auto shot = std::filesystem::temp_directory_path() / ("engine-run-" + std::to_string(::getpid()) + ".png");
+    Engine::Settings s;
+    s.headless = true;
+    s.maxFrames = 5;
+    s.firstScene = "S";
+    s.screenshotFile = shot.string();
+    EXPECT_EQ(Engine::Run(s), 0);
+    EXPECT_EQ(Time::frameCount(), 5);
+    EXPECT_NEAR(Time::time(), 5.0 / 60.0, 1e-9) << "headless frames are 1/60 s";
+    EXPECT_EQ(std::count(Log().begin(), Log().end(), "s.Update"), 5) << "the scene is built before the first frame";
+    EXPECT_NE(IndexOf("s.Quit"), SIZE_MAX);
+    EXPECT_NE(IndexOf("s.Destroyed"), SIZE_MAX);
+    EXPECT_TRUE(std::filesystem::exists(shot));
+    EXPECT_FALSE(std::filesystem::exists(shot.string() + ".tmp"));
+    std::filesystem::remove(shot);
+}
+
+TEST_F(EngineTest, WindowCloseAndQuitEventsEndTheLoopCleanly) {
+    for (bool byClose : {true, false}) {
+        SCOPED_TRACE(byClose ? "close button" : "quit event");
+        Engine::Reset();
+        Engine::SetErrorSink([](const std::string& e) { Errors().push_back(e); });
+        Log().clear();
+        SceneManager::Register("S", [] { GameObject::Create("s")->AddComponent<Recorder>("s"); });
+        Engine::AddFrameEndHook([byClose] {
+            if (Time::frameCount() == 3) byClose ? PushWindowClose() : PushQuit();
+        });
+        // A real window (SDL's offscreen driver in the tests), drawn in software: the GL drivers
+        // keep allocations the leak checker would report.
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        Engine::Settings s;
+        s.fixedDt = 1.0 / 60.0;
+        s.maxFrames = 100;     // a safety net; the event ends it first
+        s.firstScene = "S";
+        EXPECT_EQ(Engine::Run(s), 0);
+        EXPECT_EQ(Time::frameCount(), 4) << "the frame after the event finishes, then the loop ends";
+        EXPECT_TRUE(Engine::isQuitting());
+        EXPECT_NE(IndexOf("s.Quit"), SIZE_MAX);
+        EXPECT_EQ(Engine::window(), nullptr);
+    }
+}
