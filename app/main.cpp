@@ -3,6 +3,8 @@
 #include "app/MainScene.h"
 #include "app/Options.h"
 #include "engine/Engine.h"
+#include "engine/PlayerPrefs.h"
+#include "platform/Files.h"
 #include "engine/Random.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +23,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pelmora: %s\n", error.c_str());
         return app::kUsageError;
     }
+    // The key-value store lives in the data folder; it loads at once and flushes itself.
+    engine::PlayerPrefs::SetPath(platform::Files::DataDir() + "/prefs.json");
     if (o.seed) engine::Random::Seed(*o.seed);
     else engine::Random::SeedFromEntropy();
 

@@ -1,0 +1,130 @@
+#include "data/AesEncryptor.h"
+
+#include <cstring>
+
+#include "platform/Settings.h"
+
+namespace Tamri {
+namespace {
+
+using platform::Bytes;
+using platform::CryptoError;
+
+Bytes Key() {
+    std::string text = platform::Settings::GetString(AesEncryptor::kKeySetting);
+    if (text.size() < static_cast<size_t>(AesEncryptor::keySize))
+        throw CryptoError(std::string("the cipher key setting ") + AesEncryptor::kKeySetting + " is missing or too short");
+    return Bytes(text.begin(), text.begin() + AesEncryptor::keySize);
+}
+
+Bytes FromBase64(const std::string& text) {
+    auto bytes = platform::crypto::Base64Decode(text);
+    if (!bytes) throw CryptoError("the text is not valid Base64");
+    return std::move(*bytes);
+}
+
+template<class T>
+Bytes LittleEndian(T v) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    Bytes b(sizeof(T));
+    std::memcpy(b.data(), &v, sizeof(T));   // the machine is little-endian (x86-64, arm64)
+    return b;
+}
+
+template<class T>
+T FromPlain(const Bytes& plain) {
+    if (plain.size() < sizeof(T)) throw CryptoError("the deciphered value is too short");
+    T v;
+    std::memcpy(&v, plain.data(), sizeof(T));
+    return v;
+}
+
+template<class T>
+std::string EncryptValue(T v) {
+    return platform::crypto::Base64Encode(AesEncryptor::Encrypt(LittleEndian(v)));
+}
+
+template<class T>
+T DecryptValue(const Bytes& encrypted) {
+    return FromPlain<T>(AesEncryptor::Decrypt(encrypted));
+}
+
+} // namespace
+
+Bytes AesEncryptor::GenerateIV() { return platform::crypto::RandomBytes(IvLength); }
+
+Bytes AesEncryptor::Encrypt(const Bytes& buffer) {
+    Bytes iv = GenerateIV();
+    Bytes cipher = EncryptIV(buffer, iv);
+    iv.insert(iv.end(), cipher.begin(), cipher.end());
+    return iv;
+}
+
+Bytes AesEncryptor::Decrypt(const Bytes& buffer) {
+    if (buffer.size() < static_cast<size_t>(IvLength)) throw CryptoError("the cipher text has no vector");
+    Bytes iv(buffer.begin(), buffer.begin() + IvLength);
+    Bytes rest(buffer.begin() + IvLength, buffer.end());
+    return DecryptIV(rest, iv);
+}
+
+Bytes AesEncryptor::EncryptIV(const Bytes& buffer, const Bytes& IV) { return EncryptKeyIV(buffer, Key(), IV); }
+
+Bytes AesEncryptor::DecryptIV(const Bytes& buffer, const Bytes& IV) { return DecryptKeyIV(buffer, Key(), IV); }
+
+Bytes AesEncryptor::EncryptKeyIV(const Bytes& buffer, const Bytes& key, const Bytes& IV) {
+    return platform::crypto::AesCbcEncrypt(key, IV, buffer);
+}
+
+Bytes AesEncryptor::DecryptKeyIV(const Bytes& buffer, const Bytes& key, const Bytes& IV) {
+    return platform::crypto::AesCbcDecrypt(key, IV, buffer);
+}
+
+std::string AesEncryptor::Encrypt(const std::string& unencrypted) {
+    return platform::crypto::Base64Encode(Encrypt(platform::crypto::BytesOf(unencrypted)));
+}
+
+std::string AesEncryptor::Decrypt(const std::string& encrypted) { return DecryptString(encrypted); }
+
+std::string AesEncryptor::DecryptString(const std::string& encrypted) { return DecryptString(FromBase64(encrypted)); }
+
+std::string AesEncryptor::DecryptString(const Bytes& encrypted) {
+    return platform::crypto::Utf8FromBytes(Decrypt(encrypted));
+}
+
+std::string AesEncryptor::EncryptIV(const std::string& unencrypted, const Bytes& vector) {
+    return platform::crypto::Base64Encode(EncryptIV(platform::crypto::BytesOf(unencrypted), vector));
+}
+
+std::string AesEncryptor::DecryptIV(const std::string& encrypted, const Bytes& vector) {
+    return platform::crypto::Utf8FromBytes(DecryptIV(FromBase64(encrypted), vector));
+}
+
+std::string AesEncryptor::Encrypt(bool v) { return EncryptValue<uint8_t>(v ? 1 : 0); }
+std::string AesEncryptor::Encrypt(char16_t v) { return EncryptValue(v); }
+std::string AesEncryptor::Encrypt(int16_t v) { return EncryptValue(v); }
+std::string AesEncryptor::Encrypt(uint16_t v) { return EncryptValue(v); }
+std::string AesEncryptor::Encrypt(int32_t v) { return EncryptValue(v); }
+std::string AesEncryptor::Encrypt(uint32_t v) { return EncryptValue(v); }
+std::string AesEncryptor::Encrypt(int64_t v) { return EncryptValue(v); }
+std::string AesEncryptor::Encrypt(uint64_t v) { return EncryptValue(v); }
+std::string AesEncryptor::Encrypt(float v) { return EncryptValue(v); }
+std::string AesEncryptor::Encrypt(double v) { return EncryptValue(v); }
+
+bool AesEncryptor::DecryptBool(const Bytes& encrypted) { return DecryptValue<uint8_t>(encrypted) != 0; }
+bool AesEncryptor::DecryptBool(const std::string& encrypted) { return DecryptBool(FromBase64(encrypted)); }
+
+#define PELMORA_AES_DECRYPT(Name, Type)                                                                          \
+    Type AesEncryptor::Decrypt##Name(const Bytes& encrypted) { return DecryptValue<Type>(encrypted); }          \
+    Type AesEncryptor::Decrypt##Name(const std::string& encrypted) { return Decrypt##Name(FromBase64(encrypted)); }
+PELMORA_AES_DECRYPT(Char, char16_t)
+PELMORA_AES_DECRYPT(Short, int16_t)
+PELMORA_AES_DECRYPT(UShort, uint16_t)
+PELMORA_AES_DECRYPT(Int, int32_t)
+PELMORA_AES_DECRYPT(UInt, uint32_t)
+PELMORA_AES_DECRYPT(Long, int64_t)
+PELMORA_AES_DECRYPT(ULong, uint64_t)
+PELMORA_AES_DECRYPT(Float, float)
+PELMORA_AES_DECRYPT(Double, double)
+#undef PELMORA_AES_DECRYPT
+
+} // namespace Tamri

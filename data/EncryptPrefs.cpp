@@ -1,0 +1,152 @@
+#include "data/EncryptPrefs.h"
+
+#include <exception>
+
+#include "data/AesEncryptor.h"
+#include "engine/PlayerPrefs.h"
+#include "framework/Debug.h"
+#include "platform/Files.h"
+
+namespace Tamri {
+namespace {
+
+using platform::Bytes;
+
+struct VectorState {
+    bool loaded = false;
+    Bytes bytes;
+};
+
+VectorState& Vec() {
+    static VectorState v;
+    return v;
+}
+
+const Bytes& EnsureVector() {
+    if (!Vec().loaded) EncryptPrefs::LoadVector();
+    return Vec().bytes;
+}
+
+// The first 16 bytes of the resource, or a raise when there are not that many.
+Bytes NameVector() {
+    const Bytes& v = EnsureVector();
+    if (v.size() < static_cast<size_t>(AesEncryptor::IvLength))
+        throw platform::CryptoError("the vector resource encryptprefs is missing or shorter than 16 bytes");
+    return Bytes(v.begin(), v.begin() + AesEncryptor::IvLength);
+}
+
+template<class T, class Decrypt>
+T Get(const char* op, const std::string& key, T defaultValue, const char* postfix, Decrypt decrypt) {
+    try {
+        std::string stored = engine::PlayerPrefs::GetString(EncryptPrefs::EncryptKey(key));
+        auto bytes = EncryptPrefs::GetEncryptedData(stored, postfix);
+        if (!bytes) return defaultValue;
+        return decrypt(*bytes);
+    } catch (const std::exception& e) {
+        Debug::LogErrorFormat("EncryptPrefs.{0}({1}) is failed! the default is used : {2}", op, key, e.what());
+        return defaultValue;
+    }
+}
+
+template<class Encrypt>
+void Set(const char* op, const std::string& key, const char* postfix, Encrypt encrypt) {
+    try {
+        std::string name = EncryptPrefs::EncryptKey(key);
+        engine::PlayerPrefs::SetString(name, encrypt() + postfix);
+    } catch (const std::exception& e) {
+        Debug::LogErrorFormat("EncryptPrefs.{0}({1}) is failed! nothing is stored : {2}", op, key, e.what());
+    }
+}
+
+} // namespace
+
+void EncryptPrefs::LoadVector() {
+    VectorState& v = Vec();
+    v.loaded = true;
+    v.bytes.clear();
+    auto text = platform::Files::ReadAll(platform::Files::AssetsDir() + "/" + ENCRYPTPREFS_SETTING_FILE + ".txt");
+    if (!text) {
+        Debug::LogError(std::string("failed load setting file : ") + ENCRYPTPREFS_SETTING_FILE);
+        return;
+    }
+    v.bytes.assign(text->begin(), text->end());
+}
+
+const Bytes& EncryptPrefs::vector() { return EnsureVector(); }
+
+std::string EncryptPrefs::EncryptKey(const std::string& key) { return AesEncryptor::EncryptIV(key, NameVector()); }
+
+std::optional<Bytes> EncryptPrefs::GetEncryptedData(const std::string& encrypted, const std::string& postfix) {
+    if (encrypted.empty() || postfix.empty() || encrypted.size() < postfix.size()) return std::nullopt;
+    if (encrypted.compare(encrypted.size() - postfix.size(), postfix.size(), postfix) != 0) return std::nullopt;
+    auto bytes = platform::crypto::Base64Decode(std::string_view(encrypted).substr(0, encrypted.size() - postfix.size()));
+    if (!bytes) return std::nullopt;
+    return bytes;
+}
+
+float EncryptPrefs::GetFloat(const std::string& key, float defaultValue) {
+    return Get("GetFloat", key, defaultValue, FLOAT_POSTFIX, [](const Bytes& b) { return AesEncryptor::DecryptFloat(b); });
+}
+int32_t EncryptPrefs::GetInt(const std::string& key, int32_t defaultValue) {
+    return Get("GetInt", key, defaultValue, INT_POSTFIX, [](const Bytes& b) { return AesEncryptor::DecryptInt(b); });
+}
+std::string EncryptPrefs::GetString(const std::string& key, const std::string& defaultValue) {
+    return Get("GetString", key, defaultValue, STRING_POSTFIX, [](const Bytes& b) { return AesEncryptor::DecryptString(b); });
+}
+double EncryptPrefs::GetDouble(const std::string& key, double defaultValue) {
+    return Get("GetDouble", key, defaultValue, DOUBLE_POSTFIX, [](const Bytes& b) { return AesEncryptor::DecryptDouble(b); });
+}
+int64_t EncryptPrefs::GetLong(const std::string& key, int64_t defaultValue) {
+    return Get("GetLong", key, defaultValue, LONG_POSTFIX, [](const Bytes& b) { return AesEncryptor::DecryptLong(b); });
+}
+bool EncryptPrefs::GetBool(const std::string& key, bool defaultValue) {
+    return Get("GetBool", key, defaultValue, BOOL_POSTFIX, [](const Bytes& b) { return AesEncryptor::DecryptBool(b); });
+}
+int16_t EncryptPrefs::GetShort(const std::string& key, int16_t defaultValue) {
+    return Get("GetShort", key, defaultValue, SHORT_POSTFIX, [](const Bytes& b) { return AesEncryptor::DecryptShort(b); });
+}
+
+void EncryptPrefs::SetFloat(const std::string& key, float value) {
+    Set("SetFloat", key, FLOAT_POSTFIX, [&] { return AesEncryptor::Encrypt(value); });
+}
+void EncryptPrefs::SetInt(const std::string& key, int32_t value) {
+    Set("SetInt", key, INT_POSTFIX, [&] { return AesEncryptor::Encrypt(value); });
+}
+void EncryptPrefs::SetString(const std::string& key, const std::string& value) {
+    Set("SetString", key, STRING_POSTFIX, [&] { return AesEncryptor::Encrypt(value); });
+}
+void EncryptPrefs::SetDouble(const std::string& key, double value) {
+    Set("SetDouble", key, DOUBLE_POSTFIX, [&] { return AesEncryptor::Encrypt(value); });
+}
+void EncryptPrefs::SetLong(const std::string& key, int64_t value) {
+    Set("SetLong", key, LONG_POSTFIX, [&] { return AesEncryptor::Encrypt(value); });
+}
+void EncryptPrefs::SetBool(const std::string& key, bool value) {
+    Set("SetBool", key, BOOL_POSTFIX, [&] { return AesEncryptor::Encrypt(value); });
+}
+void EncryptPrefs::SetShort(const std::string& key, int16_t value) {
+    Set("SetShort", key, SHORT_POSTFIX, [&] { return AesEncryptor::Encrypt(value); });
+}
+
+bool EncryptPrefs::HasKey(const std::string& key) {
+    try {
+        return engine::PlayerPrefs::HasKey(EncryptKey(key));
+    } catch (const std::exception& e) {
+        Debug::LogErrorFormat("EncryptPrefs.HasKey({0}) is failed! : {1}", key, e.what());
+        return false;
+    }
+}
+
+void EncryptPrefs::DeleteKey(const std::string& key) {
+    try {
+        engine::PlayerPrefs::DeleteKey(EncryptKey(key));
+    } catch (const std::exception& e) {
+        Debug::LogErrorFormat("EncryptPrefs.DeleteKey({0}) is failed! : {1}", key, e.what());
+    }
+}
+
+void EncryptPrefs::DeleteAll() { engine::PlayerPrefs::DeleteAll(); }
+
+void EncryptPrefs::Save() { engine::PlayerPrefs::Save(); }
+
+} // namespace Tamri

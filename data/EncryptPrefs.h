@@ -1,0 +1,74 @@
+#pragma once
+// The enciphered key-value store on top of the engine's preference store.
+//
+// Stored format (binding for every installation that already holds settings):
+//   stored name = Base64( AES-128-CBC( key, vector = first 16 bytes of the "encryptprefs"
+//                 resource, UTF-8 of the key name ) ), the same on every run;
+//   stored text = Base64( R || AES-128-CBC( key, R, P ) ) + type suffix, R 16 fresh random bytes,
+//   P the value's bytes: int 4, long 8, short 2, float 4, double 8 (little-endian), bool 1 (1/0; any
+//   byte but 0 reads true), text its UTF-8 bytes. Numbers and bools take 46 characters in all.
+//
+// Reading with another type's suffix, a missing entry or a text that is not Base64 gives the
+// default. A value that is Base64 but does not decipher (made under another key, damaged) also
+// gives the default: the failure is logged, the entry is left as it is (a later set replaces it)
+// and the game goes on. Without the vector resource (missing or shorter than 16 bytes) the store
+// refuses to read (defaults) and to write (nothing stored), and logs why.
+//
+// Writes go to the engine's store in memory; it writes its file at the end of the frame (Save
+// writes at once). Main thread only.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/Crypto.h"
+
+namespace Tamri {
+
+class EncryptPrefs {
+public:
+    static constexpr const char* ENCRYPTPREFS_SETTING_FILE = "encryptprefs";
+    static constexpr const char* FLOAT_POSTFIX = "!F";
+    static constexpr const char* INT_POSTFIX = "!I";
+    static constexpr const char* STRING_POSTFIX = "!S";
+    static constexpr const char* DOUBLE_POSTFIX = "!D";
+    static constexpr const char* LONG_POSTFIX = "!L";
+    static constexpr const char* BOOL_POSTFIX = "!B";
+    static constexpr const char* SHORT_POSTFIX = "!s";
+
+    // (Re)loads the vector from the resource "encryptprefs" (assets/encryptprefs.txt); done on
+    // first use.
+    static void LoadVector();
+    // The resource's bytes; empty when it is missing.
+    static const platform::Bytes& vector();
+
+    // The stored name of a key name. Raises platform::CryptoError without a usable vector or key.
+    static std::string EncryptKey(const std::string& key);
+    // The enciphered bytes of a stored text that ends with `postfix`; none for an empty text,
+    // another suffix or invalid Base64.
+    static std::optional<platform::Bytes> GetEncryptedData(const std::string& encrypted, const std::string& postfix);
+
+    static float GetFloat(const std::string& key, float defaultValue = 0.0f);
+    static int32_t GetInt(const std::string& key, int32_t defaultValue = 0);
+    static std::string GetString(const std::string& key, const std::string& defaultValue = "");
+    static double GetDouble(const std::string& key, double defaultValue = 0.0);
+    static int64_t GetLong(const std::string& key, int64_t defaultValue = 0);
+    static bool GetBool(const std::string& key, bool defaultValue = false);
+    static int16_t GetShort(const std::string& key, int16_t defaultValue = 0);
+
+    static void SetFloat(const std::string& key, float value);
+    static void SetInt(const std::string& key, int32_t value);
+    static void SetString(const std::string& key, const std::string& value);
+    static void SetDouble(const std::string& key, double value);
+    static void SetLong(const std::string& key, int64_t value);
+    static void SetBool(const std::string& key, bool value);
+    static void SetShort(const std::string& key, int16_t value);
+
+    static bool HasKey(const std::string& key);
+    static void DeleteKey(const std::string& key);
+    // Clears the whole preference store, the plain entries of other parts included.
+    static void DeleteAll();
+    // Asks the preference store to write its file now.
+    static void Save();
+};
+
+} // namespace Tamri

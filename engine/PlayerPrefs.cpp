@@ -1,0 +1,406 @@
+#include "engine/PlayerPrefs.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/Engine.h"
+
+namespace engine {
+namespace {
+
+constexpr const char* kFormat = "pelmora-prefs";
+constexpr int kVersion = 1;
+
+struct Entry {
+    enum class Type { Int, Float, String } type = Type::Int;
+    int32_t i = 0;
+    float f = 0.0f;
+    std::string s;
+};
+
+struct Store {
+    std::map<std::string, Entry> entries;
+    std::string path;
+    std::string setAside;
+    bool dirty = false;
+    bool writeBlocked = false;   // the file could not be read nor set aside: never overwrite it
+    bool reportedWriteFailure = false;
+    int hooks[4] = {0, 0, 0, 0};
+};
+
+Store& S() {
+    static Store s;
+    return s;
+}
+
+void Report(const std::string& what) { Engine::ReportError("PlayerPrefs", what); }
+
+std::string DirOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool MakeDirs(const std::string& dir) {
+    if (dir.empty() || dir == "." || dir == "/") return true;
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    if (!MakeDirs(DirOf(dir))) return false;
+    return ::mkdir(dir.c_str(), 0755) == 0 || errno == EEXIST;
+}
+
+// Writes `bytes` to `path` whole or not at all.
+bool WriteWhole(const std::string& path, const std::string& bytes, std::string& error) {
+    auto fail = [&](const char* what) {
+        error = std::string(what) + ": " + std::strerror(errno);
+        return false;
+    };
+    std::string dir = DirOf(path);
+    if (!MakeDirs(dir)) return fail("cannot create the folder");
+    std::string tmpl = dir + "/." + BaseOf(path) + ".tmp-XXXXXX";
+    int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) return fail("cannot create a temporary file");
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int saved = errno;
+            ::close(fd);
+            ::unlink(tmpl.c_str());
+            errno = saved;
+            return fail("cannot write");
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0) {
+        int saved = errno;
+        ::close(fd);
+        ::unlink(tmpl.c_str());
+        errno = saved;
+        return fail("cannot flush");
+    }
+    if (::close(fd) != 0) {
+        int saved = errno;
+        ::unlink(tmpl.c_str());
+        errno = saved;
+        return fail("cannot close");
+    }
+    ::chmod(tmpl.c_str(), 0644);
+    if (::rename(tmpl.c_str(), path.c_str()) != 0) {
+        int saved = errno;
+        ::unlink(tmpl.c_str());
+        errno = saved;
+        return fail("cannot replace the file");
+    }
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+// Removes temporary files that a killed write left behind.
+void RemoveStaleTemporaries(const std::string& path) {
+    std::string dir = DirOf(path);
+    std::string prefix = "." + BaseOf(path) + ".tmp-";
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    while (dirent* e = ::readdir(d)) {
+        if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0) ::unlink((dir + "/" + e->d_name).c_str());
+    }
+    ::closedir(d);
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Moves the file to "<path>.bad-<time>[-n]"; the new name, or empty when it could not be moved.
+std::string SetAside(const std::string& path) {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    std::string base = path + ".bad-" + stamp;
+    std::string name = base;
+    for (int n = 1; Exists(name); ++n) name = base + "-" + std::to_string(n);
+    if (::rename(path.c_str(), name.c_str()) != 0) return "";
+    return name;
+}
+
+nlohmann::json FloatToJson(float f) {
+    if (std::isnan(f)) return "NaN";
+    if (std::isinf(f)) return f > 0 ? "Infinity" : "-Infinity";
+    return static_cast<double>(f);
+}
+
+bool FloatFromJson(const nlohmann::json& j, float& out) {
+    if (j.is_number()) {
+        double d = j.get<double>();
+        if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) return false;
+        out = static_cast<float>(d);
+        return true;
+    }
+    if (j.is_string()) {
+        const std::string& s = j.get_ref<const std::string&>();
+        if (s == "NaN") out = std::numeric_limits<float>::quiet_NaN();
+        else if (s == "Infinity") out = std::numeric_limits<float>::infinity();
+        else if (s == "-Infinity") out = -std::numeric_limits<float>::infinity();
+        else return false;
+        return true;
+    }
+    return false;
+}
+
+std::string Serialise(const Store& s) {
+    nlohmann::json ints = nlohmann::json::object();
+    nlohmann::json floats = nlohmann::json::object();
+    nlohmann::json strings = nlohmann::json::object();
+    for (const auto& [k, e] : s.entries) {
+        switch (e.type) {
+        case Entry::Type::Int: ints[k] = e.i; break;
+        case Entry::Type::Float: floats[k] = FloatToJson(e.f); break;
+        case Entry::Type::String: strings[k] = e.s; break;
+        }
+    }
+    nlohmann::json j = nlohmann::json::object();
+    j["format"] = kFormat;
+    j["version"] = kVersion;
+    j["int"] = std::move(ints);
+    j["float"] = std::move(floats);
+    j["string"] = std::move(strings);
+    return j.dump(1, '\t', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+// Reads the file's values into `out`. Returns false when the file is not a store at all; `lost`
+// counts entries that had to be dropped from a readable file.
+bool Parse(const std::string& text, std::map<std::string, Entry>& out, int& lost) {
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return false;
+    auto format = j.find("format");
+    auto version = j.find("version");
+    if (format == j.end() || *format != kFormat) return false;
+    if (version == j.end() || !version->is_number_integer() || *version != kVersion) return false;
+    lost = 0;
+    auto section = [&](const char* name, auto&& read) {
+        auto it = j.find(name);
+        if (it == j.end()) return;
+        if (!it->is_object()) {
+            ++lost;
+            return;
+        }
+        for (auto e = it->begin(); e != it->end(); ++e) {
+            Entry entry;
+            if (!read(e.value(), entry) || out.count(e.key())) {
+                ++lost;
+                continue;
+            }
+            out.emplace(e.key(), std::move(entry));
+        }
+    };
+    section("int", [](const nlohmann::json& v, Entry& e) {
+        if (!v.is_number_integer()) return false;
+        int64_t i = v.get<int64_t>();
+        if (v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(INT32_MAX)) return false;
+        if (i < INT32_MIN || i > INT32_MAX) return false;
+        e.type = Entry::Type::Int;
+        e.i = static_cast<int32_t>(i);
+        return true;
+    });
+    section("float", [](const nlohmann::json& v, Entry& e) {
+        e.type = Entry::Type::Float;
+        return FloatFromJson(v, e.f);
+    });
+    section("string", [](const nlohmann::json& v, Entry& e) {
+        if (!v.is_string()) return false;
+        e.type = Entry::Type::String;
+        e.s = v.get<std::string>();
+        return true;
+    });
+    return true;
+}
+
+void Load(Store& s) {
+    s.entries.clear();
+    s.dirty = false;
+    s.writeBlocked = false;
+    s.reportedWriteFailure = false;
+    s.setAside.clear();
+    if (s.path.empty()) return;
+    RemoveStaleTemporaries(s.path);
+    if (!Exists(s.path)) return;
+
+    std::ifstream in(s.path, std::ios::binary);
+    std::ostringstream buf;
+    bool readOk = static_cast<bool>(in);
+    if (readOk) {
+        buf << in.rdbuf();
+        readOk = !in.bad();
+    }
+    int lost = 0;
+    bool parsed = readOk && Parse(buf.str(), s.entries, lost);
+    if (parsed && lost == 0) return;
+    if (!parsed) s.entries.clear();
+
+    std::string moved = SetAside(s.path);
+    std::string what = !readOk ? "the store file cannot be read" : !parsed ? "the store file is damaged or not a store"
+                                                                           : std::to_string(lost) + " damaged entries in the store file";
+    if (moved.empty()) {
+        // Keep the file as it is: saving over it would destroy what may still be recovered.
+        s.writeBlocked = true;
+        Report(what + " and cannot be moved aside; changes of this run are not saved (" + s.path + ")");
+    } else {
+        s.setAside = moved;
+        Report(what + "; it was moved to " + moved + (parsed ? " and the readable values were kept" : " and the defaults are used"));
+        // The readable values go back to a new file at the next flush.
+        s.dirty = parsed && !s.entries.empty();
+    }
+}
+
+void Touch() { S().dirty = true; }
+
+void Flush() { PlayerPrefs::Save(); }
+
+} // namespace
+
+void PlayerPrefs::SetInt(const std::string& key, int32_t value) {
+    auto [it, added] = S().entries.try_emplace(key);
+    Entry& e = it->second;
+    if (!added && e.type == Entry::Type::Int && e.i == value) return;
+    e = Entry{};
+    e.type = Entry::Type::Int;
+    e.i = value;
+    Touch();
+}
+
+int32_t PlayerPrefs::GetInt(const std::string& key, int32_t defaultValue) {
+    auto it = S().entries.find(key);
+    if (it == S().entries.end() || it->second.type != Entry::Type::Int) return defaultValue;
+    return it->second.i;
+}
+
+void PlayerPrefs::SetFloat(const std::string& key, float value) {
+    auto [it, added] = S().entries.try_emplace(key);
+    Entry& e = it->second;
+    if (!added && e.type == Entry::Type::Float && std::memcmp(&e.f, &value, sizeof value) == 0) return;
+    e = Entry{};
+    e.type = Entry::Type::Float;
+    e.f = value;
+    Touch();
+}
+
+float PlayerPrefs::GetFloat(const std::string& key, float defaultValue) {
+    auto it = S().entries.find(key);
+    if (it == S().entries.end() || it->second.type != Entry::Type::Float) return defaultValue;
+    return it->second.f;
+}
+
+void PlayerPrefs::SetString(const std::string& key, const std::string& value) {
+    auto [it, added] = S().entries.try_emplace(key);
+    Entry& e = it->second;
+    if (!added && e.type == Entry::Type::String && e.s == value) return;
+    e = Entry{};
+    e.type = Entry::Type::String;
+    e.s = value;
+    Touch();
+}
+
+std::string PlayerPrefs::GetString(const std::string& key, const std::string& defaultValue) {
+    auto it = S().entries.find(key);
+    if (it == S().entries.end() || it->second.type != Entry::Type::String) return defaultValue;
+    return it->second.s;
+}
+
+bool PlayerPrefs::HasKey(const std::string& key) { return S().entries.count(key) != 0; }
+
+void PlayerPrefs::DeleteKey(const std::string& key) {
+    if (S().entries.erase(key)) Touch();
+}
+
+void PlayerPrefs::DeleteAll() {
+    if (!S().entries.empty()) Touch();
+    S().entries.clear();
+}
+
+bool PlayerPrefs::Save() {
+    Store& s = S();
+    if (!s.dirty) return true;
+    if (s.path.empty()) return true;   // memory only
+    if (s.writeBlocked) return false;
+    std::string error;
+    if (!WriteWhole(s.path, Serialise(s), error)) {
+        if (!s.reportedWriteFailure) Report("cannot save " + s.path + ": " + error);
+        s.reportedWriteFailure = true;
+        return false;
+    }
+    s.dirty = false;
+    s.reportedWriteFailure = false;
+    return true;
+}
+
+void PlayerPrefs::SetPath(const std::string& path) {
+    Store& s = S();
+    s.path = path;
+    Load(s);
+    InstallHooks();
+}
+
+const std::string& PlayerPrefs::path() { return S().path; }
+
+void PlayerPrefs::InstallHooks() {
+    Store& s = S();
+    for (int& id : s.hooks) {
+        if (id) Engine::RemoveHook(id);
+        id = 0;
+    }
+    s.hooks[0] = Engine::AddFrameEndHook([] { Flush(); });
+    s.hooks[1] = Engine::AddPauseHook([](bool paused) {
+        if (paused) Flush();
+    });
+    s.hooks[2] = Engine::AddFocusHook([](bool focused) {
+        if (!focused) Flush();
+    });
+    s.hooks[3] = Engine::AddQuitHook([] { Flush(); });
+}
+
+bool PlayerPrefs::isDirty() { return S().dirty; }
+
+const std::string& PlayerPrefs::setAsideFile() { return S().setAside; }
+
+void PlayerPrefs::Reset() {
+    Store& s = S();
+    for (int& id : s.hooks) {
+        if (id) Engine::RemoveHook(id);
+        id = 0;
+    }
+    s.entries.clear();
+    s.path.clear();
+    s.setAside.clear();
+    s.dirty = false;
+    s.writeBlocked = false;
+    s.reportedWriteFailure = false;
+}
+
+} // namespace engine

@@ -1,0 +1,56 @@
+#pragma once
+// The key-value preference store: integers, floats and texts under text keys, kept in one file.
+//
+// Each key holds one value of one type; reading it as another type gives the caller's default,
+// and setting another type replaces it. Changes live in memory and are written to the file
+//   - at the end of every frame in which something changed,
+//   - when the application is paused or loses focus,
+//   - at quit,
+//   - and whenever Save is called.
+// A write replaces the file whole or not at all (temporary file, sync, rename), so a crash or a
+// kill leaves either the old or the new file. A file that cannot be read (damaged, truncated, not
+// this format) is set aside under a new name ("<file>.bad-<time>[-n]"), the store starts from the
+// values it could still read (none for a damaged file) and the loss is reported through
+// Engine::ReportError. A file that could not be set aside is never overwritten.
+//
+// Until SetPath is called the store lives in memory only (tests). The application calls SetPath
+// once at start with a file in its data folder; SetPath also installs the engine hooks that write
+// the store (again after Engine::Reset). Main thread only.
+#include <cstdint>
+#include <string>
+
+namespace engine {
+
+class PlayerPrefs {
+public:
+    static void SetInt(const std::string& key, int32_t value);
+    static int32_t GetInt(const std::string& key, int32_t defaultValue = 0);
+    static void SetFloat(const std::string& key, float value);
+    static float GetFloat(const std::string& key, float defaultValue = 0.0f);
+    static void SetString(const std::string& key, const std::string& value);
+    static std::string GetString(const std::string& key, const std::string& defaultValue = "");
+    static bool HasKey(const std::string& key);
+    static void DeleteKey(const std::string& key);
+    // Removes every key.
+    static void DeleteAll();
+    // Writes the store now when it changed since the last write; false when the write failed
+    // (the changes stay in memory and the next flush tries again).
+    static bool Save();
+
+    // Uses `path` as the store's file: forgets what is in memory, reads the file (when there is
+    // one) and installs the flush hooks. An empty path goes back to memory only.
+    static void SetPath(const std::string& path);
+    static const std::string& path();
+    // Adds the frame-end, pause, focus and quit hooks that flush the store (SetPath does this;
+    // tests call it again after Engine::Reset).
+    static void InstallHooks();
+    // True when there are changes not yet written.
+    static bool isDirty();
+    // The name the unreadable file was moved to by the last SetPath, empty when none was.
+    static const std::string& setAsideFile();
+
+    // Tests: forgets the values, the path and the hooks without writing anything.
+    static void Reset();
+};
+
+} // namespace engine

@@ -1,0 +1,315 @@
+#include "data/EncryptPrefs.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+#include "data/AesEncryptor.h"
+#include "engine/PlayerPrefs.h"
+#include "platform/Files.h"
+#include "platform/Settings.h"
+
+using namespace Tamri;
+using platform::Bytes;
+namespace fs = std::filesystem;
+namespace crypto = platform::crypto;
+
+namespace {
+
+constexpr const char* kKey = "mossyLanternBowl";
+constexpr const char* kVector = "7aaQdckuCjqQrlC3";   // the shipped assets/encryptprefs.txt
+
+class EncryptPrefsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::PlayerPrefs::Reset();
+        platform::Settings::Set(AesEncryptor::kKeySetting, kKey);
+        EncryptPrefs::LoadVector();
+    }
+    void TearDown() override {
+        engine::PlayerPrefs::Reset();
+        platform::Settings::Set(AesEncryptor::kKeySetting, kKey);
+        platform::Files::SetAssetsDir("");
+        EncryptPrefs::LoadVector();
+        if (!tmp.empty()) fs::remove_all(tmp);
+    }
+    std::string TempDir() {
+        if (tmp.empty()) {
+            char t[] = "/tmp/pelmora-encprefs-XXXXXX";
+            tmp = ::mkdtemp(t);
+        }
+        return tmp;
+    }
+    static std::string Stored(const std::string& key) {
+        return engine::PlayerPrefs::GetString(EncryptPrefs::EncryptKey(key));
+    }
+    // Deciphers a stored text independently of the store: the suffix, then vector and plaintext.
+    static Bytes Plain(const std::string& stored, const std::string& suffix) {
+        EXPECT_EQ(stored.substr(stored.size() - 2), suffix);
+        auto raw = crypto::Base64Decode(stored.substr(0, stored.size() - 2));
+        EXPECT_TRUE(raw.has_value());
+        Bytes key(kKey, kKey + 16);
+        Bytes iv(raw->begin(), raw->begin() + 16);
+        Bytes rest(raw->begin() + 16, raw->end());
+        return crypto::AesCbcDecrypt(key, iv, rest);
+    }
+    template<class T>
+    static Bytes LittleEndian(T v) {
+        Bytes b(sizeof v);
+        std::memcpy(b.data(), &v, sizeof v);
+        return b;
+    }
+    std::string tmp;
+};
+
+} // namespace
+
+TEST_F(EncryptPrefsTest, StoredNamesAreFixedAndMatchTheFormat) {
+    // Made with the openssl command line from the key and the shipped vector.
+    EXPECT_EQ(EncryptPrefs::EncryptKey("CLOUD_LEVEL"), "9LcklSQoy70AWWdNYU+Vyg==");
+    EXPECT_EQ(EncryptPrefs::EncryptKey("CONFIRM_SHAKE"), "VH3UHT3O/htJGGmklU6N9g==");
+    EXPECT_EQ(EncryptPrefs::EncryptKey("CLOUD_LEVEL"), EncryptPrefs::EncryptKey("CLOUD_LEVEL"));
+    EXPECT_EQ(EncryptPrefs::vector(), Bytes(kVector, kVector + 16));
+}
+
+TEST_F(EncryptPrefsTest, ValuesAreStoredInTheBindingByteLayouts) {
+    EncryptPrefs::SetInt("i", -2);
+    EncryptPrefs::SetLong("l", 1234567890123LL);
+    EncryptPrefs::SetShort("s", -3);
+    EncryptPrefs::SetFloat("f", 1.25f);
+    EncryptPrefs::SetDouble("d", -0.5);
+    EncryptPrefs::SetBool("b", true);
+    EncryptPrefs::SetString("t", "한글");
+    EncryptPrefs::SetString("e", "");
+
+    struct Row {
+        const char* key;
+        const char* suffix;
+        Bytes plain;
+    } rows[] = {
+        {"i", "!I", LittleEndian<int32_t>(-2)},
+        {"l", "!L", LittleEndian<int64_t>(1234567890123LL)},
+        {"s", "!s", LittleEndian<int16_t>(-3)},
+        {"f", "!F", LittleEndian<float>(1.25f)},
+        {"d", "!D", LittleEndian<double>(-0.5)},
+        {"b", "!B", Bytes{1}},
+        {"t", "!S", crypto::BytesOf("한글")},
+        {"e", "!S", Bytes{}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.key);
+        std::string stored = Stored(r.key);
+        EXPECT_EQ(Plain(stored, r.suffix), r.plain);
+        if (r.plain.size() < 16) EXPECT_EQ(stored.size(), 46u);   // vector + one block + suffix
+    }
+    EXPECT_EQ(EncryptPrefs::GetInt("i"), -2);
+    EXPECT_EQ(EncryptPrefs::GetLong("l"), 1234567890123LL);
+    EXPECT_EQ(EncryptPrefs::GetShort("s"), -3);
+    EXPECT_EQ(EncryptPrefs::GetFloat("f"), 1.25f);
+    EXPECT_EQ(EncryptPrefs::GetDouble("d"), -0.5);
+    EXPECT_TRUE(EncryptPrefs::GetBool("b"));
+    EXPECT_EQ(EncryptPrefs::GetString("t"), "한글");
+    EXPECT_EQ(EncryptPrefs::GetString("e", "x"), "");
+}
+
+TEST_F(EncryptPrefsTest, ExtremeValuesRoundTrip) {
+    EncryptPrefs::SetInt("i", INT32_MIN);
+    EncryptPrefs::SetLong("l", INT64_MAX);
+    EncryptPrefs::SetFloat("nan", std::numeric_limits<float>::quiet_NaN());
+    EncryptPrefs::SetDouble("inf", -std::numeric_limits<double>::infinity());
+    std::string longText(1000, 'z');
+    EncryptPrefs::SetString("long", longText);
+    EXPECT_EQ(EncryptPrefs::GetInt("i"), INT32_MIN);
+    EXPECT_EQ(EncryptPrefs::GetLong("l"), INT64_MAX);
+    EXPECT_TRUE(std::isnan(EncryptPrefs::GetFloat("nan")));
+    EXPECT_EQ(EncryptPrefs::GetDouble("inf"), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(EncryptPrefs::GetString("long"), longText);
+}
+
+TEST_F(EncryptPrefsTest, SameValueTwiceGivesTwoTextsThatBothRead) {
+    EncryptPrefs::SetInt("k", 42);
+    std::string first = Stored("k");
+    EncryptPrefs::SetInt("k", 42);
+    std::string second = Stored("k");
+    EXPECT_NE(first, second);
+    EXPECT_EQ(EncryptPrefs::GetInt("k"), 42);
+    engine::PlayerPrefs::SetString(EncryptPrefs::EncryptKey("k"), first);
+    EXPECT_EQ(EncryptPrefs::GetInt("k"), 42);
+}
+
+TEST_F(EncryptPrefsTest, AReaderOfAnotherTypeGetsItsDefault) {
+    EncryptPrefs::SetFloat("f", 2.5f);
+    EncryptPrefs::SetShort("short", 7);
+    EncryptPrefs::SetString("text", "7");
+    EncryptPrefs::SetInt("int", 1);
+    EXPECT_EQ(EncryptPrefs::GetInt("f", -1), -1);
+    EXPECT_EQ(EncryptPrefs::GetFloat("f"), 2.5f);
+    EXPECT_EQ(EncryptPrefs::GetString("short", "d"), "d");   // "!s" is not "!S"
+    EXPECT_EQ(EncryptPrefs::GetShort("text", -1), -1);
+    EXPECT_EQ(EncryptPrefs::GetBool("int", false), false);   // a bool is "!B", an int "!I"
+    EXPECT_EQ(EncryptPrefs::GetLong("int", 9), 9);
+    EXPECT_EQ(EncryptPrefs::GetString("missing"), "");
+    EXPECT_EQ(EncryptPrefs::GetString("missing", "default"), "default");
+}
+
+TEST_F(EncryptPrefsTest, AnyNonZeroBoolByteReadsTrue) {
+    for (uint8_t byte : {0, 1, 2, 255}) {
+        engine::PlayerPrefs::SetString(EncryptPrefs::EncryptKey("b"),
+                                       crypto::Base64Encode(AesEncryptor::Encrypt(Bytes{byte})) + "!B");
+        EXPECT_EQ(EncryptPrefs::GetBool("b", byte == 0), byte != 0) << int(byte);
+    }
+}
+
+// Stored texts that cannot be read give the default, never raise, and leave the other values
+// (and the unreadable entry itself) in place.
+TEST_F(EncryptPrefsTest, UndecipherableValuesGiveTheDefaultAndLoseNothingElse) {
+    EncryptPrefs::SetLong("money", 123456789);
+    EncryptPrefs::SetString("name", "player");
+
+    // A value made under another key, with a fixed vector so the case is the same on every run.
+    Bytes iv(16, 0x11);
+    Bytes otherCipher = AesEncryptor::EncryptKeyIV(LittleEndian<int32_t>(77), Bytes(16, 0x5A), iv);
+    Bytes otherStored = iv;
+    otherStored.insert(otherStored.end(), otherCipher.begin(), otherCipher.end());
+    const std::string underOtherKey = crypto::Base64Encode(otherStored) + "!I";
+
+    EncryptPrefs::SetInt("good", 5);
+    std::string good = Stored("good");
+    std::string body = good.substr(0, good.size() - 2);
+    auto b64 = [](const Bytes& b) { return crypto::Base64Encode(b); };
+    const std::pair<const char*, std::string> cases[] = {
+        {"made under another key", underOtherKey},
+        {"a block cut off", body.substr(0, 24) + "!I"},                 // vector + 2 bytes: not whole blocks
+        {"vector only", b64(Bytes(16, 1)) + "!I"},
+        {"fewer than 16 bytes", b64(Bytes(5, 1)) + "!I"},
+        {"plaintext shorter than an int", crypto::Base64Encode(AesEncryptor::Encrypt(Bytes{1, 2})) + "!I"},
+        // Changes the last byte of the vector, and so the padding byte of the plaintext.
+        {"a changed vector", body.substr(0, 20) + (body[20] == 'A' ? "B" : "A") + body.substr(21) + "!I"},
+        {"not Base64", "@@@@!I"},
+        {"no body", "!I"},
+        {"no suffix", body},
+        {"empty", ""},
+    };
+    const std::string name = EncryptPrefs::EncryptKey("bad");
+    for (const auto& [what, text] : cases) {
+        SCOPED_TRACE(what);
+        engine::PlayerPrefs::SetString(name, text);
+        int32_t v = 0;
+        EXPECT_NO_THROW(v = EncryptPrefs::GetInt("bad", -9));
+        EXPECT_EQ(v, -9);
+        EXPECT_EQ(engine::PlayerPrefs::GetString(name), text);   // left as it is
+        EXPECT_EQ(EncryptPrefs::GetLong("money"), 123456789);
+        EXPECT_EQ(EncryptPrefs::GetString("name"), "player");
+        EXPECT_EQ(EncryptPrefs::GetInt("good"), 5);
+    }
+    // A later set replaces the unreadable entry.
+    EncryptPrefs::SetInt("bad", 3);
+    EXPECT_EQ(EncryptPrefs::GetInt("bad"), 3);
+}
+
+TEST_F(EncryptPrefsTest, WithoutAVectorOrAKeyNothingIsReadOrWritten) {
+    EncryptPrefs::SetInt("kept", 1);
+    const size_t before = engine::PlayerPrefs::HasKey(EncryptPrefs::EncryptKey("kept")) ? 1 : 0;
+    ASSERT_EQ(before, 1u);
+
+    const std::string dir = TempDir();
+    struct Case {
+        const char* what;
+        const char* vectorFile;   // none: no resource at all
+        const char* key;
+    } cases[] = {
+        {"no resource", nullptr, kKey},
+        {"resource shorter than 16 bytes", "short", kKey},
+        {"key setting missing", kVector, nullptr},
+        {"key setting too short", kVector, "tooShort"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(dir + "/encryptprefs.txt");
+        if (c.vectorFile) std::ofstream(dir + "/encryptprefs.txt", std::ios::binary) << c.vectorFile;
+        platform::Files::SetAssetsDir(dir);
+        EncryptPrefs::LoadVector();
+        if (c.key) platform::Settings::Set(AesEncryptor::kKeySetting, c.key);
+        else platform::Settings::Erase(AesEncryptor::kKeySetting);
+
+        EncryptPrefs::SetInt("new", 5);
+        EXPECT_EQ(EncryptPrefs::GetInt("new", -1), -1);
+        EXPECT_EQ(EncryptPrefs::GetInt("kept", -1), -1);
+        EXPECT_FALSE(EncryptPrefs::HasKey("kept"));
+
+        platform::Files::SetAssetsDir("");
+        EncryptPrefs::LoadVector();
+        platform::Settings::Set(AesEncryptor::kKeySetting, kKey);
+        EXPECT_FALSE(EncryptPrefs::HasKey("new"));
+        EXPECT_EQ(EncryptPrefs::GetInt("kept"), 1);
+    }
+}
+
+TEST_F(EncryptPrefsTest, DeleteAllAlsoRemovesPlainSettings) {
+    EncryptPrefs::SetInt("OPEN_SHAKE_CARD", 1);
+    engine::PlayerPrefs::SetInt("PREFS_KEY_LANGUAGE", 0);
+    engine::PlayerPrefs::SetInt("MUSIC", 1);
+    engine::PlayerPrefs::SetInt("PREFS_KEY_FUNNEL_STEP", 3);
+    EXPECT_TRUE(EncryptPrefs::HasKey("OPEN_SHAKE_CARD"));
+    EncryptPrefs::DeleteKey("OPEN_SHAKE_CARD");
+    EXPECT_FALSE(EncryptPrefs::HasKey("OPEN_SHAKE_CARD"));
+    EXPECT_TRUE(engine::PlayerPrefs::HasKey("MUSIC"));
+    EncryptPrefs::SetInt("OPEN_SHAKE_CARD", 1);
+    EncryptPrefs::DeleteAll();
+    EXPECT_FALSE(EncryptPrefs::HasKey("OPEN_SHAKE_CARD"));
+    EXPECT_FALSE(engine::PlayerPrefs::HasKey("PREFS_KEY_LANGUAGE"));
+    EXPECT_FALSE(engine::PlayerPrefs::HasKey("MUSIC"));
+    EXPECT_FALSE(engine::PlayerPrefs::HasKey("PREFS_KEY_FUNNEL_STEP"));
+}
+
+TEST_F(EncryptPrefsTest, ValuesSurviveARestartAndADamagedFileStartsFromDefaults) {
+    const std::string file = TempDir() + "/prefs.json";
+    engine::PlayerPrefs::SetPath(file);
+    EncryptPrefs::SetInt("CLOUD_LEVEL", 12);
+    EncryptPrefs::SetLong("CLOUD_PLAYER_MONEY", 987654321012LL);
+    EncryptPrefs::Save();
+
+    engine::PlayerPrefs::Reset();
+    engine::PlayerPrefs::SetPath(file);
+    EXPECT_EQ(EncryptPrefs::GetInt("CLOUD_LEVEL"), 12);
+    EXPECT_EQ(EncryptPrefs::GetLong("CLOUD_PLAYER_MONEY"), 987654321012LL);
+
+    std::string text = platform::Files::ReadAll(file).value();
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text.substr(0, text.size() / 2);
+    engine::PlayerPrefs::Reset();
+    engine::PlayerPrefs::SetPath(file);
+    EXPECT_FALSE(engine::PlayerPrefs::setAsideFile().empty());
+    EXPECT_EQ(EncryptPrefs::GetInt("CLOUD_LEVEL", 0), 0);
+    EXPECT_EQ(EncryptPrefs::GetLong("CLOUD_PLAYER_MONEY", 10000), 10000);
+}
+
+TEST(AesEncryptor, TextTypedAndFixedVectorForms) {
+    platform::Settings::Set(AesEncryptor::kKeySetting, kKey);
+    std::string c = AesEncryptor::Encrypt("비밀 text");
+    EXPECT_NE(c, AesEncryptor::Encrypt("비밀 text"));
+    EXPECT_EQ(AesEncryptor::DecryptString(c), "비밀 text");
+    EXPECT_EQ(AesEncryptor::Decrypt(c), "비밀 text");
+    EXPECT_EQ(AesEncryptor::DecryptString(crypto::Base64Decode(c).value()), "비밀 text");
+
+    EXPECT_EQ(AesEncryptor::DecryptChar(AesEncryptor::Encrypt(u'한')), u'한');
+    EXPECT_EQ(AesEncryptor::DecryptUShort(AesEncryptor::Encrypt(uint16_t{65535})), 65535);
+    EXPECT_EQ(AesEncryptor::DecryptUInt(AesEncryptor::Encrypt(uint32_t{4000000000u})), 4000000000u);
+    EXPECT_EQ(AesEncryptor::DecryptULong(AesEncryptor::Encrypt(UINT64_MAX)), UINT64_MAX);
+    EXPECT_EQ(AesEncryptor::DecryptDouble(AesEncryptor::Encrypt(0.1)), 0.1);
+    // Extra plaintext bytes are ignored; too few raise.
+    EXPECT_EQ(AesEncryptor::DecryptInt(AesEncryptor::Encrypt(int64_t{0x1122334455667788})), 0x55667788);
+    EXPECT_THROW(AesEncryptor::DecryptLong(AesEncryptor::Encrypt(int32_t{1})), platform::CryptoError);
+    EXPECT_THROW(AesEncryptor::DecryptString("not base64!"), platform::CryptoError);
+
+    Bytes iv(16, 4);
+    EXPECT_EQ(AesEncryptor::EncryptIV("same", iv), AesEncryptor::EncryptIV("same", iv));
+    EXPECT_EQ(AesEncryptor::DecryptIV(AesEncryptor::EncryptIV("same", iv), iv), "same");
+    Bytes otherKey(16, 9);
+    Bytes enc = AesEncryptor::EncryptKeyIV(crypto::BytesOf("x"), otherKey, iv);
+    EXPECT_EQ(AesEncryptor::DecryptKeyIV(enc, otherKey, iv), crypto::BytesOf("x"));
+    EXPECT_EQ(AesEncryptor::GenerateIV().size(), 16u);
+}

@@ -1,0 +1,189 @@
+#include "data/Prefs.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+#include "data/AesEncryptor.h"
+#include "engine/PlayerPrefs.h"
+#include "platform/Settings.h"
+
+using namespace Tamri;
+
+namespace {
+
+class PrefsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::PlayerPrefs::Reset();
+        platform::Settings::Set(AesEncryptor::kKeySetting, "mossyLanternBowl");
+        EncryptPrefs::LoadVector();
+        char t[] = "/tmp/pelmora-prefs-XXXXXX";
+        dir = ::mkdtemp(t);
+        engine::PlayerPrefs::SetPath(dir + "/prefs.json");
+    }
+    void TearDown() override {
+        engine::PlayerPrefs::Reset();
+        std::filesystem::remove_all(dir);
+    }
+    // After this, the store is dirty again only when something is written.
+    static void ClearDirty() { ASSERT_TRUE(engine::PlayerPrefs::Save()); }
+    std::string dir;
+};
+
+template<class T>
+struct Recorder {
+    std::vector<T> calls;
+    void On(T v) { calls.push_back(v); }
+};
+
+} // namespace
+
+TEST_F(PrefsTest, BoolReadsTheIntFormAndSharesItsEntryWithAnInt) {
+    EncryptPrefs::SetInt("STEAL_ON_KISS", 5);
+    PrefsBool b("STEAL_ON_KISS", false);
+    PrefsInt i("STEAL_ON_KISS", 0);
+    EXPECT_TRUE(b.Value());
+    Recorder<bool> rec;
+    b.Subscribe(EventEx::Bind<&Recorder<bool>::On>(&rec), false);
+    b.Value(false);
+    EXPECT_EQ(EncryptPrefs::GetInt("STEAL_ON_KISS", -1), 0);
+    EXPECT_EQ(i.Value(), 0);
+    EXPECT_EQ(rec.calls, std::vector<bool>{false});
+    i.Value(1);
+    EXPECT_TRUE(b.Value());
+    EXPECT_EQ(PrefsBool::BoolToInt(true), 1);
+    EXPECT_FALSE(PrefsBool::IntToBool(0));
+    EXPECT_FALSE(PrefsBool::IntToBool(-3));
+}
+
+TEST_F(PrefsTest, AnEqualSetWritesNothingAndCallsNoHandler) {
+    EncryptPrefs::SetInt("BONUS_PEE_COUNT", 3);
+    PrefsInt count("BONUS_PEE_COUNT", 0);   // never read: the first set reads the store first
+    Recorder<int32_t> rec;
+    count.Subscribe(EventEx::Bind<&Recorder<int32_t>::On>(&rec), false);
+    ClearDirty();
+    count.Value(3);
+    EXPECT_FALSE(engine::PlayerPrefs::isDirty());
+    EXPECT_TRUE(rec.calls.empty());
+    count.Value(2);
+    EXPECT_TRUE(engine::PlayerPrefs::isDirty());
+    EXPECT_EQ(rec.calls, std::vector<int32_t>{2});
+    EXPECT_EQ(EncryptPrefs::GetInt("BONUS_PEE_COUNT"), 2);
+}
+
+TEST_F(PrefsTest, SubscribeCallsBackNowAndAddsAHandlerOnce) {
+    PrefsBool open("OPEN_SHAKE_CARD", false);
+    Recorder<bool> rec;
+    auto handler = EventEx::Bind<&Recorder<bool>::On>(&rec);
+    open.Subscribe(handler, true);   // nothing stored: the default
+    open.Subscribe(handler, true);   // already there: not added again, but called again
+    EXPECT_EQ(rec.calls, (std::vector<bool>{false, false}));
+    open.Value(true);
+    EXPECT_EQ(rec.calls, (std::vector<bool>{false, false, true}));
+    open.Unsubscribe(handler);
+    open.Value(false);
+    EXPECT_EQ(rec.calls.size(), 3u);
+
+    EncryptPrefs::SetInt("CONFIRM_SHAKE", 0);
+    PrefsBool confirm("CONFIRM_SHAKE", true);
+    Recorder<bool> rec2;
+    confirm.Subscribe(EventEx::Bind<&Recorder<bool>::On>(&rec2), true);   // the stored value
+    EXPECT_EQ(rec2.calls, std::vector<bool>{false});
+}
+
+TEST_F(PrefsTest, AfterOneReadAMissingEntryReadsAsTheLastValue) {
+    PrefsLong money("PREFS_MONEY", 10);
+    money.Value(500);
+    EncryptPrefs::DeleteKey("PREFS_MONEY");
+    EXPECT_EQ(money.Value(), 500);
+    PrefsLong fresh("PREFS_MONEY", 10);
+    EXPECT_EQ(fresh.Value(), 10);
+}
+
+TEST_F(PrefsTest, AnUnreadableEntryReadsAsTheCachedValue) {
+    PrefsInt level("PREFS_LEVEL", 4);
+    engine::PlayerPrefs::SetString(EncryptPrefs::EncryptKey("PREFS_LEVEL"),
+                                   platform::crypto::Base64Encode(platform::Bytes(32, 7)) + "!I");
+    int32_t v = 0;
+    EXPECT_NO_THROW(v = level.Value());
+    EXPECT_EQ(v, 4);
+    level.Value(6);   // replaces the entry
+    EXPECT_EQ(EncryptPrefs::GetInt("PREFS_LEVEL"), 6);
+}
+
+TEST_F(PrefsTest, NaNAlwaysWritesAndNotifies) {
+    PrefsFloat scale("PREFS_SCALE", 1.0f);
+    Recorder<float> rec;
+    scale.Subscribe(EventEx::Bind<&Recorder<float>::On>(&rec), false);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    scale.Value(nan);
+    scale.Value(nan);
+    EXPECT_EQ(rec.calls.size(), 2u);
+    EXPECT_TRUE(std::isnan(scale.Value()));
+    scale.Value(1.5f);
+    scale.Value(1.5f);
+    EXPECT_EQ(rec.calls.size(), 3u);
+}
+
+TEST_F(PrefsTest, DateKeepsTicksAndReadsBackUnspecified) {
+    engine::DateTime utc(2024, 3, 9, 12, 30, 0, 0, engine::DateTimeKind::Utc);
+    PrefsDateTime notice("PREFS_KEY_NOTICE", engine::DateTime::MinValue());
+    Recorder<engine::DateTime> rec;
+    notice.Subscribe(EventEx::Bind<&Recorder<engine::DateTime>::On>(&rec), false);
+    notice.Value(utc);
+    engine::DateTime back = notice.Value();
+    EXPECT_EQ(back.Ticks(), utc.Ticks());
+    EXPECT_EQ(back.Kind(), engine::DateTimeKind::Unspecified);
+    EXPECT_EQ(EncryptPrefs::GetLong("PREFS_KEY_NOTICE"), utc.Ticks());
+    notice.Value(utc.SpecifyKind(engine::DateTimeKind::Local));   // same ticks: nothing
+    EXPECT_EQ(rec.calls.size(), 1u);
+}
+
+TEST_F(PrefsTest, AThrowingHandlerStopsTheOthersAfterTheWrite) {
+    PrefsInt v("PREFS_V", 0);
+    Recorder<int32_t> after;
+    v.Subscribe([](int32_t) { throw std::runtime_error("handler"); }, false);
+    v.Subscribe(EventEx::Bind<&Recorder<int32_t>::On>(&after), false);
+    EXPECT_THROW(v.Value(7), std::runtime_error);
+    EXPECT_EQ(EncryptPrefs::GetInt("PREFS_V"), 7);
+    EXPECT_TRUE(after.calls.empty());
+}
+
+TEST_F(PrefsTest, ComparisonEqualityHashAndText) {
+    PrefsInt a("A", 1), b("B", 2), a2("A", 1);
+    PrefsFloat f("F", 1.0f);
+    EXPECT_LT(a.CompareTo(b), 0);
+    EXPECT_GT(b.CompareTo(a), 0);
+    EXPECT_EQ(a.CompareTo(a2), 0);
+    EXPECT_EQ(a.CompareTo(static_cast<const PrefsInt*>(nullptr)), 1);
+    EXPECT_EQ(a.CompareTo(&f), 1);
+    EXPECT_TRUE(a.Equals(a2));
+    EXPECT_TRUE(a.Equals(&a2));
+    EXPECT_FALSE(a.Equals(&f));
+    EXPECT_FALSE(a.Equals(static_cast<const PrefsInt*>(nullptr)));
+    EXPECT_EQ(a.GetHashCode(), a2.GetHashCode());
+    EXPECT_EQ(PrefsBool("T", true).CompareTo(PrefsBool("U", false)), 1);
+    EXPECT_EQ(a.ToString(), "1");
+    EXPECT_EQ(PrefsBool("T", true).ToString(), "True");
+    EXPECT_EQ(f.ToString(platform::Culture::Invariant()), "1");
+    int32_t converted = a;
+    EXPECT_EQ(converted, 1);
+}
+
+TEST_F(PrefsTest, CopiesKeepTheirOwnCacheAndHandlers) {
+    PrefsInt original("COPY", 1);
+    Recorder<int32_t> rec;
+    original.Subscribe(EventEx::Bind<&Recorder<int32_t>::On>(&rec), false);
+    PrefsInt copy = original;
+    copy.Value(5);
+    EXPECT_EQ(rec.calls, std::vector<int32_t>{5});   // the copy carries the handler chain too
+    PrefsInt other("COPY", 0);
+    other.Value(9);
+    EXPECT_EQ(original.Value(), 9);                  // one stored entry for one key
+    EXPECT_EQ(rec.calls.size(), 1u);                 // other has no handlers
+}

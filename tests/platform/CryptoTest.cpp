@@ -1,0 +1,111 @@
+#include "platform/Crypto.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+using namespace platform::crypto;
+
+namespace {
+
+Bytes FromHex(const std::string& hex) {
+    Bytes out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+} // namespace
+
+TEST(Aes, MatchesPublishedCbcVectorAndPadsAWholeBlock) {
+    // The first block of the published AES-128-CBC example; PKCS#7 adds a whole padding block.
+    Bytes key = FromHex("2b7e151628aed2a6abf7158809cf4f3c");
+    Bytes iv = FromHex("000102030405060708090a0b0c0d0e0f");
+    Bytes plain = FromHex("6bc1bee22e409f96e93d7e117393172a");
+    Bytes cipher = AesCbcEncrypt(key, iv, plain);
+    ASSERT_EQ(cipher.size(), 32u);
+    EXPECT_EQ(Bytes(cipher.begin(), cipher.begin() + 16), FromHex("7649abac8119b246cee98e9b12e9197d"));
+    EXPECT_EQ(AesCbcDecrypt(key, iv, cipher), plain);
+}
+
+TEST(Aes, CipherLengthIsOneBlockMoreThanWholeBlocks) {
+    Bytes key(16, 7), iv(16, 9);
+    for (size_t n : {0u, 1u, 15u, 16u, 17u, 31u, 32u}) {
+        Bytes plain(n, 0x41);
+        Bytes c = AesCbcEncrypt(key, iv, plain);
+        EXPECT_EQ(c.size(), 16 * (n / 16 + 1)) << n;
+        EXPECT_EQ(AesCbcDecrypt(key, iv, c), plain) << n;
+    }
+}
+
+TEST(Aes, RejectsBadSizesWrongKeyAndTruncation) {
+    Bytes key(16, 1), iv(16, 2);
+    Bytes c = AesCbcEncrypt(key, iv, BytesOf("hello, world"));
+    EXPECT_THROW(AesCbcEncrypt(Bytes(15, 1), iv, c), CryptoError);
+    EXPECT_THROW(AesCbcEncrypt(key, Bytes(8, 1), c), CryptoError);
+    EXPECT_THROW(AesCbcDecrypt(key, iv, Bytes()), CryptoError);
+    EXPECT_THROW(AesCbcDecrypt(key, iv, Bytes(c.begin(), c.end() - 1)), CryptoError);
+    // Another key: the padding check fails (the chance of a valid padding by accident is tiny,
+    // and this key pair is fixed).
+    Bytes other(16, 3);
+    EXPECT_THROW(AesCbcDecrypt(other, iv, c), CryptoError);
+}
+
+TEST(RandomBytes, GivesFreshVectors) {
+    Bytes a = RandomBytes(16), b = RandomBytes(16);
+    EXPECT_EQ(a.size(), 16u);
+    EXPECT_NE(a, b);
+}
+
+TEST(Base64, EncodesAndDecodesTheStandardExamples) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+    };
+    for (auto [plain, text] : cases) {
+        EXPECT_EQ(Base64Encode(std::string_view(plain)), text);
+        auto back = Base64Decode(text);
+        ASSERT_TRUE(back.has_value()) << text;
+        EXPECT_EQ(std::string(back->begin(), back->end()), plain);
+    }
+    Bytes all(256);
+    for (int i = 0; i < 256; ++i) all[i] = static_cast<uint8_t>(i);
+    std::string text = Base64Encode(all);
+    EXPECT_EQ(text.find_first_of("\r\n-_"), std::string::npos);
+    EXPECT_EQ(Base64Decode(text), all);
+}
+
+TEST(Base64, RejectsMalformedTexts) {
+    const char* bad[] = {
+        "Zg=",        // length not a multiple of 4
+        "Zm9vY",      // ditto
+        "Zg===",      // too much padding
+        "Z===",       // padding too early
+        "=Zm9",       // padding first
+        "Zm=v",       // padding inside a group
+        "Zg==Zg==",   // padding before the end
+        "Zh==",       // unused bits set
+        "Zm9=",       // unused bits set
+        "Zm9v\n",     // line break
+        "Zm 9",       // space
+        "Zm-_",       // URL alphabet
+        "Zm9v====",   // a group of padding
+        "Zm\x80v",    // a non-ASCII byte
+    };
+    for (const char* t : bad) EXPECT_FALSE(Base64Decode(t).has_value()) << t;
+}
+
+TEST(Utf8, ValidatesAndReplacesIllFormedSequences) {
+    EXPECT_TRUE(IsValidUtf8("plain"));
+    EXPECT_TRUE(IsValidUtf8("\xED\x95\x9C\xEA\xB5\xAD"));   // 한국
+    EXPECT_TRUE(IsValidUtf8("\xF0\x9F\x83\x8F"));           // a card, four bytes
+    const char* bad[] = {"\xC0\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82", "\x80", "\xFF"};
+    for (const char* b : bad) EXPECT_FALSE(IsValidUtf8(b)) << b;
+
+    const std::pair<std::string, std::string> lenient[] = {
+        {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+        {"\xE2\x82", "\xEF\xBF\xBD"},              // one replacement for a truncated sequence
+        {"\xE2\x82" "A", "\xEF\xBF\xBD" "A"},
+        {"\xED\x95\x9C", "\xED\x95\x9C"},
+    };
+    for (const auto& [in, out] : lenient)
+        EXPECT_EQ(Utf8FromBytes(reinterpret_cast<const uint8_t*>(in.data()), in.size()), out);
+}

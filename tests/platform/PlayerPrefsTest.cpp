@@ -1,0 +1,279 @@
+#include "engine/PlayerPrefs.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "engine/Component.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+
+namespace fs = std::filesystem;
+using engine::PlayerPrefs;
+
+namespace {
+
+class PlayerPrefsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Engine::Reset();
+        PlayerPrefs::Reset();
+        char tmpl[] = "/tmp/pelmora-prefs-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        file = dir + "/prefs.json";
+        engine::Engine::SetErrorSink([this](const std::string& line) { errors.push_back(line); });
+    }
+    void TearDown() override {
+        PlayerPrefs::Reset();
+        engine::Engine::SetErrorSink(nullptr);
+        engine::Engine::Reset();
+        fs::remove_all(dir);
+    }
+    static std::string ReadFile(const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static void WriteFile(const std::string& p, const std::string& text) {
+        std::ofstream(p, std::ios::binary) << text;
+    }
+    std::vector<fs::path> SetAsideFiles() const {
+        std::vector<fs::path> out;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().filename().string().rfind("prefs.json.bad-", 0) == 0) out.push_back(e.path());
+        return out;
+    }
+    std::string dir, file;
+    std::vector<std::string> errors;
+};
+
+} // namespace
+
+TEST_F(PlayerPrefsTest, TypedValuesAndDefaults) {
+    PlayerPrefs::SetInt("i", 5);
+    PlayerPrefs::SetFloat("f", 1.5f);
+    PlayerPrefs::SetString("s", "텍스트");
+    EXPECT_EQ(PlayerPrefs::GetInt("i"), 5);
+    EXPECT_EQ(PlayerPrefs::GetFloat("f"), 1.5f);
+    EXPECT_EQ(PlayerPrefs::GetString("s"), "텍스트");
+    // Another type, or no key: the caller's default.
+    EXPECT_EQ(PlayerPrefs::GetInt("f", -1), -1);
+    EXPECT_EQ(PlayerPrefs::GetFloat("s", 2.0f), 2.0f);
+    EXPECT_EQ(PlayerPrefs::GetString("i", "d"), "d");
+    EXPECT_EQ(PlayerPrefs::GetInt("missing", 7), 7);
+    // Setting another type replaces the value.
+    PlayerPrefs::SetString("i", "now text");
+    EXPECT_EQ(PlayerPrefs::GetInt("i", -1), -1);
+    EXPECT_EQ(PlayerPrefs::GetString("i"), "now text");
+
+    EXPECT_TRUE(PlayerPrefs::HasKey("f"));
+    PlayerPrefs::DeleteKey("f");
+    EXPECT_FALSE(PlayerPrefs::HasKey("f"));
+    PlayerPrefs::DeleteAll();
+    EXPECT_FALSE(PlayerPrefs::HasKey("i"));
+    EXPECT_FALSE(PlayerPrefs::HasKey("s"));
+}
+
+TEST_F(PlayerPrefsTest, SavedValuesReadBackExactly) {
+    PlayerPrefs::SetPath(file);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    PlayerPrefs::SetInt("min", INT32_MIN);
+    PlayerPrefs::SetInt("max", INT32_MAX);
+    PlayerPrefs::SetFloat("tiny", std::numeric_limits<float>::denorm_min());
+    PlayerPrefs::SetFloat("third", 1.0f / 3.0f);
+    PlayerPrefs::SetFloat("negzero", -0.0f);
+    PlayerPrefs::SetFloat("nan", nan);
+    PlayerPrefs::SetFloat("inf", inf);
+    PlayerPrefs::SetFloat("-inf", -inf);
+    PlayerPrefs::SetString("empty", "");
+    PlayerPrefs::SetString("quote \"key\"\n", "line\nbreak \\ and \"quotes\"");
+    PlayerPrefs::SetString("PREFS_KEY_LANGUAGE", "한국어");
+    EXPECT_TRUE(PlayerPrefs::isDirty());
+    ASSERT_TRUE(PlayerPrefs::Save());
+    EXPECT_FALSE(PlayerPrefs::isDirty());
+
+    PlayerPrefs::Reset();
+    PlayerPrefs::SetPath(file);
+    EXPECT_TRUE(PlayerPrefs::setAsideFile().empty());
+    EXPECT_EQ(PlayerPrefs::GetInt("min"), INT32_MIN);
+    EXPECT_EQ(PlayerPrefs::GetInt("max"), INT32_MAX);
+    EXPECT_EQ(PlayerPrefs::GetFloat("tiny"), std::numeric_limits<float>::denorm_min());
+    EXPECT_EQ(PlayerPrefs::GetFloat("third"), 1.0f / 3.0f);
+    EXPECT_TRUE(std::signbit(PlayerPrefs::GetFloat("negzero", 1.0f)));
+    EXPECT_TRUE(std::isnan(PlayerPrefs::GetFloat("nan")));
+    EXPECT_EQ(PlayerPrefs::GetFloat("inf"), inf);
+    EXPECT_EQ(PlayerPrefs::GetFloat("-inf"), -inf);
+    EXPECT_TRUE(PlayerPrefs::HasKey("empty"));
+    EXPECT_EQ(PlayerPrefs::GetString("empty", "x"), "");
+    EXPECT_EQ(PlayerPrefs::GetString("quote \"key\"\n"), "line\nbreak \\ and \"quotes\"");
+    EXPECT_EQ(PlayerPrefs::GetString("PREFS_KEY_LANGUAGE"), "한국어");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(PlayerPrefsTest, FlushedAtFrameEndAndAtQuit) {
+    PlayerPrefs::SetPath(file);
+    engine::Engine::Tick(1.0 / 60);
+    EXPECT_FALSE(fs::exists(file));   // nothing changed, nothing written
+
+    PlayerPrefs::SetInt("frame", 1);
+    engine::Engine::Tick(1.0 / 60);
+    EXPECT_FALSE(PlayerPrefs::isDirty());
+    EXPECT_NE(ReadFile(file).find("\"frame\": 1"), std::string::npos);
+
+    // A value stored by a component at quit is written by the quit flush after it.
+    struct SavesAtQuit : engine::Component {
+        void OnAppQuit() override { PlayerPrefs::SetInt("quit", 2); }
+    };
+    engine::GameObject::Create("saver")->AddComponent<SavesAtQuit>();
+    engine::Engine::Tick(1.0 / 60);
+    engine::Engine::Quit();
+    engine::Engine::Tick(1.0 / 60);
+    EXPECT_NE(ReadFile(file).find("\"quit\": 2"), std::string::npos);
+}
+
+TEST_F(PlayerPrefsTest, EqualWritesDoNotDirtyTheStore) {
+    PlayerPrefs::SetPath(file);
+    PlayerPrefs::SetInt("a", 1);
+    PlayerPrefs::SetString("b", "x");
+    ASSERT_TRUE(PlayerPrefs::Save());
+    PlayerPrefs::SetInt("a", 1);
+    PlayerPrefs::SetString("b", "x");
+    EXPECT_FALSE(PlayerPrefs::isDirty());
+    PlayerPrefs::SetInt("new", 0);   // a new key is a change even with value 0
+    EXPECT_TRUE(PlayerPrefs::isDirty());
+}
+
+// Unreadable files: set aside with their content intact, the store starts from what it can read,
+// and the loss is reported. Never overwritten.
+TEST_F(PlayerPrefsTest, UnreadableFilesAreSetAside) {
+    const std::string good = "{\"format\":\"pelmora-prefs\",\"version\":1,\"int\":{\"keep\":4},\"string\":{\"s\":\"t\"}}";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool keepsReadable;
+    } cases[] = {
+        {"garbage", "\x01\x02 not json at all", false},
+        {"empty file", "", false},
+        {"truncated", good.substr(0, good.size() / 2), false},
+        {"a JSON array", "[1,2,3]", false},
+        {"another format", "{\"format\":\"other\",\"version\":1}", false},
+        {"a later version", "{\"format\":\"pelmora-prefs\",\"version\":2,\"int\":{\"keep\":4}}", false},
+        {"one entry of a wrong type",
+         "{\"format\":\"pelmora-prefs\",\"version\":1,\"int\":{\"keep\":4,\"bad\":\"x\",\"big\":99999999999},"
+         "\"string\":{\"s\":\"t\"}}",
+         true},
+        {"a key in two sections",
+         "{\"format\":\"pelmora-prefs\",\"version\":1,\"int\":{\"keep\":4},\"string\":{\"s\":\"t\",\"keep\":\"x\"}}",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayerPrefs::Reset();
+        for (const auto& p : SetAsideFiles()) fs::remove(p);
+        errors.clear();
+        WriteFile(file, c.text);
+
+        PlayerPrefs::SetPath(file);
+        auto aside = SetAsideFiles();
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(PlayerPrefs::setAsideFile(), aside[0].string());
+        EXPECT_EQ(ReadFile(aside[0].string()), c.text);
+        EXPECT_EQ(errors.size(), 1u);
+        EXPECT_EQ(PlayerPrefs::GetInt("keep", -1), c.keepsReadable ? 4 : -1);
+        EXPECT_EQ(PlayerPrefs::GetString("s"), c.keepsReadable ? "t" : "");
+
+        // The game goes on and saves a new file; the set-aside one stays as it was.
+        PlayerPrefs::SetInt("after", 1);
+        ASSERT_TRUE(PlayerPrefs::Save());
+        EXPECT_EQ(ReadFile(aside[0].string()), c.text);
+        PlayerPrefs::Reset();
+        PlayerPrefs::SetPath(file);
+        EXPECT_EQ(PlayerPrefs::GetInt("after"), 1);
+        EXPECT_EQ(PlayerPrefs::GetInt("keep", -1), c.keepsReadable ? 4 : -1);
+        EXPECT_TRUE(PlayerPrefs::setAsideFile().empty());
+    }
+}
+
+TEST_F(PlayerPrefsTest, FailedWriteKeepsChangesAndReportsOnce) {
+    WriteFile(dir + "/blocker", "a file, not a folder");
+    PlayerPrefs::SetPath(dir + "/blocker/prefs.json");
+    PlayerPrefs::SetInt("a", 1);
+    EXPECT_FALSE(PlayerPrefs::Save());
+    EXPECT_FALSE(PlayerPrefs::Save());
+    EXPECT_TRUE(PlayerPrefs::isDirty());
+    EXPECT_EQ(PlayerPrefs::GetInt("a"), 1);
+    EXPECT_EQ(errors.size(), 1u);
+}
+
+TEST_F(PlayerPrefsTest, LeftoverTemporaryFilesAreRemoved) {
+    WriteFile(dir + "/.prefs.json.tmp-abc123", "half a write");
+    PlayerPrefs::SetPath(file);
+    EXPECT_FALSE(fs::exists(dir + "/.prefs.json.tmp-abc123"));
+}
+
+// A child process saves again and again and is killed at random moments; after every kill the
+// file holds one whole generation of values, never a mix and never nothing.
+TEST_F(PlayerPrefsTest, KilledWhileSavingLeavesOldOrNewValues) {
+    constexpr int kKeys = 40;
+    auto key = [](int k) { return "key" + std::to_string(k); };
+    auto text = [](int gen, int k) { return "generation " + std::to_string(gen) + " of key " + std::to_string(k) + std::string(200, '.'); };
+
+    PlayerPrefs::SetPath(file);
+    for (int k = 0; k < kKeys; ++k) {
+        PlayerPrefs::SetInt(key(k), 0);
+        PlayerPrefs::SetString("s" + key(k), text(0, k));
+    }
+    ASSERT_TRUE(PlayerPrefs::Save());
+
+    std::mt19937 rng(2024);
+    int last = 0;
+    for (int round = 0; round < 40; ++round) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::alarm(10);   // never outlives a failed parent
+            ::close(ready[0]);
+            for (int gen = last + 1;; ++gen) {
+                for (int k = 0; k < kKeys; ++k) {
+                    PlayerPrefs::SetInt(key(k), gen);
+                    PlayerPrefs::SetString("s" + key(k), text(gen, k));
+                }
+                PlayerPrefs::Save();
+                if (gen == last + 1) {
+                    char c = 1;
+                    (void)!::write(ready[1], &c, 1);
+                }
+            }
+        }
+        ::close(ready[1]);
+        char c = 0;
+        ASSERT_EQ(::read(ready[0], &c, 1), 1);   // one whole save has happened
+        ::close(ready[0]);
+        ::usleep(static_cast<useconds_t>(rng() % 4000));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+
+        PlayerPrefs::Reset();
+        PlayerPrefs::SetPath(file);
+        ASSERT_TRUE(PlayerPrefs::setAsideFile().empty()) << "round " << round;
+        int gen = PlayerPrefs::GetInt(key(0), -1);
+        ASSERT_GT(gen, last) << "round " << round;
+        for (int k = 0; k < kKeys; ++k) {
+            ASSERT_EQ(PlayerPrefs::GetInt(key(k), -1), gen) << "round " << round << " key " << k;
+            ASSERT_EQ(PlayerPrefs::GetString("s" + key(k)), text(gen, k)) << "round " << round << " key " << k;
+        }
+        last = gen;
+    }
+    EXPECT_TRUE(errors.empty());
+}
