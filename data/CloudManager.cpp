@@ -1,0 +1,287 @@
+#include "data/CloudManager.h"
+
+#include "data/CloudValue.h"
+#include "engine/Engine.h"
+#include "engine/Scene.h"
+#include "framework/Debug.h"
+#include "framework/NetworkStatus.h"
+#include "platform/GamesService.h"
+#include "services/FirebaseManager.h"
+#include "ui/framework/UIPopupOk.h"
+#include "ui/framework/UIPopupYesNo.h"
+
+namespace Tamri {
+
+namespace {
+
+platform::GamesService& Service() { return platform::GamesService::Instance(); }
+
+const char* BoolText(bool b) { return b ? "True" : "False"; }
+
+void SetGuestUser() {
+    FirebaseManager::Analytics::SetUserProperty("GUEST_USER", CloudManager::isSignedIn() ? "false" : "true");
+}
+
+} // namespace
+
+const char* ToString(RESULT_CODE code) {
+    switch (code) {
+    case RESULT_CODE::SUCCESS: return "SUCCESS";
+    case RESULT_CODE::ERROR_UNKNOWN: return "ERROR_UNKNOWN";
+    case RESULT_CODE::ERROR_NOT_SIGNED_IN: return "ERROR_NOT_SIGNED_IN";
+    case RESULT_CODE::ERROR_NETWORK_FAILED: return "ERROR_NETWORK_FAILED";
+    case RESULT_CODE::ERROR_DATA_NOT_LOADED: return "ERROR_DATA_NOT_LOADED";
+    }
+    return "?";
+}
+
+bool CloudManager::isSignedIn() { return Service().isSignedIn(); }
+
+// ---------------------------------------------------------------------------------------------
+// Start and quit
+
+void CloudManager::OnStart() { Initialize(); }
+
+void CloudManager::OnAppQuit() { SaveLocal(); }
+
+void CloudManager::Initialize() {
+    CloudValue::ReqInitialize();
+    Subscribe();
+
+    // Local values are this device's latest state: they are read at once, and the snapshot is
+    // loaded automatically only on a device that has none.
+    const bool canAutoLoad = autoCloudLoad && autoSignIn && cloudSaveEnabled;
+    const bool fromLocal = !canAutoLoad || CloudValue::ReqHasLocal();
+    s_bAwaitingAutoLoad = !fromLocal;
+    Debug::LogFormat("CloudManager.Initialize() - {0}", fromLocal ? "local store" : "automatic cloud load");
+    Service().Initialize(cloudSaveEnabled, autoSignIn, !fromLocal);
+    if (fromLocal) LoadLocal();
+}
+
+void CloudManager::Subscribe() {
+    platform::GamesService& gs = Service();
+    if (s_subscribedService == gs.serial()) return;
+    s_subscribedService = gs.serial();
+    s_subscriptions = {
+        gs.onInitializeComplete.Add(&CloudManager::OnInitializeComplete),
+        gs.onSignedInChanged.Add(&CloudManager::OnSignedInChanged),
+        gs.onSignInFailed.Add(&CloudManager::OnSignInFailed),
+        gs.onCloudSaveComplete.Add(&CloudManager::OnCloudSaveComplete),
+        gs.onCloudLoadComplete.Add(&CloudManager::OnCloudLoadComplete),
+        gs.onNewCloudValues.Add(&CloudManager::OnCloudNewCloudValues),
+    };
+}
+
+void CloudManager::ResetForTests() {
+    if (platform::GamesService::HasInstance() && s_subscribedService == Service().serial()) {
+        platform::GamesService& gs = Service();
+        gs.onInitializeComplete.Remove(s_subscriptions[0]);
+        gs.onSignedInChanged.Remove(s_subscriptions[1]);
+        gs.onSignInFailed.Remove(s_subscriptions[2]);
+        gs.onCloudSaveComplete.Remove(s_subscriptions[3]);
+        gs.onCloudLoadComplete.Remove(s_subscriptions[4]);
+        gs.onNewCloudValues.Remove(s_subscriptions[5]);
+    }
+    s_subscriptions.clear();
+    s_subscribedService = 0;
+    s_bDataLoaded = false;
+    s_bAwaitingAutoLoad = false;
+    callbackSignIn.DeleteAll();
+    callbackSaveCloud.DeleteAll();
+    callbackLoadCloud.DeleteAll();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Operations
+
+RESULT_CODE CloudManager::FailureCode() {
+    if (NetworkStatus::IsInstantiated() && NetworkStatus::currentStatus.value() == NetworkReachability::NotReachable)
+        return RESULT_CODE::ERROR_NETWORK_FAILED;
+    return RESULT_CODE::ERROR_UNKNOWN;
+}
+
+void CloudManager::RunAndClear(EventEx::Type<RESULT_CODE>& queue, RESULT_CODE code) {
+    // The queue is emptied before the callbacks run, so a callback that starts a new operation of
+    // the same kind is kept for that operation's completion.
+    const EventEx::On<RESULT_CODE> callbacks = queue.Get();
+    queue.DeleteAll();
+    callbacks.Invoke(code);
+}
+
+void CloudManager::SignInCloud(const EventEx::On<RESULT_CODE>& callback) {
+    callbackSignIn.Add(callback);
+    Service().SignIn(false, &CloudManager::OnSignedInResult);
+}
+
+void CloudManager::SaveCloud(const EventEx::On<RESULT_CODE>& callback) {
+    if (!s_bDataLoaded) {
+        Debug::LogWarning("SaveCloud() - failed! : isDataLoaded == false");
+        callback.Invoke(RESULT_CODE::ERROR_DATA_NOT_LOADED);
+        return;
+    }
+    if (!isSignedIn()) {
+        callback.Invoke(RESULT_CODE::ERROR_NOT_SIGNED_IN);
+        return;
+    }
+    CloudValue::ReqCommitCloud();
+    Debug::Log("SaveCloud()");
+    callbackSaveCloud.Add(callback);
+    Service().SaveSnapshot();
+    CloudValue::ReqPushLocal();
+}
+
+void CloudManager::LoadCloud(const EventEx::On<RESULT_CODE>& callback) {
+    if (!isSignedIn()) {
+        callback.Invoke(RESULT_CODE::ERROR_NOT_SIGNED_IN);
+        return;
+    }
+    Debug::Log("LoadCloud()");
+    callbackLoadCloud.Add(callback);
+    Service().LoadSnapshot();
+}
+
+RESULT_CODE CloudManager::SaveLocal() {
+    if (!s_bDataLoaded) {
+        Debug::LogWarning("SaveLocal() - failed! : isDataLoaded == false");
+        return RESULT_CODE::ERROR_DATA_NOT_LOADED;
+    }
+    Debug::Log("SaveLocal()");
+    CloudValue::ReqPushLocal();
+    return RESULT_CODE::SUCCESS;
+}
+
+void CloudManager::LoadLocal() {
+    Debug::Log("LoadLocal()");
+    CloudValue::ReqPullLocal();
+    OnPullComplete();
+}
+
+void CloudManager::OnPullComplete() {
+    Debug::Log("OnPullComplete()");
+    s_bDataLoaded = true;
+    onLoadComplete.Call();
+}
+
+void CloudManager::FallBackToLocal(const char* why) {
+    if (!s_bAwaitingAutoLoad) return;
+    s_bAwaitingAutoLoad = false;
+    Debug::LogWarningFormat("CloudManager - automatic cloud load failed ({0}); loading the local store", why);
+    LoadLocal();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The service's events
+
+void CloudManager::OnInitializeComplete() {
+    Debug::Log("OnInitializeComplete()");
+    SetGuestUser();
+}
+
+void CloudManager::OnSignedInChanged(bool signedIn) {
+    Debug::LogFormat("OnSignedInChanged({0})", BoolText(signedIn));
+    SetGuestUser();
+}
+
+void CloudManager::OnSignInFailed() {
+    Debug::Log("OnSignInFailed()");
+    FallBackToLocal("sign-in");
+}
+
+void CloudManager::OnSignedInResult(bool signedIn) {
+    Debug::LogFormat("OnSignedInResult({0})", BoolText(signedIn));
+    RunAndClear(callbackSignIn, signedIn ? RESULT_CODE::SUCCESS : FailureCode());
+}
+
+void CloudManager::OnCloudSaveComplete(bool success) {
+    Debug::LogFormat("OnCloudSaveComplete({0})", BoolText(success));
+    RunAndClear(callbackSaveCloud, success ? RESULT_CODE::SUCCESS : FailureCode());
+}
+
+void CloudManager::OnCloudLoadComplete(bool success) {
+    Debug::LogFormat("OnCloudOnceLoadComplete({0})", BoolText(success));
+    RESULT_CODE code;
+    if (success) {
+        s_bAwaitingAutoLoad = false;
+        CloudValue::ReqPullCloud();
+        CloudValue::ReqPushLocal();
+        OnPullComplete();
+        code = RESULT_CODE::SUCCESS;
+    } else {
+        code = FailureCode();
+        FallBackToLocal("load");
+    }
+    RunAndClear(callbackLoadCloud, code);
+}
+
+void CloudManager::OnCloudNewCloudValues(const std::vector<std::string>& keys) {
+    if (keys.empty()) return;
+    std::string list;
+    for (const auto& k : keys) list += (list.empty() ? "" : ", ") + k;
+    Debug::LogFormat("OnCloudNewCloudValues({0})", list);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dialog flows
+
+void CloudManager::AskSaveCloud() {
+    UIPopupYesNo::RequestOpen(CLOUD_BACKUP_TITLE, CLOUD_BACKUP_MESSAGE, EventEx::Bind<&CloudManager::SaveCloudOnce>(),
+                              {});
+}
+
+void CloudManager::AskLoadCloud() {
+    UIPopupYesNo::RequestOpen(CLOUD_LOAD_TITLE, CLOUD_LOAD_MESSAGE, EventEx::Bind<&CloudManager::LoadCloudOnce>(), {});
+}
+
+void CloudManager::SaveCloudOnce() {
+    if (isSignedIn()) {
+        SaveCloud(EventEx::Bind<&CloudManager::OnSaveResultPopup>());
+        return;
+    }
+    UIPopupYesNo::RequestOpen(CLOUD_NOT_SIGNED_IN_TITLE, CLOUD_NOT_SIGNED_IN_MESSAGE,
+                              EventEx::Bind<&CloudManager::SignedInCloudOnce>(), {});
+}
+
+void CloudManager::LoadCloudOnce() {
+    if (isSignedIn()) {
+        LoadCloud(EventEx::Bind<&CloudManager::OnLoadResultPopup>());
+        return;
+    }
+    UIPopupYesNo::RequestOpen(CLOUD_NOT_SIGNED_IN_TITLE, CLOUD_NOT_SIGNED_IN_MESSAGE,
+                              EventEx::Bind<&CloudManager::SignedInCloudOnce>(), {});
+}
+
+void CloudManager::SignedInCloudOnce() { SignInCloud(EventEx::Bind<&CloudManager::OnSignInResultPopup>()); }
+
+void CloudManager::OnSignInResultPopup(RESULT_CODE code) {
+    const std::string& message = code == RESULT_CODE::SUCCESS                ? CLOUD_SUCCESS_SIGNED_IN_MESSAGE
+                                 : code == RESULT_CODE::ERROR_NETWORK_FAILED ? CHECK_NETWORK_CONNECTION_MESSAGE
+                                                                             : CLOUD_FAILED_SIGNED_IN_MESSAGE;
+    UIPopupOk::RequestOpen(CLOUD_SIGNED_IN_RESULT_TITLE, message, {});
+}
+
+void CloudManager::OnSaveResultPopup(RESULT_CODE code) {
+    if (code == RESULT_CODE::SUCCESS) UIPopupOk::RequestOpen(CLOUD_BACKUP_SUCCESS_TITLE, CLOUD_BACKUP_SUCCESS_MESSAGE, {});
+    else UIPopupOk::RequestOpen(CLOUD_BACKUP_FAILED_TITLE, CHECK_NETWORK_CONNECTION_MESSAGE, {});
+}
+
+void CloudManager::OnLoadResultPopup(RESULT_CODE code) {
+    if (code != RESULT_CODE::SUCCESS) {
+        UIPopupOk::RequestOpen(CLOUD_LOAD_FAILED_TITLE, CHECK_NETWORK_CONNECTION_MESSAGE, {});
+        return;
+    }
+    UIPopupOk::RequestOpen(CLOUD_LOAD_SUCCESS_TITLE, CLOUD_LOAD_SUCCESS_MESSAGE,
+                           EventEx::Bind<&CloudManager::OnRestoreNoticeClosed>());
+}
+
+void CloudManager::OnRestoreNoticeClosed() {
+    UIPopupOk::RequestOpen(RESTART_GAME_TITLE, RESTART_GAME_MESSAGE, EventEx::Bind<&CloudManager::QuitApplication>());
+}
+
+void CloudManager::ReloadScene() {
+    s_bDataLoaded = false;
+    engine::SceneManager::ReloadActiveScene();
+}
+
+void CloudManager::QuitApplication() { engine::Engine::Quit(); }
+
+} // namespace Tamri

@@ -1,0 +1,152 @@
+#pragma once
+// The cloud manager: connects the cloud values with the games service. It initialises the service
+// when the scene starts, signs in on request, moves every cloud value between the local store, the
+// service's cloud preferences and the cloud snapshot, and announces when the values are loaded.
+// Every asynchronous operation answers its callers with a RESULT_CODE; ready-made backup and
+// restore dialogs run on the framework's OK and Yes/No popups.
+//
+// The interface is static; the component (one in the scene) holds the three start flags and
+// receives the start and quit callbacks.
+//
+// Start (the component's start step):
+//   - the cloud values get their cloud preferences (once per run);
+//   - the service's events are subscribed, once per service (a scene reload does not subscribe a
+//     second time);
+//   - the service is initialised with (cloudSaveEnabled, autoSignIn, automatic load);
+//   - the values are loaded: from the local store whenever it holds them (or automatic cloud load
+//     is off, or there is no automatic sign-in to load with); only a device without local values
+//     loads the cloud snapshot automatically, and when that automatic sign-in or load fails it
+//     falls back to the local store. Either load raises onLoadComplete, which opens play.
+//   An explicit LoadCloud (a restore) always replaces the local values with the snapshot's.
+//
+// Quit: the loaded values are written to the local store (nothing before any load).
+// Main thread only; the service delivers its events on the main thread.
+#include <string>
+#include <vector>
+
+#include "engine/Component.h"
+#include "framework/EventEx.h"
+
+namespace Tamri {
+
+// The outcome of a cloud operation.
+enum class RESULT_CODE : int {
+    SUCCESS = 0,
+    ERROR_UNKNOWN = 1,
+    ERROR_NOT_SIGNED_IN = 2,
+    ERROR_NETWORK_FAILED = 3,
+    ERROR_DATA_NOT_LOADED = 4,
+};
+
+const char* ToString(RESULT_CODE code);
+
+class CloudManager : public engine::Component {
+public:
+    CloudManager() = default;
+
+    // Scene values; each true unless the scene sets otherwise.
+    bool cloudSaveEnabled = true;
+    bool autoSignIn = true;
+    bool autoCloudLoad = true;
+
+    // Raised each time the values have been loaded (after isDataLoaded became true).
+    static inline EventEx::Type<> onLoadComplete;
+    // The callbacks of the pending operation of each kind; a callback is queued once.
+    static inline EventEx::Type<RESULT_CODE> callbackSignIn;
+    static inline EventEx::Type<RESULT_CODE> callbackSaveCloud;
+    static inline EventEx::Type<RESULT_CODE> callbackLoadCloud;
+
+    // Dialog texts (English, fixed).
+    static inline const std::string CLOUD_NAME = "'Google Play Game Service'";
+    static inline const std::string APP_QUIT_TITLE = "Quit";
+    static inline const std::string APP_QUIT_MESSAGE = "Are you really want to quit?";
+    static inline const std::string CLIENT_UPDATE_NEEDED_TITLE = "Update";
+    static inline const std::string CLIENT_UPDATE_NEEDED_MESSAGE = "Go to update";
+    static inline const std::string CLOUD_SIGNED_IN_RESULT_TITLE = CLOUD_NAME;
+    static inline const std::string CLOUD_NOT_SIGNED_IN_TITLE = "You need to sign-in to the " + CLOUD_NAME;
+    static inline const std::string CLOUD_NOT_SIGNED_IN_MESSAGE = "Would you like to sign in to the " + CLOUD_NAME + "?";
+    static inline const std::string CLOUD_SUCCESS_SIGNED_IN_MESSAGE = "Sign-in succeeded";
+    static inline const std::string CLOUD_FAILED_SIGNED_IN_MESSAGE = "Sign-in failed with " + CLOUD_NAME;
+    static inline const std::string CLOUD_BACKUP_SUCCESS_TITLE = "Backup";
+    static inline const std::string CLOUD_BACKUP_SUCCESS_MESSAGE = "Your data has been backed up to the " + CLOUD_NAME;
+    static inline const std::string CLOUD_LOAD_SUCCESS_TITLE = "Restore";
+    static inline const std::string CLOUD_LOAD_SUCCESS_MESSAGE = "Restored with data from the " + CLOUD_NAME;
+    static inline const std::string CLOUD_BACKUP_TITLE = "Backup";
+    static inline const std::string CLOUD_BACKUP_MESSAGE = "Are you sure you want to back up your data to the cloud?";
+    static inline const std::string CLOUD_LOAD_TITLE = "Restore";
+    static inline const std::string CLOUD_LOAD_MESSAGE = "Do you want to recover data from the cloud?";
+    static inline const std::string CLOUD_BACKUP_FAILED_TITLE = "Backup failed";
+    static inline const std::string CLOUD_LOAD_FAILED_TITLE = "Restore failed";
+    static inline const std::string RESTART_GAME_TITLE = "Exit the game";
+    static inline const std::string RESTART_GAME_MESSAGE = "Relaunch the app.";
+    static inline const std::string CHECK_NETWORK_CONNECTION_MESSAGE = "Please check your internet connection.";
+
+    // True once a load has completed.
+    static bool isDataLoaded() noexcept { return s_bDataLoaded; }
+    // Whether the player is signed in to the games service.
+    static bool isSignedIn();
+
+    // Signs in (without an automatic cloud load); the callback gets SUCCESS or the failure code.
+    static void SignInCloud(const EventEx::On<RESULT_CODE>& callback);
+    // Not loaded: ERROR_DATA_NOT_LOADED at once. Signed out: ERROR_NOT_SIGNED_IN at once.
+    // Otherwise commits every loaded value, saves the snapshot and writes every loaded value to the
+    // local store; the callback (may be none) gets the save's outcome.
+    static void SaveCloud(const EventEx::On<RESULT_CODE>& callback = {});
+    // Signed out: ERROR_NOT_SIGNED_IN at once. Otherwise loads the snapshot; on success every
+    // value is pulled from it and written locally, onLoadComplete is raised, then the callback.
+    static void LoadCloud(const EventEx::On<RESULT_CODE>& callback = {});
+    // Writes every loaded value to the local store; ERROR_DATA_NOT_LOADED before any load.
+    static RESULT_CODE SaveLocal();
+    // Reads every value from the local store, then the load completes.
+    static void LoadLocal();
+
+    // Dialog flows on the framework popups.
+    static void AskSaveCloud();
+    static void AskLoadCloud();
+    static void SaveCloudOnce();
+    static void LoadCloudOnce();
+    static void SignedInCloudOnce();
+
+    // Clears isDataLoaded and loads the active scene again.
+    static void ReloadScene();
+    static void QuitApplication();
+
+    // Tests: forgets the loaded flag, the queued callbacks, the subscriptions and the pending
+    // automatic load (onLoadComplete's listeners are their owners' business).
+    static void ResetForTests();
+
+protected:
+    void OnStart() override;
+    void OnAppQuit() override;
+
+private:
+    void Initialize();
+    static void Subscribe();
+    static RESULT_CODE FailureCode();
+    static void OnPullComplete();
+    static void RunAndClear(EventEx::Type<RESULT_CODE>& queue, RESULT_CODE code);
+    static void FallBackToLocal(const char* why);
+
+    // The service's events.
+    static void OnInitializeComplete();
+    static void OnSignedInChanged(bool signedIn);
+    static void OnSignInFailed();
+    static void OnSignedInResult(bool signedIn);
+    static void OnCloudSaveComplete(bool success);
+    static void OnCloudLoadComplete(bool success);
+    static void OnCloudNewCloudValues(const std::vector<std::string>& keys);
+
+    // Dialog steps.
+    static void OnSignInResultPopup(RESULT_CODE code);
+    static void OnSaveResultPopup(RESULT_CODE code);
+    static void OnLoadResultPopup(RESULT_CODE code);
+    static void OnRestoreNoticeClosed();
+
+    static inline bool s_bDataLoaded = false;
+    // A start without local values asked the service for an automatic sign-in and load.
+    static inline bool s_bAwaitingAutoLoad = false;
+    static inline int s_subscribedService = 0;
+    static inline std::vector<int> s_subscriptions;
+};
+
+} // namespace Tamri

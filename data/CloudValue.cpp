@@ -1,0 +1,238 @@
+#include "data/CloudValue.h"
+
+#include <algorithm>
+
+#include "data/EncryptPrefs.h"
+#include "framework/VectorSurrogates.h"
+
+namespace Tamri {
+
+// ---------------------------------------------------------------------------------------------
+// CloudValue
+
+CloudValue::CloudValue() {
+    onCommitCloud.Add(EventEx::Bind<&CloudValue::SaveCloud>(this));
+    onPullCloud.Add(EventEx::Bind<&CloudValue::LoadCloud>(this));
+    onPushLocal.Add(EventEx::Bind<&CloudValue::SaveLocal>(this));
+    onPullLocal.Add(EventEx::Bind<&CloudValue::LoadLocal>(this));
+    s_values.push_back(this);
+}
+
+CloudValue::~CloudValue() {
+    onCommitCloud.Delete(EventEx::Bind<&CloudValue::SaveCloud>(this));
+    onPullCloud.Delete(EventEx::Bind<&CloudValue::LoadCloud>(this));
+    onPushLocal.Delete(EventEx::Bind<&CloudValue::SaveLocal>(this));
+    onPullLocal.Delete(EventEx::Bind<&CloudValue::LoadLocal>(this));
+    if (m_pendingInit) onInitialized.Delete(m_pendingInit);
+    s_values.erase(std::remove(s_values.begin(), s_values.end(), this), s_values.end());
+}
+
+void CloudValue::ScheduleInitialize(EventEx::On<> init) {
+    if (isInitialized) {
+        init.Invoke();
+        return;
+    }
+    m_pendingInit = init;
+    onInitialized.Add(init);
+}
+
+void CloudValue::ReqInitialize() {
+    if (isInitialized) return;
+    isInitialized = true;
+    const EventEx::On<> pending = onInitialized.Get();
+    onInitialized.DeleteAll();
+    for (CloudValue* v : s_values) v->m_pendingInit = EventEx::On<>();
+    pending.Invoke();
+}
+
+void CloudValue::ResetLayer() {
+    isInitialized = false;
+    onInitialized.DeleteAll();
+    for (CloudValue* v : s_values) v->m_pendingInit = EventEx::On<>();
+}
+
+void CloudValue::ReqCommitCloud() { onCommitCloud.Call(); }
+void CloudValue::ReqPullCloud() { onPullCloud.Call(); }
+void CloudValue::ReqPushLocal() { onPushLocal.Call(); }
+void CloudValue::ReqPullLocal() { onPullLocal.Call(); }
+
+bool CloudValue::ReqHasLocal() {
+    for (CloudValue* v : s_values)
+        if (v->HasLocal()) return true;
+    return false;
+}
+
+void CloudValue::SaveCloud() {
+    if (m_bLoaded) {
+        CommitCloud();
+        return;
+    }
+    Debug::LogWarningFormat("CloudValue.SaveCloud() is failed! not loaded yet : key = {0}", key());
+}
+
+void CloudValue::LoadCloud() {
+    m_bLoaded = true;
+    PullCloud();
+}
+
+void CloudValue::SaveLocal() {
+    if (m_bLoaded) {
+        PushLocal();
+        return;
+    }
+    Debug::LogWarningFormat("CloudValue.SaveLocal() is failed! not loaded yet : key = {0}", key());
+}
+
+void CloudValue::LoadLocal() {
+    m_bLoaded = true;
+    PullLocal();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Local writers and readers, one pair per value type, made once.
+
+namespace {
+
+template<class T>
+struct LocalAccess;
+
+template<>
+struct LocalAccess<int32_t> {
+    static void Push(const std::string& k, const int32_t& v) { EncryptPrefs::SetInt(k, v); }
+    static int32_t Pull(const std::string& k, const int32_t& d) { return EncryptPrefs::GetInt(k, d); }
+};
+template<>
+struct LocalAccess<int64_t> {
+    static void Push(const std::string& k, const int64_t& v) { EncryptPrefs::SetLong(k, v); }
+    static int64_t Pull(const std::string& k, const int64_t& d) { return EncryptPrefs::GetLong(k, d); }
+};
+template<>
+struct LocalAccess<bool> {
+    static void Push(const std::string& k, const bool& v) { EncryptPrefs::SetBool(k, v); }
+    static bool Pull(const std::string& k, const bool& d) { return EncryptPrefs::GetBool(k, d); }
+};
+template<>
+struct LocalAccess<float> {
+    static void Push(const std::string& k, const float& v) { EncryptPrefs::SetFloat(k, v); }
+    static float Pull(const std::string& k, const float& d) { return EncryptPrefs::GetFloat(k, d); }
+};
+template<>
+struct LocalAccess<double> {
+    static void Push(const std::string& k, const double& v) { EncryptPrefs::SetDouble(k, v); }
+    static double Pull(const std::string& k, const double& d) { return EncryptPrefs::GetDouble(k, d); }
+};
+
+template<class T>
+EventEx::On<std::string, T> Pusher() {
+    static const EventEx::On<std::string, T> pusher = EventEx::Bind<&LocalAccess<T>::Push>();
+    return pusher;
+}
+template<class T>
+EventEx::Check<T, std::string, T> Puller() {
+    static const EventEx::Check<T, std::string, T> puller = EventEx::Bind<&LocalAccess<T>::Pull>();
+    return puller;
+}
+
+bool LocalHas(const std::string& key) { return !key.empty() && EncryptPrefs::HasKey(key); }
+
+} // namespace
+
+namespace detail {
+
+void CloudDataSetString(const std::string& key, const std::string& value) { EncryptPrefs::SetString(key, value); }
+
+std::string CloudDataGetString(const std::string& key, const std::string& defaultValue) {
+    return EncryptPrefs::GetString(key, defaultValue);
+}
+
+bool CloudDataHasKey(const std::string& key) { return LocalHas(key); }
+
+std::shared_ptr<platform::nrbf::SurrogateSelector> CloudDataSurrogates() {
+    auto ss = std::make_shared<platform::nrbf::SurrogateSelector>();
+    Vector3Extensions::AddVector3Surrogate(ss.get());
+    Vector2Extensions::AddVector2Surrogate(ss.get());
+    return ss;
+}
+
+} // namespace detail
+
+// ---------------------------------------------------------------------------------------------
+// Concrete observable forms
+
+CloudObEncInt::CloudObEncInt(std::string key, PersistenceType rule, int32_t value, int32_t defaultValue) {
+    SetLocalAccess(Pusher<int32_t>(), Puller<int32_t>());
+    ScheduleTypedInitialize(std::move(key), rule, value, defaultValue);
+}
+CloudObEncInt::~CloudObEncInt() = default;
+void CloudObEncInt::Initialize(const std::string& key, PersistenceType rule, int32_t value, int32_t defaultValue) {
+    m_cloudValue = platform::GamesService::Instance().CreateInt(key, ToServiceRule(rule), value, defaultValue);
+}
+bool CloudObEncInt::HasLocal() const { return m_cloudValue && LocalHas(key()); }
+
+CloudObEncLong::CloudObEncLong(std::string key, PersistenceType rule, int64_t value, int64_t defaultValue) {
+    SetLocalAccess(Pusher<int64_t>(), Puller<int64_t>());
+    ScheduleTypedInitialize(std::move(key), rule, value, defaultValue);
+}
+CloudObEncLong::~CloudObEncLong() = default;
+void CloudObEncLong::Initialize(const std::string& key, PersistenceType rule, int64_t value, int64_t defaultValue) {
+    m_cloudValue = platform::GamesService::Instance().CreateLong(key, ToServiceRule(rule), value, defaultValue);
+}
+bool CloudObEncLong::HasLocal() const { return m_cloudValue && LocalHas(key()); }
+
+CloudObEncBool::CloudObEncBool(std::string key, PersistenceType rule, bool value, bool defaultValue) {
+    SetLocalAccess(Pusher<bool>(), Puller<bool>());
+    ScheduleTypedInitialize(std::move(key), rule, value, defaultValue);
+}
+CloudObEncBool::~CloudObEncBool() = default;
+void CloudObEncBool::Initialize(const std::string& key, PersistenceType rule, bool value, bool defaultValue) {
+    m_cloudValue = platform::GamesService::Instance().CreateBool(key, ToServiceRule(rule), value, defaultValue);
+}
+bool CloudObEncBool::HasLocal() const { return m_cloudValue && LocalHas(key()); }
+
+CloudObEncFloat::CloudObEncFloat(std::string key, PersistenceType rule, float value, float defaultValue) {
+    SetLocalAccess(Pusher<float>(), Puller<float>());
+    ScheduleTypedInitialize(std::move(key), rule, value, defaultValue);
+}
+CloudObEncFloat::~CloudObEncFloat() = default;
+void CloudObEncFloat::Initialize(const std::string& key, PersistenceType rule, float value, float defaultValue) {
+    m_cloudValue = platform::GamesService::Instance().CreateFloat(key, ToServiceRule(rule), value, defaultValue);
+}
+bool CloudObEncFloat::HasLocal() const { return m_cloudValue && LocalHas(key()); }
+
+CloudObEncDouble::CloudObEncDouble(std::string key, PersistenceType rule, int64_t value, double defaultValue) {
+    SetLocalAccess(Pusher<double>(), Puller<double>());
+    ScheduleTypedInitialize(std::move(key), rule, static_cast<double>(value), defaultValue);
+}
+CloudObEncDouble::~CloudObEncDouble() = default;
+void CloudObEncDouble::Initialize(const std::string& key, PersistenceType rule, double value, double defaultValue) {
+    m_cloudValue = platform::GamesService::Instance().CreateDouble(key, ToServiceRule(rule), value, defaultValue);
+}
+bool CloudObEncDouble::HasLocal() const { return m_cloudValue && LocalHas(key()); }
+
+// ---------------------------------------------------------------------------------------------
+// Dates
+
+CloudValueDateTime::CloudValueDateTime(std::string key, PersistenceType rule, engine::DateTime value,
+                                       engine::DateTime defaultValue) {
+    SetLocalAccess(EventEx::Bind<&CloudValueDateTime::PushLocalDateTime>(),
+                   EventEx::Bind<&CloudValueDateTime::PullLocalDateTime>());
+    ScheduleTypedInitialize(std::move(key), rule, value, defaultValue);
+}
+CloudValueDateTime::~CloudValueDateTime() = default;
+
+void CloudValueDateTime::Initialize(const std::string& key, PersistenceType rule, engine::DateTime value,
+                                    engine::DateTime defaultValue) {
+    m_cloudValue = platform::GamesService::Instance().CreateDate(key, ToServiceRule(rule), value.Ticks(),
+                                                                  defaultValue.Ticks());
+}
+bool CloudValueDateTime::HasLocal() const { return m_cloudValue && LocalHas(key()); }
+
+void CloudValueDateTime::PushLocalDateTime(const std::string& newKey, const engine::DateTime& newValue) {
+    EncryptPrefs::SetLong(newKey, newValue.Ticks());
+}
+
+engine::DateTime CloudValueDateTime::PullLocalDateTime(const std::string& newKey, const engine::DateTime& defaultValue) {
+    return engine::DateTime(EncryptPrefs::GetLong(newKey, defaultValue.Ticks()));
+}
+
+} // namespace Tamri

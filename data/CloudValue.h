@@ -1,0 +1,448 @@
+#pragma once
+// Cloud values: named persistent values with two copies, one in the enciphered local store
+// (EncryptPrefs) and one in the games service's typed cloud preference of the same key, which the
+// service saves into and loads from the player's cloud snapshot.
+//
+// Every value enters itself at construction in four static broadcast lists, so the cloud manager
+// moves all of them at once:
+//   CloudValue::ReqCommitCloud()   every loaded value into its cloud preference (before a save)
+//   CloudValue::ReqPullCloud()     every value out of its cloud preference (after a load)
+//   CloudValue::ReqPushLocal()     every loaded value into the local store
+//   CloudValue::ReqPullLocal()     every value out of the local store
+// A value counts as loaded once it has been pulled from either copy; before that the two save
+// steps refuse (a warning, nothing written). SetValue writes the local copy at once, loaded or not.
+//
+// A value's cloud preference is made when the layer is initialised (CloudValue::ReqInitialize,
+// from the cloud manager's start), or at once for a value made after that; until then its key
+// reads empty and its local copy is neither read nor written.
+//
+// The family:
+//   CloudValue                            the untyped base: lists, loaded flag, guarded steps
+//   CloudValueOf<T>                       a typed value (value get/set, SetValue, Initialize)
+//   CloudValueOf<T, TCloud>               with its cloud preference and local writer and reader
+//   CloudObservableValue<T, TOb, TCloud>  the value kept in an observable that screens watch
+//   CloudObEncInt, CloudObEncLong, CloudObEncBool, CloudObEncFloat, CloudObEncDouble
+//   CloudValueDateTime                    a date, kept as its ticks
+//   CloudData<T>                          a serialisable object, stored as the Base64 text of its
+//                                         binary object serialisation
+//
+// The observable forms also write their local copy whenever their observable changes outside a
+// pull once the value is loaded, so a value set on the observer (first-run money, a bankruptcy
+// restore) is never left for a later save that a crash could prevent.
+//
+// Main thread only.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "data/Serializer.h"
+#include "engine/DateTime.h"
+#include "framework/Debug.h"
+#include "framework/EventEx.h"
+#include "framework/ObservableTypes.h"
+#include "framework/TypeName.h"
+#include "platform/Crypto.h"
+#include "platform/GamesService.h"
+#include "platform/Nrbf.h"
+
+namespace Tamri {
+
+// The conflict rule between two copies of a value: 0 the latest write wins, 1 the highest value
+// wins, 2 the lowest value wins. The games service applies it when it merges a snapshot.
+enum class PersistenceType : int { Latest = 0, Highest = 1, Lowest = 2 };
+
+inline platform::PersistenceRule ToServiceRule(PersistenceType t) {
+    return static_cast<platform::PersistenceRule>(static_cast<int>(t));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+class CloudValue {
+public:
+    virtual ~CloudValue();
+    CloudValue(const CloudValue&) = delete;
+    CloudValue& operator=(const CloudValue&) = delete;
+
+    // False until the cloud manager initialises the layer.
+    static inline bool isInitialized = false;
+    // The delayed set-up steps of values made before initialisation; run once, then cleared.
+    static inline EventEx::Type<> onInitialized;
+    // The four broadcast lists, in construction order.
+    static inline EventEx::Type<> onCommitCloud;
+    static inline EventEx::Type<> onPullCloud;
+    static inline EventEx::Type<> onPushLocal;
+    static inline EventEx::Type<> onPullLocal;
+
+    // Once per run: sets isInitialized and runs (then clears) onInitialized.
+    static void ReqInitialize();
+    static void ReqCommitCloud();
+    static void ReqPullCloud();
+    static void ReqPushLocal();
+    static void ReqPullLocal();
+    // True when the local store holds the copy of at least one value with a cloud preference:
+    // the player has played on this device.
+    static bool ReqHasLocal();
+    // Tests: the layer counts as not initialised again and pending set-up steps are dropped.
+    static void ResetLayer();
+
+    bool isLoaded() const noexcept { return m_bLoaded; }
+
+    // The guarded steps that the broadcast lists hold.
+    void SaveCloud();
+    void LoadCloud();
+    void SaveLocal();
+    void LoadLocal();
+
+    virtual void CommitCloud() = 0;
+    virtual void PullCloud() = 0;
+    virtual void PushLocal() = 0;
+    virtual void PullLocal() = 0;
+    virtual std::string key() const = 0;
+    // Whether the local store holds this value's copy (false without a cloud preference).
+    virtual bool HasLocal() const = 0;
+
+protected:
+    CloudValue();
+    // Runs `init` now when the layer is initialised, else keeps it for ReqInitialize. The most
+    // derived constructor calls this last, so its Initialize override is the one that runs.
+    void ScheduleInitialize(EventEx::On<> init);
+
+    bool m_bLoaded = false;
+
+private:
+    EventEx::On<> m_pendingInit;
+    static inline std::vector<CloudValue*> s_values;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+namespace detail {
+
+// How a value type travels to its cloud preference and back.
+template<class T>
+struct CloudConvert {
+    using Cloud = T;
+    static Cloud ToCloud(const T& v) { return v; }
+    static T FromCloud(const Cloud& v) { return v; }
+};
+template<>
+struct CloudConvert<engine::DateTime> {
+    using Cloud = int64_t;
+    static Cloud ToCloud(const engine::DateTime& v) { return v.Ticks(); }
+    static engine::DateTime FromCloud(const Cloud& v) { return engine::DateTime(v); }
+};
+
+// Stored-value reads that never raise: a local copy that cannot be read gives the default.
+template<class F, class T>
+T SafeRead(const char* what, const std::string& key, F&& read, const T& def) {
+    try {
+        return read();
+    } catch (const std::exception& e) {
+        Debug::LogErrorFormat("{0} - unreadable local copy : key = {1} : {2}", what, key, e.what());
+    } catch (...) {
+        Debug::LogErrorFormat("{0} - unreadable local copy : key = {1}", what, key);
+    }
+    return def;
+}
+
+} // namespace detail
+
+template<class T, class TCloud = void>
+class CloudValueOf;
+
+// A typed cloud value.
+template<class T>
+class CloudValueOf<T, void> : public CloudValue {
+public:
+    virtual T value() const = 0;
+    virtual void value(T newValue) = 0;
+    virtual void Initialize(const std::string& key, PersistenceType rule, T newValue, T defaultValue) = 0;
+
+    // value = newValue, then the local copy is written at once (loaded or not).
+    void SetValue(T newValue) {
+        value(std::move(newValue));
+        PushLocal();
+    }
+
+protected:
+    CloudValueOf() = default;
+    void ScheduleTypedInitialize(std::string key, PersistenceType rule, T newValue, T defaultValue) {
+        ScheduleInitialize(EventEx::On<>([this, key = std::move(key), rule, newValue = std::move(newValue),
+                                          defaultValue = std::move(defaultValue)] {
+            Initialize(key, rule, newValue, defaultValue);
+        }));
+    }
+};
+
+// A typed cloud value with its cloud preference (TCloud) and its local writer and reader.
+template<class T, class TCloud>
+class CloudValueOf : public CloudValueOf<T, void> {
+public:
+    using Convert = detail::CloudConvert<T>;
+
+    std::string key() const override { return m_cloudValue ? m_cloudValue->key() : std::string(); }
+    // The cloud preference's default, or T's zero while it has none.
+    T defaultValue() const { return m_cloudValue ? Convert::FromCloud(m_cloudValue->defaultValue()) : T{}; }
+
+    void CommitCloud() override {
+        if (!m_cloudValue) {
+            Debug::LogErrorFormat("CloudValue.CommitCloud() is failed - not Initialized");
+            return;
+        }
+        m_cloudValue->value(Convert::ToCloud(this->value()));
+    }
+    void PullCloud() override {
+        if (!m_cloudValue) {
+            Debug::LogErrorFormat("CloudValue.PullCloud() is failed - not Initialized");
+            return;
+        }
+        this->value(Convert::FromCloud(m_cloudValue->value()));
+    }
+    void PushLocal() override {
+        if (!m_cloudValue) return;
+        m_localPusher.Call(key(), this->value());
+    }
+    void PullLocal() override {
+        if (!m_cloudValue) return;
+        const std::string k = key();
+        const T def = defaultValue();
+        this->value(detail::SafeRead("CloudValue.PullLocal()", k, [&] { return m_localPuller.Call(k, def); }, def));
+    }
+
+    const std::shared_ptr<TCloud>& cloudPreference() const noexcept { return m_cloudValue; }
+
+protected:
+    CloudValueOf() = default;
+    void SetLocalAccess(EventEx::On<std::string, T> pusher, EventEx::Check<T, std::string, T> puller) {
+        m_localPusher.Set(std::move(pusher));
+        m_localPuller.Set(std::move(puller));
+    }
+
+    std::shared_ptr<TCloud> m_cloudValue;
+    EventEx::Type<std::string, T> m_localPusher;
+    EventEx::TypeCheck<T, std::string, T> m_localPuller;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+// A cloud value kept in an observable value object (TOb), so screens see every change, from play,
+// a load or a restore alike.
+template<class T, class TOb, class TCloud>
+class CloudObservableValue : public CloudValueOf<T, TCloud> {
+public:
+    ~CloudObservableValue() override {
+        m_observer.DelObserver(EventEx::Bind<&CloudObservableValue::OnObserverChanged>(this));
+    }
+
+    T value() const override { return m_observer.Value(); }
+    void value(T newValue) override { m_observer.Value(std::move(newValue)); }
+    TOb& observer() noexcept { return m_observer; }
+    const TOb& observer() const noexcept { return m_observer; }
+
+    void PullCloud() override {
+        Pulling guard(*this);
+        CloudValueOf<T, TCloud>::PullCloud();
+    }
+    void PullLocal() override {
+        Pulling guard(*this);
+        CloudValueOf<T, TCloud>::PullLocal();
+    }
+
+protected:
+    CloudObservableValue() : m_observer() {
+        m_observer.AddObserver(EventEx::Bind<&CloudObservableValue::OnObserverChanged>(this), false);
+    }
+
+private:
+    struct Pulling {
+        explicit Pulling(CloudObservableValue& v) : self(v), was(v.m_bPulling) { v.m_bPulling = true; }
+        ~Pulling() { self.m_bPulling = was; }
+        CloudObservableValue& self;
+        bool was;
+    };
+    // A change made while the value is loaded, other than by a pull, goes to the local store now.
+    void OnObserverChanged(TOb&) {
+        if (this->m_bLoaded && !m_bPulling) this->PushLocal();
+    }
+
+    TOb m_observer;
+    bool m_bPulling = false;
+};
+
+class CloudObEncInt final : public CloudObservableValue<int32_t, ObEncInt, platform::CloudPrefInt> {
+public:
+    CloudObEncInt(std::string key, PersistenceType rule, int32_t value, int32_t defaultValue);
+    ~CloudObEncInt() override;
+    void Initialize(const std::string& key, PersistenceType rule, int32_t value, int32_t defaultValue) override;
+    bool HasLocal() const override;
+};
+
+class CloudObEncLong final : public CloudObservableValue<int64_t, ObEncLong, platform::CloudPrefLong> {
+public:
+    CloudObEncLong(std::string key, PersistenceType rule, int64_t value, int64_t defaultValue);
+    ~CloudObEncLong() override;
+    void Initialize(const std::string& key, PersistenceType rule, int64_t value, int64_t defaultValue) override;
+    bool HasLocal() const override;
+};
+
+class CloudObEncBool final : public CloudObservableValue<bool, ObEncBool, platform::CloudPrefBool> {
+public:
+    CloudObEncBool(std::string key, PersistenceType rule, bool value, bool defaultValue);
+    ~CloudObEncBool() override;
+    void Initialize(const std::string& key, PersistenceType rule, bool value, bool defaultValue) override;
+    bool HasLocal() const override;
+};
+
+class CloudObEncFloat final : public CloudObservableValue<float, ObEncFloat, platform::CloudPrefFloat> {
+public:
+    CloudObEncFloat(std::string key, PersistenceType rule, float value, float defaultValue);
+    ~CloudObEncFloat() override;
+    void Initialize(const std::string& key, PersistenceType rule, float value, float defaultValue) override;
+    bool HasLocal() const override;
+};
+
+class CloudObEncDouble final : public CloudObservableValue<double, ObEncDouble, platform::CloudPrefDouble> {
+public:
+    // The initial value comes as a whole number and is converted.
+    CloudObEncDouble(std::string key, PersistenceType rule, int64_t value, double defaultValue);
+    ~CloudObEncDouble() override;
+    void Initialize(const std::string& key, PersistenceType rule, double value, double defaultValue) override;
+    bool HasLocal() const override;
+};
+
+// A date, read and written without notification; stored locally as its ticks ("!L").
+class CloudValueDateTime final : public CloudValueOf<engine::DateTime, platform::CloudPrefDate> {
+public:
+    CloudValueDateTime(std::string key, PersistenceType rule, engine::DateTime value, engine::DateTime defaultValue);
+    ~CloudValueDateTime() override;
+    engine::DateTime value() const override { return m_localValue; }
+    void value(engine::DateTime newValue) override { m_localValue = newValue; }
+    void Initialize(const std::string& key, PersistenceType rule, engine::DateTime value,
+                    engine::DateTime defaultValue) override;
+    bool HasLocal() const override;
+
+    static void PushLocalDateTime(const std::string& newKey, const engine::DateTime& newValue);
+    static engine::DateTime PullLocalDateTime(const std::string& newKey, const engine::DateTime& defaultValue);
+
+private:
+    engine::DateTime m_localValue;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+namespace detail {
+// The local store's text access for CloudData (defined with the store).
+void CloudDataSetString(const std::string& key, const std::string& value);
+std::string CloudDataGetString(const std::string& key, const std::string& defaultValue);
+bool CloudDataHasKey(const std::string& key);
+// The surrogates every cloud object is written with: the 3-float and then the 2-float vector.
+std::shared_ptr<platform::nrbf::SurrogateSelector> CloudDataSurrogates();
+} // namespace detail
+
+// A serialisable object (held by std::shared_ptr; none until loaded or set), stored as the Base64
+// text of its binary object serialisation in both copies. The owner changes the object in place
+// and calls SaveLocal.
+template<class T>
+class CloudData final : public CloudValueOf<std::shared_ptr<T>> {
+public:
+    using Ptr = std::shared_ptr<T>;
+
+    CloudData(std::string key, PersistenceType rule, Ptr value, Ptr defaultValue) {
+        this->ScheduleTypedInitialize(std::move(key), rule, std::move(value), std::move(defaultValue));
+    }
+    ~CloudData() override = default;
+
+    std::string key() const override { return m_cloudValue ? m_cloudValue->key() : std::string(); }
+    Ptr value() const override { return m_localValue; }
+    void value(Ptr newValue) override { m_localValue = std::move(newValue); }
+    // None when the default text is empty; else a new object decoded from it on every call.
+    Ptr defaultValue() const {
+        if (!m_cloudValue || m_cloudValue->defaultValue().empty()) return nullptr;
+        return ToCloudValue(m_cloudValue->defaultValue(), nullptr);
+    }
+
+    void Initialize(const std::string& key, PersistenceType rule, Ptr value, Ptr defaultValue) override {
+        m_cloudValue = platform::GamesService::Instance().CreateText(key, ToServiceRule(rule), ToCloudString(value),
+                                                                      ToCloudString(defaultValue));
+    }
+
+    void CommitCloud() override {
+        if (!m_cloudValue) {
+            Debug::LogErrorFormat("CloudData<{0}>.CommitCloud() is failed - not Initialized", TypeName<T>());
+            return;
+        }
+        m_cloudValue->value(ToCloudString(m_localValue));
+    }
+    void PullCloud() override {
+        if (!m_cloudValue) {
+            Debug::LogErrorFormat("CloudData<{0}>.PullCloud() is failed - not Initialized", TypeName<T>());
+            return;
+        }
+        m_localValue = ToCloudValue(m_cloudValue->value(), defaultValue());
+    }
+    void PushLocal() override {
+        if (!m_cloudValue) {
+            Debug::LogErrorFormat("CloudData<{0}>.PushLocal() is failed - not Initialized", TypeName<T>());
+            return;
+        }
+        detail::CloudDataSetString(m_cloudValue->key(), ToCloudString(m_localValue));
+    }
+    void PullLocal() override {
+        if (!m_cloudValue) return;
+        const std::string k = m_cloudValue->key();
+        const std::string text = detail::SafeRead(
+            "CloudData.PullLocal()", k, [&] { return detail::CloudDataGetString(k, m_cloudValue->defaultValue()); },
+            m_cloudValue->defaultValue());
+        m_localValue = ToCloudValue(text, defaultValue());
+    }
+    bool HasLocal() const override { return m_cloudValue && detail::CloudDataHasKey(m_cloudValue->key()); }
+
+    // The selector of the shared formatter: the 3-float and then the 2-float vector surrogate.
+    static std::shared_ptr<platform::nrbf::SurrogateSelector> CreateDefaultSurrogate() {
+        return detail::CloudDataSurrogates();
+    }
+    // The shared formatter of T, made once, with the vector surrogates.
+    static const platform::nrbf::BinaryFormatter& defaultBinaryFormatter() {
+        static const platform::nrbf::BinaryFormatter formatter = [] {
+            platform::nrbf::BinaryFormatter f;
+            f.surrogateSelector = CreateDefaultSurrogate();
+            return f;
+        }();
+        return formatter;
+    }
+
+    // None gives the empty text; otherwise standard Base64 of the serialised object. An object
+    // that cannot be serialised gives the empty text and an error line.
+    static std::string ToCloudString(const Ptr& cloudValue) {
+        if (!cloudValue) return {};
+        try {
+            return platform::crypto::Base64Encode(defaultBinaryFormatter().Serialize(*cloudValue));
+        } catch (const std::exception& e) {
+            Debug::LogErrorFormat("CloudData<{0}>.ToCloudString() is failed : {1}", TypeName<T>(), e.what());
+            return {};
+        }
+    }
+    // The empty text gives defaultValue; text that is not Base64, or not a serialised T, gives
+    // defaultValue and an error line; a stream holding none gives none.
+    static Ptr ToCloudValue(const std::string& cloudString, const Ptr& defaultValue) {
+        if (cloudString.empty()) return defaultValue;
+        auto bytes = platform::crypto::Base64Decode(cloudString);
+        if (!bytes) {
+            Debug::LogErrorFormat("CloudData<{0}>.ToCloudValue() is failed - not Base64 : length = {1}",
+                                  TypeName<T>(), cloudString.size());
+            return defaultValue;
+        }
+        return Serializer::DeSerialize<T>(&*bytes, &defaultBinaryFormatter(), defaultValue);
+    }
+
+    const std::shared_ptr<platform::CloudPrefText>& cloudPreference() const noexcept { return m_cloudValue; }
+
+private:
+    std::shared_ptr<platform::CloudPrefText> m_cloudValue;
+    Ptr m_localValue;
+};
+
+} // namespace Tamri

@@ -1,0 +1,501 @@
+#include "platform/GamesService.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Engine.h"
+#include "engine/Time.h"
+#include "platform/Files.h"
+#include "platform/Settings.h"
+
+using nlohmann::json;
+
+namespace platform {
+namespace {
+
+constexpr int kSnapshotFormat = 1;
+
+std::atomic<int64_t> g_lastStamp{0};
+std::atomic<int> g_nextSerial{0};
+
+std::unique_ptr<GamesService> g_instance;
+int g_hookId = -1;
+
+int64_t NextStamp() {
+    const int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    int64_t last = g_lastStamp.load();
+    int64_t next;
+    do {
+        next = std::max(now, last + 1);
+    } while (!g_lastStamp.compare_exchange_weak(last, next));
+    return next;
+}
+
+const char* KindName(CloudPreferenceBase::Kind k) {
+    switch (k) {
+    case CloudPreferenceBase::Kind::Int: return "int";
+    case CloudPreferenceBase::Kind::Long: return "long";
+    case CloudPreferenceBase::Kind::Bool: return "bool";
+    case CloudPreferenceBase::Kind::Float: return "float";
+    case CloudPreferenceBase::Kind::Double: return "double";
+    case CloudPreferenceBase::Kind::Text: return "text";
+    case CloudPreferenceBase::Kind::Date: return "date";
+    }
+    return "?";
+}
+
+void Report(const std::string& where, const std::string& what) { engine::Engine::ReportError(where, what); }
+
+enum class ReadResult { Ok, Missing, Corrupt };
+
+// Reads a JSON object file. A file that is there but cannot be read as an object is set aside.
+ReadResult ReadJsonObject(const std::string& path, json& out, const char* where) {
+    if (!Files::Exists(path)) return ReadResult::Missing;
+    auto bytes = Files::ReadAll(path);
+    if (bytes) {
+        json j = json::parse(*bytes, nullptr, false);
+        if (!j.is_discarded() && j.is_object()) {
+            out = std::move(j);
+            return ReadResult::Ok;
+        }
+    }
+    const std::string aside = Files::SetAside(path);
+    Report(where, "unreadable file " + path + (aside.empty() ? " (could not be set aside)" : " set aside as " + aside));
+    return ReadResult::Corrupt;
+}
+
+bool WriteJson(const std::string& path, const json& j, const char* where) {
+    std::string error;
+    if (Files::WriteAtomic(path, j.dump(1), &error)) return true;
+    Report(where, "cannot write " + path + ": " + error);
+    return false;
+}
+
+bool FailSetting(const char* key) { return Settings::GetBool(key, false); }
+
+// A stored snapshot entry is usable when it is an object with kind, time and value.
+bool EntryUsable(const json& e) {
+    return e.is_object() && e.contains("kind") && e["kind"].is_string() && e.contains("time") &&
+           e["time"].is_number_integer() && e.contains("value");
+}
+
+std::string RandomHex(size_t bytes) {
+    std::random_device rd;
+    static const char* digits = "0123456789abcdef";
+    std::string s;
+    for (size_t i = 0; i < bytes; ++i) {
+        const unsigned v = rd() & 0xffu;
+        s += digits[v >> 4];
+        s += digits[v & 15];
+    }
+    return s;
+}
+
+template<class T>
+int Cmp(const T& a, const T& b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// Stored value -> T; false when the stored value is not of that shape.
+bool FromStored(const json& j, int32_t& out) {
+    if (!j.is_number_integer()) return false;
+    const int64_t v = j.get<int64_t>();
+    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) return false;
+    out = static_cast<int32_t>(v);
+    return true;
+}
+bool FromStored(const json& j, int64_t& out) {
+    if (!j.is_number_integer()) return false;
+    out = j.get<int64_t>();
+    return true;
+}
+bool FromStored(const json& j, bool& out) {
+    if (!j.is_boolean()) return false;
+    out = j.get<bool>();
+    return true;
+}
+bool FromStored(const json& j, double& out) {
+    if (!j.is_number()) return false;
+    out = j.get<double>();
+    return true;
+}
+bool FromStored(const json& j, float& out) {
+    double d;
+    if (!FromStored(j, d)) return false;
+    out = static_cast<float>(d);
+    return true;
+}
+bool FromStored(const json& j, std::string& out) {
+    if (!j.is_string()) return false;
+    out = j.get<std::string>();
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Preferences
+
+void CloudPreferenceBase::Stamp() { m_writeTime = NextStamp(); }
+
+template<class T>
+json CloudPreference<T>::ValueToJson() const {
+    return json(m_value);
+}
+
+template<class T>
+bool CloudPreference<T>::CompareStored(const json& stored, int& cmp) const {
+    T v{};
+    if (!FromStored(stored, v)) return false;
+    cmp = Cmp(m_value, v);
+    return true;
+}
+
+template<class T>
+bool CloudPreference<T>::AssignStored(const json& stored) {
+    T v{};
+    if (!FromStored(stored, v)) return false;
+    m_value = std::move(v);
+    return true;
+}
+
+template class CloudPreference<int32_t>;
+template class CloudPreference<int64_t>;
+template class CloudPreference<bool>;
+template class CloudPreference<float>;
+template class CloudPreference<double>;
+template class CloudPreference<std::string>;
+
+// ---------------------------------------------------------------------------------------------
+// Instance
+
+GamesService::GamesService(Options options) : m_serial(++g_nextSerial) {
+    if (!options.cloudDir.empty()) {
+        m_cloudDir = options.cloudDir;
+    } else {
+        m_cloudDir = Settings::GetString("CLOUD_DIR", "");
+        if (m_cloudDir.empty()) m_cloudDir = Files::DataDir() + "/cloud";
+    }
+}
+
+GamesService::~GamesService() = default;
+
+GamesService& GamesService::Instance() {
+    if (!g_instance) {
+        g_instance = std::make_unique<GamesService>();
+        g_hookId = engine::Engine::AddFrameEndHook([] {
+            if (g_instance) g_instance->Pump();
+        });
+    }
+    return *g_instance;
+}
+
+bool GamesService::HasInstance() { return static_cast<bool>(g_instance); }
+
+void GamesService::Reset() {
+    if (g_hookId >= 0) engine::Engine::RemoveHook(g_hookId);
+    g_hookId = -1;
+    g_instance.reset();
+}
+
+std::string GamesService::playerId() const { return m_signedIn ? m_playerId : std::string(); }
+std::string GamesService::playerName() const { return m_signedIn ? m_playerName : std::string(); }
+
+// ---------------------------------------------------------------------------------------------
+// Delivery
+
+void GamesService::Queue(std::function<void()> run) {
+    m_queue.push_back(Pending{engine::Time::frameCount() + 1, std::move(run)});
+}
+
+void GamesService::Pump() {
+    if (m_pumping) return;
+    m_pumping = true;
+    const int64_t frame = engine::Time::frameCount();
+    std::vector<Pending> due;
+    std::vector<Pending> later;
+    for (auto& p : m_queue) (p.dueFrame <= frame ? due : later).push_back(std::move(p));
+    m_queue = std::move(later);
+    for (auto& p : due) {
+        try {
+            p.run();
+        } catch (const std::exception& e) {
+            Report("GamesService::Pump", e.what());
+        } catch (...) {
+            Report("GamesService::Pump", "unknown exception");
+        }
+    }
+    m_pumping = false;
+}
+
+void GamesService::Flush() {
+    // Each completion may queue a follow-up (a sign-in its load); a bound stops a runaway chain.
+    for (int round = 0; round < 1000 && !m_queue.empty(); ++round) {
+        std::vector<Pending> batch;
+        batch.swap(m_queue);
+        for (auto& p : batch) {
+            try {
+                p.run();
+            } catch (const std::exception& e) {
+                Report("GamesService::Flush", e.what());
+            } catch (...) {
+                Report("GamesService::Flush", "unknown exception");
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start and sign-in
+
+void GamesService::Initialize(bool cloudSaveEnabled, bool autoSignIn, bool autoCloudLoad) {
+    m_cloudSaveEnabled = cloudSaveEnabled;
+    const bool fail = FailSetting("GAMES_SERVICE_FAIL_SIGNIN");
+    Queue([this, autoSignIn, autoCloudLoad, fail] {
+        m_initialized = true;
+        onInitializeComplete.Raise();
+        if (!autoSignIn) return;
+        if (fail) {
+            onSignInFailed.Raise();
+            return;
+        }
+        DoSignIn(autoCloudLoad, {});
+    });
+}
+
+void GamesService::SignIn(bool autoCloudLoad, std::function<void(bool)> done) {
+    const bool fail = FailSetting("GAMES_SERVICE_FAIL_SIGNIN");
+    Queue([this, autoCloudLoad, fail, done = std::move(done)]() mutable {
+        if (fail) {
+            onSignInFailed.Raise();
+            if (done) done(false);
+            return;
+        }
+        DoSignIn(autoCloudLoad, std::move(done));
+    });
+}
+
+void GamesService::DoSignIn(bool autoCloudLoad, std::function<void(bool)> done) {
+    if (!EnsureProfile()) {
+        onSignInFailed.Raise();
+        if (done) done(false);
+        return;
+    }
+    const bool was = m_signedIn;
+    m_signedIn = true;
+    if (!was) onSignedInChanged.Raise(true);
+    if (done) done(true);
+    if (autoCloudLoad) LoadSnapshot();
+}
+
+void GamesService::SignOut() {
+    if (!m_signedIn) return;
+    m_signedIn = false;
+    Queue([this] { onSignedInChanged.Raise(false); });
+}
+
+bool GamesService::EnsureProfile() {
+    if (!Files::MakeDirs(m_cloudDir)) {
+        Report("GamesService::SignIn", "cannot make the cloud folder " + m_cloudDir);
+        return false;
+    }
+    const std::string path = m_cloudDir + "/profile.json";
+    json j;
+    if (ReadJsonObject(path, j, "GamesService::SignIn") == ReadResult::Ok && j.contains("playerId") &&
+        j["playerId"].is_string() && !j["playerId"].get<std::string>().empty()) {
+        m_playerId = j["playerId"].get<std::string>();
+        m_playerName = j.value("playerName", std::string("Player"));
+        return true;
+    }
+    json profile = {{"playerId", RandomHex(8)}, {"playerName", "Player"}};
+    if (!WriteJson(path, profile, "GamesService::SignIn")) return false;
+    m_playerId = profile["playerId"].get<std::string>();
+    m_playerName = profile["playerName"].get<std::string>();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Preferences
+
+template<class T>
+std::shared_ptr<CloudPreference<T>> GamesService::Create(const std::string& key, PersistenceRule rule,
+                                                         CloudPreferenceBase::Kind kind, T value, T def) {
+    auto it = m_prefs.find(key);
+    if (it != m_prefs.end() && it->second->kind() == kind) {
+        if (auto same = std::dynamic_pointer_cast<CloudPreference<T>>(it->second)) return same;
+    }
+    auto pref = std::make_shared<CloudPreference<T>>(key, rule, kind, std::move(value), std::move(def));
+    m_prefs[key] = pref;
+    return pref;
+}
+
+std::shared_ptr<CloudPrefInt> GamesService::CreateInt(const std::string& key, PersistenceRule rule, int32_t value, int32_t def) {
+    return Create<int32_t>(key, rule, CloudPreferenceBase::Kind::Int, value, def);
+}
+std::shared_ptr<CloudPrefLong> GamesService::CreateLong(const std::string& key, PersistenceRule rule, int64_t value, int64_t def) {
+    return Create<int64_t>(key, rule, CloudPreferenceBase::Kind::Long, value, def);
+}
+std::shared_ptr<CloudPrefBool> GamesService::CreateBool(const std::string& key, PersistenceRule rule, bool value, bool def) {
+    return Create<bool>(key, rule, CloudPreferenceBase::Kind::Bool, value, def);
+}
+std::shared_ptr<CloudPrefFloat> GamesService::CreateFloat(const std::string& key, PersistenceRule rule, float value, float def) {
+    return Create<float>(key, rule, CloudPreferenceBase::Kind::Float, value, def);
+}
+std::shared_ptr<CloudPrefDouble> GamesService::CreateDouble(const std::string& key, PersistenceRule rule, double value, double def) {
+    return Create<double>(key, rule, CloudPreferenceBase::Kind::Double, value, def);
+}
+std::shared_ptr<CloudPrefText> GamesService::CreateText(const std::string& key, PersistenceRule rule, std::string value, std::string def) {
+    return Create<std::string>(key, rule, CloudPreferenceBase::Kind::Text, std::move(value), std::move(def));
+}
+std::shared_ptr<CloudPrefDate> GamesService::CreateDate(const std::string& key, PersistenceRule rule, int64_t ticks, int64_t defTicks) {
+    return Create<int64_t>(key, rule, CloudPreferenceBase::Kind::Date, ticks, defTicks);
+}
+
+std::shared_ptr<CloudPreferenceBase> GamesService::Find(const std::string& key) const {
+    auto it = m_prefs.find(key);
+    return it == m_prefs.end() ? nullptr : it->second;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Snapshot
+
+void GamesService::SaveSnapshot() {
+    const std::string where = "GamesService::SaveSnapshot";
+    bool ok = m_cloudSaveEnabled && m_signedIn && !FailSetting("GAMES_SERVICE_FAIL_SAVE");
+    if (ok) ok = Files::MakeDirs(m_cloudDir);
+    if (ok) {
+        const std::string path = m_cloudDir + "/snapshot.json";
+        json stored;
+        if (ReadJsonObject(path, stored, where.c_str()) != ReadResult::Ok) stored = json::object();
+        json values = stored.contains("values") && stored["values"].is_object() ? stored["values"] : json::object();
+        for (auto& [key, pref] : m_prefs) {
+            if (pref->writeTime() == 0) continue;   // nothing of its own to save
+            json mine = {{"kind", KindName(pref->kind())},
+                         {"rule", static_cast<int>(pref->rule())},
+                         {"time", pref->writeTime()},
+                         {"value", pref->ValueToJson()}};
+            auto it = values.find(key);
+            bool take = true;
+            if (it != values.end() && EntryUsable(*it) && (*it)["kind"] == KindName(pref->kind())) {
+                const int64_t storedTime = (*it)["time"].get<int64_t>();
+                int cmp = 0;
+                const bool comparable = pref->CompareStored((*it)["value"], cmp);
+                switch (pref->rule()) {
+                case PersistenceRule::Latest: take = pref->writeTime() > storedTime; break;
+                case PersistenceRule::Highest: take = !comparable || cmp > 0 || (cmp == 0 && pref->writeTime() > storedTime); break;
+                case PersistenceRule::Lowest: take = !comparable || cmp < 0 || (cmp == 0 && pref->writeTime() > storedTime); break;
+                }
+            }
+            if (take) values[key] = std::move(mine);
+        }
+        json snapshot = {{"format", kSnapshotFormat}, {"values", std::move(values)}};
+        ok = WriteJson(path, snapshot, where.c_str());
+    }
+    Queue([this, ok] { onCloudSaveComplete.Raise(ok); });
+}
+
+void GamesService::LoadSnapshot() {
+    const bool fail = FailSetting("GAMES_SERVICE_FAIL_LOAD");
+    Queue([this, fail] {
+        if (fail || !m_cloudSaveEnabled || !m_signedIn) {
+            onCloudLoadComplete.Raise(false);
+            return;
+        }
+        const std::string path = m_cloudDir + "/snapshot.json";
+        json stored;
+        if (ReadJsonObject(path, stored, "GamesService::LoadSnapshot") != ReadResult::Ok ||
+            !stored.contains("values") || !stored["values"].is_object()) {
+            onCloudLoadComplete.Raise(false);
+            return;
+        }
+        std::vector<std::string> changed;
+        for (auto& [key, entry] : stored["values"].items()) {
+            auto it = m_prefs.find(key);
+            if (it == m_prefs.end() || !EntryUsable(entry) || entry["kind"] != KindName(it->second->kind())) continue;
+            CloudPreferenceBase& pref = *it->second;
+            const int64_t storedTime = std::max<int64_t>(1, entry["time"].get<int64_t>());
+            int cmp = 0;
+            if (!pref.CompareStored(entry["value"], cmp)) continue;
+            bool take = true;
+            if (pref.writeTime() != 0) {
+                switch (pref.rule()) {
+                case PersistenceRule::Latest: take = storedTime >= pref.writeTime(); break;
+                case PersistenceRule::Highest: take = cmp < 0; break;
+                case PersistenceRule::Lowest: take = cmp > 0; break;
+                }
+            }
+            if (!take) continue;
+            pref.AssignStored(entry["value"]);
+            pref.m_writeTime = std::max(pref.m_writeTime, storedTime);
+            if (cmp != 0) changed.push_back(key);
+        }
+        if (!changed.empty()) onNewCloudValues.Raise(changed);
+        onCloudLoadComplete.Raise(true);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Leaderboards
+
+bool GamesService::IsValidBoardId(const std::string& board) {
+    if (board.empty() || board.size() > 64) return false;
+    for (char c : board) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+void GamesService::SubmitScore(const std::string& board, int64_t score, std::function<void(bool)> done) {
+    const char* where = "GamesService::SubmitScore";
+    bool ok = m_signedIn && IsValidBoardId(board) && !FailSetting("GAMES_SERVICE_FAIL_SCORE");
+    if (ok) ok = Files::MakeDirs(m_cloudDir + "/leaderboards");
+    if (ok) {
+        const std::string path = m_cloudDir + "/leaderboards/" + board + ".json";
+        json file;
+        if (ReadJsonObject(path, file, where) != ReadResult::Ok) file = json::object();
+        json scores = file.contains("scores") && file["scores"].is_object() ? file["scores"] : json::object();
+        auto it = scores.find(m_playerId);
+        const bool better = it == scores.end() || !it->is_object() || !it->contains("score") ||
+                            !(*it)["score"].is_number_integer() || (*it)["score"].get<int64_t>() < score;
+        if (better) {
+            scores[m_playerId] = {{"name", m_playerName}, {"score", score}};
+            json out = {{"board", board}, {"scores", std::move(scores)}};
+            ok = WriteJson(path, out, where);
+        }
+    }
+    Queue([ok, done = std::move(done)] {
+        if (done) done(ok);
+    });
+}
+
+std::vector<LeaderboardEntry> GamesService::ReadLeaderboard(const std::string& board) const {
+    std::vector<LeaderboardEntry> out;
+    if (!IsValidBoardId(board)) return out;
+    const std::string path = m_cloudDir + "/leaderboards/" + board + ".json";
+    if (!Files::Exists(path)) return out;
+    auto bytes = Files::ReadAll(path);
+    if (!bytes) return out;
+    json file = json::parse(*bytes, nullptr, false);
+    if (file.is_discarded() || !file.is_object() || !file.contains("scores") || !file["scores"].is_object()) return out;
+    for (auto& [id, e] : file["scores"].items()) {
+        if (!e.is_object() || !e.contains("score") || !e["score"].is_number_integer()) continue;
+        LeaderboardEntry entry;
+        entry.playerId = id;
+        entry.playerName = e.contains("name") && e["name"].is_string() ? e["name"].get<std::string>() : std::string();
+        entry.score = e["score"].get<int64_t>();
+        out.push_back(std::move(entry));
+    }
+    std::stable_sort(out.begin(), out.end(), [](const LeaderboardEntry& a, const LeaderboardEntry& b) { return a.score > b.score; });
+    return out;
+}
+
+} // namespace platform

@@ -1,0 +1,256 @@
+#pragma once
+// The games service: a player profile, sign-in, typed cloud preferences saved into and loaded from
+// one cloud snapshot, and leaderboards.
+//
+// Everything lives in a cloud folder (the setting "CLOUD_DIR", default <data-dir>/cloud):
+//   profile.json                the player's profile (id and name), made at the first sign-in
+//   snapshot.json               the cloud snapshot: every preference with its kind, rule, value
+//                               and the time of its last write
+//   leaderboards/<board>.json   one file per board, the best score of each player
+// Two data folders that share one cloud folder behave like two devices of one player.
+// Every file is written whole or not at all.
+//
+// Cloud preferences. A preference is made with (key, conflict rule, initial value, default). Its
+// value starts as the initial value and counts as unwritten; every set writes it and stamps it
+// with the time. A snapshot save merges the preferences into the stored snapshot, a snapshot load
+// merges the stored snapshot into the preferences, each key by its rule:
+//   Latest (0)   the later write wins (the stored entry on a tie)
+//   Highest (1)  the higher value wins
+//   Lowest (2)   the lower value wins
+// An unwritten preference never wins against a stored entry, and an entry only in the snapshot is
+// kept. Entries of another kind than the preference are ignored.
+//
+// Completions (sign-in, save, load, score submission) never arrive inside the call: they are
+// queued and delivered on a later frame, on the main thread, by Pump(), which the default instance
+// has the engine call at the end of every frame. A load with no stored snapshot, or with one that
+// cannot be read (it is set aside), fails.
+//
+// Failures for tests, read when an operation runs: the settings "GAMES_SERVICE_FAIL_SIGNIN",
+// "GAMES_SERVICE_FAIL_SAVE", "GAMES_SERVICE_FAIL_LOAD", "GAMES_SERVICE_FAIL_SCORE" (booleans).
+// Main thread only.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace platform {
+
+// The conflict rule of a cloud preference.
+enum class PersistenceRule : int { Latest = 0, Highest = 1, Lowest = 2 };
+
+// A list of listeners with ids; listeners may add or remove listeners while it is raised (that
+// changes the next raise only).
+template<class... A>
+class ServiceEvent {
+public:
+    using Listener = std::function<void(A...)>;
+    int Add(Listener l) {
+        const int id = ++m_next;
+        auto next = std::make_shared<std::vector<std::pair<int, Listener>>>(*m_list);
+        next->emplace_back(id, std::move(l));
+        m_list = std::move(next);
+        return id;
+    }
+    void Remove(int id) {
+        auto next = std::make_shared<std::vector<std::pair<int, Listener>>>();
+        for (auto& e : *m_list)
+            if (e.first != id) next->push_back(e);
+        m_list = std::move(next);
+    }
+    void Clear() { m_list = std::make_shared<std::vector<std::pair<int, Listener>>>(); }
+    size_t size() const { return m_list->size(); }
+    void Raise(A... a) const {
+        auto list = m_list;
+        for (auto& e : *list) e.second(a...);
+    }
+
+private:
+    std::shared_ptr<std::vector<std::pair<int, Listener>>> m_list =
+        std::make_shared<std::vector<std::pair<int, Listener>>>();
+    int m_next = 0;
+};
+
+// One typed cloud preference. The service keeps a reference for its snapshot work; the owner
+// keeps another.
+class CloudPreferenceBase {
+public:
+    enum class Kind { Int, Long, Bool, Float, Double, Text, Date };
+    virtual ~CloudPreferenceBase() = default;
+
+    const std::string& key() const noexcept { return m_key; }
+    PersistenceRule rule() const noexcept { return m_rule; }
+    Kind kind() const noexcept { return m_kind; }
+    // Time of the last write (microseconds since 1970, strictly increasing within a run);
+    // 0 while the preference holds its initial value unwritten.
+    int64_t writeTime() const noexcept { return m_writeTime; }
+
+protected:
+    CloudPreferenceBase(std::string key, PersistenceRule rule, Kind kind)
+        : m_key(std::move(key)), m_rule(rule), m_kind(kind) {}
+    void Stamp();
+
+    // The snapshot's view of the value (defined for the six value types in GamesService.cpp).
+    virtual nlohmann::json ValueToJson() const = 0;
+    // Compares the value with a stored one: cmp < 0 when the value is lower. False when the
+    // stored value is not of this kind.
+    virtual bool CompareStored(const nlohmann::json& stored, int& cmp) const = 0;
+    // Takes a stored value without stamping; false when it is not of this kind.
+    virtual bool AssignStored(const nlohmann::json& stored) = 0;
+
+private:
+    friend class GamesService;
+    std::string m_key;
+    PersistenceRule m_rule;
+    Kind m_kind;
+    int64_t m_writeTime = 0;
+};
+
+// T is int32_t, int64_t (long, and a date as its ticks), bool, float, double or std::string.
+template<class T>
+class CloudPreference final : public CloudPreferenceBase {
+public:
+    CloudPreference(std::string key, PersistenceRule rule, Kind kind, T value, T defaultValue)
+        : CloudPreferenceBase(std::move(key), rule, kind), m_value(std::move(value)),
+          m_default(std::move(defaultValue)) {}
+    const T& value() const noexcept { return m_value; }
+    void value(T v) {
+        m_value = std::move(v);
+        Stamp();
+    }
+    const T& defaultValue() const noexcept { return m_default; }
+
+protected:
+    nlohmann::json ValueToJson() const override;
+    bool CompareStored(const nlohmann::json& stored, int& cmp) const override;
+    bool AssignStored(const nlohmann::json& stored) override;
+
+private:
+    friend class GamesService;
+    T m_value;
+    T m_default;
+};
+
+using CloudPrefInt = CloudPreference<int32_t>;
+using CloudPrefLong = CloudPreference<int64_t>;
+using CloudPrefBool = CloudPreference<bool>;
+using CloudPrefFloat = CloudPreference<float>;
+using CloudPrefDouble = CloudPreference<double>;
+using CloudPrefText = CloudPreference<std::string>;
+using CloudPrefDate = CloudPreference<int64_t>;   // ticks (100 ns since 0001-01-01)
+
+struct LeaderboardEntry {
+    std::string playerId;
+    std::string playerName;
+    int64_t score = 0;
+};
+
+class GamesService {
+public:
+    struct Options {
+        std::string cloudDir;   // empty: the setting "CLOUD_DIR", else <data-dir>/cloud
+    };
+    explicit GamesService(Options options = {});
+    ~GamesService();
+    GamesService(const GamesService&) = delete;
+    GamesService& operator=(const GamesService&) = delete;
+
+    // The instance the game uses, made on first use; the engine pumps it at every frame end.
+    static GamesService& Instance();
+    static bool HasInstance();
+    // Drops the default instance with its preferences, listeners and queued completions (tests;
+    // call it after engine::Engine::Reset, which removes the frame hook).
+    static void Reset();
+
+    // A serial number that differs for every instance made in the run.
+    int serial() const noexcept { return m_serial; }
+    const std::string& cloudDir() const noexcept { return m_cloudDir; }
+
+    // ---- events, raised by Pump on the main thread ----
+    ServiceEvent<> onInitializeComplete;
+    ServiceEvent<bool> onSignedInChanged;
+    ServiceEvent<> onSignInFailed;
+    ServiceEvent<bool> onCloudSaveComplete;
+    ServiceEvent<bool> onCloudLoadComplete;
+    // The keys whose values a load changed; raised just before the load's completion.
+    ServiceEvent<const std::vector<std::string>&> onNewCloudValues;
+
+    // ---- start and sign-in ----
+    // Completes with onInitializeComplete; with autoSignIn a sign-in follows at once (its result
+    // through onSignedInChanged or onSignInFailed), and with autoCloudLoad a successful one is
+    // followed by a snapshot load. Without cloud save every save and load fails.
+    void Initialize(bool cloudSaveEnabled, bool autoSignIn, bool autoCloudLoad);
+    bool isInitialized() const noexcept { return m_initialized; }
+    // Signs in; `done` (may be empty) gets the outcome after onSignedInChanged or onSignInFailed.
+    // With autoCloudLoad a successful sign-in is followed by a snapshot load.
+    void SignIn(bool autoCloudLoad, std::function<void(bool)> done);
+    // Signs out at once (raises onSignedInChanged(false) on the next pump when it was signed in).
+    void SignOut();
+    bool isSignedIn() const noexcept { return m_signedIn; }
+    std::string playerId() const;
+    std::string playerName() const;
+
+    // ---- cloud preferences ----
+    // A key made again with the same kind gives the existing preference (its value unchanged);
+    // with another kind the old one is replaced.
+    std::shared_ptr<CloudPrefInt> CreateInt(const std::string& key, PersistenceRule rule, int32_t value, int32_t def);
+    std::shared_ptr<CloudPrefLong> CreateLong(const std::string& key, PersistenceRule rule, int64_t value, int64_t def);
+    std::shared_ptr<CloudPrefBool> CreateBool(const std::string& key, PersistenceRule rule, bool value, bool def);
+    std::shared_ptr<CloudPrefFloat> CreateFloat(const std::string& key, PersistenceRule rule, float value, float def);
+    std::shared_ptr<CloudPrefDouble> CreateDouble(const std::string& key, PersistenceRule rule, double value, double def);
+    std::shared_ptr<CloudPrefText> CreateText(const std::string& key, PersistenceRule rule, std::string value, std::string def);
+    std::shared_ptr<CloudPrefDate> CreateDate(const std::string& key, PersistenceRule rule, int64_t ticks, int64_t defTicks);
+    std::shared_ptr<CloudPreferenceBase> Find(const std::string& key) const;
+
+    // ---- snapshot ----
+    // Each ends with one onCloudSaveComplete / onCloudLoadComplete. A save needs a sign-in; the
+    // stored snapshot is written at the call, the completion follows on a later frame. A load
+    // merges at delivery.
+    void SaveSnapshot();
+    void LoadSnapshot();
+
+    // ---- leaderboards ----
+    // Board ids are letters, digits, '_' and '-' (1 to 64); others fail. Keeps the player's best
+    // (highest) score. Needs a sign-in. `done` may be empty.
+    void SubmitScore(const std::string& board, int64_t score, std::function<void(bool)> done);
+    // Best first; empty when the board has no file or it cannot be read.
+    std::vector<LeaderboardEntry> ReadLeaderboard(const std::string& board) const;
+    static bool IsValidBoardId(const std::string& board);
+
+    // ---- delivery ----
+    // Delivers the completions that are due (queued in an earlier frame) in queue order.
+    void Pump();
+    // Delivers everything queued, due or not, until the queue is empty (tools and tests that run
+    // without frames).
+    void Flush();
+    size_t pendingCount() const noexcept { return m_queue.size(); }
+
+private:
+    struct Pending {
+        int64_t dueFrame;
+        std::function<void()> run;
+    };
+    void Queue(std::function<void()> run);
+    void DoSignIn(bool autoCloudLoad, std::function<void(bool)> done);
+    bool EnsureProfile();
+    template<class T>
+    std::shared_ptr<CloudPreference<T>> Create(const std::string& key, PersistenceRule rule,
+                                               CloudPreferenceBase::Kind kind, T value, T def);
+
+    int m_serial;
+    std::string m_cloudDir;
+    bool m_initialized = false;
+    bool m_cloudSaveEnabled = true;
+    bool m_signedIn = false;
+    std::string m_playerId;
+    std::string m_playerName;
+    std::map<std::string, std::shared_ptr<CloudPreferenceBase>> m_prefs;
+    std::vector<Pending> m_queue;
+    bool m_pumping = false;
+};
+
+} // namespace platform

@@ -1,0 +1,434 @@
+// The cloud manager: where the values come from at start, the result codes of every operation,
+// the order of loads, events and callbacks, quit, scene reloads, two devices sharing one cloud
+// folder, the guest property and the dialog flows on the framework popups.
+#include "tests/data/test_cloud_fixture.h"
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/GameObject.h"
+#include "engine/Scene.h"
+#include "ui/framework/UIPopupOk.h"
+#include "ui/framework/UIPopupYesNo.h"
+
+using namespace Tamri;
+using Bools = std::vector<bool>;
+
+namespace {
+
+// The game's values as its flow manager holds them.
+struct GameValues {
+    CloudObEncInt level{"CLOUD_LEVEL", PersistenceType::Highest, 0, 0};
+    CloudObEncLong money{"CLOUD_PLAYER_MONEY", PersistenceType::Latest, 0, 0};
+    CloudData<Bools> bets{"CLOUD_SUPER_BET", PersistenceType::Latest, nullptr, nullptr};
+};
+
+class CloudManagerTest : public CloudTestBase {
+protected:
+    void SetUp() override {
+        CloudTestBase::SetUp();
+        m_loadListener = EventEx::On<>([this] { log.push_back("loaded"); });
+        CloudManager::onLoadComplete.Add(m_loadListener);
+    }
+    void TearDown() override {
+        CloudManager::onLoadComplete.Delete(m_loadListener);
+        UIPopupOk::onReqOpen.DeleteAll();
+        UIPopupYesNo::onReqOpen.DeleteAll();
+        values.reset();
+        CloudTestBase::TearDown();
+    }
+    // A process start on a device: new values, a manager in the scene, one frame to start it.
+    // `before` runs after the reset, before the manager starts (settings for the start).
+    CloudManager* Start(const std::string& device, bool autoCloudLoad = true,
+                        const std::function<void()>& before = {}) {
+        engine::PlayerPrefs::Save();
+        values.reset();
+        ResetRun();
+        UseDevice(device);
+        if (before) before();
+        values = std::make_unique<GameValues>();
+        auto* m = engine::GameObject::Create("CloudManager")->AddComponent<CloudManager>();
+        m->autoCloudLoad = autoCloudLoad;
+        log.clear();
+        Frames(1);
+        return m;
+    }
+    EventEx::On<RESULT_CODE> Recorder(const std::string& name) {
+        return EventEx::On<RESULT_CODE>([this, name](RESULT_CODE c) {
+            log.push_back(name + ":" + std::to_string(static_cast<int>(c)));
+        });
+    }
+    // Plays a little and backs up (signed in, loaded).
+    void PlayAndBackUp(int level, int64_t money) {
+        ASSERT_TRUE(CloudManager::isDataLoaded());
+        values->level.SetValue(level);
+        values->money.SetValue(money);
+        RESULT_CODE code = RESULT_CODE::ERROR_UNKNOWN;
+        CloudManager::SaveCloud(EventEx::On<RESULT_CODE>([&](RESULT_CODE c) { code = c; }));
+        Frames(3);
+        ASSERT_EQ(code, RESULT_CODE::SUCCESS);
+    }
+    int Count(const std::string& entry) const { return static_cast<int>(std::count(log.begin(), log.end(), entry)); }
+
+    std::unique_ptr<GameValues> values;
+    std::vector<std::string> log;
+
+private:
+    EventEx::On<> m_loadListener;
+};
+
+TEST_F(CloudManagerTest, WithAutomaticLoadOffTheLocalStoreLoadsAtStart) {
+    Start("A", false);
+    EXPECT_TRUE(CloudManager::isDataLoaded());
+    EXPECT_EQ(log, (std::vector<std::string>{"loaded"}));
+    EXPECT_FALSE(CloudManager::isSignedIn()) << "before any sign-in";
+    Frames(5);
+    EXPECT_TRUE(CloudManager::isSignedIn());
+    EXPECT_EQ(Count("loaded"), 1);
+}
+
+TEST_F(CloudManagerTest, AFreshDeviceFallsBackToTheLocalStoreWhenTheAutomaticLoadFails) {
+    const char* cases[] = {"GAMES_SERVICE_FAIL_SIGNIN", "GAMES_SERVICE_FAIL_LOAD", ""};
+    for (const char* fail : cases) {
+        SCOPED_TRACE(*fail ? fail : "no snapshot yet");
+        Start(std::string("fresh-") + fail, true, [&] {
+            if (*fail) platform::Settings::Set(fail, true);
+        });
+        EXPECT_FALSE(CloudManager::isDataLoaded()) << "waits for the automatic load";
+        Frames(5);
+        EXPECT_TRUE(CloudManager::isDataLoaded());
+        EXPECT_EQ(Count("loaded"), 1);
+        EXPECT_EQ(values->money.value(), 0);
+        EXPECT_EQ(CloudManager::SaveLocal(), RESULT_CODE::SUCCESS);
+    }
+}
+
+TEST_F(CloudManagerTest, AFreshDeviceLoadsTheSnapshotAndWritesItLocally) {
+    Start("A");
+    Frames(5);
+    PlayAndBackUp(5, 900);
+
+    Start("B");
+    Frames(5);
+    EXPECT_EQ(Count("loaded"), 1);
+    EXPECT_EQ(values->level.value(), 5);
+    EXPECT_EQ(values->money.value(), 900);
+    EXPECT_EQ(EncryptPrefs::GetLong("CLOUD_PLAYER_MONEY", -1), 900);
+    EXPECT_EQ(EncryptPrefs::GetInt("CLOUD_LEVEL", -1), 5);
+}
+
+TEST_F(CloudManagerTest, LocalValuesWinAtStartAndARestoreStillReplacesThem) {
+    Start("A");
+    Frames(5);
+    PlayAndBackUp(5, 900);
+    Start("B");
+    Frames(5);
+    PlayAndBackUp(6, 1200);   // B's later backup
+
+    // A plays on without a backup: its local money is newer than the snapshot.
+    Start("A");
+    EXPECT_TRUE(CloudManager::isDataLoaded()) << "loaded from the local store in the first frame";
+    EXPECT_EQ(values->money.value(), 900);
+    values->money.SetValue(300);
+    Start("A");
+    Frames(10);
+    EXPECT_EQ(values->money.value(), 300) << "no automatic load over local values";
+    EXPECT_EQ(values->level.value(), 5);
+    EXPECT_EQ(Count("loaded"), 1);
+
+    // An explicit restore: values pulled, written locally, the load event, then the callback.
+    log.clear();
+    auto cb = Recorder("restore");
+    CloudManager::LoadCloud(cb);
+    EXPECT_TRUE(log.empty());
+    Frames(3);
+    EXPECT_EQ(log, (std::vector<std::string>{"loaded", "restore:0"}));
+    EXPECT_EQ(values->money.value(), 1200);
+    EXPECT_EQ(values->level.value(), 6);
+    EXPECT_EQ(EncryptPrefs::GetLong("CLOUD_PLAYER_MONEY", -1), 1200);
+}
+
+TEST_F(CloudManagerTest, HighestAndLatestRulesAcrossTwoDevices) {
+    Start("A");
+    Frames(5);
+    PlayAndBackUp(8, 100);
+    Start("B");
+    Frames(5);
+    values->level.SetValue(3);   // lower level, later money
+    values->money.SetValue(700);
+    RESULT_CODE code = RESULT_CODE::ERROR_UNKNOWN;
+    CloudManager::SaveCloud(EventEx::On<RESULT_CODE>([&](RESULT_CODE c) { code = c; }));
+    Frames(3);
+    ASSERT_EQ(code, RESULT_CODE::SUCCESS);
+
+    Start("C");   // a third, fresh device sees the merged snapshot
+    Frames(5);
+    EXPECT_EQ(values->level.value(), 8) << "highest wins";
+    EXPECT_EQ(values->money.value(), 700) << "latest wins";
+}
+
+TEST_F(CloudManagerTest, ResultCodesOfEveryOperation) {
+    // Not loaded yet (the automatic load is pending): 4, even when signed in.
+    Start("A", true, [] { platform::Settings::Set("GAMES_SERVICE_FAIL_LOAD", true); });
+    Frames(1);
+    ASSERT_TRUE(CloudManager::isSignedIn());
+    ASSERT_FALSE(CloudManager::isDataLoaded());
+    CloudManager::SaveCloud(Recorder("save"));
+    EXPECT_EQ(CloudManager::SaveLocal(), RESULT_CODE::ERROR_DATA_NOT_LOADED);
+    EXPECT_EQ(log, (std::vector<std::string>{"save:4"})) << "answered at once";
+    Frames(3);
+    ASSERT_TRUE(CloudManager::isDataLoaded());
+
+    // Signed out: 2 at once for save and load, even with the data loaded.
+    platform::GamesService::Instance().SignOut();
+    log.clear();
+    CloudManager::SaveCloud(Recorder("save"));
+    CloudManager::LoadCloud(Recorder("load"));
+    EXPECT_EQ(log, (std::vector<std::string>{"save:2", "load:2"}));
+
+    // Failures: 1 without a network status instance, 3 with one that reads not reachable, 1 with
+    // one that reads reachable.
+    struct Case {
+        bool instance;
+        NetworkReachability reach;
+        int code;
+    };
+    const Case cases[] = {
+        {false, NetworkReachability::NotReachable, 1},
+        {true, NetworkReachability::NotReachable, 3},
+        {true, NetworkReachability::ReachableViaLocalAreaNetwork, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "instance " << c.instance << " reach " << static_cast<int>(c.reach));
+        platform::Network::SetOverride(c.reach);
+        NetworkStatus::UpdateNetworkStatus();
+        engine::GameObject* go = nullptr;
+        if (c.instance) go = engine::GameObject::Create("NetworkStatus");
+        if (go) go->AddComponent<NetworkStatus>();
+        ASSERT_EQ(NetworkStatus::IsInstantiated(), c.instance);
+
+        platform::Settings::Set("GAMES_SERVICE_FAIL_SIGNIN", true);
+        platform::Settings::Set("GAMES_SERVICE_FAIL_SAVE", true);
+        platform::Settings::Set("GAMES_SERVICE_FAIL_LOAD", true);
+        log.clear();
+        CloudManager::SignInCloud(Recorder("signin"));
+        Frames(2);
+        platform::Settings::Set("GAMES_SERVICE_FAIL_SIGNIN", false);
+        CloudManager::SignInCloud(Recorder("signin-ok"));
+        Frames(2);
+        ASSERT_TRUE(CloudManager::isSignedIn());
+        CloudManager::SaveCloud(Recorder("save"));
+        CloudManager::LoadCloud(Recorder("load"));
+        Frames(2);
+        const std::string n = std::to_string(c.code);
+        EXPECT_EQ(log, (std::vector<std::string>{"signin:" + n, "signin-ok:0", "save:" + n, "load:" + n}));
+        platform::Settings::Set("GAMES_SERVICE_FAIL_SAVE", false);
+        platform::Settings::Set("GAMES_SERVICE_FAIL_LOAD", false);
+        platform::GamesService::Instance().SignOut();
+        if (go) {
+            engine::Destroy(go);
+            Frames(1);
+            ResetSingletonsForTests();
+        }
+    }
+}
+
+TEST_F(CloudManagerTest, SaveOrderAndOneCallbackPerQueue) {
+    Start("A");
+    Frames(5);
+    ASSERT_TRUE(CloudManager::isDataLoaded());
+    log.clear();
+    values->bets.value(std::make_shared<Bools>(Bools{true}));   // changed in place, not yet saved
+    auto pref = values->bets.cloudPreference();
+    const auto cb = Recorder("save");
+    CloudManager::SaveCloud(cb);
+    EXPECT_EQ(pref->value(), CloudData<Bools>::ToCloudString(values->bets.value())) << "committed before the save";
+    EXPECT_TRUE(EncryptPrefs::HasKey("CLOUD_SUPER_BET")) << "written locally at once";
+    CloudManager::SaveCloud(cb);   // the same callback, queued once
+    platform::Settings::Set("GAMES_SERVICE_FAIL_SAVE", true);
+    CloudManager::SaveCloud(Recorder("third"));   // fails, completes after the first two
+    EXPECT_TRUE(log.empty());
+    Frames(3);
+    EXPECT_EQ(log, (std::vector<std::string>{"save:0", "third:0"}))
+        << "every queued callback is served by the first completion";
+}
+
+TEST_F(CloudManagerTest, QuitWritesTheLoadedValuesOnly) {
+    // Before any load: the quit step writes nothing.
+    Start("A");
+    values->bets.value(std::make_shared<Bools>(Bools{true, true}));
+    engine::Engine::Quit();
+    Frames(1);
+    EXPECT_FALSE(EncryptPrefs::HasKey("CLOUD_SUPER_BET"));
+
+    Start("A");
+    Frames(5);
+    ASSERT_TRUE(CloudManager::isDataLoaded());
+    values->bets.value(std::make_shared<Bools>(Bools{false, true}));
+    engine::Engine::Quit();
+    Frames(1);
+    Start("A");
+    ASSERT_TRUE(values->bets.value());
+    EXPECT_EQ(*values->bets.value(), (Bools{false, true}));
+}
+
+TEST_F(CloudManagerTest, FirstRunMoneySetOnTheObserverSurvivesACrash) {
+    Start("A");
+    Frames(5);
+    ASSERT_TRUE(CloudManager::isDataLoaded());
+    values->money.observer().Value(10000);   // the flow manager's first-run set-up
+    values->level.observer().Value(1);
+    engine::PlayerPrefs::Save();             // the store's own flush at the frame end
+    // Killed here: no quit step. The next start reads what the store file holds.
+    values.reset();
+    ResetRun();
+    UseDevice("A");
+    values = std::make_unique<GameValues>();
+    engine::GameObject::Create("CloudManager")->AddComponent<CloudManager>();
+    Frames(1);
+    EXPECT_EQ(values->money.value(), 10000);
+    EXPECT_EQ(values->level.value(), 1);
+}
+
+TEST_F(CloudManagerTest, ASceneReloadDoesNotSubscribeTwice) {
+    platform::GamesService::Instance();
+    engine::SceneManager::Register("Play", [] {
+        engine::GameObject::Create("CloudManager")->AddComponent<CloudManager>();
+    });
+    values = std::make_unique<GameValues>();
+    engine::SceneManager::LoadScene("Play");
+    Frames(6);
+    ASSERT_TRUE(CloudManager::isDataLoaded());
+    ASSERT_TRUE(CloudManager::isSignedIn());
+    values->money.SetValue(50);
+    CloudManager::SaveCloud();
+    Frames(3);
+
+    engine::SceneManager::ReloadActiveScene();
+    Frames(6);
+    log.clear();
+    int calls = 0;
+    CloudManager::LoadCloud(EventEx::On<RESULT_CODE>([&](RESULT_CODE) { ++calls; }));
+    Frames(3);
+    EXPECT_EQ(Count("loaded"), 1) << "one pull per completed load";
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(platform::GamesService::Instance().onCloudLoadComplete.size(), 1u);
+}
+
+TEST_F(CloudManagerTest, GuestUserPropertyFollowsTheSignInState) {
+    FirebaseManager::InitFirebase();
+    platform::Analytics::WaitIdle();
+    platform::Settings::Set("GAMES_SERVICE_FAIL_SIGNIN", true);
+    engine::GameObject::Create("CloudManager")->AddComponent<CloudManager>();
+    Frames(3);
+    platform::Settings::Set("GAMES_SERVICE_FAIL_SIGNIN", false);
+    CloudManager::SignInCloud({});
+    Frames(3);
+    std::vector<std::string> guest;
+    std::ifstream in(platform::Files::DataDir() + "/analytics.jsonl");
+    std::string line;
+    while (std::getline(in, line)) {
+        auto j = nlohmann::json::parse(line);
+        if (j.value("property", "") == "GUEST_USER") guest.push_back(j["value"]);
+    }
+    EXPECT_EQ(guest, (std::vector<std::string>{"true", "false"}));
+}
+
+// Popups that answer at once, as a player pressing yes and OK would.
+class CloudDialogTest : public CloudManagerTest {
+protected:
+    void Listen() {
+        UIPopupYesNo::onReqOpen.DeleteAll();
+        UIPopupOk::onReqOpen.DeleteAll();
+        UIPopupYesNo::onReqOpen.Add(EventEx::Check<UIPopupYesNo*, UIPopupYesNo::Info, EventEx::On<>>(
+            [this](const UIPopupYesNo::Info& info, const EventEx::On<>&) -> UIPopupYesNo* {
+                popups.push_back("yesno:" + info.title());
+                info.onYes().Invoke();
+                return nullptr;
+            }));
+        UIPopupOk::onReqOpen.Add(EventEx::Check<UIPopupOk*, UIPopupOk::Info, EventEx::On<>>(
+            [this](const UIPopupOk::Info& info, const EventEx::On<>& onClose) -> UIPopupOk* {
+                popups.push_back("ok:" + info.title() + "|" + info.message());
+                onClose.Invoke();
+                return nullptr;
+            }));
+    }
+    std::vector<std::string> popups;
+};
+
+TEST_F(CloudDialogTest, WithoutPopupsTheFlowsEndAtOnce) {
+    EXPECT_EQ(UIPopupOk::RequestOpen("t", "m", EventEx::On<>([] { FAIL() << "no popup: no callback"; })), nullptr);
+    EXPECT_EQ(UIPopupYesNo::RequestOpen("t", "m", EventEx::On<>([] { FAIL(); }), EventEx::On<>([] { FAIL(); })),
+              nullptr);
+    EXPECT_FALSE(UIPopupOk::RequestClose());
+    Start("A");
+    Frames(5);
+    CloudManager::AskSaveCloud();
+    CloudManager::AskLoadCloud();
+    Frames(3);
+    EXPECT_FALSE(std::filesystem::exists(m_root + "/cloud/snapshot.json")) << "no backup without a yes";
+}
+
+TEST_F(CloudDialogTest, BackupSignInAndRestoreFlows) {
+    Start("A", false, [] { platform::Settings::Set("GAMES_SERVICE_FAIL_SIGNIN", true); });
+    Frames(3);
+    ASSERT_FALSE(CloudManager::isSignedIn());
+    Listen();
+
+    // Signed out: the backup asks to sign in; the sign-in fails; nothing is backed up.
+    CloudManager::AskSaveCloud();
+    Frames(3);
+    EXPECT_EQ(popups, (std::vector<std::string>{"yesno:" + CloudManager::CLOUD_BACKUP_TITLE,
+                                                "yesno:" + CloudManager::CLOUD_NOT_SIGNED_IN_TITLE,
+                                                "ok:" + CloudManager::CLOUD_SIGNED_IN_RESULT_TITLE + "|" +
+                                                    CloudManager::CLOUD_FAILED_SIGNED_IN_MESSAGE}));
+    popups.clear();
+    platform::Settings::Set("GAMES_SERVICE_FAIL_SIGNIN", false);
+    CloudManager::SaveCloudOnce();
+    Frames(3);
+    EXPECT_EQ(popups.back(), "ok:" + CloudManager::CLOUD_SIGNED_IN_RESULT_TITLE + "|" +
+                                 CloudManager::CLOUD_SUCCESS_SIGNED_IN_MESSAGE)
+        << "the sign-in does not go on to back up";
+    EXPECT_FALSE(std::filesystem::exists(m_root + "/cloud/snapshot.json"));
+
+    // Signed in: backup, then restore with its restart notice, whose close quits.
+    popups.clear();
+    values->money.SetValue(77);
+    CloudManager::AskSaveCloud();
+    Frames(3);
+    EXPECT_EQ(popups.back(), "ok:" + CloudManager::CLOUD_BACKUP_SUCCESS_TITLE + "|" +
+                                 CloudManager::CLOUD_BACKUP_SUCCESS_MESSAGE);
+    popups.clear();
+    CloudManager::AskLoadCloud();
+    Frames(2);
+    EXPECT_EQ(popups, (std::vector<std::string>{
+                          "yesno:" + CloudManager::CLOUD_LOAD_TITLE,
+                          "ok:" + CloudManager::CLOUD_LOAD_SUCCESS_TITLE + "|" + CloudManager::CLOUD_LOAD_SUCCESS_MESSAGE,
+                          "ok:" + CloudManager::RESTART_GAME_TITLE + "|" + CloudManager::RESTART_GAME_MESSAGE}));
+    EXPECT_TRUE(engine::Engine::isQuitting());
+
+    // Failures show the network notice.
+    ResetRun();
+    UseDevice("A");
+    values = std::make_unique<GameValues>();
+    engine::GameObject::Create("CloudManager")->AddComponent<CloudManager>()->autoCloudLoad = false;
+    Frames(3);
+    Listen();
+    popups.clear();
+    platform::Settings::Set("GAMES_SERVICE_FAIL_SAVE", true);
+    platform::Settings::Set("GAMES_SERVICE_FAIL_LOAD", true);
+    CloudManager::SaveCloudOnce();
+    CloudManager::LoadCloudOnce();
+    Frames(3);
+    EXPECT_EQ(popups, (std::vector<std::string>{
+                          "ok:" + CloudManager::CLOUD_BACKUP_FAILED_TITLE + "|" + CloudManager::CHECK_NETWORK_CONNECTION_MESSAGE,
+                          "ok:" + CloudManager::CLOUD_LOAD_FAILED_TITLE + "|" + CloudManager::CHECK_NETWORK_CONNECTION_MESSAGE}));
+}
+
+} // namespace

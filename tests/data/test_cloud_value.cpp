@@ -1,0 +1,250 @@
+// Cloud values: delayed cloud preferences, the guarded save steps, local round trips of every
+// form, the immediate local write of a loaded observable, and the object encoding with its
+// failure cases.
+#include "tests/data/test_cloud_fixture.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/DateTime.h"
+#include "platform/Crypto.h"
+
+using namespace Tamri;
+
+namespace {
+
+class CloudValueTest : public CloudTestBase {};
+
+TEST_F(CloudValueTest, PreferenceIsMadeWhenTheLayerIsInitialised) {
+    CloudObEncInt level("CLOUD_LEVEL", PersistenceType::Highest, 3, 9);
+    EXPECT_EQ(level.key(), "");
+    EXPECT_EQ(level.cloudPreference(), nullptr);
+    level.SetValue(4);   // no key yet: nothing is written anywhere
+    level.SaveLocal();
+    EXPECT_FALSE(EncryptPrefs::HasKey("CLOUD_LEVEL"));
+
+    CloudValue::ReqInitialize();
+    EXPECT_EQ(level.key(), "CLOUD_LEVEL");
+    auto pref = std::dynamic_pointer_cast<platform::CloudPrefInt>(platform::GamesService::Instance().Find("CLOUD_LEVEL"));
+    ASSERT_NE(pref, nullptr);
+    EXPECT_EQ(pref, level.cloudPreference());
+    EXPECT_EQ(pref->rule(), platform::PersistenceRule::Highest);
+    EXPECT_EQ(pref->value(), 3) << "the constructor's value is the preference's initial value";
+    EXPECT_EQ(level.defaultValue(), 9);
+    EXPECT_EQ(level.value(), 4) << "the observable never took the initial value";
+
+    // A value made after initialisation gets its preference at once.
+    CloudObEncLong money("CLOUD_PLAYER_MONEY", PersistenceType::Latest, 0, 0);
+    EXPECT_EQ(money.key(), "CLOUD_PLAYER_MONEY");
+    CloudValue::ReqInitialize();   // a second call does nothing
+    EXPECT_EQ(level.key(), "CLOUD_LEVEL");
+}
+
+TEST_F(CloudValueTest, UnloadedValuesRefuseSavesButSetValueWrites) {
+    CloudValue::ReqInitialize();
+    CloudObEncInt a("A", PersistenceType::Latest, 0, 0);
+    CloudObEncInt b("B", PersistenceType::Latest, 0, 0);
+    a.value(5);
+    a.SaveLocal();
+    a.SaveCloud();
+    EXPECT_FALSE(EncryptPrefs::HasKey("A"));
+    EXPECT_EQ(a.cloudPreference()->writeTime(), 0) << "nothing committed";
+    b.SetValue(6);
+    EXPECT_EQ(EncryptPrefs::GetInt("B", -1), 6);
+    EXPECT_FALSE(b.isLoaded());
+
+    a.LoadLocal();   // no local copy: the preference's default
+    EXPECT_TRUE(a.isLoaded());
+    EXPECT_EQ(a.value(), 0);
+    a.value(8);
+    a.SaveCloud();
+    EXPECT_EQ(a.cloudPreference()->value(), 8);
+}
+
+TEST_F(CloudValueTest, PullLocalWithoutACopyGivesTheDefaultAndNotifiesOnChangeOnly) {
+    CloudValue::ReqInitialize();
+    CloudObEncInt v("V", PersistenceType::Highest, 5, 7);
+    int calls = 0;
+    EventEx::On<ObEncInt&> observer([&](ObEncInt&) { ++calls; });
+    v.observer().AddObserver(observer, false);
+    v.LoadLocal();
+    EXPECT_EQ(v.value(), 7);
+    EXPECT_EQ(calls, 1);
+    v.LoadLocal();
+    EXPECT_EQ(calls, 1) << "an equal value notifies nobody";
+    v.observer().DelObserver(observer);
+}
+
+TEST_F(CloudValueTest, EveryFormRoundTripsThroughTheLocalStore) {
+    CloudValue::ReqInitialize();
+    const engine::DateTime when(engine::DateTime::UnixEpochTicks + 12345);
+    {
+        CloudObEncInt i("I", PersistenceType::Latest, 0, 0);
+        CloudObEncLong l("L", PersistenceType::Latest, 0, 0);
+        CloudObEncBool b("B", PersistenceType::Latest, false, false);
+        CloudObEncFloat f("F", PersistenceType::Latest, 0.f, 0.f);
+        CloudObEncDouble d("D", PersistenceType::Latest, 0, 0.0);
+        CloudValueDateTime t("T", PersistenceType::Latest, engine::DateTime(), engine::DateTime());
+        i.SetValue(-42);
+        l.SetValue(int64_t{1} << 40);
+        b.SetValue(true);
+        f.SetValue(1.5f);
+        d.SetValue(2.25);
+        t.SetValue(when);
+    }
+    EXPECT_EQ(EncryptPrefs::GetInt("L", -1), -1) << "read as another type: the default";
+    EXPECT_EQ(EncryptPrefs::GetLong("T", -1), when.Ticks()) << "a date is stored as its ticks";
+
+    CloudObEncInt i("I", PersistenceType::Latest, 0, 0);
+    CloudObEncLong l("L", PersistenceType::Latest, 0, 0);
+    CloudObEncBool b("B", PersistenceType::Latest, false, false);
+    CloudObEncFloat f("F", PersistenceType::Latest, 0.f, 0.f);
+    CloudObEncDouble d("D", PersistenceType::Latest, 0, 0.0);
+    CloudValueDateTime t("T", PersistenceType::Latest, engine::DateTime(), engine::DateTime());
+    CloudValue::ReqPullLocal();
+    EXPECT_EQ(i.value(), -42);
+    EXPECT_EQ(l.value(), int64_t{1} << 40);
+    EXPECT_TRUE(b.value());
+    EXPECT_FLOAT_EQ(f.value(), 1.5f);
+    EXPECT_DOUBLE_EQ(d.value(), 2.25);
+    EXPECT_EQ(t.value().Ticks(), when.Ticks());
+}
+
+TEST_F(CloudValueTest, BroadcastListsFollowConstructionAndDestruction) {
+    CloudValue::ReqInitialize();
+    auto a = std::make_unique<CloudObEncInt>("A", PersistenceType::Latest, 0, 0);
+    CloudObEncInt b("B", PersistenceType::Latest, 0, 0);
+    EXPECT_TRUE(!CloudValue::ReqHasLocal());
+    b.SetValue(1);
+    EXPECT_TRUE(CloudValue::ReqHasLocal());
+    a.reset();
+    CloudValue::ReqPullLocal();   // the destroyed value is no longer in the lists
+    CloudValue::ReqPushLocal();
+    EXPECT_TRUE(b.isLoaded());
+
+    // A value destroyed before initialisation leaves no pending set-up behind.
+    CloudValue::ResetLayer();
+    { CloudObEncInt gone("GONE", PersistenceType::Latest, 0, 0); }
+    CloudObEncInt kept("KEPT", PersistenceType::Latest, 0, 0);
+    CloudValue::ReqInitialize();
+    EXPECT_EQ(kept.key(), "KEPT");
+    EXPECT_EQ(platform::GamesService::Instance().Find("GONE"), nullptr);
+}
+
+TEST_F(CloudValueTest, ALoadedObservableIsWrittenAtOnceWhenItChanges) {
+    CloudValue::ReqInitialize();
+    CloudObEncLong money("CLOUD_PLAYER_MONEY", PersistenceType::Latest, 0, 0);
+    money.observer().Value(500);
+    EXPECT_FALSE(EncryptPrefs::HasKey("CLOUD_PLAYER_MONEY")) << "not loaded: nothing written";
+    money.LoadLocal();
+    EXPECT_EQ(money.value(), 0);
+    EXPECT_FALSE(EncryptPrefs::HasKey("CLOUD_PLAYER_MONEY")) << "a pull does not write";
+    money.observer().Value(10000);   // first-run money, set on the observer
+    EXPECT_EQ(EncryptPrefs::GetLong("CLOUD_PLAYER_MONEY", -1), 10000);
+    money.value(20000);
+    EXPECT_EQ(EncryptPrefs::GetLong("CLOUD_PLAYER_MONEY", -1), 20000);
+}
+
+TEST_F(CloudValueTest, UndecipherableLocalCopyGivesTheDefault) {
+    CloudValue::ReqInitialize();
+    // Base64 with the right suffix, made under no key of ours.
+    const std::string junk = platform::crypto::Base64Encode(std::string(32, '\x07')) + "!I";
+    engine::PlayerPrefs::SetString(EncryptPrefs::EncryptKey("CLOUD_LEVEL"), junk);
+    CloudObEncInt level("CLOUD_LEVEL", PersistenceType::Highest, 0, 1);
+    CloudObEncInt other("OTHER", PersistenceType::Latest, 0, 0);
+    other.SetValue(3);
+    CloudValue::ReqPullLocal();
+    EXPECT_EQ(level.value(), 1);
+    EXPECT_EQ(other.value(), 3) << "the other values are not lost";
+}
+
+using Bools = std::vector<bool>;
+using Ints = std::vector<int32_t>;
+using Texts = std::vector<std::string>;
+
+TEST_F(CloudValueTest, CloudDataRoundTripsLocallyAndThroughThePreference) {
+    CloudValue::ReqInitialize();
+    {
+        CloudData<Bools> bets("CLOUD_SUPER_BET", PersistenceType::Latest, nullptr, nullptr);
+        CloudData<Ints> mails("CLOUD_RECEIVED_MAIL_LIST", PersistenceType::Latest, nullptr, nullptr);
+        CloudData<Texts> coupons("CLOUD_RECEIVED_COUPON_LIST", PersistenceType::Latest, nullptr, nullptr);
+        CloudValue::ReqPullLocal();
+        EXPECT_EQ(bets.value(), nullptr) << "no local copy and a none default: none";
+        bets.value(std::make_shared<Bools>(Bools{true, false, true}));
+        mails.value(std::make_shared<Ints>(Ints{3, 1, 4}));
+        coupons.value(std::make_shared<Texts>(Texts{"쿠폰", ""}));
+        CloudValue::ReqPushLocal();
+        CloudValue::ReqCommitCloud();
+        EXPECT_EQ(bets.cloudPreference()->value(), CloudData<Bools>::ToCloudString(bets.value()));
+    }
+    CloudData<Bools> bets("CLOUD_SUPER_BET", PersistenceType::Latest, nullptr, nullptr);
+    CloudData<Ints> mails("CLOUD_RECEIVED_MAIL_LIST", PersistenceType::Latest, nullptr, nullptr);
+    CloudData<Texts> coupons("CLOUD_RECEIVED_COUPON_LIST", PersistenceType::Latest, nullptr, nullptr);
+    CloudValue::ReqPullLocal();
+    ASSERT_TRUE(bets.value() && mails.value() && coupons.value());
+    EXPECT_EQ(*bets.value(), (Bools{true, false, true}));
+    EXPECT_EQ(*mails.value(), (Ints{3, 1, 4}));
+    EXPECT_EQ(*coupons.value(), (Texts{"쿠폰", ""}));
+    CloudValue::ReqPullCloud();
+    EXPECT_EQ(*mails.value(), (Ints{3, 1, 4}));
+
+    EXPECT_EQ(CloudData<Ints>::ToCloudString(nullptr), "");
+    const std::string text = CloudData<Ints>::ToCloudString(std::make_shared<Ints>(Ints{1}));
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+    EXPECT_EQ(text.size() % 4, 0u) << "padded standard Base64";
+}
+
+TEST_F(CloudValueTest, CloudDataDefaultIsANewObjectEachTime) {
+    CloudValue::ReqInitialize();
+    CloudData<Ints> v("K", PersistenceType::Latest, nullptr, std::make_shared<Ints>(Ints{9}));
+    auto d1 = v.defaultValue();
+    auto d2 = v.defaultValue();
+    ASSERT_TRUE(d1 && d2);
+    EXPECT_NE(d1.get(), d2.get());
+    EXPECT_EQ(*d1, (Ints{9}));
+    v.LoadLocal();
+    ASSERT_TRUE(v.value());
+    EXPECT_EQ(*v.value(), (Ints{9}));
+}
+
+TEST_F(CloudValueTest, MalformedCloudTextsGiveTheDefault) {
+    const std::string ints = CloudData<Ints>::ToCloudString(std::make_shared<Ints>(Ints{1, 2}));
+    const std::string texts = CloudData<Texts>::ToCloudString(std::make_shared<Texts>(Texts{"a"}));
+    const auto intBytes = *platform::crypto::Base64Decode(ints);
+    const std::string nullStream = platform::crypto::Base64Encode(platform::nrbf::BinaryFormatter().SerializeNull());
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"not Base64", "%%%not base64%%%"},
+        {"bad padding", ints.substr(0, ints.size() - 1)},
+        {"Base64 of garbage", platform::crypto::Base64Encode(std::string("\x00\x01\x02garbage", 10))},
+        {"truncated stream", platform::crypto::Base64Encode(std::string(intBytes.begin(), intBytes.end() - 5))},
+        {"another type", texts},
+    };
+    const auto def = std::make_shared<Ints>(Ints{7});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto v = CloudData<Ints>::ToCloudValue(c.text, def);
+        EXPECT_EQ(v, def);
+    }
+    EXPECT_EQ(CloudData<Ints>::ToCloudValue("", def), def);
+    EXPECT_EQ(CloudData<Ints>::ToCloudValue(nullStream, def), nullptr) << "a stream holding none gives none";
+    auto back = CloudData<Ints>::ToCloudValue(ints, def);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, (Ints{1, 2}));
+
+    // A bad local copy on its way in: default, and the next value still loads.
+    CloudValue::ReqInitialize();
+    EncryptPrefs::SetString("LIST", "%%%");
+    CloudData<Ints> list("LIST", PersistenceType::Latest, nullptr, nullptr);
+    CloudObEncInt after("AFTER", PersistenceType::Latest, 0, 0);
+    after.SetValue(2);
+    CloudValue::ReqPullLocal();
+    EXPECT_EQ(list.value(), nullptr);
+    EXPECT_EQ(after.value(), 2);
+}
+
+} // namespace

@@ -1,0 +1,110 @@
+// The analytics client: JSON lines in the data folder, the switch-off setting, the path rule and
+// the dependency check on a worker thread.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/Analytics.h"
+#include "platform/Files.h"
+#include "platform/Settings.h"
+
+namespace fs = std::filesystem;
+using platform::Analytics;
+
+namespace {
+
+class AnalyticsClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::Settings::Reset();
+        char tmpl[] = "/tmp/pelmora-an-XXXXXX";
+        root = mkdtemp(tmpl);
+        platform::Files::SetDataDir(root);
+    }
+    void TearDown() override {
+        Analytics::WaitIdle();
+        platform::Settings::Reset();
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    std::vector<nlohmann::json> Lines(const std::string& path) const {
+        std::vector<nlohmann::json> out;
+        std::ifstream in(path);
+        std::string line;
+        while (std::getline(in, line)) out.push_back(nlohmann::json::parse(line));
+        return out;
+    }
+    std::string root;
+};
+
+TEST_F(AnalyticsClientTest, EventsAndPropertiesAreJsonLines) {
+    Analytics::LogEvent("ShareApp");
+    Analytics::LogEvent("level_end", "score", int64_t{12});
+    Analytics::LogEvent("x", "ratio", 0.5);
+    Analytics::LogEvent("y", "name", std::string("김"));
+    Analytics::LogEvent("level_start", {{"level", 3}, {"bet", int64_t{1000}}, {"mode", "auto"}});
+    Analytics::SetUserProperty("GUEST_USER", "true");
+
+    ASSERT_EQ(Analytics::FilePath(), root + "/analytics.jsonl");
+    auto lines = Lines(Analytics::FilePath());
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0]["event"], "ShareApp");
+    EXPECT_FALSE(lines[0].contains("params"));
+    EXPECT_EQ(lines[1]["params"]["score"], 12);
+    EXPECT_DOUBLE_EQ(lines[2]["params"]["ratio"].get<double>(), 0.5);
+    EXPECT_EQ(lines[3]["params"]["name"], "김");
+    EXPECT_EQ(lines[4]["params"], (nlohmann::json{{"level", 3}, {"bet", 1000}, {"mode", "auto"}}));
+    EXPECT_EQ(lines[5]["property"], "GUEST_USER");
+    EXPECT_EQ(lines[5]["value"], "true");
+    for (auto& l : lines) EXPECT_TRUE(l["t"].get<std::string>().ends_with("Z"));
+}
+
+TEST_F(AnalyticsClientTest, FileSettingSwitchesOffAndStaysInTheDataFolder) {
+    struct Case { const char* value; std::string expected; };
+    const Case cases[] = {
+        {"", ""},
+        {"logs/events.jsonl", root + "/logs/events.jsonl"},
+        {"/tmp/elsewhere.jsonl", ""},
+        {"../outside.jsonl", ""},
+        {"a/../../outside.jsonl", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        platform::Settings::Set("ANALYTICS_FILE", c.value);
+        EXPECT_EQ(Analytics::FilePath(), c.expected);
+        Analytics::LogEvent("e");
+        if (!c.expected.empty()) {
+            EXPECT_EQ(Lines(c.expected).size(), 1u);
+        }
+    }
+    EXPECT_FALSE(fs::exists(root + "/analytics.jsonl"));
+    EXPECT_FALSE(fs::exists(fs::path(root).parent_path() / "outside.jsonl"));
+}
+
+TEST_F(AnalyticsClientTest, DependencyCheckCompletesOnAWorkerThread) {
+    std::atomic<int> status{-1};
+    std::atomic<bool> otherThread{false};
+    const auto main = std::this_thread::get_id();
+    Analytics::CheckDependenciesAsync([&](Analytics::DependencyStatus s) {
+        otherThread = std::this_thread::get_id() != main;
+        status = static_cast<int>(s);
+    });
+    Analytics::WaitIdle();
+    EXPECT_TRUE(otherThread);
+    EXPECT_EQ(status, static_cast<int>(Analytics::DependencyStatus::Available));
+
+    platform::Settings::Set("ANALYTICS_FAIL_CHECK", true);
+    Analytics::CheckDependenciesAsync([&](Analytics::DependencyStatus s) { status = static_cast<int>(s); });
+    Analytics::WaitIdle();
+    EXPECT_EQ(status, static_cast<int>(Analytics::DependencyStatus::UnavailableOther));
+    EXPECT_NE(Analytics::DefaultInstance(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,370 @@
+// The games service: delivery on later frames, sign-in, snapshot merge rules between two devices
+// sharing one cloud folder, injected failures, unreadable files and leaderboards.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Engine.h"
+#include "platform/Files.h"
+#include "platform/GamesService.h"
+#include "platform/Settings.h"
+
+namespace fs = std::filesystem;
+using platform::GamesService;
+using platform::PersistenceRule;
+
+namespace {
+
+class GamesServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Engine::Reset();
+        GamesService::Reset();
+        platform::Settings::Reset();
+        char tmpl[] = "/tmp/pelmora-gs-XXXXXX";
+        root = mkdtemp(tmpl);
+        platform::Files::SetDataDir(root + "/dataA");
+        cloud = root + "/cloud";
+    }
+    void TearDown() override {
+        GamesService::Reset();
+        engine::Engine::Reset();
+        platform::Settings::Reset();
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    static void Frames(int n) {
+        for (int i = 0; i < n; ++i) engine::Engine::Tick(1.0 / 60);
+    }
+    // A device of its own, pumped by hand (Flush) so two can live side by side.
+    std::unique_ptr<GamesService> Device() {
+        auto d = std::make_unique<GamesService>(GamesService::Options{cloud});
+        d->SignIn(false, {});
+        d->Flush();
+        return d;
+    }
+    static bool Save(GamesService& d) {
+        bool result = false;
+        int id = d.onCloudSaveComplete.Add([&](bool ok) { result = ok; });
+        d.SaveSnapshot();
+        d.Flush();
+        d.onCloudSaveComplete.Remove(id);
+        return result;
+    }
+    static bool Load(GamesService& d) {
+        bool result = false;
+        int id = d.onCloudLoadComplete.Add([&](bool ok) { result = ok; });
+        d.LoadSnapshot();
+        d.Flush();
+        d.onCloudLoadComplete.Remove(id);
+        return result;
+    }
+    std::string root;
+    std::string cloud;
+};
+
+TEST_F(GamesServiceTest, StartUpEventsArriveOnLaterFramesInOrder) {
+    GamesService& gs = GamesService::Instance();
+    auto level = gs.CreateInt("CLOUD_LEVEL", PersistenceRule::Highest, 0, 0);
+    std::vector<std::string> log;
+    gs.onInitializeComplete.Add([&] { log.push_back("init"); });
+    gs.onSignedInChanged.Add([&](bool on) { log.push_back(on ? "signed-in" : "signed-out"); });
+    gs.onSignInFailed.Add([&] { log.push_back("sign-in-failed"); });
+    gs.onCloudLoadComplete.Add([&](bool ok) { log.push_back(ok ? "load-ok" : "load-failed"); });
+
+    gs.Initialize(true, true, true);
+    EXPECT_TRUE(log.empty()) << "nothing may arrive inside the call";
+    Frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"init", "signed-in"}));
+    EXPECT_TRUE(gs.isSignedIn());
+    EXPECT_FALSE(gs.playerId().empty());
+    Frames(1);
+    // No snapshot has ever been saved: the automatic load fails.
+    EXPECT_EQ(log, (std::vector<std::string>{"init", "signed-in", "load-failed"}));
+    EXPECT_EQ(gs.pendingCount(), 0u);
+
+    // A save, then a load by another instance of the same cloud folder.
+    level->value(7);
+    bool saved = false;
+    gs.onCloudSaveComplete.Add([&](bool ok) { saved = ok; });
+    gs.SaveSnapshot();
+    EXPECT_FALSE(saved);
+    Frames(1);
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(fs::exists(root + "/dataA/cloud/snapshot.json"));
+}
+
+TEST_F(GamesServiceTest, SignInCallbackFollowsTheStateEventAndCanChainALoad) {
+    GamesService& gs = GamesService::Instance();
+    std::vector<std::string> log;
+    gs.onSignedInChanged.Add([&](bool on) { log.push_back(on ? "changed-true" : "changed-false"); });
+    gs.onCloudLoadComplete.Add([&](bool ok) { log.push_back(ok ? "load-ok" : "load-failed"); });
+    gs.SignIn(true, [&](bool ok) { log.push_back(ok ? "done-true" : "done-false"); });
+    Frames(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"changed-true", "done-true", "load-failed"}));
+
+    log.clear();
+    gs.SignIn(false, [&](bool ok) { log.push_back(ok ? "done-true" : "done-false"); });
+    Frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"done-true"})) << "no change event when already signed in";
+
+    log.clear();
+    gs.SignOut();
+    EXPECT_FALSE(gs.isSignedIn());
+    Frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"changed-false"}));
+}
+
+struct FailureCase {
+    const char* setting;
+    const char* what;
+};
+
+TEST_F(GamesServiceTest, InjectedFailuresAndSignedOutOperationsFail) {
+    const FailureCase cases[] = {
+        {"GAMES_SERVICE_FAIL_SIGNIN", "signin"},
+        {"GAMES_SERVICE_FAIL_SAVE", "save"},
+        {"GAMES_SERVICE_FAIL_LOAD", "load"},
+        {"GAMES_SERVICE_FAIL_SCORE", "score"},
+        {"", "signed-out"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GamesService d(GamesService::Options{cloud + "-" + c.what});
+        auto pref = d.CreateLong("MONEY", PersistenceRule::Latest, 0, 0);
+        pref->value(100);
+        if (std::string(c.what) != "signed-out") {
+            d.SignIn(false, {});
+            d.Flush();
+            ASSERT_TRUE(d.isSignedIn());
+            ASSERT_TRUE(Save(d)) << "a save before the failure is switched on";
+            platform::Settings::Set(c.setting, true);
+        }
+        bool signInResult = true, failedRaised = false;
+        d.onSignInFailed.Add([&] { failedRaised = true; });
+        if (std::string(c.what) == "signin") {
+            d.SignOut();
+            d.SignIn(false, [&](bool ok) { signInResult = ok; });
+            d.Flush();
+            EXPECT_FALSE(signInResult);
+            EXPECT_TRUE(failedRaised);
+            EXPECT_FALSE(d.isSignedIn());
+        } else if (std::string(c.what) == "save") {
+            pref->value(200);
+            EXPECT_FALSE(Save(d));
+        } else if (std::string(c.what) == "load") {
+            EXPECT_FALSE(Load(d));
+        } else if (std::string(c.what) == "score") {
+            bool ok = true;
+            d.SubmitScore("TOP_LEVEL", 5, [&](bool r) { ok = r; });
+            d.Flush();
+            EXPECT_FALSE(ok);
+        } else {
+            EXPECT_FALSE(Save(d));
+            EXPECT_FALSE(Load(d));
+            bool ok = true;
+            d.SubmitScore("TOP_LEVEL", 5, [&](bool r) { ok = r; });
+            d.Flush();
+            EXPECT_FALSE(ok);
+        }
+        platform::Settings::Reset();
+    }
+}
+
+TEST_F(GamesServiceTest, SaveWithoutCloudSaveFails) {
+    GamesService d(GamesService::Options{cloud});
+    d.Initialize(false, true, false);
+    d.Flush();
+    ASSERT_TRUE(d.isSignedIn());
+    d.CreateInt("K", PersistenceRule::Latest, 0, 0)->value(3);
+    EXPECT_FALSE(Save(d));
+    EXPECT_FALSE(Load(d));
+    EXPECT_FALSE(fs::exists(cloud + "/snapshot.json"));
+}
+
+struct RuleCase {
+    PersistenceRule rule;
+    int a, b;            // device A writes and saves a, then device B writes and saves b
+    int snapshot;        // what a fresh device then loads
+    int aAfterLoad;      // what A holds after loading
+};
+
+TEST_F(GamesServiceTest, ConflictRulesBetweenTwoDevices) {
+    const RuleCase cases[] = {
+        {PersistenceRule::Latest, 10, 20, 20, 20},
+        {PersistenceRule::Latest, 20, 10, 10, 10},
+        {PersistenceRule::Highest, 10, 5, 10, 10},
+        {PersistenceRule::Highest, 5, 10, 10, 10},
+        {PersistenceRule::Lowest, 10, 5, 5, 5},
+        {PersistenceRule::Lowest, 5, 10, 5, 5},
+        {PersistenceRule::Lowest, -3, 0, -3, -3},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << n);
+        cloud = root + "/cloud" + std::to_string(n++);
+        auto a = Device();
+        auto b = Device();
+        EXPECT_EQ(a->playerId(), b->playerId()) << "one player on both devices";
+        auto pa = a->CreateInt("V", c.rule, 0, 0);
+        auto pb = b->CreateInt("V", c.rule, 0, 0);
+        pa->value(c.a);
+        ASSERT_TRUE(Save(*a));
+        pb->value(c.b);
+        ASSERT_TRUE(Save(*b));
+
+        auto fresh = Device();
+        auto pf = fresh->CreateInt("V", c.rule, 0, 0);
+        ASSERT_TRUE(Load(*fresh));
+        EXPECT_EQ(pf->value(), c.snapshot);
+
+        ASSERT_TRUE(Load(*a));
+        EXPECT_EQ(pa->value(), c.aAfterLoad);
+    }
+}
+
+TEST_F(GamesServiceTest, LatestWriteWinsOverAnOlderUnsavedWrite) {
+    auto a = Device();
+    auto b = Device();
+    auto pa = a->CreateLong("CLOUD_PLAYER_MONEY", PersistenceRule::Latest, 0, 0);
+    auto pb = b->CreateLong("CLOUD_PLAYER_MONEY", PersistenceRule::Latest, 0, 0);
+    pb->value(500);            // written first, never saved
+    pa->value(9000);
+    ASSERT_TRUE(Save(*a));
+    ASSERT_TRUE(Load(*b));
+    EXPECT_EQ(pb->value(), 9000);
+    pb->value(700);            // a write after the load wins the next save
+    ASSERT_TRUE(Save(*b));
+    ASSERT_TRUE(Load(*a));
+    EXPECT_EQ(pa->value(), 700);
+}
+
+TEST_F(GamesServiceTest, LoadReportsChangedKeysAndKeepsUnknownEntries) {
+    auto a = Device();
+    a->CreateInt("LEVEL", PersistenceRule::Highest, 0, 0)->value(4);
+    a->CreateText("NAME", PersistenceRule::Latest, "", "")->value("kim");
+    a->CreateBool("FLAG", PersistenceRule::Latest, false, false)->value(false);
+    ASSERT_TRUE(Save(*a));
+
+    auto b = Device();
+    auto level = b->CreateInt("LEVEL", PersistenceRule::Highest, 0, 0);
+    auto name = b->CreateText("NAME", PersistenceRule::Latest, "", "");
+    auto flag = b->CreateBool("FLAG", PersistenceRule::Latest, false, false);
+    // A key of another kind on this device: the stored entry is ignored, not taken.
+    auto other = b->CreateDouble("OTHER", PersistenceRule::Latest, 1.5, 0.0);
+    std::vector<std::string> changed;
+    std::vector<std::string> order;
+    b->onNewCloudValues.Add([&](const std::vector<std::string>& keys) {
+        changed = keys;
+        order.push_back("new");
+    });
+    b->onCloudLoadComplete.Add([&](bool) { order.push_back("done"); });
+    b->LoadSnapshot();
+    b->Flush();
+    EXPECT_EQ(order, (std::vector<std::string>{"new", "done"}));
+    std::sort(changed.begin(), changed.end());
+    EXPECT_EQ(changed, (std::vector<std::string>{"LEVEL", "NAME"})) << "FLAG kept its value";
+    EXPECT_EQ(level->value(), 4);
+    EXPECT_EQ(name->value(), "kim");
+    EXPECT_DOUBLE_EQ(other->value(), 1.5);
+
+    // B saves only what it has written; A's entries stay in the snapshot.
+    other->value(2.5);
+    ASSERT_TRUE(Save(*b));
+    auto c = Device();
+    auto level2 = c->CreateInt("LEVEL", PersistenceRule::Highest, 0, 0);
+    auto other2 = c->CreateDouble("OTHER", PersistenceRule::Latest, 0.0, 0.0);
+    ASSERT_TRUE(Load(*c));
+    EXPECT_EQ(level2->value(), 4);
+    EXPECT_DOUBLE_EQ(other2->value(), 2.5);
+}
+
+TEST_F(GamesServiceTest, KindMismatchInTheSnapshotIsIgnored) {
+    auto a = Device();
+    a->CreateText("K", PersistenceRule::Latest, "", "")->value("text");
+    ASSERT_TRUE(Save(*a));
+    auto b = Device();
+    auto k = b->CreateInt("K", PersistenceRule::Latest, 3, 0);
+    ASSERT_TRUE(Load(*b));
+    EXPECT_EQ(k->value(), 3);
+}
+
+TEST_F(GamesServiceTest, UnreadableSnapshotIsSetAsideAndTheLoadFails) {
+    auto a = Device();
+    a->CreateInt("K", PersistenceRule::Latest, 0, 0)->value(5);
+    ASSERT_TRUE(Save(*a));
+    const std::string path = cloud + "/snapshot.json";
+    const std::vector<std::string> bad = {"", "{\"format\":1,\"val", "[1,2]", "\x01\x02garbage"};
+    for (const auto& bytes : bad) {
+        { std::ofstream(path, std::ios::binary) << bytes; }
+        auto b = Device();
+        auto k = b->CreateInt("K", PersistenceRule::Latest, 1, 0);
+        EXPECT_FALSE(Load(*b));
+        EXPECT_EQ(k->value(), 1);
+        EXPECT_FALSE(fs::exists(path)) << "the bad file is moved away";
+        // A save after that writes a fresh, readable snapshot.
+        k->value(6);
+        ASSERT_TRUE(Save(*b));
+        auto c = Device();
+        auto kc = c->CreateInt("K", PersistenceRule::Latest, 0, 0);
+        EXPECT_TRUE(Load(*c));
+        EXPECT_EQ(kc->value(), 6);
+    }
+    int aside = 0;
+    for (auto& e : fs::directory_iterator(cloud))
+        if (e.path().filename().string().find("snapshot.json.bad") == 0) ++aside;
+    EXPECT_EQ(aside, static_cast<int>(bad.size()));
+}
+
+TEST_F(GamesServiceTest, CreatingAKeyAgainGivesTheSamePreference) {
+    GamesService d(GamesService::Options{cloud});
+    auto p1 = d.CreateInt("K", PersistenceRule::Latest, 3, 1);
+    p1->value(9);
+    auto p2 = d.CreateInt("K", PersistenceRule::Latest, 0, 0);
+    EXPECT_EQ(p1, p2);
+    EXPECT_EQ(p2->value(), 9);
+    EXPECT_EQ(p2->defaultValue(), 1);
+    auto p3 = d.CreateLong("K", PersistenceRule::Latest, 4, 0);
+    EXPECT_EQ(d.Find("K"), p3);
+    EXPECT_EQ(p3->value(), 4);
+    EXPECT_EQ(p3->writeTime(), 0) << "an initial value counts as unwritten";
+}
+
+TEST_F(GamesServiceTest, LeaderboardKeepsTheBestScoreAndRefusesBadBoardIds) {
+    auto a = Device();
+    std::vector<bool> results;
+    auto done = [&](bool ok) { results.push_back(ok); };
+    a->SubmitScore("TOP_LEVEL", 5, done);
+    a->SubmitScore("TOP_LEVEL", 3, done);
+    a->SubmitScore("TOP_LEVEL", 8, done);
+    a->SubmitScore("../escape", 1, done);
+    a->SubmitScore("", 1, done);
+    a->SubmitScore("a/b", 1, done);
+    EXPECT_TRUE(results.empty());
+    a->Flush();
+    EXPECT_EQ(results, (std::vector<bool>{true, true, true, false, false, false}));
+    auto board = a->ReadLeaderboard("TOP_LEVEL");
+    ASSERT_EQ(board.size(), 1u);
+    EXPECT_EQ(board[0].score, 8);
+    EXPECT_EQ(board[0].playerId, a->playerId());
+    EXPECT_FALSE(fs::exists(root + "/escape.json"));
+    EXPECT_TRUE(a->ReadLeaderboard("../escape").empty());
+    EXPECT_TRUE(a->ReadLeaderboard("BEST_SCORE").empty());
+}
+
+TEST_F(GamesServiceTest, CloudFolderComesFromTheSetting) {
+    platform::Settings::Set("CLOUD_DIR", root + "/shared");
+    EXPECT_EQ(GamesService::Instance().cloudDir(), root + "/shared");
+    GamesService::Reset();
+    platform::Settings::Erase("CLOUD_DIR");
+    EXPECT_EQ(GamesService::Instance().cloudDir(), root + "/dataA/cloud");
+}
+
+} // namespace
