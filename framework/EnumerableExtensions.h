@@ -1,0 +1,206 @@
+#pragma once
+// Helpers over sequences and over lists of routines.
+//
+// Shuffle gives a lazy random permutation: nothing is drawn until it is enumerated, each
+// enumeration starts afresh from a copy of the source (taken when Shuffle is called) and goes on
+// with the same generator. The plain form seeds its own generator from engine::Random, so a run
+// started with --seed shuffles the same way again while two shuffles in one run still differ.
+//
+//     std::vector<Card*> order;
+//     for (Card* c : EnumerableExtensions::Shuffle(m_lstCards)) order.push_back(c);
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <ranges>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "engine/Random.h"
+#include "engine/Routine.h"
+#include "framework/Exceptions.h"
+
+namespace Tamri {
+
+// The lazy inside-out Fisher-Yates permutation of a copied source.
+template<class T>
+class ShuffleSequence {
+public:
+    ShuffleSequence(std::shared_ptr<const std::vector<T>> source, std::shared_ptr<std::mt19937> rng)
+        : m_source(std::move(source)), m_rng(std::move(rng)) {}
+
+    // One pass over the permutation: MoveNext() then Current(), until MoveNext() is false.
+    class Enumerator {
+    public:
+        Enumerator(std::shared_ptr<const std::vector<T>> source, std::shared_ptr<std::mt19937> rng)
+            : m_source(std::move(source)), m_rng(std::move(rng)) {}
+
+        bool MoveNext() {
+            if (!m_started) {
+                m_items = *m_source;
+                m_i = 0;
+                m_started = true;
+            } else if (m_i < m_items.size()) {
+                m_items[m_j] = m_items[m_i];
+                ++m_i;
+            }
+            if (m_i >= m_items.size()) return false;
+            std::uniform_int_distribution<size_t> pick(m_i, m_items.size() - 1);
+            m_j = pick(*m_rng);
+            m_current = m_items[m_j];
+            return true;
+        }
+        const T& Current() const noexcept { return m_current; }
+        [[noreturn]] void Reset() { throw NotSupportedException(); }
+
+    private:
+        std::shared_ptr<const std::vector<T>> m_source;
+        std::shared_ptr<std::mt19937> m_rng;
+        std::vector<T> m_items;
+        size_t m_i = 0, m_j = 0;
+        bool m_started = false;
+        T m_current{};
+    };
+
+    class iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = T;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const T*;
+        using reference = const T&;
+
+        iterator() = default;
+        explicit iterator(std::shared_ptr<Enumerator> e) : m_e(std::move(e)) { Advance(); }
+        reference operator*() const { return m_e->Current(); }
+        pointer operator->() const { return &m_e->Current(); }
+        iterator& operator++() {
+            Advance();
+            return *this;
+        }
+        void operator++(int) { Advance(); }
+        bool operator==(const iterator& o) const noexcept { return m_e == o.m_e; }
+
+    private:
+        void Advance() {
+            if (m_e && !m_e->MoveNext()) m_e.reset();
+        }
+        std::shared_ptr<Enumerator> m_e;
+    };
+
+    Enumerator GetEnumerator() const { return Enumerator(m_source, m_rng); }
+    iterator begin() const { return iterator(std::make_shared<Enumerator>(m_source, m_rng)); }
+    iterator end() const { return iterator(); }
+    // The whole permutation at once.
+    std::vector<T> ToList() const { return std::vector<T>(begin(), end()); }
+
+private:
+    std::shared_ptr<const std::vector<T>> m_source;
+    std::shared_ptr<std::mt19937> m_rng;
+};
+
+class EnumerableExtensions {
+public:
+    template<std::ranges::input_range R>
+    using ElementOf = std::remove_cvref_t<std::ranges::range_value_t<R>>;
+
+    // A lazy random permutation with a generator seeded from engine::Random.
+    template<std::ranges::input_range R>
+    static ShuffleSequence<ElementOf<R>> Shuffle(const R& source) {
+        return ShuffleIterator(source, std::make_shared<std::mt19937>(engine::Random::NextSeed()));
+    }
+    // The same order for the same seed and source.
+    template<std::ranges::input_range R>
+    static ShuffleSequence<ElementOf<R>> Shuffle(const R& source, int Seed) {
+        return ShuffleIterator(source, std::make_shared<std::mt19937>(static_cast<uint32_t>(Seed)));
+    }
+    // With the caller's generator, which must outlive the enumerations; none throws "rng".
+    template<std::ranges::input_range R>
+    static ShuffleSequence<ElementOf<R>> Shuffle(const R& source, std::mt19937* rng) {
+        if (!rng) throw ArgumentNullException("rng");
+        return ShuffleIterator(source, std::shared_ptr<std::mt19937>(std::shared_ptr<void>(), rng));
+    }
+    // A none source throws "source" (at the call).
+    template<std::ranges::input_range R, class... More>
+    static ShuffleSequence<ElementOf<R>> Shuffle(const R* source, More&&... more) {
+        if (!source) throw ArgumentNullException("source");
+        return Shuffle(*source, std::forward<More>(more)...);
+    }
+    template<std::ranges::input_range R>
+    static ShuffleSequence<ElementOf<R>> ShuffleIterator(const R& source, std::shared_ptr<std::mt19937> rng) {
+        auto copy = std::make_shared<std::vector<ElementOf<R>>>(std::ranges::begin(source), std::ranges::end(source));
+        return ShuffleSequence<ElementOf<R>>(std::move(copy), std::move(rng));
+    }
+
+    // False for a none source, else whether some element equals argValue.
+    template<std::ranges::input_range R, class V>
+    static bool SafeContains(const R& source, const V& argValue) {
+        for (const auto& e : source)
+            if (e == argValue) return true;
+        return false;
+    }
+    template<std::ranges::input_range R, class V>
+    static bool SafeContains(const R* source, const V& argValue) {
+        return source && SafeContains(*source, argValue);
+    }
+
+    // Same number of elements and neither has an element the other lacks ({a, a, b} equals
+    // {a, b, b}). None lists throw.
+    template<std::ranges::forward_range R1, std::ranges::forward_range R2>
+    static bool ContainsEquals(const R1& list1, const R2& list2) {
+        if (std::ranges::distance(list1) != std::ranges::distance(list2)) return false;
+        for (const auto& a : list1)
+            if (!SafeContains(list2, a)) return false;
+        for (const auto& b : list2)
+            if (!SafeContains(list1, b)) return false;
+        return true;
+    }
+    template<std::ranges::forward_range R1, std::ranges::forward_range R2>
+    static bool ContainsEquals(const R1* list1, const R2* list2) {
+        if (!list1) throw ArgumentNullException("list1");
+        if (!list2) throw ArgumentNullException("list2");
+        return ContainsEquals(*list1, *list2);
+    }
+
+    // Steps every routine of the list once (finished ones report no more work); true when at
+    // least one has more. Elements: engine::Routine, std::unique_ptr<engine::IEnumerator> or
+    // engine::IEnumerator*.
+    template<std::ranges::range L>
+    static bool MoveNext(L& enumerators) {
+        bool more = false;
+        for (auto& e : enumerators)
+            if (StepOne(e)) more = true;
+        return more;
+    }
+    template<std::ranges::range L>
+    static bool MoveNext(L* enumerators) {
+        if (!enumerators) throw ArgumentNullException("enumerators");
+        return MoveNext(*enumerators);
+    }
+
+    // A routine that steps all the given routines together, one pass per step (the first at its
+    // first step), until none has more work. What they yield is ignored.
+    template<std::ranges::range L>
+    static engine::Routine CoWaitEnumerators(L enumerators) {
+        while (MoveNext(enumerators)) co_yield nullptr;
+    }
+    // Over a list the caller keeps alive; a none list throws "enumerators" at the first step.
+    template<std::ranges::range L>
+    static engine::Routine CoWaitEnumerators(L* enumerators) {
+        if (!enumerators) throw ArgumentNullException("enumerators");
+        while (MoveNext(*enumerators)) co_yield nullptr;
+    }
+
+private:
+    static bool StepOne(engine::IEnumerator& e) { return e.MoveNext(); }
+    static bool StepOne(engine::IEnumerator* e) { return e && e->MoveNext(); }
+    template<class P>
+        requires requires(P& p) { p.get(); }
+    static bool StepOne(P& p) {
+        return p && p->MoveNext();
+    }
+};
+
+} // namespace Tamri
