@@ -1,8 +1,11 @@
 #include "ui/framework/UIPopupYesNo.h"
 
 #include "framework/Debug.h"
+#include "ui/framework/UILocalizedText.h"
 
 namespace Tamri {
+
+using Base = UIPopupGlobal<UIPopupYesNo, UIPopupYesNoInfo>;
 
 UIPopupYesNo* UIPopupYesNo::RequestOpen(const std::string& argTitle, const std::string& argMessage,
                                         const EventEx::On<>& argClickYes, const EventEx::On<>& argClickNo) {
@@ -14,9 +17,28 @@ UIPopupYesNo* UIPopupYesNo::RequestOpen(const Info& info, const EventEx::On<>& o
         Debug::LogWarningFormat("UIPopupYesNo.RequestOpen({0}, {1}) - no popup listens", info.title(), info.message());
         return nullptr;
     }
-    return onReqOpen.Call(info, onNo);
+    return Base::RequestOpen(info, onNo);
 }
 
-bool UIPopupYesNo::RequestClose() { return onReqClose.Call(); }
+bool UIPopupYesNo::RequestClose() { return Base::RequestClose(); }
+
+UIPopupYesNo* UIPopupYesNo::Open(const Info& info, const EventEx::On<>& onNo) {
+    UIPopupBase::Open(EventEx::On<>());
+    if (auto* t = m_txtTitle.get()) TextEx::SetLocalizedText(t, info.m_szTitle);
+    if (auto* t = m_txtMessage.get()) TextEx::SetLocalizedText(t, info.m_szMessage);
+    m_onYes = info.m_onYes;
+    m_onNo = onNo;
+    return this;
+}
+
+void UIPopupYesNo::OnClickYes() {
+    m_onClose.Set(m_onYes);
+    Close();
+}
+
+void UIPopupYesNo::OnClickNo() {
+    m_onClose.Set(m_onNo);
+    Close();
+}
 
 } // namespace Tamri

@@ -1,0 +1,77 @@
+// A headless picture of a demo canvas with the framework's OK popup open.
+#include <SDL.h>
+
+#include <filesystem>
+#include <set>
+
+#include "engine/GameObject.h"
+#include "engine/ui/Build.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Screenshot.h"
+#include "engine/ui/Text.h"
+#include "test_fw_fixture.h"
+#include "ui/framework/UIPopupOk.h"
+
+using namespace Tamri;
+using engine::GameObject;
+namespace fs = std::filesystem;
+
+namespace {
+
+class FwScreenshot : public fwtest::FwUiTest {
+protected:
+    void TearDown() override {
+        UIPopupOk::onReqOpen.DeleteAll();
+        UIPopupOk::onReqClose.DeleteAll();
+        engine::Engine::SetRenderer(nullptr);
+        FwUiTest::TearDown();
+    }
+};
+
+TEST_F(FwScreenshot, DemoCanvasWithPopupIsSavedAsPng) {
+    constexpr int W = 640, H = 360;
+    engine::ui::OffscreenTarget target(W, H);
+    ASSERT_TRUE(target.valid());
+    engine::Engine::SetScreenSize(W, H);
+    engine::Engine::SetRenderer(target.renderer());
+
+    GameObject* canvas = engine::ui::MakeCanvas("Demo", {1280.f, 720.f});
+    engine::ui::MakeStretched("Background", canvas)->AddComponent<engine::ui::Image>()->color =
+        engine::ui::Color::Bytes(20, 90, 50);
+    engine::ui::MakeText(canvas, "Caption", "Pelmora", 48, {0, 250}, {600, 80});
+
+    GameObject* popupCanvas = engine::ui::MakeCanvas("Popups", {1280.f, 720.f}, 0.f, 10);
+    GameObject* root = engine::ui::MakeStretched("PopupOk", popupCanvas);
+    root->AddComponent<engine::ui::Image>()->color = engine::ui::Color(0, 0, 0, 0.6f);
+    GameObject* frame = engine::ui::MakeNode("Frame", root, {0, 0}, {640, 360});
+    frame->AddComponent<engine::ui::Image>()->color = engine::ui::Color::Bytes(240, 230, 210);
+    auto* popup = root->AddComponent<UIPopupOk>();
+    popup->m_txtTitle = engine::ui::MakeText(frame, "Title", "", 40, {0, 120}, {600, 60},
+                                             engine::ui::TextAnchor::MiddleCenter, engine::ui::Color::Black());
+    popup->m_txtMessage = engine::ui::MakeText(frame, "Message", "", 28, {0, 20}, {600, 120},
+                                               engine::ui::TextAnchor::MiddleCenter, engine::ui::Color::Black());
+    engine::ui::MakeButton(frame, "OK", "OK", {0, -120}, {200, 70});
+    Frames(1);
+    ASSERT_EQ(UIPopupOk::RequestOpen("Backup", "Your data has been backed up"), popup);
+    target.Clear(engine::ui::Color::Black());
+    Frames(2);
+
+    const engine::ui::PixelBuffer pixels = engine::ui::ReadPixels(target.renderer());
+    ASSERT_EQ(pixels.width, W);
+    ASSERT_EQ(pixels.height, H);
+    std::set<uint32_t> colours(pixels.pixels.begin(), pixels.pixels.end());
+    EXPECT_GT(colours.size(), 8u) << "the picture is blank";
+    // The popup's frame covers the centre.
+    const uint32_t centre = pixels.at(W / 2, H / 2 - 40);
+    EXPECT_GT((centre >> 16) & 255, 200u);
+
+    const fs::path dir = fs::temp_directory_path() / ("pelmora_fwui_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path file = dir / "popup.png";
+    std::string error;
+    ASSERT_TRUE(engine::ui::SavePNG(pixels, file.string(), &error)) << error;
+    EXPECT_GT(fs::file_size(file), 1000u);
+    fs::remove_all(dir);
+}
+
+} // namespace
