@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "app/HeadlessHands.h"
 #include "app/MainScene.h"
 #include "app/Options.h"
 #include "engine/Engine.h"
@@ -28,10 +29,7 @@ int main(int argc, char** argv) {
     if (o.seed) engine::Random::Seed(*o.seed);
     else engine::Random::SeedFromEntropy();
 
-    if (o.hands >= 0) {
-        std::fprintf(stderr, "pelmora: --hands: the game flow is not built in this version\n");
-        return app::kUsageError;
-    }
+    if (o.hands >= 0) return app::RunHeadlessHands(o.hands, o.seed.value_or(engine::Random::seed()), o.dt);
 
     app::RegisterScenes();
     engine::Engine::Settings s;

@@ -1,0 +1,46 @@
+// Whole hands per second without a screen: the real scene and board, the human on auto play,
+// every question answered by the headless answerer, fixed 1/60 s frames at the fastest preset,
+// card moves instant, every hand checked.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "game/HandRunner.h"
+#include "platform/Files.h"
+#include "platform/Settings.h"
+
+namespace {
+
+void BM_WholeHands(benchmark::State& state) {
+    char tmpl[] = "/tmp/pelmora-bench-hands-XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    platform::Settings::Reset();
+    platform::Files::SetAssetsDir(PELMORA_SOURCE_DIR "/assets");
+    platform::Settings::Load(platform::Files::AssetsDir() + "/settings.json", "");
+    platform::Files::SetDataDir(dir);
+    const int hands = static_cast<int>(state.range(0));
+    int64_t played = 0, frames = 0;
+    uint64_t seed = 1;
+    for (auto _ : state) {
+        Pelmora::HandRunOptions o;
+        o.hands = hands;
+        o.seed = seed++;
+        const auto s = Pelmora::HandRunner::Run(o);
+        if (!s.ok) {
+            state.SkipWithError(s.error.c_str());
+            break;
+        }
+        played += s.hands;
+        frames += s.frames;
+    }
+    state.counters["hands_per_s"] = benchmark::Counter(static_cast<double>(played), benchmark::Counter::kIsRate);
+    state.counters["frames_per_hand"] = played ? static_cast<double>(frames) / static_cast<double>(played) : 0.0;
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+BENCHMARK(BM_WholeHands)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WholeHands)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace

@@ -1,0 +1,434 @@
+#include "game/AIPlayManager.h"
+
+#include <algorithm>
+
+#include "data/CloudManager.h"
+#include "game/CardGroup.h"
+#include "game/Combination.h"
+#include "game/Defines.h"
+#include "game/FirebaseGostop.h"
+#include "game/PlayBoard.h"
+#include "game/Saturate.h"
+#include "platform/GamesService.h"
+#include "services/AdManager.h"
+#include "services/PrizeManager.h"
+#include "services/UIRequestReview.h"
+
+namespace Pelmora {
+
+using BOARD = PlayBoard::STATUS;
+
+// ---------------------------------------------------------------- ready, start, go
+
+void AIPlayManager::RecvReadyGame() {
+    currentStatus.value(PlayManager::STATUS::WAITING);
+    if (playerMoney().Value() <= 0) {
+        onUserBankruptcy.Call();
+    } else {
+        currentStatus.value(PlayManager::STATUS::PLAYING);
+        const std::vector<bool>& history = superBetStatus();
+        if (static_cast<int>(history.size()) == Defines::SuperBet::MAX_GAUGE) {
+            // ProcSuperBet: the gauge is full.
+            const int m = GetSuperBetMultiplier(GetWinCount(&history));
+            s_iSuperBetMulti = m;
+            PlayBoard::superBetMultiplier().Value(m);
+            if (onSuperBet.isEmpty()) OnPassSuperBet();
+            else onSuperBet.Call(m, Defines::SuperBet::MULTIPLIER);
+        } else {
+            bool started = false;
+            if (Tamri::ADX::AdManager::isInitialized() && userLevel().Value() >= 3) {
+                ++s_iRepeatCount;
+                if (s_iRepeatCount >= FirebaseGostop::GetInterstialInterval()) {
+                    s_iRepeatCount = 0;
+                    if (Tamri::ADX::AdManager::isLoadedInterstitial()) {
+                        Tamri::ADX::AdManager::ShowInterstitial();
+                        ReqStartPlay(false, 0);
+                        started = true;
+                    }
+                } else if (!Tamri::ADX::AdManager::isLoadedInterstitial()) {
+                    Tamri::ADX::AdManager::LoadInterstitial();
+                }
+            }
+            if (!started) {
+                if (PlayBoard::isBigWin()) Tamri::UIRequestReview::RequestStoreReview();
+                ReqStartPlay(false, 0);
+            }
+        }
+    }
+    if (Tamri::PrizeManager* prize = Tamri::PrizeManager::instance()) {
+        prize->RequestEntry(false);
+        prize->RequestShowNotice();
+    }
+}
+
+void AIPlayManager::RecvStartPlay(bool bNagari, int iSuperBet) {
+    m_playBoard = PlayBoard::instance();
+    PlayBoard* b = m_playBoard.get();
+    if (!b) return;
+    s_bRvRewardPaid = false;
+    b->StartPlay(bNagari, iSuperBet);
+    FirebaseGostop::LogStartPlay(playRecord().totalPlayCount());
+}
+
+void AIPlayManager::RecvGoPlay() {
+    if (!m_playBoard) return;
+    UserDeck* deck = PlayBoard::currentPlayer().deck();
+    if (!deck) return;
+    deck->GoGame(false);
+    PlayBoard::onGo.Call(deck->goCount().Value());
+}
+
+void AIPlayManager::RecvStartRound() {
+    if (PlayBoard* b = m_playBoard.get()) b->StartRound();
+}
+
+void AIPlayManager::RecvThrowCard(const ICard* card) {
+    PlayBoard* b = m_playBoard.get();
+    if (!b) return;
+    b->ThrowCard(const_cast<Card*>(dynamic_cast<const Card*>(card)));
+}
+
+void AIPlayManager::RecvNextTurn() {
+    if (PlayBoard* b = m_playBoard.get()) b->NextTurn();
+}
+
+// ---------------------------------------------------------------- settlement
+
+AIPlayManager::Settlement AIPlayManager::CalcSettlement(const UserDeck* winner, const UserDeck* loser, int64_t loserMoney) {
+    Settlement s;
+    s.bet = currentBet();
+    int64_t mult = 0;
+    UserDeck::CalcScore(winner, loser, s.score, mult);
+    s.multiplier = Saturate::Mul(mult, PlayBoard::totalBetMultiplier());
+    s.total = Saturate::Mul(s.score, s.multiplier);
+    s.uncapped = std::max<int64_t>(0, Saturate::Mul(s.bet, s.total));
+    s.amount = std::clamp<int64_t>(s.uncapped, 0, std::max<int64_t>(0, loserMoney));
+    return s;
+}
+
+void AIPlayManager::RecvStopPlay(bool) {
+    PlayBoard* b = m_playBoard.get();
+    if (!b || PlayBoard::isFinishPlay()) return;
+    const BOARD state = PlayBoard::currentStatus.value();
+    const bool playerWin = state == BOARD::PLAYER_TURN || state == BOARD::START_ROUND;
+    UserDeck* winner = playerWin ? b->playerDeck() : b->enemyDeck();
+    UserDeck* loser = playerWin ? b->enemyDeck() : b->playerDeck();
+    const int sb = PlayBoard::superBetMultiplier().Value();
+    const int64_t loserMoney = playerWin ? enemyMoney().Value() : playerMoney().Value();
+    const Settlement s = CalcSettlement(winner, loser, loserMoney);
+
+    s_iPlayerMoneyBeforeSettle = playerMoney().Value();
+    int64_t newPlayerMoney;
+    if (playerWin) {
+        AddEnemyMoney(-s.amount);
+        newPlayerMoney = AddPlayerMoney(s.amount);
+    } else {
+        AddEnemyMoney(s.amount);
+        newPlayerMoney = AddPlayerMoney(-s.amount);
+    }
+    const ResultInfo result(playerWin, s.score, Saturate::ToInt(s.multiplier), s.bet, s.amount);
+    s_lastResult = result;
+    const int goCount = winner ? winner->goCount().Value() : 0;
+    // The result screen runs inside this call, before the record is updated.
+    if (playerWin) b->StopPlayerWin(result, true);
+    else b->StopPlayerLose(result, true);
+
+    RecordSave& record = playRecord();
+    if (playerWin) record.IncTotalWin(Saturate::ToInt(s.total / std::max(1, sb)), goCount, s.amount);
+    else record.IncTotalLose(s.uncapped);
+    FirebaseGostop::LogStopPlay(playerWin, userLevel().Value(), Saturate::ToInt(s.total), goCount,
+                                playerWin ? s.amount : -s.amount, sb, newPlayerMoney, record.totalPlayCount());
+    FinishSettlement(playerWin, 0, 0, 0, 0, 0, 0);
+}
+
+void AIPlayManager::FinishSettlement(bool playerWin, int, int, int, int64_t, int, int64_t) {
+    std::vector<bool>& history = superBetStatus();
+    if (static_cast<int>(history.size()) >= Defines::SuperBet::MAX_GAUGE) history.clear();
+    else history.push_back(playerWin);
+    onSuperBetStatus.Call(history);
+    SavePlayRecord();
+    SaveSuperBetStatus();
+}
+
+void AIPlayManager::RecvFirstShit() {
+    PlayBoard* b = m_playBoard.get();
+    if (!b) return;
+    // 7 x bet from the other player; the maker receives what the payer has (money stays
+    // zero-sum between the two sides and never goes below 0).
+    const int64_t bet7 = Saturate::Mul(currentBet(), 7);
+    const bool human = PlayBoard::currentPlayer().isPlayer();
+    const int64_t paid = std::clamp<int64_t>(bet7, 0, human ? enemyMoney().Value() : playerMoney().Value());
+    const int64_t amount = human ? paid : -paid;
+    AddPlayerMoney(amount);
+    AddEnemyMoney(-amount);
+    b->FirstShit(amount);
+}
+
+void AIPlayManager::RecvThreeShit() {
+    PlayBoard* b = m_playBoard.get();
+    if (!b || PlayBoard::isFinishPlay()) return;
+    const int sb = PlayBoard::superBetMultiplier().Value();
+    const int t = PlayBoard::totalBetMultiplier();
+    const int64_t bet = currentBet();
+    int64_t a = Saturate::Mul(Saturate::Mul(7, t), bet);
+    const bool playerWin = PlayBoard::currentPlayer().isPlayer();
+    s_iPlayerMoneyBeforeSettle = playerMoney().Value();
+    int64_t newPlayerMoney;
+    if (playerWin) {
+        a = std::clamp<int64_t>(a, 0, enemyMoney().Value());
+        newPlayerMoney = AddPlayerMoney(a);
+        AddEnemyMoney(-a);
+        const ResultInfo result(true, 7, t, bet, a);
+        s_lastResult = result;
+        b->StopPlayerWin(result, false);
+        playRecord().IncTotalWin(7, 0, a);
+    } else {
+        a = std::clamp<int64_t>(a, 0, playerMoney().Value());
+        newPlayerMoney = AddPlayerMoney(-a);
+        AddEnemyMoney(a);
+        const ResultInfo result(false, 7, t, bet, a);
+        s_lastResult = result;
+        b->StopPlayerLose(result, false);
+        playRecord().IncTotalLose(a);
+    }
+    FirebaseGostop::LogStopPlay(playerWin, userLevel().Value(), 7, 0, playerWin ? a : -a, sb, newPlayerMoney,
+                                playRecord().totalPlayCount());
+    FinishSettlement(playerWin, 0, 0, 0, 0, 0, 0);
+    b->ThreeShit(playerWin ? a : -a);
+}
+
+// ---------------------------------------------------------------- finish and level-up
+
+void AIPlayManager::RecvFinishGame() {
+    const BOARD state = PlayBoard::currentStatus.value();
+    if (state != BOARD::WIN && state != BOARD::LOSE) return;
+    if (enemyMoney().Value() > 0) {
+        ProcReadyGame();
+        return;
+    }
+    LevelPtr newLevel = Level::GetLevelNoLimit(userLevel().Value() + 1);
+    const int64_t money = GetBaseMoney(newLevel ? newLevel : Level::GetLevelNoLimit(userLevel().Value()));
+    engine::Ref<AIPlayManager> self(this);
+    LevelUp(newLevel, money, EventOn<>([self] {
+        if (AIPlayManager* m = self.get()) m->ProcReadyGame();
+    }));
+    Tamri::CloudManager::SaveCloud({});
+}
+
+void AIPlayManager::LevelUp(LevelPtr newLevel, int64_t newEnemyMoney, EventOn<> onConfirm) {
+    if (newLevel) {
+        SetNewEnemy(newLevel, newEnemyMoney);
+        if (platform::GamesService::HasInstance() && platform::GamesService::Instance().isSignedIn())
+            platform::GamesService::Instance().SubmitScore("TOP_LEVEL", newLevel->no(), nullptr);
+        onChangedLevel.Call(Level::GetLevelNoLimit(userLevel().PreValue()), newLevel, onConfirm);
+        return;
+    }
+    enemyMoneyValue().SetValue(std::max<int64_t>(0, newEnemyMoney));
+    if (onConfirm) onConfirm.Invoke();
+}
+
+// ---------------------------------------------------------------- opponent money
+
+int64_t AIPlayManager::iRandBaseMoneyMultiplier() {
+    if (!m_randBaseMoney) {
+        if (auto remote = FirebaseGostop::GetRandomBaseMoney()) {
+            const int pick = remote->PickValue();
+            if (pick >= 1) return pick;
+        }
+    }
+    const int pick = m_randBaseMoney ? m_randBaseMoney->PickValue() : 0;
+    return pick <= 0 ? m_iDefaultMoneyMultiplier : pick;
+}
+
+int64_t AIPlayManager::GetBaseMoney(LevelPtr newLevel) {
+    if (!newLevel) return 0;
+    int64_t multiplier = m_iDefaultMoneyMultiplier;
+    if (newLevel->isOverMaxLevel()) {
+        const int pick = m_randBaseMoneyOverLevel ? m_randBaseMoneyOverLevel->PickValue() : 0;
+        // An empty list past the table falls back to the default rather than an opponent without
+        // money (which would raise the level again at once).
+        multiplier = pick >= 1 ? pick : m_iDefaultMoneyMultiplier;
+    } else if (newLevel->no() >= 2) {
+        multiplier = iRandBaseMoneyMultiplier();
+    }
+    return Saturate::Mul(multiplier, newLevel->betMoney());
+}
+
+// ---------------------------------------------------------------- the computer's choices
+
+void AIPlayManager::RecvProcessTurn() {
+    PlayBoard* b = m_playBoard.get();
+    if (!b) return;
+    const uint64_t serial = b->handSerial();
+    b->ProcessTurn();
+    if (!m_playBoard || b->handSerial() != serial) return;
+    const PlayBoard::CardPlayer mover = PlayBoard::currentPlayer();
+    if (!mover.isAutoPlay()) return;
+    UserHand* hand = mover.hand();
+    Card* card = nullptr;
+    if (hand) {
+        if (mover.isPlayer() || userLevel().Value() > 10) {
+            card = PlayBoard::ChoiceThowCard(hand, mover.deck(), &b->openSpaces());
+        } else {
+            for (const auto& c : hand->cards())
+                if (c && c->isCardGettable()) {
+                    card = c.get();
+                    break;
+                }
+            if (!card && !hand->cards().empty()) card = hand->cards().front().get();
+        }
+    }
+    if (card && card->guideState() == Card::GUIDE_STATE::SHAKE) ProcShake(card);
+    else b->ThrowCard(card);
+}
+
+void AIPlayManager::RecvShake(const ICard* card) {
+    PlayBoard* b = m_playBoard.get();
+    if (!b || !card) return;
+    const bool computer = PlayBoard::currentStatus.value() == BOARD::ENEMY_TURN;
+    UserDeck* deck = computer ? b->enemyDeck() : b->playerDeck();
+    UserHand* hand = computer ? b->enemyHand() : b->playerHand();
+    if (deck) deck->Shake(card->number());
+    b->MarkShakeAccepted();
+    PlayBoard::onAlertShake.Call(hand, const_cast<Card*>(dynamic_cast<const Card*>(card)));
+}
+
+void AIPlayManager::RecvSelectCardType(const ICard* icard) {
+    Card* card = const_cast<Card*>(dynamic_cast<const Card*>(icard));
+    UserDeck* deck = PlayBoard::currentPlayer().deck();
+    if (!card || !card->isTypeSelecting() || !deck) return;
+    auto bakOf = [&](const char* name) { return std::dynamic_pointer_cast<CombiBakInfo>(deck->GetCombiInfo(name)); };
+    auto peeBak = bakOf("피박");
+    auto mungBak = bakOf("멍박");
+    std::shared_ptr<CombiBakInfo> bak;
+    if (peeBak && mungBak) bak = mungBak->remainCount() < peeBak->remainCount() ? mungBak : peeBak;
+    else bak = peeBak ? peeBak : mungBak;
+    if (bak) {
+        if (CardGroup* g = deck->GetGroupOfCombi(bak.get())) {
+            card->SetType(g->cardType());
+            return;
+        }
+    }
+    auto countOf = [&](const char* name) { return std::dynamic_pointer_cast<CombiCountInfo>(deck->GetCombiInfo(name)); };
+    auto pee = countOf("피");
+    auto mung = countOf("멍");
+    const bool peePending = pee && pee->remainCount() > 0;
+    const bool mungPending = mung && mung->remainCount() > 0;
+    std::shared_ptr<CombiCountInfo> taken;
+    if (peePending) {
+        taken = (mungPending && mung->remainCount() > pee->remainCount()) ? mung : pee;
+    } else if (!mungPending) {
+        card->SetType(Card::TYPE::PEE_DOUBLE);
+        return;
+    } else {
+        taken = mung;
+    }
+    CardGroup* g = deck->GetGroupOfCombi(taken.get());
+    card->SetType(g ? g->cardType() : Card::TYPE::PEE_DOUBLE);
+}
+
+// ---------------------------------------------------------------- card choice
+
+namespace {
+
+bool IsMarked(const CardSpaceList* spaces, const Card* c) {
+    const CardOpenSpace* s = CardOpenSpaceExtension::GetSpace(spaces, c->number());
+    return s && s->shitCount() > 0;
+}
+
+template<class Pred>
+Card* FirstIn(const CardList& cards, Pred pred) {
+    for (const auto& c : cards)
+        if (Card* x = c.get(); x && pred(x)) return x;
+    return nullptr;
+}
+
+bool CombiMissingOrZero(const UserDeck* deck, const char* name) {
+    CombiInfoPtr info = deck->GetCombiInfo(name);
+    return !info || info->score() < 1;
+}
+
+} // namespace
+
+Card* PlayBoard::ChoiceThowCard(UserHand* hand, UserDeck* deck, const CardSpaceList* spaces) {
+    if (!hand || !deck) return nullptr;
+    UserDeck* opponent = deck->enemyDeck();
+    if (!opponent) return nullptr;
+    const CardList& cards = hand->cards();
+    using GS = Card::GUIDE_STATE;
+    const int JOKER = Defines::Card::Number::JOKER;
+    const int BOMB_CARD = Defines::Card::Number::BOMB;
+    auto state = [](GS s) { return [s](const Card* c) { return c->guideState() == s; }; };
+    auto joker = [JOKER](const Card* c) { return c->number() == JOKER; };
+    auto marked = [spaces](const Card* c) { return IsMarked(spaces, c); };
+    auto aggressive = [&]() -> Card* {
+        if (Card* c = FirstIn(cards, joker)) return c;
+        if (Card* c = FirstIn(cards, state(GS::BOMB))) return c;
+        return FirstIn(cards, marked);
+    };
+
+    // A. The opponent has called go.
+    if (opponent->goCount().Value() >= 1)
+        if (Card* c = aggressive()) return c;
+
+    // B. The human on auto play against an opponent whose every captured pee is double pee.
+    const CardGroup* oppPee = opponent->GetGroup(Card::TYPE::PEE_A);
+    if (deck->isPlayer() && oppPee && !oppPee->isEmpty()) {
+        bool allDouble = true;
+        for (const auto& c : oppPee->cards())
+            if (c && c->peeScore() < 2) allDouble = false;
+        if (allDouble)
+            if (Card* c = aggressive()) return c;
+    }
+
+    // C. Something can be taken.
+    Card* first = FirstIn(cards, [](const Card* c) { return c->isCardGettable(); });
+    if (first) {
+        for (const auto& hc : cards) {
+            Card* x = hc.get();
+            if (!x || x->guideState() != GS::AVAILABLE) continue;
+            const CardOpenSpace* s = CardOpenSpaceExtension::GetSpace(spaces, x->number());
+            if (!s) continue;
+            if (FirstIn(s->cards(), [](const Card* c) { return c->type() == Card::TYPE::GWANG; })) return x;
+            if (FirstIn(s->cards(), [](const Card* c) { return c->peeScore() >= 2; })) return x;
+        }
+        auto available = state(GS::AVAILABLE);
+        if (Card* c = FirstIn(cards, [&](const Card* c) { return available(c) && c->type() == Card::TYPE::GWANG; })) return c;
+        if (Card* c = FirstIn(cards, [&](const Card* c) { return available(c) && c->peeScore() >= 2; })) return c;
+        if (Card* c = FirstIn(cards, available)) return c;
+        if (oppPee && !oppPee->isEmpty())
+            if (Card* c = aggressive()) return c;
+        if (Card* c = FirstIn(cards, state(GS::FIXED_AVAILABLE))) return c;
+        if (Card* c = FirstIn(cards, [BOMB_CARD](const Card* c) { return c->number() == BOMB_CARD; })) return c;
+        return first;
+    }
+
+    // D. Nothing can be taken.
+    if (Card* c = FirstIn(cards, state(GS::FIXED))) return c;
+    if (Card* c = FirstIn(cards, joker)) return c;
+    if (Card* c = FirstIn(cards, [BOMB_CARD](const Card* c) { return c->number() == BOMB_CARD; })) return c;
+    auto notShaken = [opponent](const Card* c) { return !opponent->IsShakedNumber(c->number()); };
+    auto mungNoPee = [](const Card* c) { return c->type() == Card::TYPE::MUNG && c->peeScore() <= 0; };
+    auto ddee = [](const Card* c) { return c->type() == Card::TYPE::DDEE; };
+    auto pee1 = [](const Card* c) { return c->peeScore() == 1; };
+    auto shake = state(GS::SHAKE);
+    if (CombiMissingOrZero(opponent, "멍")) {
+        if (Card* c = FirstIn(cards, [&](const Card* c) { return mungNoPee(c) && shake(c); })) return c;
+        if (Card* c = FirstIn(cards, [&](const Card* c) { return mungNoPee(c) && notShaken(c); })) return c;
+    }
+    if (CombiMissingOrZero(opponent, "띠")) {
+        if (Card* c = FirstIn(cards, [&](const Card* c) { return ddee(c) && shake(c); })) return c;
+        if (Card* c = FirstIn(cards, [&](const Card* c) { return ddee(c) && notShaken(c); })) return c;
+    }
+    if (CombiMissingOrZero(opponent, "피")) {
+        if (Card* c = FirstIn(cards, [&](const Card* c) { return pee1(c) && shake(c); })) return c;
+        if (Card* c = FirstIn(cards, [&](const Card* c) { return pee1(c) && notShaken(c); })) return c;
+    }
+    if (Card* c = FirstIn(cards, [&](const Card* c) { return mungNoPee(c) && notShaken(c); })) return c;
+    if (Card* c = FirstIn(cards, [&](const Card* c) { return ddee(c) && notShaken(c); })) return c;
+    if (Card* c = FirstIn(cards, [&](const Card* c) { return pee1(c) && notShaken(c); })) return c;
+    if (Card* c = FirstIn(cards, notShaken)) return c;
+    return FirstIn(cards, [](const Card*) { return true; });
+}
+
+} // namespace Pelmora

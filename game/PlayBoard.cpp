@@ -1,0 +1,1021 @@
+#include "game/PlayBoard.h"
+
+#include <algorithm>
+
+#include "engine/GameObject.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/Random.h"
+#include "engine/Time.h"
+#include "game/CardGroup.h"
+#include "game/Defines.h"
+#include "game/FirebaseGostop.h"
+#include "game/PlayManager.h"
+#include "game/detail/CardSoundsStandIn.h"
+
+namespace Pelmora {
+
+// Runs a nested routine one step per frame; ends the calling routine as soon as the hand it
+// belongs to is over (a new hand, a reset, the board destroyed).
+#define PB_RUN(gen, expr)                                      \
+    for (auto pb_r_ = (expr); pb_r_.MoveNext();) {             \
+        if (!Alive(gen)) co_return;                            \
+        co_yield nullptr;                                      \
+        if (!Alive(gen)) co_return;                            \
+    }                                                          \
+    if (!Alive(gen)) co_return;
+
+// Waits, checking once per frame (the first check at once), while the condition holds.
+#define PB_WAIT_WHILE(gen, cond)          \
+    while (cond) {                        \
+        co_yield nullptr;                 \
+        if (!Alive(gen)) co_return;       \
+    }
+
+#define PB_WAIT_SECONDS(gen, seconds) PB_RUN(gen, engine::WaitForSeconds(seconds))
+
+namespace {
+
+bool StepAll(std::vector<engine::Routine>& moves) {
+    bool any = false;
+    for (auto& m : moves)
+        if (m.MoveNext()) any = true;
+    return any;
+}
+
+int64_t PlayerLevelForShuffle() { return PlayManager::userLevel().Value(); }
+
+float Progress(int v, int lo, int hi) {
+    if (hi == lo) return 1.f;
+    return std::clamp(static_cast<float>(v - lo) / static_cast<float>(std::abs(hi - lo)), 0.f, 1.f);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- CardPlayer
+
+bool PlayBoard::CardPlayer::isAutoPlay() const {
+    if (!m_deck) return true;
+    return m_deck->isPlayer() ? s_bAutoPlay.Value() : true;
+}
+
+void PlayBoard::CardPlayer::Initialize() {
+    if (UserHand* h = m_hand.get()) h->ClearCards();
+    if (UserDeck* d = m_deck.get()) d->InitDeck();
+}
+
+void PlayBoard::CardPlayer::ProcessTurn(const CardSpaceList* spaces, const CardDeck* cardDeck, const EventOn<Card*>& onClick) {
+    UserHand* h = m_hand.get();
+    UserDeck* d = m_deck.get();
+    if (!h || !d) return;
+    h->ReadyHand(spaces, d, d->enemyDeck(), cardDeck, onClick);
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void PlayBoard::InstallLinks() {
+    GameLinks::board = [] { return static_cast<IPlayBoard*>(instance()); };
+    GameLinks::reqThrowCard = [](Card* c) { PlayManager::ReqThrowCard(c); };
+    GameLinks::reqShake = [](Card* c) { PlayManager::ReqShake(c); };
+    GameLinks::choiceShake = [](Card* c) {
+        PlayBoard* b = instance();
+        if (b && b->CanAcceptThrow(c, true)) onChoiceShake.Call(c);
+    };
+    GameLinks::reqChongtong = [](std::shared_ptr<CombiInfo> info, bool playerWin) { ReqChongtong(std::move(info), playerWin); };
+    GameLinks::cardMoveFastDuration = [] { return speed().cardMoveFastDuration; };
+    GameLinks::cardMoveDuration = [] { return speed().cardMoveDuration; };
+    GameLinks::confirmShake = [] { return PlayManager::confirmShake().Value(); };
+    GameLinks::bonusPeeCount = [] { return PlayManager::bonesPeeCount().Value(); };
+    GameLinks::openShakeCard = [] { return PlayManager::isOpenShakeCard().Value(); };
+    GameLinks::playerMoney = [] { return &PlayManager::playerMoney(); };
+    GameLinks::enemyMoney = [] { return &PlayManager::enemyMoney(); };
+}
+
+void PlayBoard::OnCreate() {
+    StaticMonoBehaviour::OnCreate();
+    if (instance() == this) InstallLinks();
+}
+
+void PlayBoard::OnStart() {
+    OnConfigLoaded();
+    if (!m_bSubscribed) {
+        m_bSubscribed = true;
+        PlayManager::onConfigLoaded.Add(Tamri::EventEx::Bind<&PlayBoard::OnConfigLoaded>(this));
+    }
+    if (m_lstCardSpaces.empty()) CollectSpaces();
+}
+
+void PlayBoard::OnDestroyed() {
+    if (m_bSubscribed) {
+        m_bSubscribed = false;
+        PlayManager::onConfigLoaded.Delete(Tamri::EventEx::Bind<&PlayBoard::OnConfigLoaded>(this));
+    }
+    ++m_iHandSerial;
+    StopAllRoutines();
+    StaticMonoBehaviour::OnDestroyed();
+}
+
+void PlayBoard::OnConfigLoaded() { InitPlaySpeed(); }
+
+void PlayBoard::CollectSpaces() {
+    m_lstCardSpaces.clear();
+    for (engine::Transform* child : transform().children())
+        if (CardOpenSpace* s = child->gameObject().GetComponent<CardOpenSpace>()) m_lstCardSpaces.emplace_back(s);
+}
+
+void PlayBoard::ResetStatics() {
+    currentStatus = EventValue<STATUS>(STATUS::NONE);
+    s_currentPlayer = {};
+    s_iNagariCount.Value(0);
+    s_iSuperBet.Value(0);
+    s_iLastWinScore = 0;
+    isSeeThroughEnemyCards = EventValue<bool>(false);
+    s_bWaitingCardChoice = false;
+    s_lstCardsToTake.clear();
+    s_bAutoPlay.Value(false);
+    currentSpeed = {};
+    s_bSpeedLoaded = false;
+    shuffleOverride = nullptr;
+    onStartPlay.DeleteAll();
+    onPlayScreenEffects.DeleteAll();
+    onAskCardChoice.DeleteAll();
+    onChoiceCardType.DeleteAll();
+    onChoiceShake.DeleteAll();
+    onAlertShake.DeleteAll();
+    onChoiceGoStop.DeleteAll();
+    onGo.DeleteAll();
+    onStop.DeleteAll();
+    onChongtong.DeleteAll();
+    onDraw.DeleteAll();
+    onFirstShit.DeleteAll();
+    onThreeShit.DeleteAll();
+    onCleanBoard.DeleteAll();
+    onPlayerWin.DeleteAll();
+    onPlayerLose.DeleteAll();
+    onPlaySpeedIndex.DeleteAll();
+}
+
+EventOn<> PlayBoard::Guard(void (PlayBoard::*f)()) {
+    engine::Ref<PlayBoard> self(this);
+    const uint64_t serial = m_iHandSerial;
+    return EventOn<>([self, serial, f] {
+        PlayBoard* b = self.get();
+        if (b && b->m_iHandSerial == serial) (b->*f)();
+    });
+}
+
+// ---------------------------------------------------------------- queries
+
+bool PlayBoard::isPlaying() {
+    const STATUS s = currentStatus.value();
+    return s >= STATUS::DISTRIBUTE && s <= STATUS::ENEMY_TURN;
+}
+
+bool PlayBoard::isFinishPlay() {
+    const STATUS s = currentStatus.value();
+    return s >= STATUS::WIN && s <= STATUS::DRAW;
+}
+
+bool PlayBoard::isCleanBoard() const {
+    for (const auto& s : m_lstCardSpaces)
+        if (const CardOpenSpace* x = s.get(); x && !x->isEmpty()) return false;
+    return true;
+}
+
+int PlayBoard::GetCardNoCountInUserDeck(int month) const {
+    int n = 0;
+    if (const UserDeck* d = playerDeck()) n += d->GetCardNoCount(month);
+    if (const UserDeck* d = enemyDeck()) n += d->GetCardNoCount(month);
+    return n;
+}
+
+CardOpenSpace* PlayBoard::GetEmtpySpace(bool bIncludeTemporary) const {
+    for (const auto& s : m_lstCardSpaces)
+        if (CardOpenSpace* x = s.get(); x && x->isEmpty() && (bIncludeTemporary || !x->isTemporarySpace())) return x;
+    return nullptr;
+}
+
+CardOpenSpace* PlayBoard::GetSpace(int iNumber, bool bEmpty) const {
+    for (const auto& s : m_lstCardSpaces)
+        if (CardOpenSpace* x = s.get(); x && !x->isEmpty() && x->cardNo() == iNumber) return x;
+    return bEmpty ? GetEmtpySpace(true) : nullptr;
+}
+
+int PlayBoard::CalcNagariMultiplier(int nagariCount) { return std::max(1, Saturate::ToInt(Saturate::Mul(2, nagariCount))); }
+int PlayBoard::nagariMultiplier() { return CalcNagariMultiplier(s_iNagariCount.Value()); }
+int PlayBoard::totalBetMultiplier() { return Saturate::ToInt(Saturate::Mul(nagariMultiplier(), s_iSuperBet.Value())); }
+bool PlayBoard::isBigWin() { return currentStatus.value() == STATUS::WIN && s_iLastWinScore >= 100; }
+std::string PlayBoard::GetBetMultiDescription() {
+    return Defines::Text::GetBetMultiDescription(s_iNagariCount.Value(), s_iSuperBet.Value());
+}
+
+int64_t PlayBoard::CalcStopScore() { return CalcStopScore(s_currentPlayer.deck()); }
+
+int64_t PlayBoard::CalcStopScore(const UserDeck* winner) {
+    if (!winner) return 0;
+    return Saturate::Mul(UserDeck::CalcScore(winner, winner->enemyDeck()), totalBetMultiplier());
+}
+
+bool PlayBoard::CanAcceptThrow(const Card* card, bool bShake) const {
+    if (!card || !m_bWaitingTurn || m_bThrowAccepted) return false;
+    const STATUS s = currentStatus.value();
+    if (s != STATUS::PLAYER_TURN && s != STATUS::ENEMY_TURN) return false;
+    const UserHand* hand = s_currentPlayer.hand();
+    if (!hand || !hand->IsInHand(card)) return false;
+    if (s_currentPlayer.isPlayer() != (s == STATUS::PLAYER_TURN)) return false;
+    if (bShake) {
+        if (s != STATUS::PLAYER_TURN || m_bShakeAccepted) return false;
+        if (card->guideState() != Card::GUIDE_STATE::SHAKE) return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- play speed
+
+SPEED PlayBoard::playSpeedIndex() {
+    return static_cast<SPEED>(engine::PlayerPrefs::GetInt(PREFS_KEY_PLAY_SPEED, static_cast<int>(SPEED::SPEED_FAST)));
+}
+
+void PlayBoard::playSpeedIndex(SPEED value) {
+    if (value == playSpeedIndex()) return;
+    engine::PlayerPrefs::SetInt(PREFS_KEY_PLAY_SPEED, static_cast<int>(value));
+    currentSpeed = FirebaseGostop::GetSpeed(value);
+    s_bSpeedLoaded = true;
+    Card::openSpeed = currentSpeed.cardFlipSpeed;
+    onPlaySpeedIndex.Call(value);
+}
+
+void PlayBoard::InitPlaySpeed() {
+    currentSpeed = FirebaseGostop::GetSpeed(playSpeedIndex());
+    s_bSpeedLoaded = true;
+    Card::openSpeed = currentSpeed.cardFlipSpeed;
+}
+
+const PlaySpeed& PlayBoard::speed() {
+    if (!s_bSpeedLoaded) InitPlaySpeed();
+    return currentSpeed;
+}
+
+// ---------------------------------------------------------------- start of a hand
+
+void PlayBoard::StopHandRoutines() {
+    ++m_iHandSerial;
+    StopAllRoutines();
+    GameLinks::SetTimeScale(1.f);
+    m_bThrowAccepted = false;
+    m_bShakeAccepted = false;
+}
+
+void PlayBoard::StartPlay(bool bNagari, int iSuperBet) {
+    // Nothing of the old hand may run on: its routines stop before any of its cards goes.
+    StopHandRoutines();
+    if (m_lstCardSpaces.empty()) CollectSpaces();
+    isSeeThroughEnemyCards.value(false);
+    s_iNagariCount.Value(bNagari ? Saturate::ToInt(Saturate::Add(s_iNagariCount.Value(), 1)) : 0);
+    s_iSuperBet.Value(std::max(1, iSuperBet));
+    s_iLastWinScore = 0;
+    m_bWaitingTurn = false;
+    m_bWaitingConfirm = false;
+    m_bWaitingScreenEffects = false;
+    s_bWaitingCardChoice = false;
+    s_lstCardsToTake.clear();
+    m_iRoundNo = 0;
+    currentStatus.value(STATUS::DISTRIBUTE);
+    m_player.Initialize();
+    m_enemy.Initialize();
+    ClearSpaces();
+    if (CardDeck* deck = m_cardDeck.get()) deck->ClearCards();
+    // Cards the old hand left on their way between two places go too.
+    for (Card* c : gameObject().GetComponentsInChildren<Card>(true))
+        if (!c->gameObject().isDestroying()) engine::Destroy(&c->gameObject());
+    ShuffleDeck(static_cast<int>(PlayerLevelForShuffle()), isSuperBet());
+    StartRoutine(CoDistributeCard(m_iHandSerial));
+    onStartPlay.Call();
+}
+
+void PlayBoard::ShuffleDeck(int iPlayerLevel, bool bSuperBet) {
+    (void)bSuperBet;
+    CardDeck* deck = m_cardDeck.get();
+    if (!deck) return;
+    if (shuffleOverride) {
+        shuffleOverride(*deck);
+        return;
+    }
+    const int A = FirebaseGostop::GetAdvantageLevel();
+    const int E = FirebaseGostop::GetEqualShuffleLevel();
+    const int P = FirebaseGostop::GetEqualShufflePercentMax();
+    if (iPlayerLevel > A) {
+        const float r = engine::Random::value();
+        if (r <= Progress(iPlayerLevel, A, E) * static_cast<float>(P) / 100.f) deck->Shuffle();
+        else deck->ShufflePlayerAdvantage(m_bPlayerFirst, -1.f);
+    } else {
+        deck->ShufflePlayerAdvantage(m_bPlayerFirst, 1.f - Progress(iPlayerLevel, 1, A));
+    }
+}
+
+Card* PlayBoard::PopCard() {
+    CardDeck* deck = m_cardDeck.get();
+    if (!deck) return nullptr;
+    Card* c = deck->PopCard();
+    if (c) c->transform().SetParent(&transform(), true);
+    return c;
+}
+
+Card* PlayBoard::PopBombCard() {
+    CardDeck* deck = m_cardDeck.get();
+    return deck ? deck->CreateBombCard() : nullptr;
+}
+
+void PlayBoard::ClearSpaces() {
+    for (auto& s : m_lstCardSpaces)
+        if (CardOpenSpace* x = s.get()) x->ClearCards(true);
+}
+
+void PlayBoard::ClearPlayBoard() {
+    if (PlayBoard* b = instance()) b->StopHandRoutines();
+    currentStatus.value(STATUS::NONE);
+    s_iNagariCount.Value(0);
+    s_iSuperBet.Value(0);
+    s_iLastWinScore = 0;
+    s_bWaitingCardChoice = false;
+    s_lstCardsToTake.clear();
+    s_bAutoPlay.Value(false);
+    isSeeThroughEnemyCards.value(false);
+}
+
+engine::Routine PlayBoard::CoDistributeCard(uint64_t gen) {
+    engine::Ref<UserHand> human = m_player.m_hand;
+    if (!human) co_return;
+    std::vector<UserHand*> order;
+    if (m_bPlayerFirst) order = {m_player.hand(), m_enemy.hand()};
+    else order = {m_enemy.hand(), m_player.hand()};
+    int guard = 0;
+    while (human && human->cardCount() < Defines::Card::Count::MAX_CARD_IN_HAND) {
+        const int before = human->cardCount();
+        PB_RUN(gen, CoDistributeRound(gen, order, m_iStartDeliverAmount));
+        // An empty draw pile gives nothing more.
+        if (human->cardCount() == before && ++guard > 2) break;
+    }
+    PB_RUN(gen, CoOpenStartCard(gen));
+    PB_RUN(gen, CoMergeCard(gen, m_bPlayerFirst ? m_player.m_deck : m_enemy.m_deck));
+    PB_WAIT_SECONDS(gen, speed().cardOpenChecking);
+    if (UserHand* h = human.get()) h->SortCards();
+    StartRound();
+}
+
+engine::Routine PlayBoard::CoDistributeRound(uint64_t gen, std::vector<UserHand*> order, int amount) {
+    std::vector<engine::Ref<UserHand>> hands(order.begin(), order.end());
+    for (auto& h : hands) PB_RUN(gen, CoDistributeToUser(gen, h, amount));
+}
+
+engine::Routine PlayBoard::CoDistributeToUser(uint64_t gen, engine::Ref<UserHand> hand, int amount) {
+    if (!hand) co_return;
+    const int count = std::min(amount, Defines::Card::Count::MAX_CARD_IN_HAND - hand->cardCount());
+    for (int i = 0; i < count; ++i) {
+        CardRef card(PopCard());
+        if (!card) continue;
+        hand->RecieveCard(card.get(), speed().cardMoveDuration);
+        PB_WAIT_WHILE(gen, hand && card && !hand->IsInHand(card.get()));
+        co_yield nullptr;
+        if (!Alive(gen)) co_return;
+    }
+}
+
+engine::Routine PlayBoard::CoOpenStartCard(uint64_t gen) {
+    for (int i = 0; i < m_iStartOpenCardAmount; ++i) {
+        engine::Ref<CardOpenSpace> pile(GetEmtpySpace(true));
+        if (!pile) break;
+        CardRef card(PopCard());
+        if (!card) continue;
+        card->isOpened(true);
+        PB_RUN(gen, pile->CoSetCard(card.get(), speed().cardMoveDuration, false, [card] {
+            if (card) card->PlayMoveSound();
+        }));
+    }
+}
+
+engine::Routine PlayBoard::CoMergeCard(uint64_t gen, engine::Ref<UserDeck> userDeck) {
+    auto moveSound = [](CardRef c) {
+        return [c] {
+            if (c) c->PlayMoveSound();
+        };
+    };
+    for (size_t i = m_lstCardSpaces.size(); i-- > 0;) {
+        engine::Ref<CardOpenSpace> pile = m_lstCardSpaces[i];
+        if (!pile) continue;
+        CardRef first(pile->card());
+        engine::Ref<CardOpenSpace> target;
+        bool stop = false;
+        while (first && first->isBonusPee()) {
+            pile->UnsetCard(first.get(), &transform());
+            if (userDeck) PB_RUN(gen, userDeck->CoRecvCard(first.get(), speed().cardMoveSlowDuration));
+            CardRef repl(PopCard());
+            if (!repl) {
+                stop = true;
+                break;
+            }
+            target = GetSpace(repl->number(), false);
+            repl->isOpened(true);
+            if (CardDeck* deck = m_cardDeck.get())
+                PB_RUN(gen, CoOpenCard(gen, repl, deck->openTransform(), speed().cardMoveFastDuration, speed().cardOpenChecking, 1.f));
+            if (pile) PB_RUN(gen, pile->CoSetCard(repl.get(), speed().cardMoveSlowDuration, false, moveSound(repl)));
+            first = repl;
+        }
+        if (stop || !first || !pile) continue;
+        if (!target) target = GetSpace(first->number(), false);
+        if (target && target.get() != pile.get()) {
+            pile->UnsetCard(first.get(), &transform());
+            PB_RUN(gen, target->CoSetCard(first.get(), speed().cardMoveSlowDuration, false, moveSound(first)));
+            if (target && !target->isShit() && target->cardNoCount() > 2) target->SetShit(nullptr);
+        }
+    }
+    for (size_t i = m_lstCardSpaces.size(); i-- > 0;) {
+        engine::Ref<CardOpenSpace> pile = m_lstCardSpaces[i];
+        if (!pile || !pile->isTemporarySpace() || pile->isEmpty()) continue;
+        engine::Ref<CardOpenSpace> to(GetEmtpySpace(false));
+        if (!to) break;
+        PB_RUN(gen, to->CoMoveSpace(pile.get(), speed().cardMoveSlowDuration));
+    }
+}
+
+// ---------------------------------------------------------------- rounds and turns
+
+void PlayBoard::StartRound() {
+    ++m_iRoundNo;
+    currentStatus.value(STATUS::START_ROUND);
+    const uint64_t gen = m_iHandSerial;
+    if (UserDeck* d = playerDeck()) {
+        const bool found = d->CheckRound(this);
+        if (found || !Alive(gen)) return;
+    }
+    if (UserDeck* d = enemyDeck()) {
+        const bool found = d->CheckRound(this);
+        if (found || !Alive(gen)) return;
+    }
+    PlayManager::ReqNextTurn();
+}
+
+void PlayBoard::NextTurn() {
+    switch (currentStatus.value()) {
+    case STATUS::START_ROUND:
+        if (m_bPlayerFirst) {
+            currentStatus.value(STATUS::PLAYER_TURN);
+            StartTurn(m_player);
+        } else {
+            currentStatus.value(STATUS::ENEMY_TURN);
+            StartTurn(m_enemy);
+        }
+        break;
+    case STATUS::PLAYER_TURN:
+        if (m_bPlayerFirst) {
+            currentStatus.value(STATUS::ENEMY_TURN);
+            StartTurn(m_enemy);
+        } else {
+            PlayManager::ReqStartRound();
+        }
+        break;
+    case STATUS::ENEMY_TURN:
+        if (m_bPlayerFirst) {
+            PlayManager::ReqStartRound();
+        } else {
+            currentStatus.value(STATUS::PLAYER_TURN);
+            StartTurn(m_player);
+        }
+        break;
+    default: break;
+    }
+}
+
+void PlayBoard::InitializeTurn() {
+    m_bWaitingConfirm = false;
+    m_bWaitingTurn = true;
+    m_bWaitingScreenEffects = false;
+    s_bWaitingCardChoice = true;
+    m_bThrowAccepted = false;
+    m_bShakeAccepted = false;
+}
+
+void PlayBoard::StartTurn(CardPlayer& player) {
+    InitializeTurn();
+    if (UserHand* h = player.hand(); h && h->cardCount() == 0) {
+        DrawGame();
+        return;
+    }
+    s_currentPlayer = player;
+    const uint64_t gen = m_iHandSerial;
+    PlayManager::ReqProcessTurn();
+    if (Alive(gen)) StartRoutine(CoWaitThrow(gen));
+}
+
+void PlayBoard::ProcessTurn() {
+    m_bThrowAccepted = false;
+    m_bShakeAccepted = false;
+    EventOn<Card*> onClick;
+    if (s_currentPlayer.isPlayer()) onClick = EventOn<Card*>([](Card* c) { PlayManager::ReqThrowCard(c); });
+    s_currentPlayer.ProcessTurn(&m_lstCardSpaces, m_cardDeck.get(), onClick);
+}
+
+void PlayBoard::ThrowCard(Card* card) {
+    m_bThrowAccepted = true;
+    StartRoutine(CoThrowTurn(m_iHandSerial, s_currentPlayer.m_deck, CardRef(card)));
+}
+
+void PlayBoard::OnFinishedScreenEffects() { m_bWaitingScreenEffects = false; }
+
+engine::Routine PlayBoard::CoScreenEffects(uint64_t gen) {
+    m_bWaitingScreenEffects = true;
+    if (onPlayScreenEffects.isEmpty()) {
+        m_bWaitingScreenEffects = false;
+        co_return;
+    }
+    onPlayScreenEffects.Call(Guard(&PlayBoard::OnFinishedScreenEffects));
+    PB_WAIT_WHILE(gen, m_bWaitingScreenEffects);
+}
+
+engine::Routine PlayBoard::CoWaitThrow(uint64_t gen) {
+    PB_WAIT_WHILE(gen, m_bWaitingTurn);
+    if (isFinishPlay()) co_return;
+    engine::Ref<UserDeck> mover = s_currentPlayer.m_deck;
+    PB_RUN(gen, CoMergeCard(gen, mover));
+    PB_RUN(gen, CoScreenEffects(gen));
+    PB_RUN(gen, CoCheckGoStop(gen, mover));
+    PB_RUN(gen, CoScreenEffects(gen));
+    PB_WAIT_SECONDS(gen, speed().turnEndDelay);
+    PlayManager::ReqNextTurn();
+}
+
+void PlayBoard::SetAutoPlay(bool value) {
+    if (value == s_bAutoPlay.Value()) return;
+    s_bAutoPlay.Value(value);
+    if (!value) return;
+    const UserHand* h = s_currentPlayer.hand();
+    if (h && h->isShow()) PlayManager::ReqProcessTurn();
+}
+
+void PlayBoard::SeeThroughEnemyCards() {
+    UserHand* h = enemyHand();
+    if (!h) return;
+    for (const auto& c : h->cards())
+        if (Card* x = c.get()) x->SeeThrough(true);
+    isSeeThroughEnemyCards.value(true);
+}
+
+void PlayBoard::SeeThroughDeckCard() {
+    if (CardDeck* d = m_cardDeck.get()) d->SeeThrough(true);
+}
+
+// ---------------------------------------------------------------- the throw
+
+engine::Routine PlayBoard::CoOpenCard(uint64_t gen, CardRef card, engine::Transform* destination, float openDuration,
+                                      float checkDuration, float openSpeed) {
+    if (!card) co_return;
+    GameLinks::SetTimeScale(openSpeed);
+    PB_RUN(gen, card->CoThrowFor(destination, Defines::Card::Size::TYPE::XX_LARGE, openDuration));
+    PB_WAIT_SECONDS(gen, checkDuration);
+    GameLinks::SetTimeScale(1.f);
+}
+
+engine::Routine PlayBoard::CoThrowCard(uint64_t gen, CardRef card, engine::Ref<CardOpenSpace> pile, float openDuration,
+                                       float landDuration, bool slow) {
+    if (!card || !pile) co_return;
+    PB_RUN(gen, pile->CoThrowCard(card.get(), openDuration, [pile] {
+        if (pile) pile->PlayHitSound();
+    }, slow ? Defines::Time::LAST_CARD_SLOW_RATIO : 1.f));
+    PB_RUN(gen, CoPlayCardEffect(card, CardEffectType::LANDING, landDuration));
+}
+
+engine::Routine PlayBoard::CoSetCard(uint64_t gen, CardRef card, engine::Ref<CardOpenSpace> pile, float duration, float landDuration) {
+    if (!card || !pile) co_return;
+    PB_RUN(gen, pile->CoSetCard(card.get(), duration, true, [pile] {
+        if (pile) pile->PlayHitSound();
+    }));
+    PB_RUN(gen, CoPlayCardEffect(card, CardEffectType::LANDING, landDuration));
+}
+
+engine::Routine PlayBoard::CoPlayCardEffect(CardRef card, CardEffectType type, float duration) {
+    if (m_cardEffectManager && card) {
+        engine::Routine r = m_cardEffectManager(card.get(), type, duration);
+        if (r.valid()) return r;
+    }
+    return engine::WaitForSeconds(duration);
+}
+
+engine::Routine PlayBoard::CoThrowTurn(uint64_t gen, engine::Ref<UserDeck> area, CardRef card) {
+    if (!area) co_return;
+    engine::Ref<UserHand> hand(area->hand());
+    if (!hand) co_return;
+    hand->HideHand();
+    CardList thrown;
+    engine::Ref<CardOpenSpace> thrownPile;
+    const bool human = area->isPlayer();
+
+    if (card) {
+        detail::PlayThrowFromHand();
+        if (card->number() == Defines::Card::Number::JOKER) {
+            // A bonus card is captured at once; the player draws a replacement and moves again.
+            card->isOpened(true);
+            hand->ThrowCard(card.get(), &transform());
+            if (CardDeck* deck = m_cardDeck.get())
+                PB_RUN(gen, CoOpenCard(gen, card, deck->openTransform(), speed().cardMoveDuration, speed().cardOpenChecking, 1.f));
+            PB_RUN(gen, area->CoRecvCard(card.get(), speed().cardMoveSlowDuration));
+            CardRef repl(PopCard());
+            if (repl && hand) {
+                hand->RecieveCard(repl.get(), speed().cardMoveSlowDuration);
+                PB_WAIT_WHILE(gen, hand && repl && !hand->IsInHand(repl.get()));
+            }
+            if (PlayManager::stealOnBonusPee().Value()) PB_RUN(gen, CoStealPee(gen, area, 1));
+            PB_WAIT_SECONDS(gen, speed().cardOpenChecking);
+            PlayManager::ReqProcessTurn();
+            co_return;
+        }
+        if (card->number() == Defines::Card::Number::BOMB) {
+            hand->ThrowCard(card.get(), nullptr);
+            engine::Destroy(&card->gameObject());
+        } else {
+            thrown.push_back(card);
+            float check = speed().cardOpenChecking;
+            thrownPile = GetSpace(card->number(), true);
+            if (thrownPile) {
+                if (card->guideState() == Card::GUIDE_STATE::BOMB) {
+                    if (auto same = CardExtension::GetCardNoList(&hand->cards(), card->number())) {
+                        for (CardRef other : *same) {
+                            if (!other || other.get() == card.get()) continue;
+                            other->isOpened(true);
+                            hand->ThrowCard(other.get(), &transform());
+                            PB_RUN(gen, CoThrowCard(gen, other, thrownPile, check, 0.f, false));
+                            check = 0.f;
+                            if (hand) hand->AddCard(PopBombCard());
+                        }
+                        if (thrownPile) thrownPile->SetShit(nullptr);
+                        area->Bomb();
+                    }
+                }
+                card->isOpened(true);
+                hand->ThrowCard(card.get(), &transform());
+                const bool slow = hand->cardCount() == 0 && human;
+                PB_RUN(gen, CoThrowCard(gen, card, thrownPile, check, speed().cardLandChecking, slow));
+                if (thrownPile && area && thrownPile->IsSelfShit(area.get()))
+                    PB_RUN(gen, CoPlayCardEffect(card, CardEffectType::GET_SELF_SHIT, speed().cardEffectDuration));
+            }
+        }
+    }
+
+    // Flip, again while the turned-up card is a bonus card.
+    for (;;) {
+        CardRef flip(PopCard());
+        if (!flip) break;
+        flip->isOpened(true);
+        if (CardDeck* deck = m_cardDeck.get()) {
+            const bool last = hand && hand->cardCount() == 0 && human;
+            PB_RUN(gen, CoOpenCard(gen, flip, deck->openTransform(), speed().cardMoveDuration, speed().cardOpenChecking,
+                                   last ? Defines::Time::LAST_CARD_SLOW_RATIO : 1.f));
+        }
+        if (flip->isBonusPee()) {
+            if (thrownPile) {
+                PB_RUN(gen, CoSetCard(gen, flip, thrownPile, speed().cardMoveFastDuration, speed().cardLandChecking));
+                if (thrownPile && PlayManager::stealOnBonusPee().Value()) thrownPile->SetShit(nullptr);
+            } else {
+                PB_RUN(gen, area->CoRecvCard(flip.get(), speed().cardMoveSlowDuration));
+                if (PlayManager::stealOnBonusPee().Value()) PB_RUN(gen, CoStealPee(gen, area, 1));
+            }
+            continue;
+        }
+        engine::Ref<CardOpenSpace> pile(GetSpace(flip->number(), true));
+        PB_RUN(gen, CoSetCard(gen, flip, pile, speed().cardMoveFastDuration, speed().cardLandChecking));
+        PB_RUN(gen, CoProcessKissDoubleShit(gen, area, flip, &thrown));
+        break;
+    }
+
+    PB_RUN(gen, CoTakeCards(gen, area, thrown));
+    m_bWaitingTurn = false;
+}
+
+// ---------------------------------------------------------------- kiss, double, ppeok and takes
+
+engine::Routine PlayBoard::CoProcessKissDoubleShit(uint64_t gen, engine::Ref<UserDeck> area, CardRef card, CardList* thrown) {
+    m_bWaitingConfirm = false;
+    if (!card || !thrown) co_return;
+    const int month = card->number();
+    auto it = std::find_if(thrown->begin(), thrown->end(), [month](const CardRef& c) { return c && c->number() == month; });
+    engine::Ref<CardOpenSpace> pile(GetSpace(month, false));
+    if (it == thrown->end()) {
+        thrown->push_back(card);
+        if (pile && area && pile->IsSelfShit(area.get())) {
+            PB_RUN(gen, CoPlayCardEffect(card, CardEffectType::GET_SELF_SHIT, speed().cardEffectDuration));
+            co_return;
+        }
+    } else if (pile) {
+        switch (pile->cardNoCount()) {
+        case 4:
+            if (PlayManager::stealOnDouble().Value()) pile->SetShit(nullptr);
+            PB_RUN(gen, CoPlayCardEffect(card, CardEffectType::DOUBLE, speed().cardEffectDuration));
+            co_return;
+        case 3: {
+            pile->SetShit(area.get());
+            thrown->erase(it);
+            if (area) ++area->shitCount();
+            PB_RUN(gen, CoPlayCardEffect(card, CardEffectType::SHIT, speed().cardEffectDuration));
+            if (m_iRoundNo == 1) {
+                m_bWaitingConfirm = true;
+                PlayManager::ReqFirstShit();
+            } else if (area && area->shitCount().Value() >= 3) {
+                m_bWaitingConfirm = true;
+                PlayManager::ReqThreeShit();
+            }
+            if (!Alive(gen)) co_return;
+            PB_WAIT_WHILE(gen, m_bWaitingConfirm);
+            co_return;
+        }
+        case 2:
+            if (PlayManager::stealOnKiss().Value()) pile->SetShit(nullptr);
+            PB_RUN(gen, CoPlayCardEffect(card, CardEffectType::KISS, speed().cardEffectDuration));
+            co_return;
+        default: break;
+        }
+    }
+    PB_WAIT_SECONDS(gen, speed().cardLandChecking);
+}
+
+engine::Routine PlayBoard::CoTakeCards(uint64_t gen, engine::Ref<UserDeck> area, CardList thrown) {
+    if (thrown.empty()) co_return;
+    for (CardRef c : thrown) PB_RUN(gen, CoTakeCard(gen, area, c));
+    if (!area) co_return;
+    const UserHand* hand = area->hand();
+    if (isCleanBoard() && hand && hand->cardCount() > 0) {
+        onCleanBoard.Call();
+        if (!Alive(gen)) co_return;
+        if (PlayManager::stealOnClean().Value()) PB_RUN(gen, CoStealPee(gen, area, 1));
+        PB_WAIT_SECONDS(gen, speed().cardLandChecking);
+    }
+}
+
+engine::Routine PlayBoard::CoReceiveCards(uint64_t gen, engine::Ref<UserDeck> area, CardList cards) {
+    // Each card begins its move, then the next one follows after cardMoveDuration; the begun
+    // moves go on meanwhile.
+    std::vector<engine::Routine> moves;
+    for (CardRef c : cards) {
+        if (!c || !area) continue;
+        moves.push_back(area->CoRecvCard(c.get(), speed().cardMoveSlowDuration));
+        moves.back().MoveNext();
+        const double start = engine::Time::time();
+        const double wait = speed().cardMoveDuration;
+        while (engine::Time::time() - start < wait) {
+            co_yield nullptr;
+            if (!Alive(gen)) co_return;
+            StepAll(moves);
+        }
+    }
+    while (StepAll(moves)) {
+        co_yield nullptr;
+        if (!Alive(gen)) co_return;
+    }
+}
+
+engine::Routine PlayBoard::CoTakeCard(uint64_t gen, engine::Ref<UserDeck> area, CardRef card) {
+    if (!area || !card) co_return;
+    engine::Ref<CardOpenSpace> pile(GetSpace(card->number(), false));
+    if (!pile) co_return;
+    ProcessCardChoice(card.get(), &pile->cards());
+    PB_WAIT_WHILE(gen, s_bWaitingCardChoice);
+    if (s_lstCardsToTake.empty()) co_return;
+    CardList take = s_lstCardsToTake;
+    for (CardRef c : take) {
+        if (!c || !c->CheckGroup()) continue;
+        if (area->isPlayer()) onChoiceCardType.Call(c.get());
+        else PlayManager::ReqSelectCardType(c.get());
+        if (!Alive(gen)) co_return;
+        PB_WAIT_WHILE(gen, c && c->isTypeSelecting());
+    }
+    if (!pile) co_return;
+    CardList moving;
+    for (CardRef c : take) {
+        if (!c) continue;
+        pile->UnsetCard(c.get(), &transform());
+        moving.push_back(c);
+    }
+    PB_RUN(gen, CoReceiveCards(gen, area, moving));
+    if (pile && pile->isShit()) {
+        const int score = pile->GetShitScore(area.get());
+        PB_RUN(gen, CoStealPee(gen, area, score));
+        if (pile) pile->ClearShit();
+    }
+    co_yield nullptr;
+}
+
+engine::Routine PlayBoard::CoStealPee(uint64_t gen, engine::Ref<UserDeck> area, int value) {
+    if (!area) co_return;
+    UserDeck* enemy = area->enemyDeck();
+    if (!enemy) co_return;
+    CardGroup* group = enemy->GetGroup(Card::TYPE::PEE_A);
+    if (!group) co_return;
+    CardList stolen = CardExtension::GetPeeCard(&group->cards(), value);
+    for (CardRef c : stolen)
+        if (c) group->UnsetCard(c.get(), &transform());
+    PB_RUN(gen, CoReceiveCards(gen, area, stolen));
+}
+
+void PlayBoard::ClearSelectCard() {
+    s_bWaitingCardChoice = true;
+    s_lstCardsToTake.clear();
+}
+
+void PlayBoard::OnSelectCards(const CardList* cards) {
+    if (cards) s_lstCardsToTake = *cards;
+    s_bWaitingCardChoice = false;
+}
+
+void PlayBoard::OnSelectCard(Card* card, bool bFinish) {
+    if (card) s_lstCardsToTake.emplace_back(card);
+    if (bFinish) s_bWaitingCardChoice = false;
+}
+
+void PlayBoard::ProcessCardChoice(Card* card, const CardList* pileCards) {
+    ClearSelectCard();
+    if (card && pileCards) {
+        const int month = card->number();
+        const int count = CardExtension::GetCardNoCount(pileCards, month);
+        if (count == 2 || count >= 4) {
+            OnSelectCards(pileCards);
+            return;
+        }
+        const bool onPile = CardExtension::IsCardContains(pileCards, card);
+        if (count == 3 && onPile) {
+            CardList candidates;
+            for (const auto& c : *pileCards)
+                if (c && c->number() == month && c.get() != card) candidates.push_back(c);
+            for (const auto& c : *pileCards)
+                if (c && c->isBonusPee()) OnSelectCard(c.get(), false);
+            OnSelectCard(card, false);
+            if (candidates.size() >= 2) {
+                Card* a = candidates[0].get();
+                Card* b = candidates[1].get();
+                if (a->isPee() && b->isPee()) {
+                    OnSelectCard(b->peeScore() >= a->peeScore() ? b : a, true);
+                } else if (currentStatus.value() == STATUS::PLAYER_TURN) {
+                    onAskCardChoice.Call(CardList{candidates[0], candidates[1]});
+                } else {
+                    OnSelectCard(a, true);
+                }
+            } else {
+                s_bWaitingCardChoice = false;
+            }
+            return;
+        }
+    }
+    auto bonus = pileCards ? CardExtension::GetCardNoList(pileCards, Defines::Card::Number::JOKER) : std::nullopt;
+    if (card && bonus) OnSelectCards(&*bonus);
+    else OnSelectCards(nullptr);
+}
+
+// ---------------------------------------------------------------- go/stop
+
+engine::Routine PlayBoard::CoCheckGoStop(uint64_t gen, engine::Ref<UserDeck> area) {
+    if (!area) co_return;
+    if (area->CheckGoStop()) {
+        const UserHand* hand = area->hand();
+        if (!hand || hand->cardCount() == 0) {
+            PlayManager::ReqStopPlay(false);
+        } else if (area->isPlayer()) {
+            engine::Ref<PlayBoard> self(this);
+            const uint64_t serial = m_iHandSerial;
+            EventOn<> go([self, serial] {
+                if (self && self->m_iHandSerial == serial && isPlaying()) PlayManager::ReqGoPlay();
+            });
+            onChoiceGoStop.Call(area.get(), area->enemyDeck(), go, Guard(&PlayBoard::YellStop));
+        } else {
+            const UserDeck* human = area->enemyDeck();
+            if (human && human->totalScore() > 3) YellStop();
+            else PlayManager::ReqGoPlay();
+        }
+        if (!Alive(gen)) co_return;
+    }
+    PB_WAIT_WHILE(gen, area && area->isWaitGoStop());
+}
+
+void PlayBoard::YellStop() {
+    if (!isPlaying()) return;
+    StartRoutine(CoYellStop(m_iHandSerial));
+}
+
+engine::Routine PlayBoard::CoYellStop(uint64_t gen) {
+    onStop.Call();
+    if (!Alive(gen)) co_return;
+    m_bWaitingScreenEffects = true;
+    if (onPlayScreenEffects.isEmpty()) {
+        PlayManager::ReqStopPlay(true);
+        co_return;
+    }
+    onPlayScreenEffects.Call(Guard(&PlayBoard::OnFinishedScreenEffects));
+    PB_WAIT_WHILE(gen, m_bWaitingScreenEffects);
+    PlayManager::ReqStopPlay(true);
+}
+
+void PlayBoard::StopPlayerWin(const ResultInfo& resultInfo, bool bCallResult) {
+    s_iLastWinScore = resultInfo.totalScore();
+    m_bWaitingTurn = false;
+    currentStatus.value(STATUS::WIN);
+    m_bPlayerFirst = true;
+    SetAutoPlay(false);
+    if (bCallResult) onPlayerWin.Call(resultInfo);
+}
+
+void PlayBoard::StopPlayerLose(const ResultInfo& resultInfo, bool bCallResult) {
+    m_bWaitingTurn = false;
+    currentStatus.value(STATUS::LOSE);
+    m_bPlayerFirst = false;
+    SetAutoPlay(false);
+    if (bCallResult) onPlayerLose.Call(resultInfo);
+}
+
+// ---------------------------------------------------------------- chongtong
+
+void PlayBoard::ReqChongtong(CombiInfoPtr combination, bool bPlayerWin) {
+    PlayBoard* b = instance();
+    engine::Ref<PlayBoard> self(b);
+    const uint64_t serial = b ? b->m_iHandSerial : 0;
+    EventOn<bool> confirm([self, serial, bPlayerWin](bool stop) {
+        PlayBoard* x = self.get();
+        if (!x || x->m_iHandSerial != serial || currentStatus.value() != STATUS::START_ROUND) return;
+        if (bPlayerWin) OnConfirmChongtongWin(stop);
+        else OnConfirmChongtongLose(stop);
+    });
+    onChongtong.Call(combination, bPlayerWin, confirm);
+}
+
+void PlayBoard::OnConfirmChongtongWin(bool bStop) {
+    PlayBoard* b = instance();
+    if (!b) return;
+    if (bStop) b->StopChongtong();
+    else b->GoChongtong();
+}
+
+void PlayBoard::OnConfirmChongtongLose(bool) {
+    PlayBoard* b = instance();
+    if (!b) return;
+    if (UserDeck* d = b->enemyDeck()) d->StopGame(true);
+    currentStatus.value(STATUS::ENEMY_TURN);
+    PlayManager::ReqStopPlay(false);
+}
+
+void PlayBoard::StopChongtong() {
+    if (UserDeck* d = playerDeck()) d->StopGame(true);
+    currentStatus.value(STATUS::PLAYER_TURN);
+    PlayManager::ReqStopPlay(false);
+}
+
+void PlayBoard::GoChongtong() { StartRoutine(CoKeepGoChongtong(m_iHandSerial)); }
+
+engine::Routine PlayBoard::CoKeepGoChongtong(uint64_t gen) {
+    engine::Ref<UserDeck> area = m_player.m_deck;
+    if (!area) {
+        PlayManager::ReqNextTurn();
+        co_return;
+    }
+    area->GoGame(true);
+    for (auto& s : m_lstCardSpaces) {
+        engine::Ref<CardOpenSpace> pile = s;
+        if (!pile || pile->cardNoCount() < 4) continue;
+        CardList cards = pile->cards();
+        for (CardRef c : cards)
+            if (c) pile->UnsetCard(c.get(), &transform());
+        PB_RUN(gen, CoReceiveCards(gen, area, cards));
+    }
+    PlayManager::ReqNextTurn();
+}
+
+// ---------------------------------------------------------------- draw and ppeok results
+
+void PlayBoard::DrawGame() {
+    currentStatus.value(STATUS::DRAW);
+    SetAutoPlay(false);
+    onDraw.Call(Guard(&PlayBoard::OnConfirmDraw));
+}
+
+void PlayBoard::OnConfirmDraw() {
+    if (currentStatus.value() != STATUS::DRAW) return;
+    PlayManager::ReqStartPlay(true, s_iSuperBet.Value());
+}
+
+void PlayBoard::FirstShit(int64_t money) {
+    if (onFirstShit.isEmpty()) {
+        m_bWaitingConfirm = false;
+        return;
+    }
+    onFirstShit.Call(money, Guard(&PlayBoard::OnConfirmFirstShit));
+}
+
+void PlayBoard::ThreeShit(int64_t money) {
+    if (onThreeShit.isEmpty()) {
+        OnConfirmThreeShit();
+        return;
+    }
+    onThreeShit.Call(money, Guard(&PlayBoard::OnConfirmThreeShit));
+}
+
+void PlayBoard::OnConfirmFirstShit() { m_bWaitingConfirm = false; }
+
+void PlayBoard::OnConfirmThreeShit() {
+    m_bWaitingConfirm = false;
+    PlayManager::ReqFinishGame();
+}
+
+} // namespace Pelmora

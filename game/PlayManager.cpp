@@ -1,0 +1,375 @@
+#include "game/PlayManager.h"
+
+#include <limits>
+
+#include "data/CloudManager.h"
+#include "engine/Scene.h"
+#include "framework/Debug.h"
+#include "game/Defines.h"
+#include "game/FirebaseGostop.h"
+#include "game/PlayBoard.h"
+#include "game/Saturate.h"
+#include "ui/game/CommonUI.h"
+
+namespace Pelmora {
+
+using Tamri::CloudData;
+using Tamri::CloudObEncInt;
+using Tamri::CloudObEncLong;
+using Tamri::PersistenceType;
+using Tamri::RESULT_CODE;
+
+namespace {
+
+// The persistent values and options, made on first use and remade after a test reset (the
+// cloud layer forgets pending set-ups when it is reset, so the values must be made anew).
+struct Store {
+    CloudObEncInt level{"CLOUD_LEVEL", PersistenceType::Highest, 0, 0};
+    CloudObEncLong playerMoney{"CLOUD_PLAYER_MONEY", PersistenceType::Latest, 0, 0};
+    CloudObEncLong enemyMoney{"CLOUD_ENEMY_MONEY", PersistenceType::Latest, 0, 0};
+    CloudData<RecordSave> record{"CLOUD_PLAY_RECORD", PersistenceType::Latest, nullptr, nullptr};
+    CloudObEncInt specialReward{"SPECIAL_REWARD", PersistenceType::Highest, 0, 0};
+    CloudData<std::vector<bool>> superBets{"CLOUD_SUPER_BET", PersistenceType::Latest, nullptr, nullptr};
+
+    Tamri::PrefsBool openShakeCard{"OPEN_SHAKE_CARD", false};
+    Tamri::PrefsInt bonusPeeCount{"BONUS_PEE_COUNT", PlayManager::DEFAULT_BONUS_CARD_COUNT};
+    Tamri::PrefsBool stealOnBonusPee{"STEAL_ON_BONUS_PEE", true};
+    Tamri::PrefsBool stealOnKiss{"STEAL_ON_KISS", true};
+    Tamri::PrefsBool stealOnDouble{"STEAL_ON_DOUBLE", true};
+    Tamri::PrefsBool stealOnClean{"STEAL_ON_CLEAN", true};
+    Tamri::PrefsBool confirmShake{"CONFIRM_SHAKE", true};
+};
+
+std::unique_ptr<Store>& StorePtr() {
+    static std::unique_ptr<Store> s;
+    return s;
+}
+
+Store& S() {
+    auto& s = StorePtr();
+    if (!s) s = std::make_unique<Store>();
+    return *s;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- persistent values
+
+ObEncInt& PlayManager::userLevel() { return S().level.observer(); }
+ObEncLong& PlayManager::playerMoney() { return S().playerMoney.observer(); }
+ObEncLong& PlayManager::enemyMoney() { return S().enemyMoney.observer(); }
+Tamri::CloudObEncInt& PlayManager::specialReward() { return S().specialReward; }
+Tamri::CloudObEncLong& PlayManager::playerMoneyValue() { return S().playerMoney; }
+Tamri::CloudObEncLong& PlayManager::enemyMoneyValue() { return S().enemyMoney; }
+Tamri::CloudObEncInt& PlayManager::userLevelValue() { return S().level; }
+
+RecordSave& PlayManager::playRecord() {
+    auto& v = S().record;
+    if (!v.value()) v.value(std::make_shared<RecordSave>());
+    return *v.value();
+}
+
+void PlayManager::SavePlayRecord() { S().record.SaveLocal(); }
+
+std::vector<bool>& PlayManager::superBetStatus() {
+    auto& v = S().superBets;
+    if (!v.value()) v.value(std::make_shared<std::vector<bool>>());
+    return *v.value();
+}
+
+void PlayManager::SaveSuperBetStatus() { S().superBets.SaveLocal(); }
+
+Tamri::PrefsBool& PlayManager::isOpenShakeCard() { return S().openShakeCard; }
+Tamri::PrefsInt& PlayManager::bonesPeeCount() { return S().bonusPeeCount; }
+Tamri::PrefsBool& PlayManager::stealOnBonusPee() { return S().stealOnBonusPee; }
+Tamri::PrefsBool& PlayManager::stealOnKiss() { return S().stealOnKiss; }
+Tamri::PrefsBool& PlayManager::stealOnDouble() { return S().stealOnDouble; }
+Tamri::PrefsBool& PlayManager::stealOnClean() { return S().stealOnClean; }
+Tamri::PrefsBool& PlayManager::confirmShake() { return S().confirmShake; }
+
+void PlayManager::ResetStatics() {
+    StorePtr().reset();
+    currentStatus = EventValue<STATUS>(STATUS::WAITING);
+    s_iSuperBetMulti = 0;
+    s_iRepeatCount = 0;
+    isConfigLoaded = false;
+    isDataLoaded = false;
+    s_lastResult = {};
+    s_bRvRewardPaid = false;
+    s_iPlayerMoneyBeforeSettle = 0;
+    onConfigLoaded.DeleteAll();
+    onLoadComplete.DeleteAll();
+    onUserBankruptcy.DeleteAll();
+    onChangedLevel.DeleteAll();
+    onSuperBet.DeleteAll();
+    onSuperBetStatus.DeleteAll();
+    onRvWinPrize.DeleteAll();
+    onRvRestoreLoss.DeleteAll();
+    onRvRestoreBankruptcy.DeleteAll();
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void PlayManager::OnAwake() {
+    if (!m_table.empty()) Level::LoadLevelData(m_table);
+    FirebaseGostop::onInitializedAll.Add(Tamri::EventEx::Bind<&PlayManager::OnConfigLoadComplete>());
+    Tamri::CloudManager::onLoadComplete.Add(Tamri::EventEx::Bind<&PlayManager::OnUserDataLoadComplete>());
+}
+
+void PlayManager::OnQuit() {
+    FirebaseGostop::onInitializedAll.Delete(Tamri::EventEx::Bind<&PlayManager::OnConfigLoadComplete>());
+    Tamri::CloudManager::onLoadComplete.Delete(Tamri::EventEx::Bind<&PlayManager::OnUserDataLoadComplete>());
+}
+
+PlayManager* PlayManager::flow() {
+    if (IsInstantiated()) return Instance();
+    return engine::SceneManager::FindObjectOfType<PlayManager>();
+}
+
+PlayBoard* PlayManager::playBoard() const { return m_playBoard.get(); }
+
+void PlayManager::OnConfigLoadComplete() {
+    isConfigLoaded = true;
+    onConfigLoaded.Call();
+}
+
+void PlayManager::OnUserDataLoadComplete() {
+    if (userLevel().Value() == 0) {
+        // First run: each value is written to the local store at once.
+        S().playerMoney.SetValue(10000);
+        LevelPtr first = Level::GetLevel(1);
+        PlayManager* m = flow();
+        SetNewEnemy(first, m ? m->GetBaseMoney(first) : 0);
+        S().specialReward.SetValue(1);
+    }
+    isDataLoaded = true;
+    onLoadComplete.Call();
+}
+
+// ---------------------------------------------------------------- requests
+
+bool PlayManager::ReqReadyGame() {
+    if (!isDataLoaded) {
+        CommonUI::ShowNotice(Defines::Text::DATA_NOT_LOADED_TITLE, Defines::Text::DATA_NOT_LOADED_MESSAGE, {});
+        return false;
+    }
+    if (PlayManager* m = flow()) m->ProcReadyGame();
+    return true;
+}
+
+void PlayManager::ReqReadyOrTitle() {
+    if (!ReqReadyGame()) PlayBoard::currentStatus.value(PlayBoard::STATUS::NONE);
+}
+
+void PlayManager::ReqStartPlay(bool bNagari, int iSuperBet) {
+    if (PlayManager* m = flow()) m->ProcStartPlay(bNagari, iSuperBet);
+}
+void PlayManager::ReqStartRound() {
+    if (PlayManager* m = flow()) m->ProcStartRound();
+}
+void PlayManager::ReqNextTurn() {
+    if (PlayManager* m = flow()) m->ProcNextTurn();
+}
+void PlayManager::ReqProcessTurn() {
+    if (PlayManager* m = flow()) m->ProcProcessTurn();
+}
+
+void PlayManager::ReqThrowCard(const ICard* card) {
+    PlayBoard* b = PlayBoard::instance();
+    const Card* c = dynamic_cast<const Card*>(card);
+    if (!b || !b->CanAcceptThrow(c, false)) {
+        Debug::LogWarning("PlayManager::ReqThrowCard() refused: the board does not wait for this card");
+        return;
+    }
+    if (PlayManager* m = flow()) m->ProcThrowCard(card);
+}
+
+void PlayManager::ReqShake(const ICard* card) {
+    PlayBoard* b = PlayBoard::instance();
+    const Card* c = dynamic_cast<const Card*>(card);
+    if (!b || !b->CanAcceptThrow(c, true)) {
+        Debug::LogWarning("PlayManager::ReqShake() refused: the board does not wait for the human's throw of this card");
+        return;
+    }
+    if (PlayManager* m = flow()) m->ProcShake(card);
+}
+
+void PlayManager::ReqGoPlay() {
+    if (PlayManager* m = flow()) m->ProcGoPlay();
+}
+void PlayManager::ReqStopPlay(bool bYell) {
+    if (PlayManager* m = flow()) m->ProcStopPlay(bYell);
+}
+void PlayManager::ReqSelectCardType(const ICard* card) {
+    if (PlayManager* m = flow()) m->ProcSelectCardType(card);
+}
+void PlayManager::ReqFirstShit() {
+    if (PlayManager* m = flow()) m->ProcFirstShit();
+}
+void PlayManager::ReqThreeShit() {
+    if (PlayManager* m = flow()) m->ProcThreeShit();
+}
+void PlayManager::ReqFinishGame() {
+    if (PlayManager* m = flow()) m->ProcFinishGame();
+}
+
+// ---------------------------------------------------------------- money, level, record
+
+int64_t PlayManager::currentBet() {
+    LevelPtr l = Level::GetLevelNoLimit(userLevel().Value());
+    return l ? l->betMoney() : 10;
+}
+
+int64_t PlayManager::defaultGameMoney() { return Saturate::Mul(7, currentBet()); }
+
+int64_t PlayManager::SaturatedAdd(int64_t current, int64_t amount) {
+    int64_t v;
+    if (amount > 0 && std::numeric_limits<int64_t>::max() - current < amount) v = std::numeric_limits<int64_t>::max();
+    else v = Saturate::Add(current, amount);
+    return v < 0 ? 0 : v;
+}
+
+int64_t PlayManager::AddPlayerMoney(int64_t iAmount) {
+    const int64_t v = SaturatedAdd(playerMoney().Value(), iAmount);
+    S().playerMoney.SetValue(v);
+    return v;
+}
+
+int64_t PlayManager::AddEnemyMoney(int64_t iAmount) {
+    const int64_t v = SaturatedAdd(enemyMoney().Value(), iAmount);
+    S().enemyMoney.SetValue(v);
+    return v;
+}
+
+void PlayManager::RestorePlayerMoney(EventOn<> onClick) {
+    // Stored at once, not left for a later save that a crash could prevent.
+    S().playerMoney.SetValue(defaultGameMoney());
+    CommonUI::ShowNotice(Defines::Text::PLAYER_MONEY_RESTORE_TITLE, Defines::Text::PLAYER_MONEY_RESTORE_MESSAGE, onClick);
+}
+
+void PlayManager::SetNewEnemy(LevelPtr newLevel, int64_t newEnemyMoney) {
+    if (!newLevel) return;
+    S().level.SetValue(newLevel->no());
+    S().enemyMoney.SetValue(std::max<int64_t>(0, newEnemyMoney));
+    FirebaseGostop::LogLevelUp(newLevel->no());
+}
+
+// ---------------------------------------------------------------- super bet and rewards
+
+int PlayManager::GetWinCount(const std::vector<bool>* flags) {
+    if (!flags) return 0;
+    int n = 0;
+    for (bool f : *flags) n += f ? 1 : 0;
+    return n;
+}
+
+int PlayManager::GetSuperBetMultiplier(int winCount) {
+    constexpr int n = static_cast<int>(std::size(SUPER_BET_MULTIPLIERS));
+    if (n == 0) return 1;
+    return SUPER_BET_MULTIPLIERS[std::clamp(winCount, 0, n - 1)];
+}
+
+void PlayManager::OnPassSuperBet() { ReqStartPlay(false, s_iSuperBetMulti); }
+
+void PlayManager::OnMultiSuperBet() {
+    ReqStartPlay(false, Saturate::ToInt(Saturate::Mul(Defines::SuperBet::MULTIPLIER, s_iSuperBetMulti)));
+}
+
+void PlayManager::ReqRvWinPrize() {
+    if (PlayBoard::currentStatus.value() != PlayBoard::STATUS::WIN || s_bRvRewardPaid || !s_lastResult.isPlayerWin()) return;
+    s_bRvRewardPaid = true;
+    // The last win's own numbers: its total score (score x multiplier) and its bet.
+    const int64_t total = Saturate::Mul(s_lastResult.score(), s_lastResult.multiplier());
+    const int64_t amount = std::max<int64_t>(0, Saturate::Mul(total, s_lastResult.betMoney()));
+    AddPlayerMoney(amount);
+    if (!onRvWinPrize.Call(amount)) ReqFinishGame();
+}
+
+void PlayManager::ReqRvRestoreLoss() {
+    if (PlayBoard::currentStatus.value() != PlayBoard::STATUS::LOSE || s_bRvRewardPaid) return;
+    s_bRvRewardPaid = true;
+    const int64_t lost = Saturate::Sub(s_iPlayerMoneyBeforeSettle, playerMoney().Value());
+    const int64_t amount = std::max<int64_t>(0, lost / 2);
+    AddEnemyMoney(-amount);
+    AddPlayerMoney(amount);
+    if (!onRvRestoreLoss.Call(amount)) ReqFinishGame();
+}
+
+void PlayManager::ReqRvRestoreBankruptcy() {
+    if (PlayBoard::currentStatus.value() != PlayBoard::STATUS::LOSE || s_bRvRewardPaid) return;
+    s_bRvRewardPaid = true;
+    const int64_t amount = std::max<int64_t>(0, s_iPlayerMoneyBeforeSettle);
+    AddPlayerMoney(amount);
+    if (!onRvRestoreBankruptcy.Call(amount)) ReqReadyOrTitle();
+}
+
+void PlayManager::ReqRvSeeThroughEnemyCards() {
+    if (PlayBoard* b = PlayBoard::instance()) b->SeeThroughEnemyCards();
+}
+
+void PlayManager::ReqRvSeeThroughDeckCard() {
+    if (PlayBoard* b = PlayBoard::instance()) b->SeeThroughDeckCard();
+}
+
+// ---------------------------------------------------------------- cloud backup and restore
+
+void PlayManager::SaveCloudOnce() {
+    if (Tamri::CloudManager::isSignedIn()) {
+        Tamri::CloudManager::SaveCloud(Tamri::EventEx::Bind<&PlayManager::OnCloudOnceSaveComplete>());
+        return;
+    }
+    CommonUI::ShowYesNo(Defines::Text::CLOUD_NOT_SIGNED_IN_TITLE, Defines::Text::CLOUD_NOT_SIGNED_IN_MESSAGE,
+                        Tamri::EventEx::Bind<&PlayManager::SignedInCloudOnce>(), {});
+}
+
+void PlayManager::LoadCloudOnce() {
+    if (Tamri::CloudManager::isSignedIn()) {
+        Tamri::CloudManager::LoadCloud(Tamri::EventEx::Bind<&PlayManager::OnCloudOnceLoadComplete>());
+        return;
+    }
+    CommonUI::ShowYesNo(Defines::Text::CLOUD_NOT_SIGNED_IN_TITLE, Defines::Text::CLOUD_NOT_SIGNED_IN_MESSAGE,
+                        Tamri::EventEx::Bind<&PlayManager::SignedInCloudOnce>(), {});
+}
+
+void PlayManager::SignedInCloudOnce() {
+    Tamri::CloudManager::SignInCloud(Tamri::EventEx::Bind<&PlayManager::OnCloudOnceSignedInResult>());
+}
+
+void PlayManager::OnCloudOnceSignedInResult(RESULT_CODE code) {
+    using T = Defines::Text;
+    if (code == RESULT_CODE::SUCCESS) CommonUI::ShowNotice(T::CLOUD_SIGNED_IN_RESULT_TITLE, T::CLOUD_SUCCESS_SIGNED_IN_MESSAGE, {});
+    else if (code == RESULT_CODE::ERROR_NETWORK_FAILED)
+        CommonUI::ShowNotice(T::CLOUD_SIGNED_IN_RESULT_TITLE, T::CHECK_NETWORK_CONNECTION_MESSAGE, {});
+    else CommonUI::ShowNotice(T::CLOUD_SIGNED_IN_RESULT_TITLE, T::CLOUD_FAILED_SIGNED_IN_MESSAGE, {});
+}
+
+void PlayManager::OnCloudOnceSaveComplete(RESULT_CODE code) {
+    using T = Defines::Text;
+    if (code == RESULT_CODE::SUCCESS) CommonUI::ShowNotice(T::CLOUD_BACKUP_SUCCESS_TITLE, T::CLOUD_BACKUP_SUCCESS_MESSAGE, {});
+    else CommonUI::ShowNotice(T::CLOUD_BACKUP_FAILED_TITLE, T::CHECK_NETWORK_CONNECTION_MESSAGE, {});
+}
+
+void PlayManager::OnCloudOnceLoadComplete(RESULT_CODE code) {
+    using T = Defines::Text;
+    if (code == RESULT_CODE::SUCCESS) {
+        // The restored values are in the local store already (the cloud layer writes them on a
+        // successful load); the restart reloads the scene with them.
+        CommonUI::ShowNotice(T::CLOUD_LOAD_SUCCESS_TITLE, T::CLOUD_LOAD_SUCCESS_MESSAGE, Tamri::EventEx::Bind<&PlayManager::OnRestartScene>());
+    } else {
+        CommonUI::ShowNotice(T::CLOUD_LOAD_FAILED_TITLE, T::CHECK_NETWORK_CONNECTION_MESSAGE, {});
+    }
+}
+
+void PlayManager::OnRestartScene() {
+    CommonUI::ShowNotice(Defines::Text::RESTART_SCENE_TITLE, Defines::Text::RESTART_SCENE_MESSAGE, {});
+    ReloadScene();
+}
+
+void PlayManager::ReloadScene() {
+    isDataLoaded = false;
+    currentStatus.value(STATUS::WAITING);
+    PlayBoard::ClearPlayBoard();
+    engine::SceneManager::ReloadActiveScene();
+}
+
+} // namespace Pelmora

@@ -1,0 +1,67 @@
+#pragma once
+// Weighted tables of the opponent-money multiplier (and their twins for super-bet values, which
+// the game does not use). Each entry is a weight and a multiplier; a pick draws one by weight
+// from the game's random source.
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "framework/ProportionalValue.h"
+#include "framework/RandomPick.h"
+
+namespace Pelmora {
+
+class BaseMoney : public Tamri::ProportionalValue<int> {
+public:
+    BaseMoney(float newProp, int newValue, std::string name = {}) : ProportionalValue(newProp, newValue, std::move(name)) {}
+};
+
+class RandomBaseMoney : public Tamri::RandomPick<int, BaseMoney> {
+public:
+    RandomBaseMoney() = default;
+    explicit RandomBaseMoney(List entries) { listValues(std::move(entries)); }
+    const List* listValues() const override { return &m_lstBetMoney; }
+    void listValues(List values) override {
+        m_lstBetMoney = std::move(values);
+        Initialize();
+    }
+    const List& GetValueEnumerator() const { return m_lstBetMoney; }
+    // Not empty, every entry present with a finite weight of 0 or more and a multiplier of 1 or
+    // more, and a total weight above 0.
+    bool IsUsable() const;
+
+private:
+    List m_lstBetMoney;
+};
+
+// The JSON form: {"m_lstBetMoney": [{"m_szName": "", "m_fProportion": 1, "m_value": 150}, …]}.
+void from_json(const nlohmann::json& j, RandomBaseMoney& table);
+void to_json(nlohmann::json& j, const RandomBaseMoney& table);
+
+class SuperBetValue : public Tamri::ProportionalValue<int> {
+public:
+    SuperBetValue(float newProp, int newValue) : ProportionalValue(newProp, newValue) {}
+};
+
+class RandomSuperBetValue : public Tamri::RandomPick<int, SuperBetValue> {
+public:
+    const List* listValues() const override { return &m_lstBetValues; }
+    void listValues(List values) override {
+        m_lstBetValues = std::move(values);
+        Initialize();
+    }
+    const List& GetValueEnumerator() const { return m_lstBetValues; }
+
+private:
+    List m_lstBetValues;
+};
+
+} // namespace Pelmora
+
+namespace Pelmora {
+// A table held by pointer, as the remote getter reads it.
+void from_json(const nlohmann::json& j, std::shared_ptr<RandomBaseMoney>& table);
+} // namespace Pelmora

@@ -1,0 +1,41 @@
+#include "services/UIRequestReview.h"
+
+#include "data/EncryptPrefs.h"
+#include "ui/framework/UIPopupYesNo.h"
+
+namespace Tamri {
+
+void UIRequestReview::OnStart() {
+    MARKET_URL = m_szUrlGooglePlay;
+    s_iRepeatInterval = m_iRepeatInterval;
+    s_szReviewTitle = m_szReviewTitle;
+    s_szReviewMessage = m_szReviewMessage;
+}
+
+void UIRequestReview::RequestStoreReview() {
+    if (MARKET_URL.empty() || EncryptPrefs::GetBool(PREFS_KEY_REVIEW, false)) return;
+    ++s_iCurrentCheckCount;
+    if (s_iCurrentCheckCount < s_iRepeatInterval) return;
+    s_iCurrentCheckCount = 0;
+    ++s_iOffers;
+    if (onRequestStoreReview.Call(EventEx::On<>(EventEx::Bind<&UIRequestReview::OnClickReview>()))) return;
+    UIPopupYesNo::RequestOpen(s_szReviewTitle, s_szReviewMessage, EventEx::Bind<&UIRequestReview::OnClickReview>(), {});
+}
+
+void UIRequestReview::OnClickReview() {
+    if (openUrl) openUrl(MARKET_URL);
+    EncryptPrefs::SetBool(PREFS_KEY_REVIEW, true);
+}
+
+void UIRequestReview::ResetForTests() {
+    MARKET_URL.clear();
+    s_iRepeatInterval = 0;
+    s_szReviewTitle.clear();
+    s_szReviewMessage.clear();
+    s_iCurrentCheckCount = 0;
+    onRequestStoreReview.DeleteAll();
+    openUrl = nullptr;
+    s_iOffers = 0;
+}
+
+} // namespace Tamri

@@ -1,0 +1,51 @@
+#pragma once
+// The store-review prompt: every Nth request of a run offers to rate the game, to whoever listens
+// to onRequestStoreReview (the game's popups), else on the framework's Yes/No popup; a yes opens
+// the store page and the question never comes again. The scene's component copies its values
+// into the statics when it first runs; without it the store link stays empty and nothing asks.
+#include <functional>
+#include <string>
+
+#include "engine/Component.h"
+#include "framework/EventEx.h"
+
+namespace Tamri {
+
+class UIRequestReview : public engine::Component {
+public:
+    UIRequestReview() = default;
+
+    static constexpr const char* PREFS_KEY_REVIEW = "PREFS_KEY_REVIEW";
+
+    // Scene values.
+    std::string m_szUrlAppStore;
+    std::string m_szUrlGooglePlay;
+    int m_iRepeatInterval = 5;
+    std::string m_szReviewTitle = "Did you enjoy the game?";
+    std::string m_szReviewMessage = "Please rate the game";
+
+    static inline std::string MARKET_URL;
+    static inline int s_iRepeatInterval = 0;
+    static inline std::string s_szReviewTitle;
+    static inline std::string s_szReviewMessage;
+    static inline int s_iCurrentCheckCount = 0;
+    // The listener gets the yes action and runs it when the player agrees.
+    static inline EventEx::Type<EventEx::On<>> onRequestStoreReview;
+    // Opens an address (the platform's URL opener; unset: nothing opens).
+    static inline std::function<void(const std::string&)> openUrl;
+
+    static void RequestStoreReview();
+    static void OnClickReview();
+
+    // Requests that reached the offer in this run (tests and the headless summary).
+    static int offerCount() { return s_iOffers; }
+    static void ResetForTests();
+
+protected:
+    void OnStart() override;
+
+private:
+    static inline int s_iOffers = 0;
+};
+
+} // namespace Tamri

@@ -1,0 +1,147 @@
+#pragma once
+// Shared set-up of the rules tests: a clean engine and the shipped rules data for every case,
+// instant card motion, and a small table (two captured-card areas, two hands, piles and a draw
+// pile) behind a board stand-in.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Random.h"
+#include "engine/Time.h"
+#include "game/Calculator.h"
+#include "game/Card.h"
+#include "game/CardDeck.h"
+#include "game/CardGroup.h"
+#include "game/CardOpenSpace.h"
+#include "game/GameLinks.h"
+#include "game/RulesData.h"
+#include "game/UserDeck.h"
+#include "game/UserHand.h"
+#include "platform/Files.h"
+#include "platform/Settings.h"
+
+namespace gametest {
+
+using namespace Pelmora;
+
+class GameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Engine::Reset();
+        GameLinks::Reset();
+        platform::Settings::Reset();
+        platform::Files::SetAssetsDir(PELMORA_SOURCE_DIR "/assets");
+        std::string error;
+        ASSERT_TRUE(RulesData::Load(&error)) << error;
+        Card::instantMotion = true;
+        CardDeck::isSeeThroughDeckCard.value(false);
+        engine::Random::Seed(12345);
+    }
+    void TearDown() override {
+        engine::Engine::Reset();
+        GameLinks::Reset();
+        RulesData::Reset();
+        Card::instantMotion = false;
+        CardGroup::onAddCard.DeleteAll();
+        CardGroup::onDelCard.DeleteAll();
+        Calculator::onChangedCombiInfos.DeleteAll();
+        Calculator::onAddNewCombi.DeleteAll();
+    }
+
+    static void Frame(int n = 1) {
+        for (int i = 0; i < n; ++i) engine::Engine::Tick(1.0 / 60.0);
+    }
+    // Steps a routine to its end (frames run between steps).
+    static void Run(engine::Routine r, int maxFrames = 1000) {
+        for (int i = 0; r.MoveNext() && i < maxFrames; ++i) Frame();
+    }
+
+    // A new card copied from the template of that ID.
+    static Card* MakeCard(int id, engine::Transform* parent = nullptr) {
+        Card* prefab = RulesData::GetPrefab(id);
+        EXPECT_NE(prefab, nullptr) << "no template " << id;
+        return Card::Instantiate(prefab, parent);
+    }
+    static CardList MakeCards(std::initializer_list<int> ids, engine::Transform* parent = nullptr) {
+        CardList out;
+        for (int id : ids) out.emplace_back(MakeCard(id, parent));
+        return out;
+    }
+};
+
+// The board as the rules see it: hands, captured-card areas, piles, round and first player.
+class FakeBoard : public IPlayBoard {
+public:
+    int round = 1;
+    bool playerFirst = true;
+    UserHand* pHand = nullptr;
+    UserHand* eHand = nullptr;
+    UserDeck* pDeck = nullptr;
+    UserDeck* eDeck = nullptr;
+    CardSpaceList spaces;
+
+    int roundNo() const override { return round; }
+    bool isPlayerFirst() const override { return playerFirst; }
+    UserHand* playerHand() const override { return pHand; }
+    UserHand* enemyHand() const override { return eHand; }
+    UserDeck* playerDeck() const override { return pDeck; }
+    UserDeck* enemyDeck() const override { return eDeck; }
+    const CardSpaceList& openSpaces() const override { return spaces; }
+};
+
+// Two captured-card areas built from the shipped layout, two hands, eight piles and a draw pile.
+class TableTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        engine::GameObject* root = engine::GameObject::Create("Board");
+        board.pDeck = engine::GameObject::Create("PlayerDeck", &root->transform())->AddComponent<PlayerDeck>();
+        board.eDeck = engine::GameObject::Create("EnemyDeck", &root->transform())->AddComponent<EnemyDeck>();
+        ASSERT_TRUE(RulesData::BuildDeck(*board.pDeck, true));
+        ASSERT_TRUE(RulesData::BuildDeck(*board.eDeck, false));
+        RulesData::LinkDecks(*board.pDeck, *board.eDeck);
+        board.pHand = engine::GameObject::Create("PlayerHand", &root->transform())->AddComponent<UserHand>();
+        board.pHand->SetOpen(true);
+        board.eHand = engine::GameObject::Create("EnemyHand", &root->transform())->AddComponent<UserHand>();
+        for (int i = 0; i < 8; ++i)
+            board.spaces.emplace_back(engine::GameObject::Create("Space", &root->transform())->AddComponent<CardOpenSpace>());
+        drawPile = engine::GameObject::Create("Deck", &root->transform())->AddComponent<CardDeck>();
+        RulesData::SetupCardDeck(*drawPile);
+        GameLinks::board = [this] { return static_cast<IPlayBoard*>(&board); };
+        Frame();   // every part runs its first step
+        board.pDeck->InitDeck();   // as at the start of a hand
+        board.eDeck->InitDeck();
+    }
+
+    // Puts a new card of that ID into the deck's group for its type (as a take does).
+    Card* Give(UserDeck* deck, int id) {
+        Card* c = MakeCard(id);
+        CardGroup* g = deck->GetGroup(c->type());
+        EXPECT_NE(g, nullptr);
+        if (g) g->SetCard(c);
+        return c;
+    }
+    void Give(UserDeck* deck, std::initializer_list<int> ids) {
+        for (int id : ids) Give(deck, id);
+    }
+    Card* ToHand(UserHand* hand, int id) {
+        Card* c = MakeCard(id);
+        hand->AddCard(c);
+        return c;
+    }
+    Card* ToSpace(int space, int id) {
+        Card* c = MakeCard(id);
+        board.spaces[static_cast<size_t>(space)]->SetCard(c);
+        return c;
+    }
+
+    FakeBoard board;
+    CardDeck* drawPile = nullptr;
+};
+
+} // namespace gametest

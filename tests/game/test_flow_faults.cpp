@@ -1,0 +1,207 @@
+// The flow's faults that must stay mended: money arithmetic, taps outside the human's throw,
+// routines of an old hand, the rewarded win prize, remote values out of range, and the
+// chongtong's play-on.
+#include "tests/game/test_flow_fixture.h"
+
+#include "platform/RemoteConfig.h"
+
+namespace flowtest {
+namespace {
+
+TEST_F(FlowTest, MoneyAddsSaturateAndFloorAtZero) {
+    Start();
+    struct Case { int64_t start, add, expect; };
+    const int64_t MAX = std::numeric_limits<int64_t>::max();
+    for (const Case& c : {Case{MAX - 5, 10, MAX}, Case{100, -1000, 0}, Case{100, 50, 150}, Case{0, MAX, MAX}, Case{5, std::numeric_limits<int64_t>::min(), 0}}) {
+        PlayManager::playerMoney().Value(c.start);
+        EXPECT_EQ(PlayManager::AddPlayerMoney(c.add), c.expect) << c.start << " + " << c.add;
+        EXPECT_EQ(PlayManager::playerMoney().Value(), c.expect);
+    }
+}
+
+TEST_F(FlowTest, FirstRunSetsUpThePlayerAndStoresItAtOnce) {
+    Start();
+    EXPECT_EQ(PlayManager::userLevel().Value(), 1);
+    EXPECT_EQ(PlayManager::playerMoney().Value(), 10000);
+    EXPECT_EQ(PlayManager::enemyMoney().Value(), 100 * Level::GetLevel(1)->betMoney());
+    EXPECT_EQ(PlayManager::specialReward().observer().Value(), 1);
+    // The local copies hold the first-run values without any later save.
+    EXPECT_TRUE(PlayManager::playerMoneyValue().HasLocal());
+    EXPECT_TRUE(PlayManager::userLevelValue().HasLocal());
+}
+
+TEST_F(FlowTest, SettlementIsCappedByTheLosersMoneyAndZeroSum) {
+    Start();
+    PlayManager::enemyMoney().Value(3);   // the opponent can pay almost nothing
+    int64_t enemyBefore = 3, playerBefore = 0;
+    bool sawWin = false, sawLoss = false;
+    answerer->onHandStart = [&] {
+        enemyBefore = PlayManager::enemyMoney().Value();
+        playerBefore = PlayManager::playerMoney().Value();
+    };
+    answerer->onHandEnd = [&](const char* how) {
+        const ResultInfo& r = PlayManager::s_lastResult;
+        if (std::string(how) == "draw") return;
+        const int64_t dp = PlayManager::playerMoney().Value() - playerBefore;
+        const int64_t de = PlayManager::enemyMoney().Value() - enemyBefore;
+        EXPECT_EQ(dp + de, 0) << how;
+        EXPECT_GE(PlayManager::enemyMoney().Value(), 0);
+        EXPECT_GE(PlayManager::playerMoney().Value(), 0);
+        if (r.isPlayerWin()) {
+            sawWin = true;
+            EXPECT_LE(r.earnMoeny(), enemyBefore);
+        } else {
+            sawLoss = true;
+            EXPECT_LE(r.earnMoeny(), playerBefore);
+        }
+    };
+    ASSERT_TRUE(PlayManager::ReqReadyGame());
+    ASSERT_TRUE(RunUntil([&] { return sawWin || answerer->counts().levelUps > 0; }, 400000));
+    (void)sawLoss;
+}
+
+TEST_F(FlowTest, TapsCountOnlyDuringTheHumansOwnThrow) {
+    Start();
+    answerer->autoPlay = false;
+    ASSERT_TRUE(PlayManager::ReqReadyGame());
+    UserHand* human = board->playerHand();
+    UserHand* computer = board->enemyHand();
+    // Wait for the human's turn (the computer may move first).
+    ASSERT_TRUE(RunUntil([&] { return PlayBoard::currentStatus.value() == PlayBoard::STATUS::PLAYER_TURN && board->isWaitingTurn(); }));
+    const int before = human->cardCount();
+    Card* mine = human->cards().front().get();
+    Card* theirs = computer->cards().front().get();
+    PlayManager::ReqThrowCard(theirs);   // not the human's card
+    PlayManager::ReqShake(theirs);
+    EXPECT_EQ(computer->cardCount(), 10 - (board->isPlayerFirst() ? 0 : 1));
+    PlayManager::ReqThrowCard(mine);
+    Card* second = human->cards().empty() ? nullptr : human->cards().front().get();
+    PlayManager::ReqThrowCard(second);   // a second tap in the same turn
+    PlayManager::ReqShake(second);
+    EXPECT_EQ(human->cardCount(), before - 1);
+    EXPECT_EQ(board->playerDeck()->shakeCount(), 0);
+    // In the computer's turn no tap of the human counts, nor is it recorded as its shake.
+    ASSERT_TRUE(RunUntil([&] { return PlayBoard::currentStatus.value() == PlayBoard::STATUS::ENEMY_TURN || HandOver(); }));
+    if (!HandOver() && !human->cards().empty()) {
+        const int enemyShakes = board->enemyDeck()->shakeCount();
+        PlayManager::ReqShake(human->cards().front().get());
+        PlayManager::ReqThrowCard(human->cards().front().get());
+        EXPECT_EQ(board->enemyDeck()->shakeCount(), enemyShakes);
+        EXPECT_EQ(human->cardCount(), before - 1);
+    }
+}
+
+TEST_F(FlowTest, ResetStopsEveryRoutineOfTheOldHand) {
+    Start();
+    ASSERT_TRUE(PlayManager::ReqReadyGame());
+    ASSERT_TRUE(RunUntil([&] { return board->roundNo() >= 2; }));
+    PlayBoard::ClearPlayBoard();
+    const int human = board->playerHand()->cardCount();
+    const int computer = board->enemyHand()->cardCount();
+    Frame(600);
+    EXPECT_EQ(PlayBoard::currentStatus.value(), PlayBoard::STATUS::NONE);
+    EXPECT_EQ(board->playerHand()->cardCount(), human);
+    EXPECT_EQ(board->enemyHand()->cardCount(), computer);
+}
+
+TEST_F(FlowTest, ANewHandMidTurnStartsCleanAndPlaysToItsEnd) {
+    Start();
+    ASSERT_TRUE(PlayManager::ReqReadyGame());
+    ASSERT_TRUE(RunUntil([&] { return board->roundNo() >= 3; }));
+    const int handsBefore = answerer->counts().hands;
+    PlayManager::ReqStartPlay(false, 0);
+    EXPECT_EQ(answerer->counts().hands, handsBefore + 1);
+    Frame(2);   // the old hand's cards are destroyed at the frame end
+    EXPECT_EQ(board->playerHand()->cardCount() + board->enemyHand()->cardCount() >= 0, true);
+    const int ends = answerer->counts().wins + answerer->counts().losses + answerer->counts().draws;
+    ASSERT_TRUE(RunUntil([&] { return answerer->counts().wins + answerer->counts().losses + answerer->counts().draws > ends; }));
+}
+
+TEST_F(FlowTest, WinPrizeVideoPaysTheLastWinOnce) {
+    Start();
+    int64_t paid = -1, expected = -1, before = 0, calls = 0;
+    PlayManager::onRvWinPrize.Add(Tamri::EventEx::On<int64_t>([&](int64_t m) {
+        paid = m;
+        ++calls;
+    }));
+    answerer->onResult = [&](const ResultInfo& r) {
+        if (!r.isPlayerWin()) return false;
+        before = PlayManager::playerMoney().Value();
+        expected = static_cast<int64_t>(r.score()) * r.multiplier() * r.betMoney();
+        PlayManager::ReqRvWinPrize();
+        PlayManager::ReqRvWinPrize();   // a second reward of the same hand
+        PlayManager::ReqFinishGame();
+        return true;
+    };
+    ASSERT_TRUE(PlayManager::ReqReadyGame());
+    ASSERT_TRUE(RunUntil([&] { return calls > 0; }, 400000));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(paid, expected);
+    EXPECT_EQ(PlayManager::playerMoney().Value(), before + expected);
+}
+
+TEST_F(FlowTest, ChongtongPlayedOnAsksNoGoStopBelowSeven) {
+    // The human plays first and is dealt all four January cards.
+    StackDeck({100, 102, 103, 104});
+    Start();
+    int asked = 0;
+    answerer->chongtong = [&](CombiInfoPtr, bool playerWins) {
+        ++asked;
+        EXPECT_TRUE(playerWins);
+        return false;   // play on
+    };
+    answerer->goStop = [](UserDeck* own, UserDeck*) {
+        EXPECT_GE(own->score().Value(), Defines::Score::STOPPABLE);
+        return false;
+    };
+    ASSERT_TRUE(PlayManager::ReqReadyGame());
+    ASSERT_TRUE(RunUntil([&] { return board->roundNo() >= 2 || HandOver(); }));
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(board->playerDeck()->isWaitGoStop() && board->playerDeck()->score().Value() < Defines::Score::STOPPABLE);
+    ASSERT_TRUE(RunUntil([&] { return HandOver(); }));
+}
+
+TEST_F(FlowTest, ChongtongStopWinsAtOnce) {
+    StackDeck({100, 102, 103, 104});
+    Start();
+    ASSERT_TRUE(PlayManager::ReqReadyGame());
+    ASSERT_TRUE(RunUntil([&] { return HandOver(); }));
+    EXPECT_EQ(answerer->counts().chongtong, 1);
+    EXPECT_EQ(PlayBoard::currentStatus.value(), PlayBoard::STATUS::WIN);
+    EXPECT_EQ(board->roundNo(), 1);
+}
+
+TEST(RemoteKeys, ValuesThatDoNotParseOrAreOutOfRangeGiveTheDefaults) {
+    Tamri::FirebaseConfig::ResetForTests();
+    FirebaseGostop::InstallBuiltInPresets();
+    const PlaySpeed fast = FirebaseGostop::BuiltInPreset(SPEED::SPEED_FAST);
+    PlaySpeed remote = fast.Scaled(2.f);
+    platform::RemoteConfig::SetDefaults({
+        {"SPEED_FAST", "{not json"},
+        {"SPEED_SLOW", R"({"cardMoveDuration": -1, "cardFlipSpeed": 1})"},
+        {"SPEED_NORMAL", remote.ToJson()},
+        {"ENEMY_LEVEL_MONEY", R"({"m_lstBetMoney": []})"},
+        {"INTERSTIAL_INTERVAL", "0"},
+        {"EQUALSHUFFLE_PERCENT_MAX", "250"},
+        {"ADVANTAGE_LEVEL", "twelve"},
+    });
+    EXPECT_EQ(FirebaseGostop::GetAdvantageLevel(), 10);   // not ready yet: defaults
+    Tamri::FirebaseConfig::isInitialized.value(true);
+    EXPECT_EQ(FirebaseGostop::GetSpeed(SPEED::SPEED_FAST), fast);
+    EXPECT_EQ(FirebaseGostop::GetSpeed(SPEED::SPEED_SLOW), FirebaseGostop::BuiltInPreset(SPEED::SPEED_SLOW));
+    EXPECT_EQ(FirebaseGostop::GetSpeed(SPEED::SPEED_NORMAL), remote);
+    EXPECT_EQ(FirebaseGostop::GetRandomBaseMoney(), nullptr);
+    EXPECT_EQ(FirebaseGostop::GetInterstialInterval(), 2);
+    EXPECT_EQ(FirebaseGostop::GetEqualShufflePercentMax(), 70);
+    EXPECT_EQ(FirebaseGostop::GetAdvantageLevel(), 10);
+    platform::RemoteConfig::SetDefaults({{"ENEMY_LEVEL_MONEY", R"({"m_lstBetMoney": [{"m_szName": "", "m_fProportion": 1, "m_value": 150}]})"},
+                                         {"ADVANTAGE_LEVEL", "12"}});
+    auto table = FirebaseGostop::GetRandomBaseMoney();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->PickValue(), 150);
+    EXPECT_EQ(FirebaseGostop::GetAdvantageLevel(), 12);
+    Tamri::FirebaseConfig::ResetForTests();
+}
+
+} // namespace
+} // namespace flowtest

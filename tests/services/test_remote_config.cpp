@@ -1,0 +1,130 @@
+// The remote configuration against a local server: a fetched JSON object becomes the values
+// once the first fetch ends; a refused connection, a bad reply or no address leaves the
+// defaults; the 5-second throttle; the version check.
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <atomic>
+#include <thread>
+
+#include "engine/Engine.h"
+#include "engine/Time.h"
+#include "platform/RemoteConfig.h"
+#include "platform/Settings.h"
+#include "services/FirebaseConfig.h"
+
+namespace {
+
+using Tamri::FirebaseConfig;
+
+class RemoteConfigTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Engine::Reset();
+        engine::Time::SetFixedClock(true);
+        platform::Settings::Reset();
+        FirebaseConfig::ResetForTests();
+    }
+    void TearDown() override {
+        if (m_server) {
+            m_server->stop();
+            m_thread.join();
+        }
+        FirebaseConfig::ResetForTests();
+        platform::Settings::Reset();
+        engine::Time::SetFixedClock(false);
+        engine::Engine::Reset();
+    }
+    void Serve(std::string body, int status = 200) {
+        m_server = std::make_unique<httplib::Server>();
+        m_server->Get("/config", [body, status](const httplib::Request&, httplib::Response& res) {
+            res.status = status;
+            res.set_content(body, "application/json");
+        });
+        m_port = m_server->bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server->listen_after_bind(); });
+        platform::Settings::Set("REMOTE_CONFIG_URL", "http://127.0.0.1:" + std::to_string(m_port) + "/config");
+    }
+    // Runs the fetch completions on this thread until one arrived.
+    static bool Fetch(bool* result) {
+        std::atomic<int> done{0};
+        bool ok = false;
+        if (!FirebaseConfig::FetchAsync(Tamri::EventEx::On<bool>([&](bool r) { ok = r, done = 1; }))) return false;
+        for (int i = 0; i < 500 && !done; ++i) {
+            FirebaseConfig::DrainCallbacks();
+            if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        *result = ok;
+        return done == 1;
+    }
+
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+    int m_port = 0;
+};
+
+TEST_F(RemoteConfigTest, FetchedValuesReplaceTheDefaultsOnceReady) {
+    Serve(R"({"INTERSTIAL_INTERVAL": 4, "BIG": 8589934593, "NAME": "x", "REC": {"a": 1}})");
+    platform::RemoteConfig::SetDefaults({{"INTERSTIAL_INTERVAL", "2"}});
+    EXPECT_EQ(FirebaseConfig::GetInt("INTERSTIAL_INTERVAL", 9), 9);   // not ready: the caller's default
+    bool ok = false;
+    ASSERT_TRUE(Fetch(&ok));
+    EXPECT_TRUE(ok);
+    FirebaseConfig::isInitialized.value(true);
+    EXPECT_EQ(FirebaseConfig::GetInt("INTERSTIAL_INTERVAL", 9), 4);
+    EXPECT_EQ(FirebaseConfig::GetInt("BIG", 0), 1);   // the low 32 bits
+    EXPECT_EQ(FirebaseConfig::GetString("NAME", ""), "x");
+    EXPECT_EQ(FirebaseConfig::GetLong("NAME", 5), 5);   // not a number: the default
+    EXPECT_EQ(FirebaseConfig::GetString("REC", ""), R"({"a":1})");
+}
+
+TEST_F(RemoteConfigTest, FailuresLeaveTheDefaults) {
+    struct Case { const char* name; std::string body; int status; bool serve; };
+    for (const Case& c : {Case{"not json", "{oops", 200, true}, Case{"not an object", "[1,2]", 200, true},
+                          Case{"http error", "{}", 500, true}, Case{"refused", "", 0, false}}) {
+        SCOPED_TRACE(c.name);
+        FirebaseConfig::ResetForTests();
+        if (c.serve) {
+            Serve(c.body, c.status);
+        } else {
+            platform::Settings::Set("REMOTE_CONFIG_URL", "http://127.0.0.1:1/config");
+            platform::Settings::Set("REMOTE_CONFIG_TIMEOUT_MS", 2000);
+        }
+        platform::RemoteConfig::SetDefaults({{"ADVANTAGE_LEVEL", "10"}});
+        bool ok = true;
+        ASSERT_TRUE(Fetch(&ok));
+        EXPECT_FALSE(ok);
+        FirebaseConfig::isInitialized.value(true);
+        EXPECT_EQ(FirebaseConfig::GetInt("ADVANTAGE_LEVEL", 3), 10);
+        if (m_server) {
+            m_server->stop();
+            m_thread.join();
+            m_server.reset();
+        }
+    }
+}
+
+TEST_F(RemoteConfigTest, NoAddressMeansNoServiceAndTheThrottleHolds) {
+    bool ok = true;
+    ASSERT_TRUE(Fetch(&ok));
+    EXPECT_FALSE(ok);
+    // 4.9 s later a fetch is refused and never calls back; at 5.0 s it starts.
+    for (int i = 0; i < 294; ++i) engine::Engine::Tick(1.0 / 60.0);
+    EXPECT_FALSE(FirebaseConfig::FetchAsync(Tamri::EventEx::On<bool>([](bool) { ADD_FAILURE(); })));
+    for (int i = 0; i < 7; ++i) engine::Engine::Tick(1.0 / 60.0);
+    EXPECT_TRUE(FirebaseConfig::FetchAsync({}));
+}
+
+TEST_F(RemoteConfigTest, ClientVersionCheck) {
+    struct Case { const char* required; const char* app; bool valid; };
+    FirebaseConfig::isInitialized.value(true);
+    for (const Case& c : {Case{"", "1.0", true}, Case{"1.2", "1.2.3", true}, Case{"1.10", "1.9", false},
+                          Case{"1.5", "2.0", false}, Case{"1.x", "1.0", true}}) {
+        platform::RemoteConfig::SetDefaults({{"VALID_CLIENT_VERSION", c.required}});
+        platform::Settings::Set("APP_VERSION", c.app);
+        EXPECT_EQ(FirebaseConfig::CheckClientVersion(), c.valid) << c.required << " vs " << c.app;
+    }
+}
+
+} // namespace
