@@ -1,0 +1,363 @@
+#include "engine/ui/Canvas.h"
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include "engine/Engine.h"
+#include "engine/Time.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Gui.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/RectUtil.h"
+#include "engine/ui/Texture.h"
+
+namespace engine::ui {
+
+namespace {
+std::vector<Canvas*>& Registry() {
+    static std::vector<Canvas*> r;
+    return r;
+}
+bool g_installed = false;
+int64_t g_lastLayoutFrame = -1;
+DrawStats g_lastStats;
+
+// Lives as long as the engine holds the render hook; an engine reset drops the hook and with it
+// this guard, so the next EnsureInstalled adds the hook again.
+struct HookGuard {
+    ~HookGuard() { g_installed = false; }
+};
+
+template<class T> bool Enabled(const T* c) { return c && c->enabled() && !c->isDestroying(); }
+
+std::vector<GameObject*> Children(const GameObject& go) {
+    std::vector<GameObject*> out;
+    out.reserve(go.transform().children().size());
+    for (Transform* t : go.transform().children()) out.push_back(&t->gameObject());
+    return out;
+}
+
+// ----- layout
+
+void LayoutTree(GameObject& go) {
+    if (!go.activeInHierarchy() || go.isDestroying()) return;
+    for (ContentSizeFitter* f : go.GetComponents<ContentSizeFitter>())
+        if (Enabled(f)) f->SetLayout();
+    for (GridLayout* g : go.GetComponents<GridLayout>())
+        if (Enabled(g)) g->SetLayout();
+    for (GameObject* c : Children(go)) LayoutTree(*c);
+}
+
+// ----- draw lists
+
+struct Item {
+    Graphic* graphic;
+    float alpha;
+    bool blocks;
+    bool raycast;
+    int clip;   // index into Frame::clips, -1 none
+};
+struct Layer {
+    int order = 0;
+    std::vector<Item> items;
+};
+struct Frame {
+    std::vector<Layer> layers;
+    std::vector<Rect> clips;
+    std::vector<const Item*> ordered;   // draw order
+};
+struct VisitState {
+    float alpha = 1.f;
+    bool blocks = true;
+    bool raycast = true;
+    int clip = -1;
+};
+
+void Visit(Frame& f, GameObject& go, VisitState st, size_t layer, bool isRoot) {
+    if (!go.activeInHierarchy() || go.isDestroying()) return;
+    for (CanvasGroup* g : go.GetComponents<CanvasGroup>()) {
+        if (!Enabled(g)) continue;
+        if (g->ignoreParentGroups) { st.alpha = g->alpha; st.blocks = g->blocksRaycasts; }
+        else { st.alpha *= g->alpha; st.blocks = st.blocks && g->blocksRaycasts; }
+    }
+    if (!isRoot) {
+        if (Canvas* c = go.GetComponent<Canvas>(); Enabled(c)) {
+            st.raycast = c->raycasting;
+            if (c->overrideSorting) {
+                f.layers.push_back(Layer{c->sortingOrder, {}});
+                layer = f.layers.size() - 1;
+            }
+        }
+    }
+    if (RectMask* m = go.GetComponent<RectMask>(); Enabled(m)) {
+        if (const RectTransform* rt = go.rectTransform()) {
+            Rect r = WorldBounds(*rt);
+            if (st.clip >= 0) r = f.clips[static_cast<size_t>(st.clip)].Intersect(r);
+            f.clips.push_back(r);
+            st.clip = static_cast<int>(f.clips.size()) - 1;
+        }
+    }
+    for (Graphic* g : go.GetComponents<Graphic>())
+        if (Enabled(g)) f.layers[layer].items.push_back({g, st.alpha, st.blocks, st.raycast, st.clip});
+    for (GameObject* c : Children(go)) Visit(f, *c, st, layer, false);
+}
+
+void Collect(Frame& f) {
+    std::vector<Canvas*> roots;
+    for (Canvas* c : Registry())
+        if (c->isActiveAndEnabled() && !c->isDestroying() && c->isRootCanvas()) roots.push_back(c);
+    for (Canvas* c : roots) {
+        f.layers.push_back(Layer{c->sortingOrder, {}});
+        VisitState st;
+        st.raycast = c->raycasting;
+        Visit(f, c->gameObject(), st, f.layers.size() - 1, true);
+    }
+    std::vector<size_t> idx(f.layers.size());
+    for (size_t i = 0; i < idx.size(); ++i) idx[i] = i;
+    std::stable_sort(idx.begin(), idx.end(), [&](size_t a, size_t b) { return f.layers[a].order < f.layers[b].order; });
+    for (size_t i : idx)
+        for (const Item& it : f.layers[i].items) f.ordered.push_back(&it);
+}
+} // namespace
+
+// ---------------------------------------------------------------- Canvas
+
+bool Canvas::isRootCanvas() const {
+    for (Transform* t = transform().parent(); t; t = t->parent())
+        if (Canvas* c = t->gameObject().GetComponent<Canvas>(); Enabled(c)) return false;
+    return true;
+}
+
+Canvas* Canvas::rootCanvas() const {
+    const Canvas* root = this;
+    for (Transform* t = transform().parent(); t; t = t->parent())
+        if (Canvas* c = t->gameObject().GetComponent<Canvas>(); Enabled(c)) root = c;
+    return const_cast<Canvas*>(root);
+}
+
+float Canvas::scaleFactor() const { return rootCanvas()->m_scale; }
+
+int Canvas::renderOrder() const {
+    if (isRootCanvas() || overrideSorting) return sortingOrder;
+    for (Transform* t = transform().parent(); t; t = t->parent())
+        if (Canvas* c = t->gameObject().GetComponent<Canvas>(); Enabled(c)) return c->renderOrder();
+    return sortingOrder;
+}
+
+void Canvas::ForceUpdateCanvases() { UISystem::UpdateLayout(); }
+
+Canvas* Canvas::Of(const GameObject& go) {
+    for (const Transform* t = &go.transform(); t; t = t->parent())
+        if (Canvas* c = t->gameObject().GetComponent<Canvas>(); Enabled(c)) return c;
+    return nullptr;
+}
+
+void Canvas::OnEnabled() {
+    UISystem::Register(this);
+    UISystem::EnsureInstalled();
+}
+
+void Canvas::OnDisabled() { UISystem::Unregister(this); }
+
+void Canvas::OnLateUpdate() {
+    if (g_lastLayoutFrame != Time::frameCount()) UISystem::UpdateLayout();
+}
+
+// ---------------------------------------------------------------- CanvasScaler
+
+float CanvasScaler::ComputeScale(glm::vec2 screen) const {
+    if (uiScaleMode == ScaleMode::ConstantPixelSize) return scaleFactor > 0 ? scaleFactor : 1.f;
+    if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1.f;
+    const float sx = screen.x / referenceResolution.x, sy = screen.y / referenceResolution.y;
+    switch (screenMatchMode) {
+    case ScreenMatchMode::Expand: return std::min(sx, sy);
+    case ScreenMatchMode::Shrink: return std::max(sx, sy);
+    case ScreenMatchMode::MatchWidthOrHeight:
+    default: {
+        const float m = std::clamp(matchWidthOrHeight, 0.f, 1.f);
+        return std::pow(2.f, std::log2(sx) + (std::log2(sy) - std::log2(sx)) * m);
+    }
+    }
+}
+
+// ---------------------------------------------------------------- UISystem
+
+void UISystem::Register(Canvas* c) {
+    auto& r = Registry();
+    if (std::find(r.begin(), r.end(), c) == r.end()) r.push_back(c);
+}
+
+void UISystem::Unregister(Canvas* c) {
+    auto& r = Registry();
+    r.erase(std::remove(r.begin(), r.end(), c), r.end());
+}
+
+void UISystem::EnsureInstalled() {
+    if (g_installed) return;
+    g_installed = true;
+    auto guard = std::make_shared<HookGuard>();
+    Engine::AddRenderHook([guard](SDL_Renderer* r) { UISystem::Render(r); }, kRenderOrder);
+    // The engine destroys its renderer after quitting: its GPU copies are forgotten first, so a
+    // later renderer at the same address never meets them.
+    Engine::AddQuitHook([guard] { ForgetRenderer(Engine::renderer()); });
+}
+
+glm::vec2 UISystem::screenSize() {
+    const int w = Engine::screenWidth(), h = Engine::screenHeight();
+    return {w > 0 ? w : 1280, h > 0 ? h : 720};
+}
+
+void UISystem::UpdateLayout() {
+    g_lastLayoutFrame = Time::frameCount();
+    const glm::vec2 screen = screenSize();
+    std::vector<Canvas*> roots;
+    for (Canvas* c : Registry())
+        if (c->isActiveAndEnabled() && !c->isDestroying() && c->isRootCanvas()) roots.push_back(c);
+    for (Canvas* c : roots) {
+        RectTransform* rt = c->gameObject().rectTransform();
+        const CanvasScaler* sc = c->gameObject().GetComponent<CanvasScaler>();
+        c->m_scale = Enabled(sc) ? sc->ComputeScale(screen) : 1.f;
+        if (!(c->m_scale > 0)) c->m_scale = 1.f;
+        if (!rt) continue;
+        rt->anchorMin = rt->anchorMax = glm::vec2(0.f);
+        rt->pivot = glm::vec2(0.5f);
+        rt->sizeDelta = screen / c->m_scale;
+        rt->localScale = glm::vec3(c->m_scale, c->m_scale, 1.f);
+        rt->SetLocalRotation(glm::quat(1.f, 0.f, 0.f, 0.f));
+        if (!rt->parent()) rt->anchoredPosition = screen * 0.5f;
+        else rt->SetPosition(glm::vec3(screen * 0.5f, 0.f));
+    }
+    for (Canvas* c : roots)
+        if (c->isActiveAndEnabled()) LayoutTree(c->gameObject());
+    // Size observers, after every rectangle has its size.
+    std::vector<std::pair<RectSizeObserver*, Component*>> fire;
+    std::function<void(GameObject&)> scan = [&](GameObject& go) {
+        if (!go.activeInHierarchy() || go.isDestroying()) return;
+        if (const RectTransform* rt = go.rectTransform()) {
+            for (const auto& comp : go.components()) {
+                auto* obs = dynamic_cast<RectSizeObserver*>(comp.get());
+                if (!obs || !comp->isActiveAndEnabled() || comp->isDestroying()) continue;
+                const glm::vec2 size = rt->size();
+                if (!obs->m_uiRectSeen) { obs->m_uiRectSeen = true; obs->m_uiLastRectSize = size; continue; }
+                if (size != obs->m_uiLastRectSize) {
+                    obs->m_uiLastRectSize = size;
+                    fire.emplace_back(obs, comp.get());
+                }
+            }
+        }
+        for (GameObject* ch : Children(go)) scan(*ch);
+    };
+    for (Canvas* c : roots) scan(c->gameObject());
+    for (auto& [obs, comp] : fire) {
+        Ref<Component> alive(comp);
+        if (alive && comp->isActiveAndEnabled()) obs->OnRectTransformDimensionsChange();
+    }
+}
+
+void UISystem::DrawCanvases(DrawContext& dc) {
+    Frame f;
+    Collect(f);
+    VertexHelper vh;
+    std::vector<DrawContext::Vertex> verts;
+    const Rect screen(0, 0, static_cast<float>(dc.screenWidth()), static_cast<float>(dc.screenHeight()));
+    for (const Item* it : f.ordered) {
+        Graphic* g = it->graphic;
+        if (it->alpha <= 0.f) continue;
+        vh.Clear();
+        g->OnPopulateMesh(vh);
+        if (vh.vertices.empty() || vh.indices.empty()) continue;
+        const Affine2 a = WorldAffine(g->gameObject().transform());
+        const Color tint = g->tintColor() * Color(1, 1, 1, it->alpha);
+        verts.resize(vh.vertices.size());
+        glm::vec2 mn(1e30f), mx(-1e30f);
+        for (size_t i = 0; i < vh.vertices.size(); ++i) {
+            const UIVertex& v = vh.vertices[i];
+            verts[i].pos = a.Apply(v.position);
+            verts[i].uv = v.uv;
+            verts[i].color = v.color * tint;
+            mn = glm::min(mn, verts[i].pos);
+            mx = glm::max(mx, verts[i].pos);
+        }
+        const Rect bounds = Rect::MinMax(mn, mx);
+        const Rect* clip = it->clip >= 0 ? &f.clips[static_cast<size_t>(it->clip)] : nullptr;
+        if (!(clip ? *clip : screen).Overlaps(bounds)) continue;
+        dc.SetClip(clip);
+        Texture* tex = g->mainTexture();
+        // Meshes made of quads (AddQuad / AddRect) go quad by quad, so upright ones take the
+        // renderer's rectangle path.
+        const auto& idx = vh.indices;
+        bool quads = verts.size() % 4 == 0 && idx.size() == verts.size() / 4 * 6;
+        for (size_t q = 0; quads && q < verts.size() / 4; ++q) {
+            const int b = static_cast<int>(q * 4);
+            const int* k = &idx[q * 6];
+            quads = k[0] == b && k[1] == b + 1 && k[2] == b + 2 && k[3] == b && k[4] == b + 2 && k[5] == b + 3 &&
+                    verts[q * 4].color == verts[q * 4 + 1].color && verts[q * 4].color == verts[q * 4 + 2].color &&
+                    verts[q * 4].color == verts[q * 4 + 3].color && verts[q * 4].uv.x == verts[q * 4 + 1].uv.x &&
+                    verts[q * 4 + 2].uv.x == verts[q * 4 + 3].uv.x && verts[q * 4 + 1].uv.y == verts[q * 4 + 2].uv.y &&
+                    verts[q * 4].uv.y == verts[q * 4 + 3].uv.y;
+        }
+        if (quads) {
+            for (size_t q = 0; q < verts.size() / 4; ++q) {
+                const auto* v = &verts[q * 4];
+                dc.Quad(tex, {v[0].pos, v[1].pos, v[2].pos, v[3].pos}, {v[1].uv.x, v[1].uv.y, v[2].uv.x, v[0].uv.y}, v[0].color);
+            }
+        } else {
+            dc.Triangles(tex, verts.data(), static_cast<int>(verts.size()), idx.data(), static_cast<int>(idx.size()));
+        }
+    }
+    dc.SetClip(nullptr);
+    dc.Flush();
+}
+
+void UISystem::Render(SDL_Renderer* r) {
+    if (!r) return;
+    UpdateLayout();
+    const glm::vec2 s = screenSize();
+    DrawContext dc(r, static_cast<int>(s.x), static_cast<int>(s.y));
+    DrawCanvases(dc);
+    Gui::RunPass(dc);
+    dc.Flush();
+    g_lastStats = dc.stats();
+}
+
+DrawStats UISystem::lastStats() { return g_lastStats; }
+
+std::vector<RaycastResult> UISystem::RaycastAll(glm::vec2 p) {
+    Frame f;
+    Collect(f);
+    std::vector<RaycastResult> out;
+    for (size_t i = f.ordered.size(); i-- > 0;) {
+        const Item& it = *f.ordered[i];
+        Graphic* g = it.graphic;
+        if (!g->raycastTarget || !it.blocks || !it.raycast) continue;
+        if (it.clip >= 0 && !f.clips[static_cast<size_t>(it.clip)].Contains(p)) continue;
+        const RectTransform* rt = g->rectTransform();
+        if (!rt) continue;
+        const auto local = ScreenToLocal(*rt, p);
+        if (!local) continue;
+        const Rect r = LocalRect(*rt);
+        if (local->x < r.xMin() || local->x > r.xMax() || local->y < r.yMin() || local->y > r.yMax()) continue;
+        if (!g->IsRaycastLocationValid(*local)) continue;
+        out.push_back({&g->gameObject(), g, p, static_cast<int>(i)});
+    }
+    return out;
+}
+
+RaycastResult UISystem::Raycast(glm::vec2 p) {
+    auto all = RaycastAll(p);
+    return all.empty() ? RaycastResult{} : all.front();
+}
+
+bool UISystem::GroupsAllowInteraction(const GameObject& go) {
+    for (const Transform* t = &go.transform(); t; t = t->parent()) {
+        bool stop = false;
+        for (CanvasGroup* g : t->gameObject().GetComponents<CanvasGroup>()) {
+            if (!Enabled(g)) continue;
+            if (!g->interactable) return false;
+            if (g->ignoreParentGroups) stop = true;
+        }
+        if (stop) break;
+    }
+    return true;
+}
+
+} // namespace engine::ui

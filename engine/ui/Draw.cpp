@@ -1,0 +1,197 @@
+#include "engine/ui/Draw.h"
+#include <SDL.h>
+#include <cmath>
+#include "engine/ui/Texture.h"
+
+namespace engine::ui {
+
+namespace {
+SDL_Color ToSdl(const Color& c) {
+    auto b = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); };
+    return SDL_Color{b(c.r), b(c.g), b(c.b), b(c.a)};
+}
+} // namespace
+
+DrawContext::DrawContext(SDL_Renderer* r, int screenW, int screenH) : m_r(r), m_w(screenW), m_h(screenH) {
+    int ow = 0, oh = 0;
+    if (m_r && SDL_GetRendererOutputSize(m_r, &ow, &oh) == 0 && m_w > 0 && m_h > 0) {
+        m_sx = static_cast<float>(ow) / m_w;
+        m_sy = static_cast<float>(oh) / m_h;
+    }
+    if (m_r) {
+        SDL_RenderSetClipRect(m_r, nullptr);
+        CollectGpuGarbage(m_r);
+    }
+    m_verts.reserve(1024);
+    m_indices.reserve(1536);
+}
+
+DrawContext::~DrawContext() {
+    Flush();
+    if (m_r) SDL_RenderSetClipRect(m_r, nullptr);
+}
+
+Rect DrawContext::clip() const {
+    return m_clips.empty() ? Rect(0, 0, static_cast<float>(m_w), static_cast<float>(m_h)) : m_clips.back();
+}
+
+bool DrawContext::Culled(const Rect& b) const {
+    return !clip().Overlaps(b);
+}
+
+void DrawContext::PushClip(const Rect& r) {
+    Flush();
+    m_clips.push_back(clip().Intersect(r));
+    ApplyClip();
+}
+
+void DrawContext::PopClip() {
+    if (m_clips.empty()) return;
+    Flush();
+    m_clips.pop_back();
+    ApplyClip();
+}
+
+void DrawContext::SetClip(const Rect* r) {
+    if (!r && m_clips.empty()) return;
+    if (r && m_clips.size() == 1 && m_clips.back() == *r) return;
+    Flush();
+    m_clips.clear();
+    if (r) m_clips.push_back(Rect(0, 0, static_cast<float>(m_w), static_cast<float>(m_h)).Intersect(*r));
+    ApplyClip();
+}
+
+void DrawContext::ApplyClip() {
+    if (!m_r) return;
+    if (m_clips.empty()) { SDL_RenderSetClipRect(m_r, nullptr); return; }
+    const Rect& c = m_clips.back();
+    SDL_Rect sr;
+    sr.x = static_cast<int>(std::floor(c.x * m_sx));
+    sr.y = static_cast<int>(std::floor((m_h - c.yMax()) * m_sy));
+    sr.w = std::max(0, static_cast<int>(std::ceil(c.xMax() * m_sx)) - sr.x);
+    sr.h = std::max(0, static_cast<int>(std::ceil((m_h - c.y) * m_sy)) - sr.y);
+    if (sr.w == 0 || sr.h == 0) { sr.w = 0; sr.h = 0; }
+    SDL_RenderSetClipRect(m_r, &sr);
+}
+
+void DrawContext::Begin(Texture* tex) {
+    if (m_batchOpen && tex == m_batchTex) return;
+    Flush();
+    m_batchTex = tex;
+    m_batchOpen = true;
+}
+
+bool DrawContext::UprightQuad(Texture* tex, const std::array<glm::vec2, 4>& c, glm::vec4 uv, const Color& color) {
+    if (!(uv.x < uv.z && uv.y < uv.w)) return false;   // a flipped texture region
+    const bool upright = c[0].x == c[1].x && c[2].x == c[3].x && c[0].y == c[3].y && c[1].y == c[2].y;
+    // A rectangle turned in the plane (a tilted card) is one rotated copy; skewed or mirrored
+    // quads (a card half turned over) are left to the triangles.
+    double angle = 0;
+    SDL_FRect dst;
+    if (upright) {
+        if (!(c[0].x < c[2].x && c[0].y < c[2].y)) return false;
+        dst = {c[0].x * m_sx, (m_h - c[2].y) * m_sy, (c[2].x - c[0].x) * m_sx, (c[2].y - c[0].y) * m_sy};
+    } else {
+        if (m_sx != m_sy) return false;
+        const glm::vec2 ex = c[3] - c[0], ey = c[1] - c[0];
+        const float w = glm::length(ex), h = glm::length(ey);
+        if (w <= 0 || h <= 0) return true;
+        if (std::abs(glm::dot(ex, ey)) > 1e-3f * w * h) return false;          // not square-cornered
+        if (ex.x * ey.y - ex.y * ey.x <= 0) return false;                     // mirrored
+        if (glm::length(c[2] - c[1] - ex) > 1e-3f * w) return false;           // not a parallelogram
+        const glm::vec2 mid = (c[0] + c[2]) * 0.5f;
+        dst = {(mid.x - w * 0.5f) * m_sx, (m_h - mid.y - h * 0.5f) * m_sy, w * m_sx, h * m_sy};
+        angle = -std::atan2(ex.y, ex.x) * 180.0 / 3.14159265358979323846;     // SDL turns clockwise, y down
+        if (!tex) {   // a solid colour: the white texel, tinted
+            tex = Texture::White().get();
+            uv = {0, 0, 1, 1};
+        }
+    }
+    if (!m_clips.empty() && m_clips.back().empty()) return true;
+    const SDL_Color col = ToSdl(color);
+    if (!tex) {
+        Flush();
+        SDL_SetRenderDrawBlendMode(m_r, col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(m_r, col.r, col.g, col.b, col.a);
+        SDL_RenderFillRectF(m_r, &dst);
+        SDL_SetRenderDrawBlendMode(m_r, SDL_BLENDMODE_BLEND);
+        ++m_stats.drawCalls;
+        m_stats.triangles += 2;
+        return true;
+    }
+    const float tw = static_cast<float>(tex->width()), th = static_cast<float>(tex->height());
+    const float sx = uv.x * tw, sy = uv.y * th, sw = (uv.z - uv.x) * tw, sh = (uv.w - uv.y) * th;
+    // Only whole texels map onto a source rectangle; other regions go as triangles.
+    if (std::abs(sx - std::round(sx)) > 1e-3f || std::abs(sy - std::round(sy)) > 1e-3f ||
+        std::abs(sw - std::round(sw)) > 1e-3f || std::abs(sh - std::round(sh)) > 1e-3f)
+        return false;
+    Flush();
+    SDL_Texture* t = tex->Bind(m_r);
+    if (!t) return true;
+    const SDL_Rect src{static_cast<int>(std::lround(sx)), static_cast<int>(std::lround(sy)), static_cast<int>(std::lround(sw)),
+                       static_cast<int>(std::lround(sh))};
+    if (src.w <= 0 || src.h <= 0) return true;
+    tex->SetBlending(t, !upright || !(tex->opaque() && col.a == 255));   // turned copies have open corners
+    SDL_SetTextureColorMod(t, col.r, col.g, col.b);
+    SDL_SetTextureAlphaMod(t, col.a);
+    if (upright) SDL_RenderCopyF(m_r, t, &src, &dst);
+    else SDL_RenderCopyExF(m_r, t, &src, &dst, angle, nullptr, SDL_FLIP_NONE);
+    ++m_stats.drawCalls;
+    m_stats.triangles += 2;
+    return true;
+}
+
+void DrawContext::Quad(Texture* tex, const std::array<glm::vec2, 4>& c, glm::vec4 uv, const Color& color) {
+    if (!m_r) return;
+    if (UprightQuad(tex, c, uv, color)) return;
+    Vertex v[4] = {
+        {c[0], {uv.x, uv.w}, color},
+        {c[1], {uv.x, uv.y}, color},
+        {c[2], {uv.z, uv.y}, color},
+        {c[3], {uv.z, uv.w}, color},
+    };
+    static const int idx[6] = {0, 1, 2, 0, 2, 3};
+    Triangles(tex, v, 4, idx, 6);
+}
+
+void DrawContext::Triangles(Texture* tex, const Vertex* v, int vertexCount, const int* indices, int indexCount) {
+    if (!m_r || vertexCount <= 0 || indexCount <= 0) return;
+    if (!m_clips.empty() && m_clips.back().empty()) return;
+    Begin(tex);
+    const int base = static_cast<int>(m_verts.size());
+    for (int i = 0; i < vertexCount; ++i) {
+        SDL_Vertex sv;
+        sv.position.x = v[i].pos.x * m_sx;
+        sv.position.y = (m_h - v[i].pos.y) * m_sy;
+        sv.tex_coord.x = v[i].uv.x;
+        sv.tex_coord.y = v[i].uv.y;
+        sv.color = ToSdl(v[i].color);
+        m_verts.push_back(sv);
+    }
+    for (int i = 0; i < indexCount; ++i) m_indices.push_back(base + indices[i]);
+    m_stats.triangles += indexCount / 3;
+}
+
+void DrawContext::Flush() {
+    if (!m_batchOpen) return;
+    m_batchOpen = false;
+    if (m_verts.empty()) return;
+    SDL_Texture* t = m_batchTex ? m_batchTex->Bind(m_r) : nullptr;
+    if (m_batchTex && !t) {   // upload failed: draw nothing rather than solid boxes
+        m_verts.clear();
+        m_indices.clear();
+        return;
+    }
+    if (t) {   // triangles blend at their edges, and their vertex colours apply in full
+        m_batchTex->SetBlending(t, true);
+        SDL_SetTextureColorMod(t, 255, 255, 255);
+        SDL_SetTextureAlphaMod(t, 255);
+    }
+    SDL_RenderGeometry(m_r, t, m_verts.data(), static_cast<int>(m_verts.size()), m_indices.data(),
+                       static_cast<int>(m_indices.size()));
+    ++m_stats.drawCalls;
+    m_verts.clear();
+    m_indices.clear();
+}
+
+} // namespace engine::ui

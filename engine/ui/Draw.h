@@ -1,0 +1,75 @@
+#pragma once
+// The toolkit's drawing on an SDL renderer. Positions are screen pixels with the origin at the
+// bottom-left and y upwards (the canvas convention); the flip to SDL's y-down happens here only.
+// Consecutive triangles with the same texture and clip go out as one SDL_RenderGeometry call.
+#include <array>
+#include <cstdint>
+#include <vector>
+#include <glm/glm.hpp>
+#include "engine/ui/Color.h"
+#include "engine/ui/Rect.h"
+
+struct SDL_Renderer;
+struct SDL_Vertex;
+
+namespace engine::ui {
+
+class Texture;
+
+struct DrawStats {
+    int drawCalls = 0;
+    int triangles = 0;
+};
+
+class DrawContext {
+public:
+    // `screenW` x `screenH` is the logical screen; when the renderer's output has another size
+    // (a high-density display) everything is scaled to it.
+    DrawContext(SDL_Renderer* r, int screenW, int screenH);
+    ~DrawContext();
+    DrawContext(const DrawContext&) = delete;
+    DrawContext& operator=(const DrawContext&) = delete;
+
+    SDL_Renderer* renderer() const noexcept { return m_r; }
+    int screenWidth() const noexcept { return m_w; }
+    int screenHeight() const noexcept { return m_h; }
+
+    // Clipping to axis-aligned screen rectangles; nested clips intersect.
+    void PushClip(const Rect& screenRect);
+    void PopClip();
+    // Replaces every clip by `r` (none: the whole screen).
+    void SetClip(const Rect* r);
+    // The current clip (the whole screen when none).
+    Rect clip() const;
+    // True when nothing inside `bounds` could be visible under the current clip.
+    bool Culled(const Rect& bounds) const;
+
+    // A quad with corners bottom-left, top-left, top-right, bottom-right and texture coordinates
+    // (u0, v0) top-left to (u1, v1) bottom-right (SDL convention, v downwards). No texture: solid.
+    // Upright quads go out as plain rectangle copies and fills (far quicker on the software
+    // renderer); turned or mirrored ones as triangles.
+    void Quad(Texture* tex, const std::array<glm::vec2, 4>& corners, glm::vec4 uv, const Color& color);
+    // Triangles: positions, texture coordinates (v downwards) and colours per vertex.
+    struct Vertex { glm::vec2 pos; glm::vec2 uv; Color color; };
+    void Triangles(Texture* tex, const Vertex* v, int vertexCount, const int* indices, int indexCount);
+
+    // Sends what is batched (also done by the destructor).
+    void Flush();
+    const DrawStats& stats() const noexcept { return m_stats; }
+
+private:
+    void Begin(Texture* tex);
+    bool UprightQuad(Texture* tex, const std::array<glm::vec2, 4>& c, glm::vec4 uv, const Color& color);
+    void ApplyClip();
+    SDL_Renderer* m_r;
+    int m_w, m_h;
+    float m_sx = 1.f, m_sy = 1.f;      // logical -> output pixels
+    std::vector<Rect> m_clips;
+    Texture* m_batchTex = nullptr;
+    bool m_batchOpen = false;
+    std::vector<SDL_Vertex> m_verts;
+    std::vector<int> m_indices;
+    DrawStats m_stats;
+};
+
+} // namespace engine::ui

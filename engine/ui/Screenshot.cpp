@@ -1,0 +1,88 @@
+#include "engine/ui/Screenshot.h"
+#include <SDL.h>
+#include <SDL_image.h>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
+
+namespace engine::ui {
+
+PixelBuffer ReadPixels(SDL_Renderer* r) {
+    if (!r) return {};
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(r, &w, &h) != 0 || w <= 0 || h <= 0) return {};
+    PixelBuffer pb(w, h);
+    if (SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, pb.pixels.data(), w * 4) != 0) return {};
+    return pb;
+}
+
+bool SavePNG(const PixelBuffer& pb, const std::string& path, std::string* error) {
+    auto fail = [&](const std::string& what) {
+        if (error) *error = what;
+        return false;
+    };
+    if (pb.empty()) return fail("nothing to save");
+    PixelBuffer straight = pb;
+    straight.Unpremultiply();
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(straight.pixels.data(), straight.width, straight.height, 32,
+                                                        straight.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return fail(std::string("cannot make a surface: ") + SDL_GetError());
+    const std::filesystem::path target(path);
+    std::filesystem::path tmp = target;
+    tmp += ".tmp-" + std::to_string(static_cast<long>(getpid()));
+    const int rc = IMG_SavePNG(s, tmp.c_str());
+    SDL_FreeSurface(s);
+    if (rc != 0) {
+        std::error_code ec;
+        std::filesystem::remove(tmp, ec);
+        return fail("cannot write '" + path + "': " + IMG_GetError());
+    }
+    if (FILE* f = std::fopen(tmp.c_str(), "rb+")) {   // on disk before it replaces the old file
+        fsync(fileno(f));
+        std::fclose(f);
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, target, ec);
+    if (ec) {
+        std::filesystem::remove(tmp, ec);
+        return fail("cannot write '" + path + "': " + ec.message());
+    }
+    return true;
+}
+
+bool SaveScreenshot(SDL_Renderer* r, const std::string& path, std::string* error) {
+    PixelBuffer pb = ReadPixels(r);
+    if (pb.empty()) {
+        if (error) *error = std::string("cannot read the screen: ") + SDL_GetError();
+        return false;
+    }
+    return SavePNG(pb, path, error);
+}
+
+OffscreenTarget::OffscreenTarget(int width, int height) : m_w(width), m_h(height) {
+    if (width <= 0 || height <= 0) return;
+    m_surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (m_surface) m_renderer = SDL_CreateSoftwareRenderer(m_surface);
+    if (m_renderer) SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+}
+
+OffscreenTarget::~OffscreenTarget() {
+    if (m_renderer) {
+        ForgetRenderer(m_renderer);
+        SDL_DestroyRenderer(m_renderer);
+    }
+    if (m_surface) SDL_FreeSurface(m_surface);
+}
+
+void OffscreenTarget::Clear(const Color& c) {
+    if (!m_renderer) return;
+    auto b = [](float v) { return static_cast<Uint8>(v <= 0 ? 0 : v >= 1 ? 255 : v * 255.f + 0.5f); };
+    SDL_SetRenderDrawColor(m_renderer, b(c.r), b(c.g), b(c.b), b(c.a));
+    SDL_RenderSetClipRect(m_renderer, nullptr);
+    SDL_RenderClear(m_renderer);
+}
+
+PixelBuffer OffscreenTarget::Read() const { return ReadPixels(m_renderer); }
+
+} // namespace engine::ui

@@ -1,0 +1,116 @@
+#pragma once
+// Pictures for the UI: a plain pixel buffer (what the art code paints with cairo), a texture that
+// keeps those pixels and uploads them to whichever SDL renderer draws it, and a sprite, a region
+// of a texture with a pivot and nine-slice borders.
+//
+// GPU copies are made lazily on the renderer that draws them. Textures never destroy a GPU copy
+// outside a draw on that same renderer (a destroyed texture queues its copy for the next draw), so
+// no SDL call touches a renderer that may already be gone. Whoever destroys an SDL_Renderer the
+// toolkit has drawn on calls ForgetRenderer(r) first; the renderer frees its copies itself.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+#include <glm/glm.hpp>
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace engine::ui {
+
+// 32-bit pixels 0xAARRGGBB (native endian, the layout of cairo's ARGB32), rows top to bottom,
+// no padding between rows.
+struct PixelBuffer {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    // True when the colour channels are premultiplied by alpha (cairo's data is).
+    bool premultiplied = false;
+
+    PixelBuffer() = default;
+    PixelBuffer(int w, int h, uint32_t fill = 0);
+    // Copies rows of `stride` bytes (cairo_image_surface_get_stride) into a packed buffer.
+    static PixelBuffer FromARGB32(const uint8_t* data, int width, int height, int stride, bool premultiplied);
+
+    bool empty() const noexcept { return width <= 0 || height <= 0; }
+    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    uint32_t& at(int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; }
+    // Converts premultiplied pixels to straight alpha in place (no-op when already straight).
+    void Unpremultiply();
+};
+
+// Integer rectangle in texture pixels, origin at the top-left.
+struct PixelRect {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+class Texture {
+public:
+    enum class Filter { Linear, Nearest };
+
+    // Takes the pixels (premultiplied ones are converted to straight alpha).
+    static std::shared_ptr<Texture> Create(PixelBuffer pixels, Filter filter = Filter::Linear);
+    // A PNG (or any format SDL_image reads); none with `error` set when it cannot be read.
+    static std::shared_ptr<Texture> Load(const std::string& path, std::string* error = nullptr);
+    // A 1x1 opaque white texture shared by untextured images.
+    static const std::shared_ptr<Texture>& White();
+
+    ~Texture();
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    int width() const noexcept { return m_pixels.width; }
+    int height() const noexcept { return m_pixels.height; }
+    const PixelBuffer& pixels() const noexcept { return m_pixels; }
+    Filter filter() const noexcept { return m_filter; }
+    // Replaces the pixels; the GPU copy follows at the next draw.
+    void SetPixels(PixelBuffer pixels);
+    // Bumped by every SetPixels.
+    uint64_t version() const noexcept { return m_version; }
+    // Every pixel fully opaque (drawing then needs no blending).
+    bool opaque() const noexcept { return m_opaque; }
+
+    // The GPU copy on `r`, made or refreshed when needed (draw code only). None on failure.
+    SDL_Texture* Bind(SDL_Renderer* r);
+    // Sets the copy's blending (draw code only; changes are remembered to skip repeats).
+    void SetBlending(SDL_Texture* t, bool blend);
+
+private:
+    Texture() = default;
+    PixelBuffer m_pixels;
+    Filter m_filter = Filter::Linear;
+    uint64_t m_version = 1;
+    SDL_Texture* m_gpu = nullptr;
+    SDL_Renderer* m_owner = nullptr;
+    uint64_t m_ownerGeneration = 0;
+    uint64_t m_gpuVersion = 0;
+    bool m_opaque = false;
+    bool m_gpuBlend = true;
+};
+
+// A region of a texture. Sizes in canvas units are the pixel sizes divided by pixelsPerUnit.
+struct Sprite {
+    std::shared_ptr<Texture> texture;
+    PixelRect rect;                     // region in the texture
+    glm::vec2 pivot{0.5f};              // 0..1 within the region (for native-size placement)
+    glm::vec4 border{0.f};              // nine-slice insets in pixels: left, bottom, right, top
+    float pixelsPerUnit = 1.f;
+    std::string name;
+
+    // The whole texture (or `rect` when given), pivot in the middle, no border.
+    static std::shared_ptr<Sprite> Create(std::shared_ptr<Texture> texture);
+    static std::shared_ptr<Sprite> Create(std::shared_ptr<Texture> texture, PixelRect rect,
+                                          glm::vec2 pivot = glm::vec2(0.5f), glm::vec4 border = glm::vec4(0.f));
+    // Straight from a pixel buffer (its own texture).
+    static std::shared_ptr<Sprite> FromPixels(PixelBuffer pixels, glm::vec4 border = glm::vec4(0.f));
+
+    glm::vec2 size() const noexcept { return glm::vec2(rect.w, rect.h) / pixelsPerUnit; }
+    bool hasBorder() const noexcept { return border != glm::vec4(0.f); }
+};
+
+// Forgets every GPU copy made on `r` without touching the renderer (call before destroying it).
+void ForgetRenderer(SDL_Renderer* r);
+// Destroys the GPU copies queued by destroyed textures on `r` (draw code, once per frame).
+void CollectGpuGarbage(SDL_Renderer* r);
+
+} // namespace engine::ui

@@ -1,0 +1,214 @@
+// Canvas scaling, anchors and pivots, grid layouts, content fitting and size notifications.
+#include <cmath>
+
+#include "UiFixture.h"
+#include "engine/ui/Layout.h"
+
+using namespace engine;
+using namespace engine::ui;
+
+namespace uitest {
+namespace {
+
+struct ScaleCase {
+    glm::vec2 screen;
+    glm::vec2 reference;
+    float match;
+    float scale;
+};
+
+class ScalerCases : public UiTest, public ::testing::WithParamInterface<ScaleCase> {};
+
+// The reference 720 x 1280 portrait layout on a portrait phone, a tall phone and a landscape
+// window, following the width, the height or both.
+INSTANTIATE_TEST_SUITE_P(Resolutions, ScalerCases, ::testing::Values(
+    ScaleCase{{720, 1280}, {720, 1280}, 0.f, 1.f},
+    ScaleCase{{1080, 1920}, {720, 1280}, 0.f, 1.5f},
+    ScaleCase{{1080, 2340}, {720, 1280}, 0.f, 1.5f},
+    ScaleCase{{1080, 2340}, {720, 1280}, 1.f, 2340.f / 1280.f},
+    ScaleCase{{1280, 720}, {720, 1280}, 0.f, 1280.f / 720.f},
+    ScaleCase{{1280, 720}, {720, 1280}, 1.f, 720.f / 1280.f},
+    ScaleCase{{1280, 720}, {720, 1280}, 0.5f, 1.f}));
+
+TEST_P(ScalerCases, RootCanvasCoversTheScreenAtTheScale) {
+    const ScaleCase c = GetParam();
+    Engine::SetScreenSize(static_cast<int>(c.screen.x), static_cast<int>(c.screen.y));
+    GameObject* canvas = MakeCanvas("Canvas", c.reference, c.match);
+    Canvas::ForceUpdateCanvases();
+    EXPECT_NEAR(canvas->GetComponent<Canvas>()->scaleFactor(), c.scale, 1e-4f);
+    const Rect b = WorldBounds(*canvas->rectTransform());
+    EXPECT_NEAR(b.x, 0, 1e-3f);
+    EXPECT_NEAR(b.y, 0, 1e-3f);
+    EXPECT_NEAR(b.width, c.screen.x, 1e-2f);
+    EXPECT_NEAR(b.height, c.screen.y, 1e-2f);
+
+    // A header stretched along the top, 70 units high: always the full width, 70 * scale pixels.
+    GameObject* header = MakeNode("Header", canvas);
+    RectTransform& h = *header->rectTransform();
+    h.anchorMin = {0.f, 1.f};
+    h.anchorMax = {1.f, 1.f};
+    h.pivot = {0.5f, 1.f};
+    h.sizeDelta = {0.f, 70.f};
+    const Rect hb = WorldBounds(h);
+    EXPECT_NEAR(hb.width, c.screen.x, 1e-2f);
+    EXPECT_NEAR(hb.height, 70.f * c.scale, 1e-2f);
+    EXPECT_NEAR(hb.yMax(), c.screen.y, 1e-2f);
+}
+
+TEST_F(UiTest, AnchorsPivotAndOffsetsPlaceTheRectangle) {
+    GameObject* canvas = MakeCanvas("Canvas", {720, 1280}, 0.f);
+    Engine::SetScreenSize(1440, 2560);   // scale 2
+    Canvas::ForceUpdateCanvases();
+    GameObject* badge = MakeNode("Badge", canvas, {-10.f, -20.f}, {100.f, 50.f});
+    RectTransform& rt = *badge->rectTransform();
+    rt.anchorMin = rt.anchorMax = {1.f, 1.f};   // top-right corner
+    rt.pivot = {1.f, 1.f};
+    auto c = WorldCorners(rt);
+    EXPECT_NEAR(c[2].x, 1440 - 20, 1e-3f);      // top-right corner, 10 units in
+    EXPECT_NEAR(c[2].y, 2560 - 40, 1e-3f);
+    EXPECT_NEAR(c[0].x, 1440 - 20 - 200, 1e-3f);
+    EXPECT_NEAR(c[0].y, 2560 - 40 - 100, 1e-3f);
+
+    // A pivot change at run time moves the rectangle around the same anchored point.
+    rt.pivot = {0.f, 0.5f};
+    c = WorldCorners(rt);
+    EXPECT_NEAR(c[0].x, 1440 - 20, 1e-3f);
+    EXPECT_NEAR(c[1].y - c[0].y, 100, 1e-3f);
+    EXPECT_NEAR((c[0].y + c[1].y) / 2, 2560 - 40, 1e-3f);
+
+    // Offsets: a panel stretched with 10-unit margins.
+    GameObject* panel = MakeStretched("Panel", canvas, {10, 20, 30, 40});
+    const Rect pb = WorldBounds(*panel->rectTransform());
+    EXPECT_NEAR(pb.x, 20, 1e-3f);
+    EXPECT_NEAR(pb.y, 40, 1e-3f);
+    EXPECT_NEAR(pb.xMax(), 1440 - 60, 1e-3f);
+    EXPECT_NEAR(pb.yMax(), 2560 - 80, 1e-3f);
+    EXPECT_EQ(GetOffsetMin(*panel->rectTransform()), glm::vec2(10, 20));
+    EXPECT_EQ(GetOffsetMax(*panel->rectTransform()), glm::vec2(-30, -40));
+}
+
+TEST_F(UiTest, FlipAndTiltSqueezeTheDrawnRectangle) {
+    GameObject* canvas = Canvas1();
+    Canvas::ForceUpdateCanvases();
+    Image* card = Box(canvas, "Card", {360, 640}, {90, 135});
+    Transform& t = card->transform();
+    t.SetLocalEulerAngles({0.f, 60.f, 0.f});   // half turned over: half as wide
+    Rect b = WorldBounds(*card->rectTransform());
+    EXPECT_NEAR(b.width, 45.f, 1e-2f);
+    EXPECT_NEAR(b.height, 135.f, 1e-2f);
+    t.SetLocalEulerAngles({-60.f, 0.f, 0.f});  // tilted: half as tall
+    b = WorldBounds(*card->rectTransform());
+    EXPECT_NEAR(b.width, 90.f, 1e-2f);
+    EXPECT_NEAR(b.height, 67.5f, 1e-2f);
+    t.SetLocalEulerAngles({0.f, 0.f, 90.f});   // lying on its side
+    b = WorldBounds(*card->rectTransform());
+    EXPECT_NEAR(b.width, 135.f, 1e-2f);
+    EXPECT_NEAR(b.height, 90.f, 1e-2f);
+}
+
+struct GridCase {
+    GridLayout::Corner corner;
+    GridLayout::Axis axis;
+    int index;
+    glm::vec2 center;   // expected centre in the grid's top-left based pixels (x right, y down)
+};
+
+class GridCases : public UiTest, public ::testing::WithParamInterface<GridCase> {};
+
+// Ten cards in two rows of five (cells 100 x 150, spacing 10, padding 5): where child `index`
+// lands for each start corner and axis.
+INSTANTIATE_TEST_SUITE_P(Corners, GridCases, ::testing::Values(
+    GridCase{GridLayout::Corner::UpperLeft, GridLayout::Axis::Horizontal, 0, {55, 80}},
+    GridCase{GridLayout::Corner::UpperLeft, GridLayout::Axis::Horizontal, 6, {165, 240}},
+    GridCase{GridLayout::Corner::UpperRight, GridLayout::Axis::Horizontal, 0, {495, 80}},
+    GridCase{GridLayout::Corner::LowerLeft, GridLayout::Axis::Horizontal, 0, {55, 240}},
+    GridCase{GridLayout::Corner::LowerRight, GridLayout::Axis::Horizontal, 9, {55, 80}},
+    GridCase{GridLayout::Corner::UpperLeft, GridLayout::Axis::Vertical, 1, {55, 240}},
+    GridCase{GridLayout::Corner::UpperLeft, GridLayout::Axis::Vertical, 2, {165, 80}}));
+
+TEST_P(GridCases, ChildLandsInItsCell) {
+    const GridCase gc = GetParam();
+    GameObject* canvas = Canvas1();
+    GameObject* hand = GameObject::Create("Hand", &canvas->transform(), true);
+    RectTransform& hr = *hand->rectTransform();
+    hr.anchorMin = hr.anchorMax = {0.f, 1.f};   // top-left of the screen
+    hr.pivot = {0.f, 1.f};
+    hr.anchoredPosition = {0.f, 0.f};
+    hr.sizeDelta = {550.f, 315.f};
+    auto* grid = hand->AddComponent<GridLayout>();
+    grid->cellSize = {100, 150};
+    grid->spacing = {10, 10};
+    grid->padding = {5, 5, 5, 5};
+    grid->constraint = gc.axis == GridLayout::Axis::Horizontal ? GridLayout::Constraint::FixedColumnCount
+                                                                : GridLayout::Constraint::FixedRowCount;
+    grid->constraintCount = gc.axis == GridLayout::Axis::Horizontal ? 5 : 2;
+    grid->startCorner = gc.corner;
+    grid->startAxis = gc.axis;
+    std::vector<GameObject*> cards;
+    for (int i = 0; i < 10; ++i) cards.push_back(MakeNode("Card" + std::to_string(i), hand));
+    Canvas::ForceUpdateCanvases();
+    const Rect b = WorldBounds(*cards[static_cast<size_t>(gc.index)]->rectTransform());
+    EXPECT_NEAR(b.width, 100, 1e-3f);
+    EXPECT_NEAR(b.height, 150, 1e-3f);
+    EXPECT_NEAR(b.center().x, gc.center.x, 1e-3f);
+    EXPECT_NEAR(kH - b.center().y, gc.center.y, 1e-3f);
+}
+
+TEST_F(UiTest, GridSkipsInactiveChildrenAlignsAndFeedsTheFitter) {
+    GameObject* canvas = Canvas1();
+    GameObject* list = GameObject::Create("List", &canvas->transform(), true);
+    RectTransform& lr = *list->rectTransform();
+    lr.anchorMin = lr.anchorMax = {0.f, 1.f};
+    lr.pivot = {0.f, 1.f};
+    lr.sizeDelta = {400.f, 10.f};
+    auto* grid = list->AddComponent<GridLayout>();
+    grid->cellSize = {100, 50};
+    grid->spacing = {0, 10};
+    grid->constraint = GridLayout::Constraint::FixedColumnCount;
+    grid->constraintCount = 2;
+    grid->childAlignment = TextAnchor::UpperCenter;
+    auto* fit = list->AddComponent<ContentSizeFitter>();
+    fit->verticalFit = ContentSizeFitter::FitMode::PreferredSize;
+    GameObject* hidden = MakeNode("Template", list);
+    hidden->SetActive(false);
+    std::vector<GameObject*> rows;
+    for (int i = 0; i < 5; ++i) rows.push_back(MakeNode("Row" + std::to_string(i), list));
+    Canvas::ForceUpdateCanvases();
+    // Three rows of 50 with two gaps of 10.
+    EXPECT_NEAR(lr.size().y, 170.f, 1e-3f);
+    // Two columns of 100 centred in 400: the first starts at x 100.
+    const Rect first = WorldBounds(*rows[0]->rectTransform());
+    EXPECT_NEAR(first.x, 100.f, 1e-3f);
+    EXPECT_NEAR(first.yMax(), kH, 1e-3f);
+    const Rect fifth = WorldBounds(*rows[4]->rectTransform());
+    EXPECT_NEAR(fifth.x, 100.f, 1e-3f);
+    EXPECT_NEAR(kH - fifth.yMax(), 120.f, 1e-3f);
+}
+
+class SizeWatcher : public Component, public RectSizeObserver {
+public:
+    int calls = 0;
+    glm::vec2 last{0.f};
+    void OnRectTransformDimensionsChange() override {
+        ++calls;
+        last = gameObject().rectTransform()->size();
+    }
+};
+
+TEST_F(UiTest, SizeObserverHearsResizesButNotTheFirstLayout) {
+    GameObject* canvas = MakeCanvas("Canvas", {720, 1280}, 0.f);
+    auto* w = canvas->AddComponent<SizeWatcher>();
+    Frame();
+    EXPECT_EQ(w->calls, 0);
+    Engine::SetScreenSize(1280, 720);   // rotated: the canvas follows the width
+    Frame();
+    EXPECT_EQ(w->calls, 1);
+    EXPECT_NEAR(w->last.x, 720.f, 1e-3f);
+    EXPECT_NEAR(w->last.y, 405.f, 1e-3f);
+    Frame();
+    EXPECT_EQ(w->calls, 1);
+    EXPECT_EQ(Screen::orientation(), ScreenOrientation::LandscapeLeft);
+}
+
+} // namespace
+} // namespace uitest
