@@ -1,0 +1,2 @@
+// The generic table layer is header-only (templates); this unit checks that the header stands alone.
+#include "data/DataManager.h"
