@@ -1,0 +1,711 @@
+#include "data/BundleManager.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "data/AssetManager.h"
+#include "engine/res/Resources.h"
+#include "framework/Debug.h"
+#include "platform/Files.h"
+#include "platform/Settings.h"
+
+namespace Tamri {
+
+namespace {
+
+const char* StatusName(BundleManager::STATUS s) {
+    switch (s) {
+        case BundleManager::STATUS::NONE: return "NONE";
+        case BundleManager::STATUS::INITIALIZE_STARTED: return "INITIALIZE_STARTED";
+        case BundleManager::STATUS::LOADING_MANIFEST: return "LOADING_MANIFEST";
+        case BundleManager::STATUS::LOADED_BUNDLEINFO: return "LOADED_BUNDLEINFO";
+        case BundleManager::STATUS::PREDOWNLOADING: return "PREDOWNLOADING";
+        case BundleManager::STATUS::INITIALIZED: return "INITIALIZED";
+        case BundleManager::STATUS::ERROR: return "ERROR";
+    }
+    return "?";
+}
+
+// Steps a fetch once a frame until it ends.
+engine::Routine WaitFetch(std::shared_ptr<platform::Fetch> f) {
+    while (!f->Poll()) co_yield nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- settings
+
+BundleSettings BundleSettings::Load() {
+    UseAssetsFolderForResources();
+    BundleSettings s;
+    if (auto text = engine::Resources::Load<engine::TextAsset>(RESOURCE_NAME)) {
+        auto j = nlohmann::json::parse(text->text(), nullptr, false);
+        if (j.is_object()) {
+            if (j.contains("downloadBaseUrl") && j["downloadBaseUrl"].is_string())
+                s.downloadBaseUrl = j["downloadBaseUrl"].get<std::string>();
+            if (j.contains("preDownloadCapacity") && j["preDownloadCapacity"].is_number_integer())
+                s.preDownloadCapacity = j["preDownloadCapacity"].get<int>();
+            if (j.contains("loadFromStreamingAssets") && j["loadFromStreamingAssets"].is_boolean())
+                s.loadFromStreamingAssets = j["loadFromStreamingAssets"].get<bool>();
+        } else {
+            Debug::LogError("BundleSettings.Load() - the settings resource is not a JSON object.");
+        }
+    }
+    if (platform::Settings::Has("BUNDLE_DOWNLOAD_BASE_URL"))
+        s.downloadBaseUrl = platform::Settings::GetString("BUNDLE_DOWNLOAD_BASE_URL");
+    if (platform::Settings::Has("BUNDLE_PREDOWNLOAD_CAPACITY"))
+        s.preDownloadCapacity = static_cast<int>(platform::Settings::GetInt("BUNDLE_PREDOWNLOAD_CAPACITY"));
+    if (platform::Settings::Has("BUNDLE_LOAD_FROM_STREAMING"))
+        s.loadFromStreamingAssets = platform::Settings::GetBool("BUNDLE_LOAD_FROM_STREAMING");
+    return s;
+}
+
+// ---------------------------------------------------------------- list and info records
+
+bool BundleManager::BundleListInfo::IsStreamingBundle(const std::string& bundleName) const {
+    return hasList && std::find(streamingBundleList.begin(), streamingBundleList.end(), bundleName) != streamingBundleList.end();
+}
+
+std::shared_ptr<BundleManager::BundleListInfo> BundleManager::BundleListInfo::FromJson(const std::string& json,
+                                                                                       std::string* error) {
+    auto j = nlohmann::json::parse(json, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        if (error) *error = "not a JSON object";
+        return nullptr;
+    }
+    auto info = std::make_shared<BundleListInfo>();
+    if (j.contains("streamingBundleList") && !j["streamingBundleList"].is_null()) {
+        if (!j["streamingBundleList"].is_array()) {
+            if (error) *error = "streamingBundleList is not a list";
+            return nullptr;
+        }
+        info->hasList = true;
+        for (auto& n : j["streamingBundleList"]) {
+            if (!n.is_string()) {
+                if (error) *error = "streamingBundleList holds a non-text entry";
+                return nullptr;
+            }
+            info->streamingBundleList.push_back(n.get<std::string>());
+        }
+    }
+    return info;
+}
+
+bool BundleManager::BundleInfo::PostLoadProcess(std::vector<std::pair<std::string, std::shared_ptr<BundleInfo>>>* table) {
+    if (!table) return false;
+    for (auto& [k, v] : *table)
+        if (v) v->name = k;
+    return true;
+}
+
+// ---------------------------------------------------------------- managed bundle
+
+BundleManager::ManagedBundle::ManagedBundle(std::string bundleName, platform::Hash128 hash, std::string downloadUrl,
+                                            std::string sha256, int64_t size)
+    : m_bundleName(std::move(bundleName)), m_hash(hash), m_downloadUrl(std::move(downloadUrl)),
+      m_sha256(std::move(sha256)), m_size(size) {}
+
+float BundleManager::ManagedBundle::downloadProgress() const {
+    if (m_assetBundle) return 1.f;
+    if (m_www) return m_www->progress();
+    return 0.f;
+}
+
+bool BundleManager::ManagedBundle::IsVersionCached() {
+    if (platform::BundleCache::IsCached(m_downloadUrl, m_hash)) {
+        m_isLoadComplete = true;
+        return true;
+    }
+    return false;
+}
+
+bool BundleManager::ManagedBundle::SetDependencies(const std::vector<std::string>& names) {
+    for (const std::string& n : names) {
+        auto it = s_dictManagedBundle.find(n);
+        if (it == s_dictManagedBundle.end()) {
+            Debug::LogErrorFormat("SetDependencies of '{0}' is failed. '{1}' is not exist", m_bundleName, n);
+            return false;
+        }
+        m_listDependencies.push_back(it->second);
+    }
+    return true;
+}
+
+void BundleManager::ManagedBundle::IncReferenceCounter() {
+    const int before = m_referenceCounter;
+    ++m_referenceCounter;
+    if (before <= 0) StartDownload();
+}
+
+void BundleManager::ManagedBundle::DecReferenceCounter(int amount) {
+    if (m_referenceCounter == 0) return;
+    m_referenceCounter -= amount;
+    if (m_referenceCounter > 0) return;
+    m_referenceCounter = 0;
+    StopDownload();
+    Unload();
+}
+
+void BundleManager::ManagedBundle::StartDownload() {
+    m_error.clear();
+    const bool cached = platform::BundleCache::IsCached(m_downloadUrl, m_hash);
+    if (cached) m_isLoadComplete = true;
+    platform::BundleDownload::Expect expect{m_hash, m_sha256, m_size};
+    m_www = platform::BundleDownload::Start(m_downloadUrl, expect, m_bundleName);
+    if (!cached || !m_www->isDone()) {
+        // Not cached, or the cached copy turned out damaged and is fetched again.
+        m_isLoadComplete = false;
+        s_listLoadingBundle.push_back(shared_from_this());
+        return;
+    }
+    m_assetBundle = m_www->assetBundle();
+    if (!m_assetBundle) m_error = m_www->error();
+    m_www->Dispose();
+    m_www.reset();
+}
+
+bool BundleManager::ManagedBundle::UpdateDownload() {
+    if (!m_www || !m_www->Poll()) return false;
+    if (!m_www->error().empty()) {
+        m_error = m_www->error();
+    } else {
+        m_assetBundle = m_www->assetBundle();
+        if (!m_assetBundle)
+            m_error = "Unknown error : url = '" + m_downloadUrl + "', hash = '" + m_hash.ToString() + "'";
+    }
+    m_www->Dispose();
+    m_www.reset();
+    m_isLoadComplete = true;
+    return true;
+}
+
+void BundleManager::ManagedBundle::StopDownload() {
+    auto& list = s_listLoadingBundle;
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& b) { return b.get() == this; }), list.end());
+    if (m_www) {
+        m_www->Dispose();
+        m_www.reset();
+    }
+}
+
+void BundleManager::ManagedBundle::Unload() {
+    m_referenceCounter = 0;
+    if (m_assetBundle) {
+        m_assetBundle->Close();
+        m_assetBundle.reset();
+    }
+}
+
+bool BundleManager::ManagedBundle::Init(const std::shared_ptr<platform::BundleManifest>& manifest,
+                                        const IBundleListInfo* listInfo) {
+    ClearBundles();
+    if (!manifest) return false;
+    for (const std::string& name : manifest->GetAllAssetBundles()) {
+        if (!IsValidBundleName(name)) {
+            Debug::LogErrorFormat("ManagedBundle.Init() is failed. '{0}' is not a valid bundle name.", name);
+            return false;
+        }
+        const std::string url = (listInfo && listInfo->IsStreamingBundle(name))
+                                    ? GetStreamingUrl(name, RuntimeBundlePlatform())
+                                    : GetDownloadUrl(name);
+        const auto* info = manifest->Get(name);
+        auto record = std::make_shared<ManagedBundle>(name, manifest->GetAssetBundleHash(name), url,
+                                                      info ? info->sha256 : std::string(), info ? info->size : -1);
+        if (!s_dictManagedBundle.count(name)) s_table.push_back(record);
+        s_dictManagedBundle[name] = record;
+    }
+    for (auto& record : s_table)
+        if (!record->SetDependencies(manifest->GetAllDependencies(record->m_bundleName))) return false;
+    return true;
+}
+
+std::shared_ptr<BundleManager::ManagedBundle> BundleManager::ManagedBundle::GetManagedBundle(const std::string& name) {
+    auto it = s_dictManagedBundle.find(name);
+    return it == s_dictManagedBundle.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<BundleManager::ManagedBundle> BundleManager::ManagedBundle::LoadBundleAsync(const std::string& name) {
+    auto record = GetManagedBundle(name);
+    if (!record) {
+        Debug::LogErrorFormat("LoadBundleAsync() is failed. '{0}' is not exist bundle.", name);
+        return nullptr;
+    }
+    for (auto& d : record->m_listDependencies) d->IncReferenceCounter();
+    record->IncReferenceCounter();
+    return record;
+}
+
+std::shared_ptr<BundleManager::ManagedBundle> BundleManager::ManagedBundle::LoadBundle(const std::string& name) {
+    auto record = GetManagedBundle(name);
+    if (!record) {
+        Debug::LogErrorFormat("LoadBundle() is failed. '{0}' is not exist bundle.", name);
+        return nullptr;
+    }
+    bool complete = record->m_isLoadComplete;
+    for (auto& d : record->m_listDependencies) complete = complete && d->m_isLoadComplete;
+    if (!complete) {
+        Debug::LogErrorFormat("LoadBundle() is failed. '{0}' is not loaded yet.", name);
+        return nullptr;
+    }
+    for (auto& d : record->m_listDependencies) d->IncReferenceCounter();
+    record->IncReferenceCounter();
+    return record;
+}
+
+void BundleManager::ManagedBundle::UnloadBundle(const std::string& name, int counter) {
+    auto record = GetManagedBundle(name);
+    if (!record) return;
+    for (auto& d : record->m_listDependencies) d->DecReferenceCounter(counter);
+    record->DecReferenceCounter(counter);
+}
+
+void BundleManager::ManagedBundle::UpdateBundles() {
+    float sum = 0.f;
+    size_t i = 0;
+    while (i < s_listLoadingBundle.size()) {
+        auto record = s_listLoadingBundle[i];
+        if (record->UpdateDownload()) {
+            if (i < s_listLoadingBundle.size() && s_listLoadingBundle[i] == record)
+                s_listLoadingBundle.erase(s_listLoadingBundle.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            sum += record->m_www ? record->m_www->progress() : 0.f;
+            ++i;
+        }
+    }
+    s_downloadProgress = s_listLoadingBundle.empty() ? 1.f : sum / static_cast<float>(s_listLoadingBundle.size());
+}
+
+void BundleManager::ManagedBundle::ClearBundles() {
+    while (!s_listLoadingBundle.empty()) s_listLoadingBundle.front()->StopDownload();
+    for (auto& record : s_table) {
+        record->Unload();
+        record->m_listDependencies.clear();
+    }
+    s_table.clear();
+    s_dictManagedBundle.clear();
+    s_downloadProgress = 0.f;
+}
+
+engine::Routine BundleManager::ManagedBundle::CoDownloadAllAsync(int capacity) {
+    if (capacity < 1) capacity = 1;
+    std::vector<std::shared_ptr<ManagedBundle>> list;
+    list.reserve(static_cast<size_t>(capacity));
+    auto releaseComplete = [&list] {
+        for (size_t k = list.size(); k-- > 0;) {
+            if (list[k]->m_isLoadComplete) {
+                list[k]->DecReferenceCounter(1);
+                list.erase(list.begin() + static_cast<std::ptrdiff_t>(k));
+            }
+        }
+    };
+    const auto records = s_table;
+    for (auto& record : records) {
+        while (static_cast<int>(list.size()) >= capacity) {
+            releaseComplete();
+            co_yield nullptr;
+        }
+        if (record->IsVersionCached()) continue;
+        record->IncReferenceCounter();
+        list.push_back(record);
+    }
+    while (!list.empty()) {
+        releaseComplete();
+        if (list.empty()) break;
+        co_yield nullptr;
+    }
+}
+
+// ---------------------------------------------------------------- manager
+
+void BundleManager::InitManager(bool autoPredownload) {
+    s_autoPredownload = autoPredownload;
+    if (auto* m = Instance()) m->Initialize();
+}
+
+void BundleManager::ClearManager() {
+    if (IsInstantiated())
+        if (auto* m = Instance()) m->Clear();
+}
+
+void BundleManager::Initialize() {
+    if (s_currentStatus != STATUS::NONE) return;
+    s_currentStatus = STATUS::INITIALIZE_STARTED;
+    m_bStartPredownload = s_autoPredownload;
+    StartRoutine(CoInitialize());
+}
+
+void BundleManager::Clear() {
+    StopAllRoutines();
+    s_currentStatus = STATUS::NONE;
+    m_bundleManifest.reset();
+    if (m_bundleListInfo) m_bundleListInfo->Clear();
+    m_bundleListInfo.reset();
+    m_listPreloadBundles.clear();
+    m_hasPreloadList = false;
+    m_listDependCheckedBundles.clear();
+    s_error.clear();
+    m_bStartPredownload = false;
+    m_listPreloadRequests.clear();
+    m_hasPreloadRequests = false;
+    AsyncBundleRequest::ClearRequests();
+    ManagedBundle::ClearBundles();
+}
+
+void BundleManager::SetError(const std::string& text) {
+    s_error = text;
+    s_currentStatus = STATUS::ERROR;
+    Debug::LogError(text);
+}
+
+void BundleManager::DownloadAllBundles() { StartRoutine(ManagedBundle::CoDownloadAllAsync(capacity())); }
+
+std::shared_ptr<AsyncBundleRequest> BundleManager::LoadBundleAsync(const std::string& bundleName) {
+    return AsyncBundleRequest::Create(bundleName);
+}
+
+std::shared_ptr<platform::BundleArchive> BundleManager::LoadBundle(const std::string& bundleName) {
+    auto record = ManagedBundle::LoadBundle(bundleName);
+    return record ? record->assetBundle() : nullptr;
+}
+
+void BundleManager::UnloadBundle(const std::string& bundleName, int counter) {
+    ManagedBundle::UnloadBundle(bundleName, counter);
+}
+
+BundleManager::PLATFROM BundleManager::RuntimeBundlePlatform() {
+    // The desktop player of this program.
+    return PLATFROM::Standalones;
+}
+
+std::string BundleManager::PlatformName(PLATFROM p) {
+    switch (p) {
+        case PLATFROM::Standalones: return "Standalones";
+        case PLATFROM::WebGL: return "WebGL";
+        case PLATFROM::Android: return "Android";
+        case PLATFROM::iOS: return "iOS";
+        case PLATFROM::NONE: return "NONE";
+    }
+    return "NONE";
+}
+
+std::string BundleManager::StreamingAssetsPath() { return platform::Files::AssetsDir(); }
+
+std::string BundleManager::GetStreamingUrl(const std::string& file, PLATFROM platform) {
+    return StreamingAssetsPath() + "/Tamri/AssetBundles/" + PlatformName(platform) + "/" + file;
+}
+
+bool BundleManager::IsValidBundleName(const std::string& name) {
+    if (name.empty() || name == "." || name.find("..") != std::string::npos) return false;
+    for (char c : name) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                        c == '-' || c == '.';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+void BundleManager::OnAwake() {
+    m_settings = BundleSettings::Load();
+    m_currentPlatform = RuntimeBundlePlatform();
+    const std::string p = PlatformName(m_currentPlatform);
+    if (m_settings.loadFromStreamingAssets) s_downloadPlatformUrl = StreamingAssetsPath() + "/Tamri/AssetBundles/" + p;
+    else if (!s_customDownloadUrl.empty()) s_downloadPlatformUrl = s_customDownloadUrl;
+    else s_downloadPlatformUrl = m_settings.downloadBaseUrl + "/" + p;
+}
+
+void BundleManager::OnStart() { Initialize(); }
+
+void BundleManager::OnUpdate() {
+    ManagedBundle::UpdateBundles();
+    if (s_currentStatus == STATUS::INITIALIZED || s_currentStatus == STATUS::ERROR) AsyncBundleRequest::UpdateRequests();
+}
+
+void BundleManager::OnQuit() {}
+
+engine::Routine BundleManager::CoInitialize() {
+    while (!platform::BundleCache::ready()) co_yield nullptr;
+    s_currentStatus = STATUS::LOADING_MANIFEST;
+    co_yield CoLoadBundleManifest();
+    if (s_currentStatus == STATUS::ERROR) co_return;
+    co_yield CoLoadBundleInfo();
+    if (s_currentStatus == STATUS::ERROR) co_return;
+    if (!m_hasPreloadList || m_listPreloadBundles.empty()) {
+        s_currentStatus = STATUS::INITIALIZED;
+        co_return;
+    }
+    s_currentStatus = STATUS::LOADED_BUNDLEINFO;
+    while (!m_bStartPredownload) co_yield nullptr;
+    s_currentStatus = STATUS::PREDOWNLOADING;
+    co_yield CoPreLoadBundle();
+    if (s_currentStatus != STATUS::ERROR) s_currentStatus = STATUS::INITIALIZED;
+}
+
+engine::Routine BundleManager::CoLoadBundleManifest() {
+    Debug::LogFormat("BundleManager.CoLoadBundleManifest()  : m_settings.loadFromStreamingAssets = {0}",
+                     m_settings.loadFromStreamingAssets ? "True" : "False");
+    if (m_settings.loadFromStreamingAssets) {
+        m_bundleListInfo = std::make_unique<StreamingOnlyBundleListInfo>();
+    } else {
+        const std::string url = GetDownloadUrl(BundleListInfo::FILE_NAME);
+        auto fetch = platform::Fetch::Start(url);
+        co_yield WaitFetch(fetch);
+        if (!fetch->error().empty()) {
+            SetError(fetch->error());
+            co_return;
+        }
+        if (!fetch->bytes().empty()) {
+            std::string why;
+            auto info = BundleListInfo::FromJson(fetch->bytes(), &why);
+            if (!info) {
+                SetError("failed read bundleListInfo - " + url + " : " + why);
+                co_return;
+            }
+            m_bundleListInfo = std::make_unique<BundleListInfo>(std::move(*info));
+        }
+    }
+    const std::string manifestUrl = GetDownloadUrl(PlatformName(m_currentPlatform));
+    auto fetch = platform::Fetch::Start(manifestUrl);
+    co_yield WaitFetch(fetch);
+    if (!fetch->error().empty()) {
+        SetError(fetch->error());
+        co_return;
+    }
+    auto archive = platform::BundleArchive::Parse(fetch->bytes());
+    if (!archive) {
+        SetError("failed download manifest - " + manifestUrl);
+        co_return;
+    }
+    const std::string* manifestText = archive->Find(platform::BundleManifest::ENTRY_NAME);
+    std::string why;
+    auto manifest = manifestText ? platform::BundleManifest::Parse(*manifestText, &why) : nullptr;
+    if (!manifest) {
+        SetError("failed load manifest - " + manifestUrl);
+    } else if (!ManagedBundle::Init(manifest, m_bundleListInfo.get())) {
+        SetError("failed init manifest - " + manifestUrl);
+    } else {
+        m_bundleManifest = manifest;
+    }
+    archive->Close();
+}
+
+engine::Routine BundleManager::CoLoadBundleInfo() {
+    const std::string url = GetDownloadUrl(BundleInfo::FILE_NAME);
+    auto fetch = platform::Fetch::Start(url);
+    co_yield WaitFetch(fetch);
+    if (!fetch->error().empty()) {
+        SetError(fetch->error());
+        co_return;
+    }
+    if (fetch->bytes().empty()) {
+        SetError("failed download bundleInfo - " + url);
+        co_return;
+    }
+    // name -> info, in the text's order; a null info is kept as none and skipped below.
+    std::vector<std::pair<std::string, std::shared_ptr<BundleInfo>>> table;
+    {
+        auto j = nlohmann::ordered_json::parse(fetch->bytes(), nullptr, false);
+        if (j.is_discarded() || !j.is_object()) {
+            SetError("failed read bundleInfo - " + url + " : not a JSON object");
+            co_return;
+        }
+        for (auto& [key, v] : j.items()) {
+            if (v.is_null()) {
+                table.emplace_back(key, nullptr);
+                continue;
+            }
+            auto info = std::make_shared<BundleInfo>();
+            const bool ok = v.is_object() && (!v.contains("preload") || v["preload"].is_boolean()) &&
+                            (!v.contains("size") || v["size"].is_number_integer()) &&
+                            (!v.contains("crc") || v["crc"].is_number_unsigned() || v["crc"].is_number_integer()) &&
+                            (!v.contains("name") || v["name"].is_string() || v["name"].is_null());
+            if (!ok) {
+                SetError("failed read bundleInfo - " + url + " : bad record '" + key + "'");
+                co_return;
+            }
+            if (v.contains("preload")) info->preload = v["preload"].get<bool>();
+            if (v.contains("size")) info->size = v["size"].get<int64_t>();
+            if (v.contains("crc")) info->crc = static_cast<uint32_t>(v["crc"].get<int64_t>());
+            if (v.contains("name") && v["name"].is_string()) info->name = v["name"].get<std::string>();
+            table.emplace_back(key, info);
+        }
+    }
+    m_bundleInfos.clear();
+    m_totalDownloadSize = 0;
+    m_listPreloadBundles.clear();
+    m_listPreloadBundles.reserve(table.size());
+    m_hasPreloadList = true;
+    m_listDependCheckedBundles.clear();
+    for (auto& [name, info] : table) {
+        if (!info) continue;
+        auto record = ManagedBundle::GetManagedBundle(name);
+        if (!record) continue;
+        m_bundleInfos[name] = info;
+        const bool streaming = m_bundleListInfo && m_bundleListInfo->IsStreamingBundle(name);
+        if (!streaming) {
+            if (!record->IsVersionCached()) m_totalDownloadSize += info->size;
+        }
+        if (info->preload) RecursiveAddPreloadBundle(name);
+    }
+    m_totalPreloadSize = 0;
+    size_t i = 0;
+    while (i < m_listPreloadBundles.size()) {
+        const std::string name = m_listPreloadBundles[i];
+        auto record = ManagedBundle::GetManagedBundle(name);
+        if (!record || record->IsVersionCached()) {
+            m_listPreloadBundles.erase(m_listPreloadBundles.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        const bool streaming = m_bundleListInfo && m_bundleListInfo->IsStreamingBundle(name);
+        if (!streaming) {
+            auto it = m_bundleInfos.find(name);
+            if (it == m_bundleInfos.end()) Debug::LogErrorFormat("Can't find '{0}' bundle. wrong bundle info.", name);
+            else m_totalPreloadSize += it->second->size;
+        }
+        ++i;
+    }
+}
+
+void BundleManager::RecursiveAddPreloadBundle(const std::string& name) {
+    if (std::find(m_listDependCheckedBundles.begin(), m_listDependCheckedBundles.end(), name) != m_listDependCheckedBundles.end())
+        return;
+    m_listDependCheckedBundles.push_back(name);
+    if (m_bundleManifest)
+        for (const std::string& d : m_bundleManifest->GetDirectDependencies(name)) RecursiveAddPreloadBundle(d);
+    if (std::find(m_listPreloadBundles.begin(), m_listPreloadBundles.end(), name) == m_listPreloadBundles.end())
+        m_listPreloadBundles.push_back(name);
+}
+
+engine::Routine BundleManager::CoPreLoadBundle() {
+    const int cap = capacity();
+    m_curPreloadCount = 0;
+    m_maxPreloadCount = static_cast<int>(m_listPreloadBundles.size());
+    m_listPreloadRequests.clear();
+    m_listPreloadRequests.reserve(static_cast<size_t>(cap));
+    m_hasPreloadRequests = true;
+    std::vector<std::shared_ptr<AsyncBundleRequest>> made;
+    // On a failure every reference a request of the pre-download took is given back, so that a
+    // later request starts a fresh download instead of meeting the old error.
+    auto giveBack = [&made] {
+        for (auto& r : made)
+            if (r->managedBundle()) UnloadBundle(r->name(), 1);
+    };
+    const auto names = m_listPreloadBundles;
+    for (const std::string& name : names) {
+        auto r = LoadBundleAsync(name);
+        made.push_back(r);
+        m_listPreloadRequests.push_back(r);
+        ++m_curPreloadCount;
+        m_maxPending = std::max(m_maxPending, static_cast<int>(m_listPreloadRequests.size()));
+        while (static_cast<int>(m_listPreloadRequests.size()) >= cap) {
+            UpdatePreloadRequests();
+            if (s_currentStatus == STATUS::ERROR) {
+                giveBack();
+                m_listPreloadRequests.clear();
+                m_hasPreloadRequests = false;
+                co_return;
+            }
+            co_yield nullptr;
+        }
+    }
+    while (!m_listPreloadRequests.empty()) {
+        UpdatePreloadRequests();
+        if (s_currentStatus == STATUS::ERROR) {
+            giveBack();
+            m_listPreloadRequests.clear();
+            m_hasPreloadRequests = false;
+            co_return;
+        }
+        if (m_listPreloadRequests.empty()) break;
+        co_yield nullptr;
+    }
+    m_listPreloadRequests.clear();
+    m_hasPreloadRequests = false;
+    for (const std::string& name : names) UnloadBundle(name, 1);
+}
+
+void BundleManager::UpdatePreloadRequests() {
+    if (!m_hasPreloadRequests) return;
+    size_t i = 0;
+    while (i < m_listPreloadRequests.size()) {
+        auto r = m_listPreloadRequests[i];
+        r->Update();
+        if (r->isDone() && !r->error().empty()) {
+            SetError(r->error());
+            return;
+        }
+        if (r->isDone()) m_listPreloadRequests.erase(m_listPreloadRequests.begin() + static_cast<std::ptrdiff_t>(i));
+        else ++i;
+    }
+}
+
+void BundleManager::ResetForTests() {
+    AsyncBundleRequest::ClearRequests();
+    ManagedBundle::ClearBundles();
+    s_currentStatus = STATUS::NONE;
+    s_error.clear();
+    s_downloadPlatformUrl.clear();
+    s_customDownloadUrl.clear();
+    s_autoPredownload = true;
+}
+
+// ---------------------------------------------------------------- bundle request
+
+AsyncBundleRequest::AsyncBundleRequest(const std::string& bundleName) : m_bundleName(bundleName) {}
+
+std::shared_ptr<AsyncBundleRequest> AsyncBundleRequest::Create(const std::string& bundleName) {
+    auto r = std::make_shared<AsyncBundleRequest>(bundleName);
+    if (BundleManager::isInitialized()) {
+        r->Update();
+    } else if (BundleManager::isError()) {
+        r->m_error = "new AsyncBundleRequest() is failed. m_bundleName = '" + bundleName + "', " + BundleManager::error();
+        r->SetDone();
+    }
+    if (!r->isDone()) s_listBundleRequests.push_back(r);
+    return r;
+}
+
+std::shared_ptr<platform::BundleArchive> AsyncBundleRequest::assetBundle() const {
+    return m_managedBundle ? m_managedBundle->assetBundle() : nullptr;
+}
+
+void AsyncBundleRequest::Update() {
+    if (m_isDone) return;
+    if (!m_managedBundle) {
+        if (BundleManager::isError()) {
+            m_error = "first Update() is failed. m_bundleName = '" + m_bundleName + "', " + BundleManager::error();
+            SetDone();
+            return;
+        }
+        m_managedBundle = BundleManager::ManagedBundle::LoadBundleAsync(m_bundleName);
+        if (!m_managedBundle) {
+            m_error = "first Update() is failed. m_bundleName = '" + m_bundleName + "'";
+            SetDone();
+            return;
+        }
+    }
+    if (!m_managedBundle->error().empty()) {
+        m_error = m_managedBundle->error();
+        SetDone();
+        return;
+    }
+    bool complete = m_managedBundle->isLoadComplete();
+    float sum = m_managedBundle->downloadProgress();
+    for (auto& d : m_managedBundle->dependencies()) {
+        if (d->error().empty()) {
+            sum += d->downloadProgress();
+            complete = complete && d->isLoadComplete();
+        } else {
+            m_error = d->error();
+            SetDone();
+            complete = false;
+        }
+    }
+    m_progress = sum / static_cast<float>(m_managedBundle->dependencies().size() + 1);
+    if (complete) SetDone();
+}
+
+void AsyncBundleRequest::UpdateRequests() {
+    UpdateLiveList(s_listBundleRequests, [](AsyncBundleRequest& r) { r.Update(); });
+}
+
+} // namespace Tamri

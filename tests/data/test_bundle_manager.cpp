@@ -1,0 +1,272 @@
+// Bundle manager start-up, reference counts with dependencies, failures that give references
+// back, broken info files, and downloads from a local web server.
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include "content_fixture.h"
+
+using namespace contenttest;
+using Tamri::AsyncBundleRequest;
+using Tamri::BundleManager;
+
+namespace {
+
+platform::BundleSource Bundle(std::string name, std::vector<std::string> deps = {}, bool preload = false) {
+    platform::BundleSource b;
+    b.name = std::move(name);
+    b.entries = {{"readme.txt", "bundle " + b.name}};
+    b.dependencies = std::move(deps);
+    b.preload = preload;
+    return b;
+}
+
+} // namespace
+
+class BundleStreaming : public ContentCase {};
+
+TEST_F(BundleStreaming, StartsUpAndCountsReferencesWithDependencies) {
+    UseSettings(true);
+    // b depends on a; c depends on b (and so on a too).
+    BuildBundles(StreamingDir(), "{}", {Bundle("a"), Bundle("b", {"a"}), Bundle("c", {"b"})});
+    StartManagers();
+    ASSERT_TRUE(BundleManager::isInitialized()) << BundleManager::error();
+    ASSERT_TRUE(Tamri::AssetManager::isInitialized()) << Tamri::AssetManager::error();
+
+    auto r1 = BundleManager::LoadBundleAsync("c");
+    auto r2 = BundleManager::LoadBundleAsync("c");
+    // Streaming bundles are at hand: both requests are done at once and share one record.
+    ASSERT_TRUE(r1->isDone());
+    ASSERT_TRUE(r2->isDone());
+    EXPECT_TRUE(r1->error().empty()) << r1->error();
+    ASSERT_TRUE(r1->assetBundle());
+    EXPECT_EQ(r1->assetBundle(), r2->assetBundle());
+    EXPECT_EQ(Refs("a"), 2);
+    EXPECT_EQ(Refs("b"), 2);
+    EXPECT_EQ(Refs("c"), 2);
+
+    BundleManager::UnloadBundle("c", 1);
+    EXPECT_EQ(Refs("c"), 1);
+    EXPECT_TRUE(r2->assetBundle());
+    // Three back from two: the count stops at zero and the bundle closes; more changes nothing.
+    BundleManager::UnloadBundle("c", 3);
+    EXPECT_EQ(Refs("a"), 0);
+    EXPECT_EQ(Refs("b"), 0);
+    EXPECT_EQ(Refs("c"), 0);
+    EXPECT_FALSE(r1->assetBundle());
+    BundleManager::UnloadBundle("c", 1);
+    EXPECT_EQ(Refs("c"), 0);
+
+    // Dependencies come in manifest order.
+    auto c = BundleManager::ManagedBundle::GetManagedBundle("c");
+    ASSERT_EQ(c->dependencies().size(), 2u);
+    EXPECT_EQ(c->dependencies()[0]->name(), "a");
+    EXPECT_EQ(c->dependencies()[1]->name(), "b");
+}
+
+TEST_F(BundleStreaming, UnknownBundleFailsWithoutTakingReferences) {
+    UseSettings(true);
+    BuildBundles(StreamingDir(), "{}", {Bundle("a")});
+    StartManagers();
+    ASSERT_TRUE(BundleManager::isInitialized());
+    auto r = BundleManager::LoadBundleAsync("nope");
+    ASSERT_TRUE(r->isDone());
+    EXPECT_EQ(r->error(), "first Update() is failed. m_bundleName = 'nope'");
+    EXPECT_FALSE(r->managedBundle());
+    EXPECT_EQ(Refs("a"), 0);
+}
+
+TEST_F(BundleStreaming, RequestsMadeDuringStartUpFailWhenItFails) {
+    UseSettings(true);   // nothing built: the manifest is missing
+    BundleManager::Instance();
+    auto early = BundleManager::LoadBundleAsync("a");
+    EXPECT_FALSE(early->isDone());
+    FramesUntil([] { return BundleManager::isError(); });
+    ASSERT_TRUE(BundleManager::isError());
+    Frame();
+    ASSERT_TRUE(early->isDone());
+    EXPECT_NE(early->error().find("first Update() is failed. m_bundleName = 'a', "), std::string::npos) << early->error();
+}
+
+TEST_F(BundleStreaming, BrokenInfoFilesEndInError) {
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* text;
+        bool streaming;
+    };
+    const Case cases[] = {
+        {"bundle info not JSON", "BundleInfo.txt", "{ broken", true},
+        {"bundle info record of wrong type", "BundleInfo.txt", "{\"tamri_assetinfo\": {\"size\": \"big\"}}", true},
+        {"bundle list not JSON", "BundleListInfo.txt", "[1, 2", false},
+        {"bundle list of numbers", "BundleListInfo.txt", "{\"streamingBundleList\": [1]}", false},
+        {"manifest not an archive", "Standalones", "garbage", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::Engine::Reset();
+        Tamri::ResetSingletonsForTests();
+        ResetStatics();
+        // Download mode reads the list file from the same folder through a file address.
+        UseSettings(c.streaming, c.streaming ? "" : "file://" + AssetsDir() + "/Tamri/AssetBundles");
+        BuildBundles(StreamingDir(), "{}", {});
+        WriteFile(fs::path(StreamingDir()) / c.file, c.text);
+        StartManagers();
+        EXPECT_TRUE(BundleManager::isError());
+        EXPECT_FALSE(BundleManager::error().empty());
+        EXPECT_TRUE(Tamri::AssetManager::isError());
+    }
+}
+
+TEST_F(BundleStreaming, BadBundleNameInManifestIsRefused) {
+    UseSettings(true);
+    BuildBundles(StreamingDir(), "{}", {});
+    // A manifest naming a bundle that would leave the folder.
+    platform::BundleManifest m;
+    platform::BundleManifest::Info info;
+    m.Add("tamri_assetinfo", info);
+    m.Add("../../etc/passwd", info);
+    WriteFile(fs::path(StreamingDir()) / "Standalones",
+              platform::BundleArchive::Write({{platform::BundleManifest::ENTRY_NAME, m.ToJson()}}));
+    StartManagers();
+    ASSERT_TRUE(BundleManager::isError());
+    EXPECT_NE(BundleManager::error().find("failed init manifest"), std::string::npos);
+}
+
+// ---------------------------------------------------------------- over http
+
+class BundleHttp : public ContentCase {
+protected:
+    void SetUp() override {
+        ContentCase::SetUp();
+        served = (root / "served").string();
+        fs::create_directories(served);
+        server.set_mount_point("/", served);
+        server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+            ++hits[req.path];
+            if (!corruptPath.empty() && req.path == corruptPath) {
+                res.set_content("PLMBNDL1 corrupted bytes of the same kind", "application/octet-stream");
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running()) std::this_thread::yield();
+    }
+    void TearDown() override {
+        server.stop();
+        if (thread.joinable()) thread.join();
+        ContentCase::TearDown();
+    }
+    std::string Base() const { return "http://127.0.0.1:" + std::to_string(port); }
+    void Restart() {
+        engine::Engine::Reset();
+        Tamri::ResetSingletonsForTests();
+        ResetStatics();
+    }
+
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+    std::string served;
+    std::string corruptPath;
+    std::map<std::string, int> hits;
+};
+
+TEST_F(BundleHttp, DownloadsThenHitsTheCacheOnTheSecondRun) {
+    UseSettings(false, Base());
+    BuildBundles(served + "/Standalones", "{}", {Bundle("cards", {}, true)});
+    StartManagers();
+    ASSERT_TRUE(BundleManager::isInitialized()) << BundleManager::error() << " status " << int(BundleManager::currentStatus()) << " asset " << int(Tamri::AssetManager::currentStatus()) << Tamri::AssetManager::error();
+    ASSERT_TRUE(Tamri::AssetManager::isInitialized()) << Tamri::AssetManager::error();
+    EXPECT_EQ(hits["/Standalones/cards"], 1);
+    EXPECT_EQ(hits["/Standalones/tamri_assetinfo"], 1);
+
+    // A second run finds both bundles in the version cache: no bundle is fetched again.
+    Restart();
+    StartManagers();
+    ASSERT_TRUE(BundleManager::isInitialized()) << BundleManager::error();
+    ASSERT_TRUE(Tamri::AssetManager::isInitialized());
+    EXPECT_EQ(hits["/Standalones/cards"], 1);
+    EXPECT_EQ(hits["/Standalones/tamri_assetinfo"], 1);
+    auto r = BundleManager::LoadBundleAsync("cards");
+    EXPECT_TRUE(r->isDone());
+    EXPECT_TRUE(r->assetBundle());
+}
+
+TEST_F(BundleHttp, CorruptDownloadIsRefusedAndNotCached) {
+    UseSettings(false, Base());
+    BuildBundles(served + "/Standalones", "{}", {Bundle("cards")});
+    corruptPath = "/Standalones/cards";
+    StartManagers();
+    ASSERT_TRUE(BundleManager::isInitialized());
+    auto r = BundleManager::LoadBundleAsync("cards");
+    ASSERT_TRUE(FramesUntil([&] { return r->isDone(); }));
+    EXPECT_FALSE(r->error().empty());
+    EXPECT_FALSE(r->assetBundle());
+    auto record = BundleManager::ManagedBundle::GetManagedBundle("cards");
+    EXPECT_FALSE(platform::BundleCache::IsCached(record->downloadUrl(), record->hash()));
+
+    // Given back, the name loads again with a fresh download once the server is mended.
+    BundleManager::UnloadBundle("cards", 1);
+    EXPECT_EQ(Refs("cards"), 0);
+    corruptPath.clear();
+    auto again = BundleManager::LoadBundleAsync("cards");
+    ASSERT_TRUE(FramesUntil([&] { return again->isDone(); }));
+    EXPECT_TRUE(again->error().empty()) << again->error();
+    EXPECT_TRUE(again->assetBundle());
+    EXPECT_EQ(hits["/Standalones/cards"], 2);
+}
+
+TEST_F(BundleHttp, FailedPreDownloadGivesItsReferencesBack) {
+    UseSettings(false, Base(), 2);
+    BuildBundles(served + "/Standalones", "{}", {Bundle("a", {}, true), Bundle("b", {"a"}, true)});
+    corruptPath = "/Standalones/b";
+    StartManagers();
+    ASSERT_TRUE(BundleManager::isError());
+    EXPECT_NE(BundleManager::error().find("bundle 'b'"), std::string::npos) << BundleManager::error();
+    EXPECT_EQ(Refs("a"), 0);
+    EXPECT_EQ(Refs("b"), 0);
+}
+
+TEST_F(BundleHttp, RefusedConnectionEndsInError) {
+    // A port nobody listens on: bound once to learn a free number, then closed.
+    int closed = 0;
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        socklen_t len = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        closed = ntohs(a.sin_port);
+        ::close(fd);
+    }
+    UseSettings(false, "http://127.0.0.1:" + std::to_string(closed));
+    StartManagers();
+    ASSERT_TRUE(BundleManager::isError()) << int(BundleManager::currentStatus());
+    EXPECT_FALSE(BundleManager::error().empty());
+    EXPECT_TRUE(FramesUntil([] { return Tamri::AssetManager::isError(); }));
+}
+
+TEST_F(BundleHttp, PreDownloadWithCapacityBelowOneRunsOneAtATime) {
+    UseSettings(false, Base(), 0);
+    BuildBundles(served + "/Standalones", "{}", {Bundle("a", {}, true), Bundle("b", {"a"}, true), Bundle("c", {}, true)});
+    StartManagers();
+    ASSERT_TRUE(BundleManager::isInitialized()) << BundleManager::error();
+    auto* m = BundleManager::Instance();
+    EXPECT_EQ(m->curPreloadCount(), 3);
+    EXPECT_EQ(m->maxPendingPreloads(), 1);
+    // Every pre-downloaded bundle was given back and closed again, and sits in the cache.
+    for (const char* n : {"a", "b", "c"}) {
+        EXPECT_EQ(Refs(n), 0) << n;
+        EXPECT_TRUE(BundleManager::ManagedBundle::GetManagedBundle(n)->IsVersionCached()) << n;
+    }
+}
