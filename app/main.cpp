@@ -7,6 +7,7 @@
 #include "engine/PlayerPrefs.h"
 #include "platform/Files.h"
 #include "engine/Random.h"
+#include "engine/audio/Audio.h"
 
 int main(int argc, char** argv) {
     const app::ParseResult parsed = app::ParseOptions(argc, argv);
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     if (o.seed) engine::Random::Seed(*o.seed);
     else engine::Random::SeedFromEntropy();
 
+    if (o.headless || o.hands >= 0) engine::Audio::SetSilent(true);
     if (o.hands >= 0) return app::RunHeadlessHands(o.hands, o.seed.value_or(engine::Random::seed()), o.dt);
 
     app::RegisterScenes();
