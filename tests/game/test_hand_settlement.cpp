@@ -1,0 +1,330 @@
+// Settlement of a stopped hand with every multiplier, the loser's money cap, bankruptcy, level-up
+// (past the level table too), chongtong stop and play-on, the draw and the next hand's
+// multiplier, go then stop, and the super bet after five hands.
+#include "tests/game/test_hand_fixture.h"
+
+#include "game/Level.h"
+
+namespace flowtest {
+namespace {
+
+Card* FindIn(UserHand* hand, int id) {
+    for (const auto& c : hand->cards())
+        if (c && c->ID() == id) return c.get();
+    return nullptr;
+}
+
+// Moves a card, wherever it lies now (draw pile, a hand, the table), into the deck's group.
+void Give(PlayBoard* board, UserDeck* deck, int id) {
+    Card* card = nullptr;
+    for (UserHand* h : {board->playerHand(), board->enemyHand()})
+        if (Card* c = FindIn(h, id)) {
+            h->ThrowCard(c, &board->transform());
+            card = c;
+        }
+    if (!card)
+        for (const auto& s : board->openSpaces())
+            if (CardOpenSpace* x = s.get())
+                for (const auto& c : x->cards())
+                    if (c && c->ID() == id) {
+                        card = c.get();
+                        x->UnsetCard(card, &board->transform());
+                        break;
+                    }
+    if (!card) card = board->cardDeck()->PopCard(RulesData::GetPrefab(id));
+    ASSERT_NE(card, nullptr) << id;
+    CardGroup* g = deck->GetGroup(card->type());
+    ASSERT_NE(g, nullptr);
+    g->SetCard(card);
+}
+
+// The winner's 7 points: 삼광 (3), 홍단 (3) and ten pee (1).
+const std::vector<int> kSeven = {100, 300, 800, 102, 202, 302, 103, 104, 203, 204, 303, 304, 403, 404, 503, 504};
+
+struct SettleCase {
+    const char* name;
+    bool humanWins;
+    std::vector<int> winnerExtra;   // beyond the seven points
+    std::vector<int> loser;         // the loser's captured cards
+    int winnerGo, loserGo, shakes, bombs, nagari, superBet;
+    int64_t loserMoney;
+    int score;                      // points plus go count
+    int multiplier;                 // everything but the bet
+};
+
+const SettleCase kSettleCases[] = {
+    // The loser's bright escapes the bright penalty; no pee, so no pee penalty either.
+    {"Plain", true, {}, {1100}, 0, 0, 0, 0, 0, 1, 1000000, 7, 1},
+    {"GwangBak", true, {}, {}, 0, 0, 0, 0, 0, 1, 1000000, 7, 2},
+    {"PeeBak", true, {}, {1100, 603}, 0, 0, 0, 0, 0, 1, 1000000, 7, 2},
+    {"GwangAndPeeBak", true, {}, {603}, 0, 0, 0, 0, 0, 1, 1000000, 7, 4},
+    // Five animals (1 point) against a loser without any.
+    {"MungBak", true, {201, 401, 501, 601, 701}, {1100}, 0, 0, 0, 0, 0, 1, 1000000, 8, 2},
+    // Three go calls: three more points and twice the money.
+    {"ThreeGo", true, {}, {1100}, 3, 0, 0, 0, 0, 1, 1000000, 10, 2},
+    {"ShakeAndBomb", true, {}, {1100}, 0, 0, 1, 1, 0, 1, 1000000, 7, 4},
+    {"LoserCalledGo", true, {}, {1100}, 0, 1, 0, 0, 0, 1, 1000000, 7, 2},
+    {"AfterThreeDraws", true, {}, {1100}, 0, 0, 0, 0, 3, 1, 1000000, 7, 6},
+    {"SuperBet", true, {}, {1100}, 0, 0, 0, 0, 1, 4, 1000000, 7, 8},
+    {"CappedByTheComputersMoney", true, {}, {}, 0, 0, 0, 0, 0, 1, 100, 7, 2},
+    {"ComputerWinsAllThePlayerHas", false, {}, {1100}, 0, 0, 0, 0, 0, 1, 50, 7, 1},
+};
+
+class SettleTest : public HandScript, public ::testing::WithParamInterface<SettleCase> {};
+
+TEST_P(SettleTest, MovesScoreTimesEveryMultiplierTimesBetCappedByTheLoser) {
+    const SettleCase& c = GetParam();
+    Start();
+    BeginHand({{}, {}, {401, 502, 603, 702, 803, 901, 1001, 1201}, {}});
+    ASSERT_TRUE(Drive([&] { return WaitsForHumanThrow(); }));
+    UserDeck* winner = c.humanWins ? board->playerDeck() : board->enemyDeck();
+    UserDeck* loser = c.humanWins ? board->enemyDeck() : board->playerDeck();
+    for (int id : kSeven) Give(board, winner, id);
+    for (int id : c.winnerExtra) Give(board, winner, id);
+    for (int id : c.loser) Give(board, loser, id);
+    if (HasFatalFailure()) return;
+    for (int i = 0; i < c.winnerGo; ++i) winner->GoGame(false);
+    for (int i = 0; i < c.loserGo; ++i) loser->GoGame(false);
+    for (int i = 0; i < c.shakes; ++i) winner->Shake(12);
+    for (int i = 0; i < c.bombs; ++i) winner->Bomb();
+    PlayBoard::nagariCount().Value(c.nagari);
+    PlayBoard::superBetMultiplier().Value(c.superBet);
+    (c.humanWins ? PlayManager::enemyMoney() : PlayManager::playerMoney()).Value(c.loserMoney);
+    const int64_t player = PlayManager::playerMoney().Value(), enemy = PlayManager::enemyMoney().Value();
+    const int64_t bet = PlayManager::currentBet();
+    const int64_t owed = bet * c.score * c.multiplier;
+    const int64_t paid = std::min(owed, c.loserMoney);
+    const RecordSave before = PlayManager::playRecord();
+
+    if (!c.humanWins) PlayBoard::currentStatus.value(PlayBoard::STATUS::ENEMY_TURN);
+    PlayManager::ReqStopPlay(true);
+
+    EXPECT_EQ(PlayBoard::currentStatus.value(), c.humanWins ? PlayBoard::STATUS::WIN : PlayBoard::STATUS::LOSE);
+    const ResultInfo r = PlayManager::s_lastResult;
+    EXPECT_EQ(r.isPlayerWin(), c.humanWins);
+    EXPECT_EQ(r.score(), c.score);
+    EXPECT_EQ(r.multiplier(), c.multiplier);
+    EXPECT_EQ(r.betMoney(), bet);
+    EXPECT_EQ(r.earnMoeny(), paid);
+    EXPECT_EQ(PlayManager::playerMoney().Value(), c.humanWins ? player + paid : player - paid);
+    EXPECT_EQ(PlayManager::enemyMoney().Value(), c.humanWins ? enemy - paid : enemy + paid);
+    const RecordSave& after = PlayManager::playRecord();
+    if (c.humanWins) {
+        EXPECT_EQ(after.totalWin(), before.totalWin() + 1);
+        EXPECT_EQ(after.totalEarnMoney(), before.totalEarnMoney() + paid);
+    } else {
+        // The loss record counts the whole amount owed, before the cap.
+        EXPECT_EQ(after.totalLose(), before.totalLose() + 1);
+        EXPECT_EQ(after.totalLossMoney(), before.totalLossMoney() + owed);
+    }
+    EXPECT_EQ(PlayManager::superBetStatus(), std::vector<bool>{c.humanWins});
+}
+
+INSTANTIATE_TEST_SUITE_P(Multipliers, SettleTest, ::testing::ValuesIn(kSettleCases),
+                         [](const ::testing::TestParamInfo<SettleCase>& i) { return std::string(i.param.name); });
+
+// Four January cards in the human's hand (0 to 4 in the deal when the human plays first).
+Deal ChongtongDeal(bool humanFirst) {
+    Deal d;
+    (humanFirst ? d.first : d.second) = {100, 102, 103, 104};
+    d.table = {203, 300, 401, 502, 603, 702, 803, 901};
+    return d;
+}
+
+TEST_F(HandScript, ChongtongStopWinsTenPointsAtOnce) {
+    Start();
+    const int64_t player = PlayManager::playerMoney().Value();
+    BeginHand(ChongtongDeal(true));
+    ASSERT_TRUE(UntilHandOver());
+    EXPECT_EQ(answerer->counts().chongtong, 1);
+    EXPECT_EQ(PlayBoard::currentStatus.value(), PlayBoard::STATUS::WIN);
+    EXPECT_EQ(PlayManager::s_lastResult.score(), 10);
+    EXPECT_EQ(PlayManager::playerMoney().Value(), player + 10 * PlayManager::currentBet());
+}
+
+TEST_F(HandScript, ChongtongOnTheTableGoesToWhoeverPlaysFirst) {
+    struct Case { const char* name; bool humanFirst; bool playOn; };
+    for (const Case& c : {Case{"human plays on", true, true}, Case{"computer", false, false}}) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        board = nullptr;
+        humanMoves = enemyMoves = 0;
+        Start();
+        bool humanWins = false;
+        answerer->chongtong = [&](CombiInfoPtr, bool h) {
+            humanWins = h;
+            return !c.playOn;
+        };
+        const int64_t player = PlayManager::playerMoney().Value();
+        // Four January cards on the table gather on one pile; the computer also holds all of
+        // February, which is no chongtong for it.
+        Deal d;
+        d.table = {100, 102, 103, 104, 300, 401, 502, 603};
+        (c.humanFirst ? d.second : d.first) = {201, 202, 203, 204};
+        autoAfterScript = false;
+        BeginHand(d, c.humanFirst);
+        if (c.playOn) {
+            ASSERT_TRUE(Drive([&] { return WaitsForHumanThrow(); }));
+            EXPECT_TRUE(humanWins);
+            const std::vector<int> took = Captured(board->playerDeck());
+            EXPECT_EQ(took, (std::vector<int>{100, 102, 103, 104}));
+            EXPECT_EQ(Pile(1), nullptr);
+            EXPECT_FALSE(board->playerDeck()->isWaitGoStop());
+            EXPECT_EQ(board->roundNo(), 1);
+        } else {
+            ASSERT_TRUE(UntilHandOver());
+            EXPECT_FALSE(humanWins);
+            EXPECT_EQ(PlayBoard::currentStatus.value(), PlayBoard::STATUS::LOSE);
+            EXPECT_EQ(PlayManager::playerMoney().Value(), player - 10 * PlayManager::currentBet());
+        }
+        EXPECT_EQ(answerer->counts().chongtong, 1);
+    }
+}
+
+// Plays seeded hands on auto play until one is drawn; the next hand (a chongtong stop) pays
+// twice, and the one after that once again.
+TEST_F(HandScript, ADrawDoublesTheNextHandOnly) {
+    Start();
+    answerer->autoPlay = true;
+    bool stacked = false;
+    answerer->onHandEnd = [&](const char* how) {
+        if (std::string(how) != "draw" || stacked) return;
+        stacked = true;
+        EXPECT_EQ(PlayBoard::currentStatus.value(), PlayBoard::STATUS::DRAW);
+        const std::vector<int> seq = ChongtongDeal(board->isPlayerFirst()).Sequence();
+        StackDeck(seq);
+    };
+    ASSERT_TRUE(PlayManager::ReqReadyGame());
+    ASSERT_TRUE(RunUntil([&] { return stacked; }, 2000000)) << "no draw in the seeded hands";
+    const int64_t player = PlayManager::playerMoney().Value();
+    const int64_t bet = PlayManager::currentBet();
+    ASSERT_TRUE(RunUntil([] { return PlayBoard::isPlaying(); }));
+    EXPECT_EQ(PlayBoard::nagariCount().Value(), 1);
+    EXPECT_EQ(PlayBoard::totalBetMultiplier(), 2);
+    ASSERT_TRUE(RunUntil([] { return HandOver(); }));
+    EXPECT_EQ(PlayBoard::currentStatus.value(), PlayBoard::STATUS::WIN);
+    EXPECT_EQ(PlayManager::s_lastResult.multiplier(), 2);
+    EXPECT_EQ(PlayManager::playerMoney().Value(), player + 10 * 2 * bet);
+    // The hand after it counts no draw.
+    ASSERT_TRUE(RunUntil([] { return PlayBoard::isPlaying(); }));
+    EXPECT_EQ(PlayBoard::nagariCount().Value(), 0);
+    EXPECT_EQ(PlayBoard::totalBetMultiplier(), 1);
+}
+
+// The human calls go at the first question and stops at the next one: the second question
+// comes only above the points of the go, and the win counts the go as a point.
+TEST_F(HandScript, GoThenStopAsksAgainOnlyAboveTheGoScore) {
+    Start();
+    answerer->autoPlay = true;
+    int questions = 0, goScore = -1;
+    bool done = false;
+    answerer->goStop = [&](UserDeck* own, UserDeck*) {
+        ++questions;
+        if (questions == 1) {
+            EXPECT_GE(own->score().Value(), Defines::Score::STOPPABLE);
+            goScore = own->score().Value();
+            return true;
+        }
+        EXPECT_GT(own->score().Value(), goScore);
+        EXPECT_EQ(own->goCount().Value(), 1);
+        return false;
+    };
+    answerer->onResult = [&](const ResultInfo& r) {
+        if (questions >= 2 && r.isPlayerWin() && !done) {
+            done = true;
+            EXPECT_EQ(r.score(), board->playerDeck()->score().Value() + 1);
+        }
+        questions = 0;
+        return false;
+    };
+    answerer->onHandStart = [&] { questions = 0; };
+    ASSERT_TRUE(PlayManager::ReqReadyGame());
+    ASSERT_TRUE(RunUntil([&] { return done; }, 4000000)) << "no go then stop in the seeded hands";
+}
+
+TEST_F(HandScript, BankruptcyRestoresSevenBetsAndStoresThemAtOnce) {
+    Start();
+    PlayManager::playerMoney().Value(0);
+    ASSERT_TRUE(PlayManager::ReqReadyGame());
+    EXPECT_EQ(answerer->counts().bankruptcies, 1);
+    EXPECT_FALSE(PlayBoard::isPlaying());
+    ASSERT_TRUE(RunUntil([] { return PlayBoard::isPlaying(); }));
+    EXPECT_EQ(PlayManager::playerMoney().Value(), 7 * PlayManager::currentBet());
+    EXPECT_TRUE(PlayManager::playerMoneyValue().HasLocal());
+    EXPECT_EQ(PlayManager::currentStatus.value(), PlayManager::STATUS::PLAYING);
+}
+
+// A win that takes the computer's last money raises the level: the next level's opponent brings
+// 100 bets; past the table a level bets level x 10000.
+TEST_F(HandScript, LevelRisesWhenTheComputerIsBroke) {
+    struct Case { int from; int64_t newBet; };
+    for (const Case& c : {Case{1, 11}, Case{100, 101 * 10000}, Case{101, 102 * 10000}}) {
+        SCOPED_TRACE(c.from);
+        TearDown();
+        SetUp();
+        board = nullptr;
+        Start();
+        PlayManager::userLevelValue().SetValue(c.from);
+        PlayManager::enemyMoney().Value(5);
+        int levelUps = 0;
+        PlayManager::onChangedLevel.Add(Tamri::EventEx::On<LevelPtr, LevelPtr, EventOn<>>([&](LevelPtr from, LevelPtr to, EventOn<>) {
+            ++levelUps;
+            EXPECT_EQ(from->no(), c.from);
+            EXPECT_EQ(to->no(), c.from + 1);
+            EXPECT_EQ(to->betMoney(), c.newBet);
+        }));
+        BeginHand(ChongtongDeal(true));
+        ASSERT_TRUE(UntilHandOver());
+        EXPECT_EQ(PlayManager::enemyMoney().Value(), 0);
+        ASSERT_TRUE(RunUntil([&] { return levelUps > 0 && PlayBoard::isPlaying(); }));
+        EXPECT_EQ(levelUps, 1);
+        EXPECT_EQ(PlayManager::userLevel().Value(), c.from + 1);
+        EXPECT_EQ(PlayManager::currentBet(), c.newBet);
+        EXPECT_EQ(PlayManager::enemyMoney().Value(), 100 * c.newBet);
+    }
+}
+
+// Five settled hands fill the gauge; the sixth is offered the super bet by the number of wins
+// among them, times ten with the video, and its settlement empties the gauge.
+TEST_F(HandScript, SuperBetAfterFiveHandsByTheirWins) {
+    struct Case { int wins; bool video; int multiplier; };
+    const Case cases[] = {{0, false, 2}, {1, false, 3}, {2, false, 4}, {3, false, 5}, {4, false, 6}, {5, false, 10}, {5, true, 100}, {2, true, 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.wins << " wins, video " << c.video);
+        TearDown();
+        SetUp();
+        board = nullptr;
+        Start();
+        int offered = 0;
+        answerer->superBetVideo = [&](int m) {
+            offered = m;
+            return c.video;
+        };
+        std::vector<bool>& history = PlayManager::superBetStatus();
+        history.clear();
+        for (int i = 0; i < 5; ++i) history.push_back(i < c.wins);
+        PlayManager::enemyMoney().Value(100000000);
+        const int64_t player = PlayManager::playerMoney().Value();
+        BeginHand(ChongtongDeal(true));
+        EXPECT_EQ(answerer->counts().superBets, 1);
+        ASSERT_TRUE(RunUntil([] { return PlayBoard::isPlaying(); }));
+        EXPECT_EQ(offered, PlayManager::SUPER_BET_MULTIPLIERS[c.wins]);
+        EXPECT_EQ(PlayBoard::superBetMultiplier().Value(), c.multiplier);
+        ASSERT_TRUE(UntilHandOver());
+        EXPECT_EQ(PlayManager::playerMoney().Value(), player + 10 * c.multiplier * PlayManager::currentBet());
+        EXPECT_TRUE(PlayManager::superBetStatus().empty());
+    }
+    // Fewer than five results: no offer.
+    TearDown();
+    SetUp();
+    board = nullptr;
+    Start();
+    PlayManager::superBetStatus() = {true, true, true, true};
+    BeginHand(ChongtongDeal(true));
+    EXPECT_EQ(answerer->counts().superBets, 0);
+    EXPECT_EQ(PlayBoard::superBetMultiplier().Value(), 1);
+}
+
+} // namespace
+} // namespace flowtest

@@ -1,0 +1,144 @@
+// Scripted hands of the take step: kiss, double, bonus cards, the clean table and every steal
+// option on and off; ppeok with its first-round payment, taking one's own ppeok back, and the
+// third ppeok that ends the hand.
+#include "tests/game/test_hand_fixture.h"
+
+namespace flowtest {
+namespace {
+
+struct StealCase {
+    const char* name;
+    Deal deal;                   // the computer plays first
+    std::vector<int> plays;      // the human's throws
+    Tamri::PrefsBool& (*option)();
+    bool on;
+    std::vector<int> own;        // the cards the human's move takes from the table (or the hand)
+    int stolen;                  // pee cards that go over from the computer
+};
+
+// The computer opens by taking a pair of pee (104 onto 103); its own flip (1003) lands alone.
+const std::vector<int> kTable = {103, 203, 300, 401, 502, 603, 702, 803};
+const std::vector<int> kDoubleTable = {103, 203, 204, 300, 401, 502, 603, 702};
+// Two threes that gather (each gets its marker) and two single pee.
+const std::vector<int> kCleanTable = {100, 102, 103, 201, 202, 203, 503, 603};
+
+const StealCase kStealCases[] = {
+    // 1202 onto an empty place, 1205 turned up: a kiss.
+    {"KissOn", {{104}, {1202}, kTable, {1003, 1205}}, {1202}, &PlayManager::stealOnKiss, true, {1202, 1205}, 1},
+    {"KissOff", {{104}, {1202}, kTable, {1003, 1205}}, {1202}, &PlayManager::stealOnKiss, false, {1202, 1205}, 0},
+    // 201 onto the gathered pair 203 204, 202 turned up: a double, all four taken.
+    {"DoubleOn", {{104}, {201}, kDoubleTable, {1003, 202}}, {201}, &PlayManager::stealOnDouble, true, {201, 202, 203, 204}, 1},
+    {"DoubleOff", {{104}, {201}, kDoubleTable, {1003, 202}}, {201}, &PlayManager::stealOnDouble, false, {201, 202, 203, 204}, 0},
+    // A bonus card from the hand: captured, 904 drawn in its place, then 1104 thrown (903 turned
+    // up; both land alone).
+    {"BonusFromHandOn", {{104}, {1503, 1104}, kTable, {1003, 904, 903}}, {1503, 1104}, &PlayManager::stealOnBonusPee, true, {1503}, 1},
+    {"BonusFromHandOff", {{104}, {1503, 1104}, kTable, {1003, 904, 903}}, {1503, 1104}, &PlayManager::stealOnBonusPee, false, {1503}, 0},
+    // 1202 onto an empty place, the bonus 1504 turned up onto it, then 1205 (kisses do not steal
+    // here): only the bonus card's marker steals.
+    {"BonusTurnedUpOn", {{104}, {1202}, kTable, {1003, 1504, 1205}}, {1202}, &PlayManager::stealOnBonusPee, true, {1202, 1205, 1504}, 1},
+    {"BonusTurnedUpOff", {{104}, {1202}, kTable, {1003, 1504, 1205}}, {1202}, &PlayManager::stealOnBonusPee, false, {1202, 1205, 1504}, 0},
+    // 1202 alone with the bonus 1504 turned up onto it and 903 turned up elsewhere: only the
+    // bonus card is taken, and its marker steals.
+    {"BonusOnALoneCardOn", {{104}, {1202}, kTable, {1003, 1504, 903}}, {1202}, &PlayManager::stealOnBonusPee, true, {1504}, 1},
+    {"BonusOnALoneCardOff", {{104}, {1202}, kTable, {1003, 1504, 903}}, {1202}, &PlayManager::stealOnBonusPee, false, {1504}, 0},
+    // The computer takes the two single piles (504 onto 503, 604 turned up onto 603: four pee);
+    // the human's 104 and the turned-up 204 take both threes (one steal each for their markers)
+    // and empty the table with cards still in hand.
+    {"CleanOn", {{504}, {104}, kCleanTable, {604, 204}}, {104}, &PlayManager::stealOnClean, true, {100, 102, 103, 104, 201, 202, 203, 204}, 3},
+    {"CleanOff", {{504}, {104}, kCleanTable, {604, 204}}, {104}, &PlayManager::stealOnClean, false, {100, 102, 103, 104, 201, 202, 203, 204}, 2},
+};
+
+class StealTest : public HandScript, public ::testing::WithParamInterface<StealCase> {};
+
+TEST_P(StealTest, StealsOnlyWhatTheOptionsSay) {
+    const StealCase& c = GetParam();
+    Start();
+    // Kisses steal only in their own cases, so the bonus cases see the bonus card's steal alone.
+    SetOption(PlayManager::stealOnKiss(), std::string(c.name).rfind("Kiss", 0) == 0);
+    SetOption(c.option(), c.on);
+    humanPlays.assign(c.plays.begin(), c.plays.end());
+    autoAfterScript = false;
+    BeginHand(c.deal, false);
+    ASSERT_TRUE(UntilEnemyMoves(1));
+    const std::vector<int> enemyPee = Captured(board->enemyDeck());
+    const int peeBefore = PeeCount(board->enemyDeck());
+    ASSERT_TRUE(UntilHumanMoves(1));
+    ASSERT_FALSE(HandOver());
+    EXPECT_EQ(PeeCount(board->enemyDeck()), peeBefore - c.stolen);
+    const std::vector<int> took = Captured(board->playerDeck());
+    for (int id : c.own) EXPECT_TRUE(std::count(took.begin(), took.end(), id)) << "not taken: " << id;
+    int fromEnemy = 0;
+    for (int id : took) fromEnemy += static_cast<int>(std::count(enemyPee.begin(), enemyPee.end(), id));
+    EXPECT_EQ(fromEnemy, c.stolen);
+    EXPECT_EQ(took.size(), c.own.size() + static_cast<size_t>(c.stolen)) << ::testing::PrintToString(took);
+    EXPECT_EQ(answerer->counts().cleanBoards, std::string(c.name).rfind("Clean", 0) == 0 ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, StealTest, ::testing::ValuesIn(kStealCases),
+                         [](const ::testing::TestParamInfo<StealCase>& i) { return std::string(i.param.name); });
+
+// The human opens: 104 onto 103 with 102 turned up is a ppeok in the first round (paid at once);
+// the computer takes 203 with 204; the human's 100 then takes the ppeok pile back with two pee.
+TEST_F(HandScript, PpeokPaysInTheFirstRoundAndStealsTwoWhenTakenBack) {
+    std::vector<int64_t> firstPaid;
+    Start();
+    answerer->onFirstPpeok = [&](int64_t m) { firstPaid.push_back(m); };
+    const int64_t player = PlayManager::playerMoney().Value(), enemy = PlayManager::enemyMoney().Value();
+    const int64_t bet = PlayManager::currentBet();
+    humanPlays = {104, 100};
+    autoAfterScript = false;
+    BeginHand({{104, 100}, {204}, kTable, {102, 302, 402}});
+    ASSERT_TRUE(UntilHumanMoves(1));
+    CardOpenSpace* pile = Pile(1);
+    ASSERT_NE(pile, nullptr);
+    EXPECT_EQ(pile->cardNoCount(), 3);
+    EXPECT_TRUE(pile->IsSelfShit(board->playerDeck()));
+    EXPECT_EQ(board->playerDeck()->shitCount().Value(), 1);
+    EXPECT_TRUE(Captured(board->playerDeck()).empty());
+    ASSERT_EQ(firstPaid.size(), 1u);
+    EXPECT_EQ(firstPaid[0], 7 * bet);
+    EXPECT_EQ(PlayManager::playerMoney().Value(), player + 7 * bet);
+    EXPECT_EQ(PlayManager::enemyMoney().Value(), enemy - 7 * bet);
+
+    ASSERT_TRUE(UntilEnemyMoves(1));
+    ASSERT_EQ(PeeCount(board->enemyDeck()), 2);   // 203 and 204
+    ASSERT_TRUE(UntilHumanMoves(2));
+    EXPECT_EQ(PeeCount(board->enemyDeck()), 0);
+    const std::vector<int> took = Captured(board->playerDeck());
+    for (int id : {100, 102, 103, 104, 203, 204, 401, 402}) EXPECT_TRUE(std::count(took.begin(), took.end(), id)) << id;
+    EXPECT_EQ(Pile(1), nullptr);
+    EXPECT_EQ(firstPaid.size(), 1u);   // a ppeok pile taken back pays nothing more
+}
+
+// Ppeoks in rounds 1, 2 and 3 (103, 203, 303 each met with the pair turned up): the first is
+// paid at once, the third ends the hand for its maker at 7 points without a result screen.
+TEST_F(HandScript, ThirdPpeokEndsTheHandForItsMaker) {
+    Start();
+    const int64_t player = PlayManager::playerMoney().Value(), enemy = PlayManager::enemyMoney().Value();
+    const int64_t bet = PlayManager::currentBet();
+    humanPlays = {104, 204, 304};
+    autoAfterScript = false;
+    BeginHand({{104, 204, 304}, {404, 504}, {103, 203, 303, 401, 502, 603, 702, 803}, {102, 1205, 202, 800, 302}});
+    ASSERT_TRUE(UntilHandOver());
+    EXPECT_EQ(board->roundNo(), 3);
+    EXPECT_EQ(board->playerDeck()->shitCount().Value(), 3);
+    EXPECT_EQ(answerer->counts().firstPpeok, 1);
+    EXPECT_EQ(answerer->counts().threePpeok, 1);
+    EXPECT_EQ(PlayBoard::currentStatus.value(), PlayBoard::STATUS::WIN);
+    EXPECT_EQ(answerer->counts().wins, 1);   // counted from the three-ppeok popup, no result screen
+    const ResultInfo r = PlayManager::s_lastResult;
+    EXPECT_TRUE(r.isPlayerWin());
+    EXPECT_EQ(r.score(), 7);
+    EXPECT_EQ(r.multiplier(), 1);
+    EXPECT_EQ(r.earnMoeny(), 7 * bet);
+    EXPECT_EQ(PlayBoard::s_iLastWinScore, 7);
+    EXPECT_EQ(PlayManager::playerMoney().Value(), player + 14 * bet);
+    EXPECT_EQ(PlayManager::enemyMoney().Value(), enemy - 14 * bet);
+    EXPECT_EQ(PlayManager::superBetStatus(), std::vector<bool>{true});
+    // The popup's OK finishes the hand and the next one begins.
+    const int hands = answerer->counts().hands;
+    ASSERT_TRUE(RunUntil([&] { return answerer->counts().hands > hands; }));
+}
+
+} // namespace
+} // namespace flowtest
