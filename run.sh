@@ -50,7 +50,7 @@ case "${1:-}" in
   test)
     build build/release Release
     (cd build/release && ctest --output-on-failure -j "$JOBS" --timeout 600)
-    build build/asan RelWithDebInfo -DPELMORA_SANITIZE=ON -DPELMORA_BENCH=OFF
+    build build/asan Debug -DPELMORA_SANITIZE=ON -DPELMORA_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
     (cd build/asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
        ctest --output-on-failure -j "$JOBS" --timeout 900)
     ;;
