@@ -1,6 +1,7 @@
 #include "services/UIRequestReview.h"
 
 #include "data/EncryptPrefs.h"
+#include "platform/UrlOpener.h"
 #include "ui/framework/UIPopupYesNo.h"
 
 namespace Tamri {
@@ -17,13 +18,12 @@ void UIRequestReview::RequestStoreReview() {
     ++s_iCurrentCheckCount;
     if (s_iCurrentCheckCount < s_iRepeatInterval) return;
     s_iCurrentCheckCount = 0;
-    ++s_iOffers;
     if (onRequestStoreReview.Call(EventEx::On<>(EventEx::Bind<&UIRequestReview::OnClickReview>()))) return;
     UIPopupYesNo::RequestOpen(s_szReviewTitle, s_szReviewMessage, EventEx::Bind<&UIRequestReview::OnClickReview>(), {});
 }
 
 void UIRequestReview::OnClickReview() {
-    if (openUrl) openUrl(MARKET_URL);
+    platform::UrlOpener::Open(MARKET_URL);
     EncryptPrefs::SetBool(PREFS_KEY_REVIEW, true);
 }
 
@@ -34,8 +34,6 @@ void UIRequestReview::ResetForTests() {
     s_szReviewMessage.clear();
     s_iCurrentCheckCount = 0;
     onRequestStoreReview.DeleteAll();
-    openUrl = nullptr;
-    s_iOffers = 0;
 }
 
 } // namespace Tamri

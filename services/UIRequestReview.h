@@ -3,7 +3,6 @@
 // to onRequestStoreReview (the game's popups), else on the framework's Yes/No popup; a yes opens
 // the store page and the question never comes again. The scene's component copies its values
 // into the statics when it first runs; without it the store link stays empty and nothing asks.
-#include <functional>
 #include <string>
 
 #include "engine/Component.h"
@@ -31,21 +30,15 @@ public:
     static inline int s_iCurrentCheckCount = 0;
     // The listener gets the yes action and runs it when the player agrees.
     static inline EventEx::Type<EventEx::On<>> onRequestStoreReview;
-    // Opens an address (the platform's URL opener; unset: nothing opens).
-    static inline std::function<void(const std::string&)> openUrl;
 
     static void RequestStoreReview();
     static void OnClickReview();
 
-    // Requests that reached the offer in this run (tests and the headless summary).
-    static int offerCount() { return s_iOffers; }
+    // Tests: every static back to its start value, without listeners.
     static void ResetForTests();
 
 protected:
     void OnStart() override;
-
-private:
-    static inline int s_iOffers = 0;
 };
 
 } // namespace Tamri

@@ -1,5 +1,7 @@
 #include "ui/framework/UIPopupPause.h"
 
+#include "services/AdManager.h"
+
 namespace Tamri {
 
 void UIPopupPause::Open(const EventEx::On<>& onClose) {
@@ -22,12 +24,14 @@ void UIPopupPause::OnTimeOut() { Open(); }
 void UIPopupPause::OnStart() {
     CloseOnFirstRun();
     TimeManager::onTimeOut.Add(EventEx::Bind<&UIPopupPause::OnTimeOut>(this));
-    // The advertising manager's close events (onClosedVideo, onInterstitialDismissed) are not
-    // declared yet; OnClosedRewardVideo is subscribed to them once they are.
+    ADX::AdManager::onClosedVideo.Add(EventEx::Bind<&UIPopupPause::OnClosedRewardVideo>(this));
+    ADX::AdManager::onInterstitialDismissed.Add(EventEx::Bind<&UIPopupPause::OnClosedRewardVideo>(this));
 }
 
 void UIPopupPause::OnDestroyed() {
     TimeManager::onTimeOut.Delete(EventEx::Bind<&UIPopupPause::OnTimeOut>(this));
+    ADX::AdManager::onClosedVideo.Delete(EventEx::Bind<&UIPopupPause::OnClosedRewardVideo>(this));
+    ADX::AdManager::onInterstitialDismissed.Delete(EventEx::Bind<&UIPopupPause::OnClosedRewardVideo>(this));
     m_pauseHandler.Resume();
     UIPopupBase::OnDestroyed();
 }

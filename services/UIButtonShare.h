@@ -1,0 +1,124 @@
+#pragma once
+// Four small buttons that reach outside the game:
+//   UIButtonShare        opens the share sheet with a text and a link, logs the share and asks
+//                        the prize component for a share entry one frame later
+//   UIButtonSocial       opens the makers' page in a social app and, when that returns at once,
+//                        on the web as well
+//   UIButtonLink         opens the link of the platform (the Android link unless it is empty,
+//                        else the global one)
+//   UIButtonLeaderboard  shows the leaderboards, signing in first when needed
+// Each binds its own click handler when it first runs. Their addresses are settings:
+// "SOCIAL_FACEBOOK_APP_URL", "SOCIAL_FACEBOOK_WEB_URL", "SOCIAL_INSTAGRAM_APP_URL",
+// "SOCIAL_INSTAGRAM_WEB_URL", "SOCIAL_PAGE_ID", "LINK_DEVELOPER_PAGE", "LINK_SECOND_STORE_SEARCH".
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Routine.h"
+#include "engine/ui/Selectable.h"
+#include "platform/Analytics.h"
+
+namespace Tamri {
+
+class UIButtonShare : public engine::Component {
+public:
+    static constexpr const char* EventShareApp = "ShareApp";
+    static constexpr const char* ParameterShareType = "ShareType";
+    static constexpr const char* ParameterButtonName = "ButtonName";
+    static constexpr const char* MIME_TYPE = "text/txt";
+
+    std::string m_szShareUrlAndroid;
+    std::string m_szShareUrlOneStore;
+    std::string m_szShareUrlIPhone;
+    std::string m_szShareText;
+    std::string m_szShareSubject;
+    std::string m_szChooserTitle;
+    std::string m_szLogValue;
+
+    const std::string& shareUrl() const { return m_szShareUrlAndroid; }
+
+    void Initialize(const std::string& szText, const std::string& szSubject, const std::string& szTitle,
+                    const std::string& szShareUrl);
+    void OnClickShare();
+    // The body the share sheet gets: the link alone, or the localised message, a newline and
+    // the link.
+    std::string ShareBody() const;
+    engine::Routine DelayedRequestEntry();
+    void LogShareApp();
+    std::vector<platform::Analytics::Parameter> GetParameters() const;
+
+protected:
+    // The first-run step (the game's share button extends it).
+    virtual void OnFirstRun();
+    void OnStart() override { OnFirstRun(); }
+
+private:
+    engine::ui::ListenerId m_clickId = 0;
+};
+
+class UIButtonSocial : public engine::Component {
+public:
+    enum class TYPE : int { FACEBOOK = 0, INSTAGRAM = 1 };
+
+    TYPE m_eType = TYPE::FACEBOOK;
+    std::string m_szPageID;   // empty: the setting "SOCIAL_PAGE_ID"
+    engine::Ref<engine::ui::Button> m_button;
+
+    // The link prefixes by TYPE: the social app's and the web page's (settings).
+    static std::array<std::string, 2> APP_URL();
+    static std::array<std::string, 2> WEB_URL();
+
+    void OnClick();
+    void OpenLink(const std::string& szAppLink, const std::string& szWebLink);
+
+protected:
+    void OnStart() override;
+};
+
+class UIButtonLink : public engine::Component {
+public:
+    UIButtonLink();
+
+    std::string urlLinkGlobal;
+    std::string urlLinkAndroid;
+    std::string urlLinkOneStore;
+    std::string urlLinkIOS;
+
+    const std::string& urlCurrentPlatform() const { return urlLinkAndroid.empty() ? urlLinkGlobal : urlLinkAndroid; }
+    void SetGlobalLink(const std::string& link) { urlLinkGlobal = link; }
+    void OnClickLink();
+
+protected:
+    void OnStart() override;
+};
+
+class UIButtonLeaderboard : public engine::Component {
+public:
+    engine::Ref<engine::ui::Button> m_button;
+    std::string m_internalID;
+
+    static inline std::string s_reqPlatformID;
+
+    void OnButtonClicked();
+    static void SubscribeEvent(const std::string& szPlatformID);
+    static void OnSignedInChanged(bool isSignedIn);
+    // The in-game leaderboard overlay: one board, or every board for an empty id.
+    static void ShowLeaderboardUI(const std::string& boardId);
+    // Tests: whether the overlay is up and which board it shows.
+    static bool isOverlayShown();
+    static void ResetForTests();
+
+protected:
+    void OnCreate() override;
+    void OnStart() override;
+    void OnDestroyed() override;
+
+private:
+    engine::ui::ListenerId m_clickId = 0;
+    static inline int s_signedInSubscription = 0;
+    static inline int s_subscribedService = 0;
+};
+
+} // namespace Tamri

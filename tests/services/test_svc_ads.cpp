@@ -1,0 +1,332 @@
+// The advertising manager over the simulated ad network, and the rewarded-video button: consent
+// and set-up, the hand-over of ad callbacks to the main thread, network changes, the
+// interstitial flag and click cool-down, the button's outcome events, its streak cool-down and
+// the limit popup.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/Time.h"
+#include "engine/ui/Build.h"
+#include "engine/ui/Text.h"
+#include "framework/MonoSingleton.h"
+#include "framework/TimeManager.h"
+#include "platform/AdNetwork.h"
+#include "platform/Network.h"
+#include "platform/Settings.h"
+#include "services/AdManager.h"
+#include "services/UIButtonRV.h"
+#include "ui/framework/UIPopupPause.h"
+
+namespace {
+
+using Tamri::EventEx::On;
+using Tamri::ADX::AdManager;
+using Tamri::ADX::UIButtonRV;
+using Tamri::ADX::UIPopupRvLimit;
+
+class AdsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetAll(); }
+    void TearDown() override { ResetAll(); }
+
+    static void ResetAll() {
+        AdManager::ResetForTests();
+        UIButtonRV::ResetForTests();
+        engine::Engine::Reset();
+        Tamri::ResetSingletonsForTests();
+        engine::Time::SetFixedClock(true);
+        engine::PlayerPrefs::Reset();
+        platform::Settings::Reset();
+        platform::Network::SetOverride(platform::NetworkReachability::ReachableViaLocalAreaNetwork);
+        platform::Settings::Set("AD_LOAD_DELAY_MS", 0);
+        platform::Settings::Set("AD_SPONSOR_SECONDS", 0.0);
+        platform::Settings::Set("AD_CONSENT", "granted");
+        Tamri::TimeManager::ResetForTests();
+    }
+
+    // Lets the network's thread finish, then runs a frame.
+    static void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            platform::AdNetwork::WaitIdle();
+            engine::Engine::Tick(1.0 / 60.0);
+        }
+    }
+    static AdManager* StartManager() {
+        auto* m = engine::GameObject::Create("AdManager")->AddComponent<AdManager>();
+        for (int i = 0; i < 20 && !AdManager::isInitialized(); ++i) Frames(1);
+        return m;
+    }
+    // Advances the real-time clock (fixed clock) to `t` seconds.
+    static void RealTimeTo(double t) {
+        engine::Time::BeginFrame(t - engine::Time::realtimeSinceStartup());
+    }
+};
+
+// ---------------------------------------------------------------- manager
+
+TEST_F(AdsTest, ConsentSetsUpBothUnitsAndAVideoBecomesReady) {
+    int initialized = 0, loaded = 0;
+    AdManager::onInitialized.Add(On<>([&] { ++initialized; }));
+    AdManager::onLoadedRewardVideo.Add(On<>([&] { ++loaded; }));
+    StartManager();
+    ASSERT_TRUE(AdManager::isInitialized());
+    Frames(5);
+    EXPECT_EQ(initialized, 1);
+    EXPECT_EQ(loaded, 1);
+    EXPECT_EQ(platform::AdNetwork::requestCount(AdManager::rewardVideoUnit()), 1);
+    EXPECT_TRUE(AdManager::isLoadedInterstitial());
+
+    bool ready = false, notReady = false;
+    AdManager::CallbackLoadedRV(On<>([&] { ready = true; }), On<>([&] { notReady = true; }));
+    Frames(1);
+    EXPECT_TRUE(ready);
+    EXPECT_FALSE(notReady);
+    EXPECT_TRUE(AdManager::isLoadedRewardVideo());
+}
+
+TEST_F(AdsTest, WithoutAnAnswerTheConsentQuestionWaitsAndItsAnswerCompletesTheSetUp) {
+    platform::Settings::Erase("AD_CONSENT");
+    engine::GameObject::Create("AdManager")->AddComponent<AdManager>();
+    Frames(3);
+    EXPECT_TRUE(platform::AdConsent::isAsking());
+    EXPECT_FALSE(AdManager::isInitialized());
+    platform::AdConsent::Answer(false);
+    Frames(2);
+    EXPECT_TRUE(AdManager::isInitialized()) << "ads run whatever the answer";
+    EXPECT_EQ(platform::AdConsent::GetConsentState(), platform::AdConsent::Denied);
+}
+
+TEST_F(AdsTest, AvailabilityIsAnsweredBeforeTheSetUpAndAShowThenDoesNothing) {
+    bool notReady = false;
+    AdManager::CallbackLoadedRV(nullptr, On<>([&] { notReady = true; }));
+    platform::AdNetwork::WaitIdle();
+    AdManager::DrainQueues();
+    EXPECT_TRUE(notReady);
+    AdManager::ShowRewardVideo();
+    AdManager::LoadRewardVideo();
+    Frames(2);
+    EXPECT_FALSE(platform::AdNetwork::isShowing());
+    EXPECT_EQ(platform::AdNetwork::requestCount(AdManager::rewardVideoUnit()), 0);
+}
+
+TEST_F(AdsTest, CallbacksFromAnotherThreadReachListenersInArrivalOrderWithTheirChainOfThatMoment) {
+    std::vector<std::string> heard;
+    AdManager::onRewardedVideo.Add(On<>([&] { heard.push_back("reward"); }));
+    const On<> closeListener([&] { heard.push_back("close"); });
+    AdManager::onClosedVideo.Add(closeListener);
+    std::thread([] {
+        AdManager::OnRewardedVideoRewarded("u", "label", 1.f);
+        AdManager::OnRewardedVideoClosed("u");
+    }).join();
+    EXPECT_TRUE(heard.empty()) << "nothing runs on the network's thread";
+    AdManager::onClosedVideo.Delete(closeListener);               // removed meanwhile: still hears it
+    AdManager::onRewardedVideo.Add(On<>([&] { heard.push_back("late"); }));   // added meanwhile: does not
+    AdManager::DrainQueues();
+    EXPECT_EQ(heard, (std::vector<std::string>{"reward", "close"}));
+}
+
+TEST_F(AdsTest, NetworkLossHidesTheVideoAndItsReturnAnnouncesItAtOnce) {
+    StartManager();
+    Frames(3);
+    AdManager::CallbackLoadedRV(nullptr, nullptr);
+    Frames(1);
+    ASSERT_TRUE(AdManager::isLoadedRewardVideo());
+    int loaded = 0, unavailable = 0;
+    AdManager::onLoadedRewardVideo.Add(On<>([&] { ++loaded; }));
+    AdManager::onUnavailableRewardVideo.Add(On<>([&] { ++unavailable; }));
+
+    platform::Network::SetOverride(platform::NetworkReachability::NotReachable);
+    EXPECT_FALSE(AdManager::isLoadedRewardVideo());
+    EXPECT_FALSE(AdManager::isLoadedInterstitial());
+    AdManager::OnNetworkStatus(platform::NetworkReachability::NotReachable);
+    EXPECT_EQ(unavailable, 1);
+
+    const int requests = platform::AdNetwork::requestCount(AdManager::rewardVideoUnit());
+    platform::Network::SetOverride(platform::NetworkReachability::ReachableViaCarrierDataNetwork);
+    AdManager::OnNetworkStatus(platform::NetworkReachability::ReachableViaCarrierDataNetwork);
+    EXPECT_EQ(loaded, 1) << "raised at once, without a new check";
+    EXPECT_EQ(platform::AdNetwork::requestCount(AdManager::rewardVideoUnit()), requests);
+}
+
+TEST_F(AdsTest, EveryLoadFailureRequestsAgainAtOnce) {
+    const std::string unit = AdManager::rewardVideoUnit();
+    AdManager::OnRewardedVideoFailedToLoad(unit, "no fill");
+    EXPECT_EQ(platform::AdNetwork::requestCount(unit), 1);
+    AdManager::OnRewardedVideoFailedToLoad(unit, "no fill");
+    EXPECT_EQ(platform::AdNetwork::requestCount(unit), 2);
+    platform::AdNetwork::WaitIdle();
+}
+
+TEST_F(AdsTest, ShowingAnInterstitialClearsTheFlagAndAnswersTrueEvenWithNoneLoaded) {
+    EXPECT_TRUE(AdManager::ShowInterstitial());
+    EXPECT_FALSE(AdManager::isLoadedInterstitial());
+    AdManager::OnInterstitialLoaded("u");
+    EXPECT_TRUE(AdManager::isLoadedInterstitial());
+    EXPECT_TRUE(AdManager::ShowInterstitial());
+    EXPECT_FALSE(AdManager::isLoadedInterstitial());
+}
+
+TEST_F(AdsTest, InterstitialClickCoolDownRefusesTheThirdClickUntil180SecondsAfterTheFirst) {
+    struct Click { double at; bool allowed; };
+    const Click clicks[] = {{10, true}, {11, true}, {110, false}, {191, true}, {192, true}};
+    for (const Click& c : clicks) {
+        RealTimeTo(c.at);
+        const bool allowed = AdManager::CheckInterstitialClickTime();
+        EXPECT_EQ(allowed, c.allowed) << "click at " << c.at;
+        if (allowed) AdManager::SetInterstitialClickedTime();
+    }
+}
+
+TEST_F(AdsTest, PausePopupClosesWhenTheInterstitialIsDismissed) {
+    auto* pause = engine::GameObject::Create("Pause", true)->AddComponent<Tamri::UIPopupPause>();
+    Frames(1);
+    Tamri::TimeManager::onTimeOut.Call();
+    ASSERT_TRUE(pause->isOpend());
+    AdManager::OnInterstitialDismissed("u");
+    AdManager::DrainQueues();
+    EXPECT_FALSE(pause->isOpend());
+    EXPECT_FALSE(Tamri::TimeManager::isGamePaused());
+}
+
+// ---------------------------------------------------------------- button
+
+class RvButtonTest : public AdsTest {
+protected:
+    struct Log {
+        std::vector<std::string> events;
+    };
+    UIButtonRV* MakeButton(Log& log, const std::string& name = "RvButton") {
+        engine::GameObject* canvas = engine::ui::MakeCanvas("Canvas");
+        auto* control = engine::ui::MakeButton(canvas, name, "RV", {}, {100, 40});
+        auto* b = control->gameObject().AddComponent<UIButtonRV>();
+        b->m_uiHandle.m_objButton = &control->gameObject();
+        b->m_uiHandle.m_btnReward = control;
+        b->m_eventOnReward.AddPersistentListener([&log](bool closed) { log.events.push_back(closed ? "reward(closed)" : "reward"); });
+        b->m_eventOnClose.AddPersistentListener([&log](bool rewarded) { log.events.push_back(rewarded ? "close(rewarded)" : "close"); });
+        b->m_eventOnRewardComplete.AddPersistentListener([&log] { log.events.push_back("complete"); });
+        b->m_eventOnVideoUnavailable.AddPersistentListener([&log] { log.events.push_back("unavailable"); });
+        return b;
+    }
+};
+
+TEST_F(RvButtonTest, APressPlaysTheSponsorVideoAndReportsRewardCloseAndCompleteOnce) {
+    StartManager();
+    Log log;
+    UIButtonRV* b = MakeButton(log);
+    Frames(5);
+    ASSERT_TRUE(b->m_uiHandle.m_btnReward);
+    b->m_uiHandle.m_btnReward->Press();
+    for (int i = 0; i < 10 && log.events.size() < 3; ++i) Frames(1);
+    EXPECT_EQ(log.events, (std::vector<std::string>{"reward", "close(rewarded)", "complete"}));
+    EXPECT_FALSE(b->m_bPlayingVideo);
+    EXPECT_EQ(UIButtonRV::s_iRewardedIndex, 1);
+}
+
+TEST_F(RvButtonTest, APressWithoutAVideoReportsUnavailableAndAsksForOne) {
+    platform::Settings::Set("AD_FILL_RATE", 0.0);
+    platform::Settings::Set("AD_LOAD_DELAY_MS", 60000);   // the network never answers in this test
+    StartManager();
+    Log log;
+    UIButtonRV* b = MakeButton(log);
+    int heard = 0;
+    UIButtonRV::onVideoUnavailable.Add(On<>([&] { ++heard; }));
+    Frames(2);
+    b->OnClickOpenVideo();
+    Frames(2);
+    EXPECT_EQ(log.events, (std::vector<std::string>{"unavailable"}));
+    EXPECT_EQ(heard, 1);
+}
+
+TEST_F(RvButtonTest, AVideoClosedBeforeItsRewardCompletesAtTheReward) {
+    Log log;
+    UIButtonRV* b = MakeButton(log);
+    Frames(1);
+    UIButtonRV::ShowRewardVideo(b);
+    AdManager::onClosedVideo.Call();
+    AdManager::onRewardedVideo.Call();
+    AdManager::onRewardedVideo.Call();   // a repeated report pays nothing more
+    EXPECT_EQ(log.events, (std::vector<std::string>{"close", "reward(closed)", "complete"}));
+}
+
+TEST_F(RvButtonTest, OnlyTheButtonShowingTheVideoHearsItsOutcome) {
+    Log first, second;
+    UIButtonRV* a = MakeButton(first, "A");
+    UIButtonRV* b = MakeButton(second, "B");
+    Frames(1);
+    UIButtonRV::ShowRewardVideo(a);
+    UIButtonRV::ShowRewardVideo(b);
+    AdManager::onRewardedVideo.Call();
+    AdManager::onClosedVideo.Call();
+    EXPECT_TRUE(first.events.empty());
+    EXPECT_EQ(second.events, (std::vector<std::string>{"reward", "close(rewarded)", "complete"}));
+    EXPECT_EQ(UIButtonRV::buttonOnShow(), b);
+}
+
+TEST_F(RvButtonTest, ARewardedButtonWithoutRewardAgainStaysHiddenOnLaterReadyEvents) {
+    Log log;
+    UIButtonRV* b = MakeButton(log);
+    b->m_isHideUnloaded = true;
+    Frames(1);
+    UIButtonRV::AddRewardButton(b);
+    ASSERT_FALSE(b->m_uiHandle.m_objButton->activeSelf());
+    UIButtonRV::ShowRewardVideo(b);
+    AdManager::onRewardedVideo.Call();
+    AdManager::onClosedVideo.Call();
+    AdManager::onLoadedRewardVideo.Call();
+    EXPECT_FALSE(b->m_uiHandle.m_objButton->activeSelf());
+    b->m_isRewardAgain = true;
+    AdManager::onLoadedRewardVideo.Call();
+    EXPECT_TRUE(b->m_uiHandle.m_objButton->activeSelf());
+}
+
+TEST_F(RvButtonTest, StreakCoolDownRefusesWithIndexAndEndThenStartsOver) {
+    std::vector<std::pair<int, float>> limits;
+    UIButtonRV::onLimitRewardedTime.Add(On<int, float>([&](int i, float end) { limits.push_back({i, end}); }));
+    EXPECT_TRUE(UIButtonRV::CheckRewardedTime()) << "the first press is free";
+    RealTimeTo(100);
+    UIButtonRV::SetRewardedTime();
+    struct Step { double at; bool allowed; bool reward; };
+    const Step steps[] = {{102, false, false}, {103, true, true}, {120, false, false}, {130, true, true},
+                          {150, false, false}, {160, true, false}};
+    for (const Step& s : steps) {
+        RealTimeTo(s.at);
+        EXPECT_EQ(UIButtonRV::CheckRewardedTime(), s.allowed) << "press at " << s.at;
+        if (s.reward) UIButtonRV::SetRewardedTime();
+    }
+    EXPECT_EQ(limits, (std::vector<std::pair<int, float>>{{1, 103.f}, {2, 130.f}, {3, 160.f}}));
+    EXPECT_EQ(UIButtonRV::s_iRewardedIndex, 0) << "the press at 160 started over";
+
+    RealTimeTo(200);
+    UIButtonRV::SetRewardedTime();
+    RealTimeTo(264);   // more than 60 s past 203
+    EXPECT_TRUE(UIButtonRV::CheckRewardedTime());
+    EXPECT_EQ(UIButtonRV::s_iRewardedIndex, 0);
+    EXPECT_EQ(UIButtonRV::s_fFirstRewardedTime, 0.f);
+}
+
+TEST_F(RvButtonTest, LimitPopupWithoutAFormatShowsOnlyTheCountdown) {
+    engine::GameObject* go = engine::GameObject::Create("RvLimit", true);
+    auto* popup = go->AddComponent<UIPopupRvLimit>();
+    popup->m_txtLimitMessage = engine::ui::MakeText(go, "Message", "old", 20, {}, {100, 30});
+    popup->m_txtRemainTime = engine::ui::MakeText(go, "Remain", "", 20, {}, {100, 30});
+    Frames(1);
+    RealTimeTo(100);
+    UIButtonRV::SetRewardedTime();
+    RealTimeTo(101);
+    EXPECT_FALSE(UIButtonRV::CheckRewardedTime());
+    EXPECT_TRUE(popup->isOpend());
+    EXPECT_EQ(popup->m_txtLimitMessage->text, "");
+    EXPECT_EQ(popup->m_iRemainSecs, 2);
+    EXPECT_FALSE(popup->m_txtRemainTime->text.empty());
+    const std::string text = UIButtonRV::GetRewardLimitText(7, "{0} / {1}", Tamri::TimeFormat::EnglishFullText);
+    EXPECT_EQ(text, Tamri::FloatExtensions::RemainSecondsToText(60.f, Tamri::TimeFormat::EnglishFullText) + " / 7")
+        << "the index is clamped for the time, not for {1}";
+}
+
+} // namespace

@@ -1,0 +1,258 @@
+// Prize events against a local server: the configuration, entries by hands and by shares with
+// their toast, failed posts, the winner popup and its answer, the picture cache and the winner
+// list's format.
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "data/AesEncryptor.h"
+#include "data/CloudValue.h"
+#include "data/EncryptPrefs.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/Time.h"
+#include "engine/ui/Build.h"
+#include "engine/ui/Screenshot.h"
+#include "framework/MonoSingleton.h"
+#include "platform/Files.h"
+#include "platform/GamesService.h"
+#include "platform/Settings.h"
+#include "services/PrizeManager.h"
+
+namespace {
+
+using Tamri::PrizeManager;
+
+std::string PngBytes() {
+    const std::string path = platform::Files::DataDir() + "/pixel.png";
+    engine::ui::SavePNG(engine::ui::PixelBuffer(2, 2, 0xFF00FF00u), path);
+    return *platform::Files::ReadAll(path);
+}
+
+class PrizeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char t[] = "/tmp/pelmora-prize-XXXXXX";
+        m_dir = ::mkdtemp(t);
+        Reset();
+        platform::Files::SetDataDir(m_dir);
+        platform::Settings::Set("CLOUD_DIR", m_dir + "/cloud");
+        platform::Settings::Set(Tamri::AesEncryptor::kKeySetting, "mossyLanternBowl");
+        Tamri::EncryptPrefs::LoadVector();
+        platform::GamesService::Instance().Initialize(true, false, false);
+        platform::GamesService::Instance().SignIn(false, nullptr);
+        platform::GamesService::Instance().Flush();
+        PrizeManager::WinnerInputVersion().value(0);
+        PrizeManager::EntryEventVersion().value(0);
+        PrizeManager::EntryCount().value(0);
+        m_png = PngBytes();
+
+        m_server.Get("/config", [this](const httplib::Request&, httplib::Response& res) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            res.set_content(m_config, "application/json");
+        });
+        m_server.Get("/img.png", [this](const httplib::Request&, httplib::Response& res) {
+            ++m_imageHits;
+            res.set_content(m_png, "image/png");
+        });
+        for (const char* path : {"/entry", "/winner"}) {
+            m_server.Post(path, [this, path](const httplib::Request& req, httplib::Response& res) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_posts.push_back(std::string(path) + "?" + req.body);
+                res.status = m_postStatus;
+            });
+        }
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        platform::Settings::Set("PRIZE_CONFIG_URL", Url("/config"));
+    }
+    void TearDown() override {
+        m_server.stop();
+        m_thread.join();
+        Reset();
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+    static void Reset() {
+        engine::Engine::Reset();
+        Tamri::ResetSingletonsForTests();
+        platform::GamesService::Reset();
+        engine::Time::SetFixedClock(true);
+        engine::PlayerPrefs::Reset();
+        platform::Settings::Reset();
+        PrizeManager::ResetForTests();
+    }
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+
+    void Config(int version, const std::string& winners, bool enable = true) {
+        nlohmann::json item = {{"name", "Pelmora"}, {"eventName", "봄"}, {"version", version},
+                               {"imageUrl", Url("/img.png")}, {"imageVersion", 4}, {"urlGoogleForm", Url("/entry")},
+                               {"urlUserNumber", "uid"}, {"urlNickName", "nick"}, {"urlProductName", "app"},
+                               {"urlBuildVersion", "build"}, {"urlPrizeVersion", "ver"},
+                               {"urlGoogleForm_Winner", Url("/winner")}, {"urlUserNumber_Winner", "wid"},
+                               {"urlRejection_Winner", "no"}, {"urlName_Winner", "n"}, {"enable", enable},
+                               {"enable_Winner", true}, {"Winners", winners}};
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_config = nlohmann::json{{"items", {nlohmann::json{{"name", "Other"}}, item}}}.dump();
+    }
+    // Builds the component with its toast and winner popup and waits for the configuration.
+    PrizeManager* Start() {
+        engine::GameObject* canvas = engine::ui::MakeCanvas("Canvas");
+        engine::GameObject* go = engine::GameObject::Create("PrizeManager");
+        auto* toast = engine::ui::MakeNode("Toast", canvas)->AddComponent<Tamri::PrizeNoti>();
+        toast->Message = engine::ui::MakeText(&toast->gameObject(), "Message", "", 20, {}, {300, 40});
+        toast->gameObject().SetActive(false);
+        engine::GameObject* winner = engine::ui::MakeNode("Winner", canvas);
+        winner->SetActive(false);
+        engine::GameObject* notice = engine::ui::MakeNode("Notice", canvas);
+        auto* m = go->AddComponent<PrizeManager>();
+        m->PrizeNoti = toast;
+        m->WinnerPopupObj = winner;
+        m->NoticePopupObj = notice;
+        notice->SetActive(false);
+        Until([] { return !PrizeManager::s_PrizeInfo.name.empty(); });
+        return m;
+    }
+    template<class F>
+    static bool Until(F done) {
+        for (int i = 0; i < 400; ++i) {
+            if (done()) return true;
+            engine::Engine::Tick(1.0 / 60.0);
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    // A few frames for anything that would wrongly be posted.
+    static void Settle() {
+        for (int i = 0; i < 20; ++i) {
+            engine::Engine::Tick(1.0 / 60.0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    size_t PostCount() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_posts.size();
+    }
+    std::string ToastText(PrizeManager* m) { return m->PrizeNoti->Message->text; }
+
+    std::string m_dir, m_png, m_config = "{}";
+    httplib::Server m_server;
+    std::thread m_thread;
+    int m_port = 0;
+    std::mutex m_mutex;
+    std::vector<std::string> m_posts;
+    int m_postStatus = 200;
+    std::atomic<int> m_imageHits{0};
+};
+
+TEST_F(PrizeTest, TheSixthHandEntersTheDrawAndShowsTheGameToast) {
+    Config(3, "");
+    PrizeManager* m = Start();
+    ASSERT_TRUE(m->IsReady());
+    for (int hand = 1; hand <= 5; ++hand) m->RequestEntry(false);
+    EXPECT_EQ(PrizeManager::EntryTryCount(), 5);
+    m->RequestEntry(false);
+    ASSERT_TRUE(Until([&] { return !ToastText(m).empty(); }));
+    EXPECT_EQ(PostCount(), 1u);
+    EXPECT_EQ(ToastText(m), "봄 이벤트에 응모되었습니다. 현재 응모횟수:1");
+    EXPECT_EQ(PrizeManager::EntryTryCount(), 0);
+    EXPECT_EQ(m_posts[0], "/entry?uid=" + platform::GamesService::Instance().playerId() + "&nick=&app=Pelmora&build=1.0.0&ver=3");
+}
+
+TEST_F(PrizeTest, ShareEntriesRunOutForTheDayAndANewVersionRestartsTheCount) {
+    Config(3, "");
+    PrizeManager* m = Start();
+    PrizeManager::EntryEventVersion().value(2);
+    PrizeManager::EntryCount().value(7);
+    PrizeManager::EntryRemainCount_Share(1);
+    m->RequestEntry(true);
+    ASSERT_TRUE(Until([&] { return !ToastText(m).empty(); }));
+    EXPECT_EQ(ToastText(m), "봄 이벤트에 응모되었습니다. 현재 응모횟수:1 남은 공유 응모횟수:0");
+    EXPECT_EQ(PrizeManager::EntryEventVersion().value(), 3);
+    m->RequestEntry(true);
+    Settle();
+    EXPECT_EQ(PostCount(), 1u);
+}
+
+TEST_F(PrizeTest, AFailedPostIsNoEntry) {
+    Config(3, "");
+    m_postStatus = 500;
+    PrizeManager* m = Start();
+    PrizeManager::EntryRemainCount_Share(2);
+    m->RequestEntry(true);
+    ASSERT_TRUE(Until([&] { return PostCount() == 1 && !m->m_IsInProgress_GoogleForm; }));
+    EXPECT_TRUE(ToastText(m).empty());
+    EXPECT_EQ(PrizeManager::EntryCount().value(), 0);
+    EXPECT_EQ(PrizeManager::EntryRemainCount_Share(), 2) << "the share entry is not used up";
+}
+
+TEST_F(PrizeTest, ASignedOutPlayerIsNeverEntered) {
+    Config(3, "");
+    PrizeManager* m = Start();
+    platform::GamesService::Instance().SignOut();
+    PrizeManager::EntryTryCount(5);
+    m->RequestEntry(false);
+    m->RequestEntry(true);
+    Settle();
+    EXPECT_EQ(PostCount(), 0u);
+    EXPECT_EQ(PrizeManager::EntryTryCount(), 5);
+}
+
+TEST_F(PrizeTest, AListedWinnerGetsTheWinnerPopupUntilTheAnswerIsAccepted) {
+    Config(3, "someone," + std::string("PLAYER"));
+    PrizeManager* m = Start();
+    m->m_Winners = {"someone", platform::GamesService::Instance().playerId()};
+    m->RequestShowNotice();
+    ASSERT_TRUE(Until([&] { return m->WinnerPopupObj->activeSelf(); }));
+    EXPECT_FALSE(m->NoticePopupObj->activeSelf()) << "the winner popup takes this run's turn";
+
+    m_postStatus = 503;
+    m->OnClickRejectWinner();
+    ASSERT_TRUE(Until([&] { return PostCount() == 1 && !m->m_IsInProgress_GoogleForm; }));
+    EXPECT_FALSE(m->WinnerPopupObj->activeSelf());
+    EXPECT_NE(PrizeManager::WinnerInputVersion().value(), 3) << "a refused answer leaves the popup to come back";
+
+    m_postStatus = 200;
+    m->RequestWinner(true);
+    ASSERT_TRUE(Until([&] { return PostCount() == 2 && !m->m_IsInProgress_GoogleForm; }));
+    EXPECT_NE(m_posts[1].find("no=Y"), std::string::npos);
+    EXPECT_EQ(PrizeManager::WinnerInputVersion().value(), 3);
+    EXPECT_FALSE(m->ShowWinner());
+}
+
+TEST_F(PrizeTest, ACachedVersionWithoutItsFileIsDownloadedAgainButNotStored) {
+    Config(3, "");
+    PrizeManager* m = Start();
+    engine::PlayerPrefs::SetInt(PrizeManager::SavedTextureName, 4);
+    m->ShowNotice();
+    ASSERT_TRUE(Until([&] { return m->NoticePopupObj->activeSelf(); }));
+    EXPECT_EQ(m_imageHits.load(), 1);
+    EXPECT_TRUE(m->m_texEvent);
+    EXPECT_FALSE(platform::Files::Exists(PrizeManager::GetImageSavePath(PrizeManager::SavedTextureName)));
+
+    engine::PlayerPrefs::SetInt(PrizeManager::SavedTextureName, -1);
+    m->NoticeClose();
+    m->ShowNotice();
+    ASSERT_TRUE(Until([&] { return m->NoticePopupObj->activeSelf(); }));
+    EXPECT_TRUE(platform::Files::Exists(PrizeManager::GetImageSavePath(PrizeManager::SavedTextureName)));
+    m->NoticeClose();
+    m->ShowNotice();
+    ASSERT_TRUE(Until([&] { return m->NoticePopupObj->activeSelf(); }));
+    EXPECT_EQ(m_imageHits.load(), 2) << "the third showing reads the cache";
+}
+
+TEST(PrizeWinners, ListFormat) {
+    struct Case { std::string text; std::vector<std::string> ids; };
+    const Case cases[] = {{"a,b\nc", {"a", "bc"}}, {"a\nb", {"a", "b"}}, {" a, b", {"a", " b"}}, {"x", {"x"}}};
+    for (const Case& c : cases) EXPECT_EQ(PrizeManager::ParseWinners(c.text), c.ids) << c.text;
+}
+
+} // namespace
