@@ -469,6 +469,16 @@ void PrizeManager::RequestWinner(bool isReject) {
     StartRoutine(CoRequestWinner(isReject));
 }
 
+namespace {
+
+bool IsSafeAddressForPersonalData(const std::string& url) {
+    auto starts = [&](const char* prefix) { return url.rfind(prefix, 0) == 0; };
+    return starts("https://") || starts("http://127.0.0.1:") || starts("http://127.0.0.1/") ||
+           starts("http://localhost:") || starts("http://localhost/");
+}
+
+} // namespace
+
 engine::Routine PrizeManager::CoRequestWinner(bool isReject) {
     m_IsInProgress_GoogleForm = true;
     const PrizeInfo::Item item = s_PrizeInfo;
@@ -490,6 +500,13 @@ engine::Routine PrizeManager::CoRequestWinner(bool isReject) {
                                      {item.urlPhoneNumber_Winner, text(PhoneNumberInputField)},
                                      {item.urlEmailAddress_Winner, text(EmailInputField)},
                                      {item.urlRejection_Winner, ""}});
+    }
+    // A winner's name, phone number and e-mail address travel only over an encrypted connection
+    // (plain http is allowed to this machine alone, for local testing).
+    if (!isReject && !IsSafeAddressForPersonalData(item.urlGoogleForm_Winner)) {
+        Debug::LogError("Prize.CoRequestWinner() is refused: the winner form needs an https address");
+        m_IsInProgress_GoogleForm = false;
+        co_return;
     }
     auto req = platform::WebRequest::SendPostForm(item.urlGoogleForm_Winner, fields);
     while (!req->isDone()) co_yield nullptr;

@@ -228,6 +228,21 @@ TEST_F(PrizeTest, AListedWinnerGetsTheWinnerPopupUntilTheAnswerIsAccepted) {
     EXPECT_FALSE(m->ShowWinner());
 }
 
+TEST_F(PrizeTest, WinnerDetailsTravelOnlyOverHttps) {
+    Config(3, "PLAYER");
+    PrizeManager* m = Start();
+    PrizeManager::s_PrizeInfo.urlGoogleForm_Winner = "http://192.0.2.1/winner";
+    m->RequestWinner(false);
+    Settle();
+    EXPECT_FALSE(m->m_IsInProgress_GoogleForm);
+    EXPECT_NE(PrizeManager::WinnerInputVersion().value(), 3) << "nothing was sent, so the popup comes back";
+
+    PrizeManager::s_PrizeInfo.urlGoogleForm_Winner = Url("/winner");
+    m->RequestWinner(false);
+    ASSERT_TRUE(Until([&] { return PostCount() == 1 && !m->m_IsInProgress_GoogleForm; }));
+    EXPECT_EQ(PrizeManager::WinnerInputVersion().value(), 3);
+}
+
 TEST_F(PrizeTest, ACachedVersionWithoutItsFileIsDownloadedAgainButNotStored) {
     Config(3, "");
     PrizeManager* m = Start();
