@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "engine/Engine.h"
+#include "engine/FileIO.h"
 
 namespace engine {
 namespace {
@@ -46,109 +47,6 @@ Store& S() {
 }
 
 void Report(const std::string& what) { Engine::ReportError("PlayerPrefs", what); }
-
-std::string DirOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string BaseOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool MakeDirs(const std::string& dir) {
-    if (dir.empty() || dir == "." || dir == "/") return true;
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-    if (!MakeDirs(DirOf(dir))) return false;
-    return ::mkdir(dir.c_str(), 0755) == 0 || errno == EEXIST;
-}
-
-// Writes `bytes` to `path` whole or not at all.
-bool WriteWhole(const std::string& path, const std::string& bytes, std::string& error) {
-    auto fail = [&](const char* what) {
-        error = std::string(what) + ": " + std::strerror(errno);
-        return false;
-    };
-    std::string dir = DirOf(path);
-    if (!MakeDirs(dir)) return fail("cannot create the folder");
-    std::string tmpl = dir + "/." + BaseOf(path) + ".tmp-XXXXXX";
-    int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) return fail("cannot create a temporary file");
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int saved = errno;
-            ::close(fd);
-            ::unlink(tmpl.c_str());
-            errno = saved;
-            return fail("cannot write");
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0) {
-        int saved = errno;
-        ::close(fd);
-        ::unlink(tmpl.c_str());
-        errno = saved;
-        return fail("cannot flush");
-    }
-    if (::close(fd) != 0) {
-        int saved = errno;
-        ::unlink(tmpl.c_str());
-        errno = saved;
-        return fail("cannot close");
-    }
-    ::chmod(tmpl.c_str(), 0644);
-    if (::rename(tmpl.c_str(), path.c_str()) != 0) {
-        int saved = errno;
-        ::unlink(tmpl.c_str());
-        errno = saved;
-        return fail("cannot replace the file");
-    }
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
-}
-
-// Removes temporary files that a killed write left behind.
-void RemoveStaleTemporaries(const std::string& path) {
-    std::string dir = DirOf(path);
-    std::string prefix = "." + BaseOf(path) + ".tmp-";
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return;
-    while (dirent* e = ::readdir(d)) {
-        if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0) ::unlink((dir + "/" + e->d_name).c_str());
-    }
-    ::closedir(d);
-}
-
-bool Exists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-// Moves the file to "<path>.bad-<time>[-n]"; the new name, or empty when it could not be moved.
-std::string SetAside(const std::string& path) {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-    std::string base = path + ".bad-" + stamp;
-    std::string name = base;
-    for (int n = 1; Exists(name); ++n) name = base + "-" + std::to_string(n);
-    if (::rename(path.c_str(), name.c_str()) != 0) return "";
-    return name;
-}
 
 nlohmann::json FloatToJson(float f) {
     if (std::isnan(f)) return "NaN";
@@ -249,8 +147,8 @@ void Load(Store& s) {
     s.reportedWriteFailure = false;
     s.setAside.clear();
     if (s.path.empty()) return;
-    RemoveStaleTemporaries(s.path);
-    if (!Exists(s.path)) return;
+    FileIO::RemoveStaleTemporaries(s.path);
+    if (!FileIO::Exists(s.path)) return;
 
     std::ifstream in(s.path, std::ios::binary);
     std::ostringstream buf;
@@ -264,7 +162,7 @@ void Load(Store& s) {
     if (parsed && lost == 0) return;
     if (!parsed) s.entries.clear();
 
-    std::string moved = SetAside(s.path);
+    std::string moved = FileIO::SetAside(s.path);
     std::string what = !readOk ? "the store file cannot be read" : !parsed ? "the store file is damaged or not a store"
                                                                            : std::to_string(lost) + " damaged entries in the store file";
     if (moved.empty()) {
@@ -350,7 +248,7 @@ bool PlayerPrefs::Save() {
     if (s.path.empty()) return true;   // memory only
     if (s.writeBlocked) return false;
     std::string error;
-    if (!WriteWhole(s.path, Serialise(s), error)) {
+    if (!FileIO::WriteAtomic(s.path, Serialise(s), &error)) {
         if (!s.reportedWriteFailure) Report("cannot save " + s.path + ": " + error);
         s.reportedWriteFailure = true;
         return false;

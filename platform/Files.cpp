@@ -1,5 +1,7 @@
 #include "platform/Files.h"
 
+#include "engine/FileIO.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -91,63 +93,9 @@ std::optional<std::string> Files::ReadAll(const std::string& path) {
 }
 
 bool Files::WriteAtomic(const std::string& path, const std::string& bytes, std::string* error) {
-    auto fail = [&](const std::string& what) {
-        if (error) *error = what + " " + path + ": " + std::strerror(errno);
-        return false;
-    };
-    fs::path target(path);
-    fs::path dir = target.parent_path();
-    if (dir.empty()) dir = ".";
-    if (!MakeDirs(dir.string())) return fail("cannot create the folder of");
-
-    std::string tmpl = (dir / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
-    int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) return fail("cannot create a temporary file for");
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int saved = errno;
-            ::close(fd);
-            ::unlink(tmpl.c_str());
-            errno = saved;
-            return fail("cannot write");
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        int saved = errno;
-        ::unlink(tmpl.c_str());
-        errno = saved;
-        return fail("cannot flush");
-    }
-    ::chmod(tmpl.c_str(), 0644);
-    if (::rename(tmpl.c_str(), path.c_str()) != 0) {
-        int saved = errno;
-        ::unlink(tmpl.c_str());
-        errno = saved;
-        return fail("cannot replace");
-    }
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
+    return engine::FileIO::WriteAtomic(path, bytes, error);
 }
 
-std::string Files::SetAside(const std::string& path) {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-    std::string base = path + ".bad-" + stamp;
-    std::string name = base;
-    for (int n = 1; Exists(name); ++n) name = base + "-" + std::to_string(n);
-    if (::rename(path.c_str(), name.c_str()) != 0) return "";
-    return name;
-}
+std::string Files::SetAside(const std::string& path) { return engine::FileIO::SetAside(path); }
 
 } // namespace platform

@@ -1,0 +1,115 @@
+#include "engine/FileIO.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace engine {
+
+std::string FileIO::DirOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string FileIO::BaseOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool FileIO::MakeDirs(const std::string& dir) {
+    if (dir.empty() || dir == "." || dir == "/") return true;
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    if (!MakeDirs(DirOf(dir))) return false;
+    return ::mkdir(dir.c_str(), 0755) == 0 || errno == EEXIST;
+}
+
+bool FileIO::WriteAtomic(const std::string& path, const std::string& bytes, std::string* error) {
+    auto fail = [&](const char* what) {
+        if (error) *error = std::string(what) + " " + path + ": " + std::strerror(errno);
+        return false;
+    };
+    std::string dir = DirOf(path);
+    if (!MakeDirs(dir)) return fail("cannot create the folder");
+    std::string tmpl = dir + "/." + BaseOf(path) + ".tmp-XXXXXX";
+    int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) return fail("cannot create a temporary file");
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int saved = errno;
+            ::close(fd);
+            ::unlink(tmpl.c_str());
+            errno = saved;
+            return fail("cannot write");
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0) {
+        int saved = errno;
+        ::close(fd);
+        ::unlink(tmpl.c_str());
+        errno = saved;
+        return fail("cannot flush");
+    }
+    if (::close(fd) != 0) {
+        int saved = errno;
+        ::unlink(tmpl.c_str());
+        errno = saved;
+        return fail("cannot close");
+    }
+    ::chmod(tmpl.c_str(), 0644);
+    if (::rename(tmpl.c_str(), path.c_str()) != 0) {
+        int saved = errno;
+        ::unlink(tmpl.c_str());
+        errno = saved;
+        return fail("cannot replace the file");
+    }
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+// Removes temporary files that a killed write left behind.
+void FileIO::RemoveStaleTemporaries(const std::string& path) {
+    std::string dir = DirOf(path);
+    std::string prefix = "." + BaseOf(path) + ".tmp-";
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    while (dirent* e = ::readdir(d)) {
+        if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0) ::unlink((dir + "/" + e->d_name).c_str());
+    }
+    ::closedir(d);
+}
+
+bool FileIO::Exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Moves the file to "<path>.bad-<time>[-n]"; the new name, or empty when it could not be moved.
+std::string FileIO::SetAside(const std::string& path) {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    std::string base = path + ".bad-" + stamp;
+    std::string name = base;
+    for (int n = 1; Exists(name); ++n) name = base + "-" + std::to_string(n);
+    if (::rename(path.c_str(), name.c_str()) != 0) return "";
+    return name;
+}
+
+} // namespace engine
