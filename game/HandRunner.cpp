@@ -37,7 +37,9 @@ namespace {
 
 constexpr const char* kScene = "PelmoraHands";
 
-void ResetRun() {
+} // namespace
+
+void HandRunner::ResetGameState() {
     Tamri::CloudManager::ResetForTests();
     Tamri::FirebaseManager::ResetForTests();
     engine::Engine::Reset();
@@ -55,6 +57,8 @@ void ResetRun() {
     GameLinks::Reset();
     Tamri::NetworkStatus::currentStatus = Tamri::EventEx::Value<Tamri::NetworkReachability>();
 }
+
+namespace {
 
 // Every card of the draw pile's last build is in exactly one place.
 std::string CheckCards(const PlayBoard& board) {
@@ -95,7 +99,7 @@ HandRunSummary HandRunner::Run(const HandRunOptions& opt) {
     const std::string oldCloud = platform::Settings::GetString("CLOUD_DIR", "");
     const bool hadCloud = platform::Settings::Has("CLOUD_DIR");
 
-    ResetRun();
+    HandRunner::ResetGameState();
     std::error_code ec;
     std::filesystem::remove_all(simDir, ec);
     if (!platform::Files::MakeDirs(simDir)) {
@@ -213,7 +217,7 @@ HandRunSummary HandRunner::Run(const HandRunOptions& opt) {
     }
     sum.ok = sum.error.empty();
 
-    ResetRun();
+    HandRunner::ResetGameState();
     Card::instantMotion = oldInstant;
     engine::Time::SetFixedClock(false);
     platform::Files::SetDataDir(dataDir);

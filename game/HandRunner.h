@@ -45,6 +45,9 @@ public:
     // Needs the settings loaded and the data folder set; resets the engine and the game's
     // statics before and after.
     static HandRunSummary Run(const HandRunOptions& options);
+    // Resets the engine and every static state of the game, the framework and the services the
+    // game uses, as at process start (runs and tests start from here).
+    static void ResetGameState();
 };
 
 } // namespace Pelmora

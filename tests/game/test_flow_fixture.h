@@ -20,6 +20,7 @@
 #include "engine/Time.h"
 #include "framework/MonoSingleton.h"
 #include "framework/NetworkStatus.h"
+#include "game/HandRunner.h"
 #include "game/AIPlayManager.h"
 #include "game/FirebaseGostop.h"
 #include "game/GameLinks.h"
@@ -41,24 +42,7 @@ namespace flowtest {
 
 using namespace Pelmora;
 
-inline void ResetAll() {
-    Tamri::CloudManager::ResetForTests();
-    Tamri::FirebaseManager::ResetForTests();
-    engine::Engine::Reset();
-    Tamri::ResetSingletonsForTests();
-    platform::GamesService::Reset();
-    engine::PlayerPrefs::Reset();
-    Tamri::CloudValue::ResetLayer();
-    Tamri::FirebaseConfig::ResetForTests();
-    Tamri::ADX::AdManager::ResetForTests();
-    Tamri::UIRequestReview::ResetForTests();
-    CommonUI::ResetForTests();
-    PlayManager::ResetStatics();
-    PlayBoard::ResetStatics();
-    FirebaseGostop::onInitializedAll.DeleteAll();
-    GameLinks::Reset();
-    Tamri::NetworkStatus::currentStatus = Tamri::EventEx::Value<Tamri::NetworkReachability>();
-}
+inline void ResetAll() { HandRunner::ResetGameState(); }
 
 class FlowTest : public ::testing::Test {
 protected:
