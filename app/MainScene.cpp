@@ -12,6 +12,8 @@
 #include "game/GameScene.h"
 #include "game/SoundManager.h"
 #include "game/detail/CardSoundsStandIn.h"
+#include "ui/framework/UIEventManager.h"
+#include "ui/game/GameScreens.h"
 
 namespace app {
 namespace {
@@ -66,6 +68,8 @@ void BuildMainScene() {
     engine::GameObject::Create("CloudManager")->AddComponent<Tamri::CloudManager>();
     BuildSound();
     Pelmora::GameScene::Build();
+    engine::GameObject::Create("UIEventManager")->AddComponent<Tamri::UIEventManager>();
+    Pelmora::BuildGameScreens();
 }
 
 void RegisterScenes() {

@@ -1,0 +1,545 @@
+#include "ui/game/GameScreens.h"
+
+#include <string>
+#include <vector>
+
+#include "engine/GameObject.h"
+#include "engine/ui/Build.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/RectUtil.h"
+#include "game/CardDeck.h"
+#include "game/CardGroup.h"
+#include "game/CardOpenSpace.h"
+#include "game/Defines.h"
+#include "game/PlayBoard.h"
+#include "game/UserDeck.h"
+#include "game/UserHand.h"
+#include "ui/game/UICardGuide.h"
+#include "ui/game/UICardView.h"
+#include "ui/game/UIGamePopups.h"
+#include "ui/game/UIInGame.h"
+#include "ui/game/UIPopups.h"
+#include "ui/game/UIScreenEffect.h"
+#include "ui/game/UIUserDeck.h"
+#include "ui/game/UiKit.h"
+
+namespace Pelmora {
+
+namespace {
+
+using engine::GameObject;
+using engine::ui::Color;
+using engine::ui::TextAnchor;
+using Size = Defines::Card::Size;
+using UiKit::Label;
+using BC = UiArt::ButtonColor;
+
+// The table is drawn at this share of its design size (cards of 90 x 144 become 54 x 86).
+constexpr float kBoardScale = 0.6f;
+const glm::vec2 kCardDesign(90.f, 144.f);
+const Color kGold = Color::Bytes(255, 214, 102);
+const Color kCream = Color::Bytes(255, 244, 220);
+
+glm::vec3 B(float x, float y) { return {x / kBoardScale, y / kBoardScale, 0.f}; }
+
+template<class T>
+std::function<void()> Call(T* target, void (T::*fn)()) {
+    engine::Ref<T> ref(target);
+    return [ref, fn] {
+        if (T* t = ref.get()) (t->*fn)();
+    };
+}
+
+GameObject* PopupRoot(GameObject* holder, glm::vec2 size, UiArt::PanelStyle style = UiArt::PanelStyle::Window) {
+    GameObject* root = UiKit::Stretched(holder, "Root");
+    UiKit::Dim(root);
+    UiKit::PanelImage(root, "Panel", style, {0.f, 0.f}, size);
+    root->SetActive(false);
+    return root;
+}
+
+GameObject* Holder(GameObject* parent, const std::string& name) { return UiKit::Stretched(parent, name); }
+
+engine::ui::Text* Title(GameObject* root, const std::string& text, float y, int size = 34) {
+    return Label(root, "Title", text, size, {0.f, y}, {560.f, 50.f}, TextAnchor::MiddleCenter, kGold, true, 2.f);
+}
+
+std::vector<UICardSlot> Slots(GameObject* root, int count, float y, bool buttons, float w = 96.f) {
+    std::vector<UICardSlot> slots;
+    const float step = w + 16.f;
+    for (int i = 0; i < count; ++i) {
+        const float x = (static_cast<float>(i) - static_cast<float>(count - 1) * 0.5f) * step;
+        UICardSlot s;
+        s.m_imgCard = UiKit::Image(root, "Slot" + std::to_string(i), UiKit::CardBack(), {x, y}, {w, w * 1.6f}, Color::White(), buttons);
+        if (buttons) {
+            auto* b = s.m_imgCard->gameObject().AddComponent<engine::ui::Button>();
+            b->targetGraphic = s.m_imgCard.get();
+            s.m_btnCard = b;
+        }
+        slots.push_back(s);
+    }
+    return slots;
+}
+
+// ---------------------------------------------------------------- the table
+
+void LayoutBoard(PlayBoard* board, GameObject* canvas) {
+    GameObject& root = board->gameObject();
+    root.transform().SetParent(&canvas->transform(), false);
+    root.transform().SetAsLastSibling();
+    root.transform().SetLocalPosition(glm::vec3(0.f));
+    root.transform().localScale = glm::vec3(kBoardScale, kBoardScale, 1.f);
+
+    // Table piles: two rows of six around the draw pile, the spare piles at the ends.
+    std::vector<CardOpenSpace*> piles;
+    for (engine::Transform* ch : root.transform().children())
+        if (auto* s = ch->gameObject().GetComponent<CardOpenSpace>()) piles.push_back(s);
+    const float xs[6] = {-330.f, -225.f, -120.f, 120.f, 225.f, 330.f};
+    for (size_t i = 0; i < piles.size(); ++i) {
+        glm::vec3 p;
+        if (i < 12) p = B(xs[i % 6], i < 6 ? 130.f : -80.f);
+        else p = B(i == 12 ? -400.f : 400.f, 25.f);
+        piles[i]->transform().SetLocalPosition(p);
+        piles[i]->stackOffset(glm::vec2(16.f, -5.f));
+    }
+
+    // The draw pile: under a holder at its place, so the pile itself stays at its origin.
+    if (CardDeck* deck = board->cardDeck()) {
+        GameObject* holder = GameObject::Create("DrawPile", &root.transform());
+        holder->transform().SetLocalPosition(B(0.f, 25.f));
+        deck->transform().SetParent(&holder->transform(), false);
+        deck->transform().SetLocalPosition(glm::vec3(0.f));
+        deck->m_posStackOffset = glm::vec3(0.25f, 0.45f, 0.f);
+        deck->m_prefabCardGuide = [](Card& c) { return UICardGuide::MakeFor(c); };
+        engine::Transform* open = deck->openTransform();
+        if (open && open != &deck->transform()) open->SetLocalPosition(glm::vec3(0.f, 10.f, 0.f));
+    }
+
+    // Hands: the human's along the bottom, the computer's backs along the top.
+    auto setupHand = [&](UserHand* hand, const char* name, float y, Size::TYPE type, float hide) {
+        if (!hand) return;
+        hand->eType = type;
+        GameObject* home = GameObject::Create(std::string(name) + "Home", &root.transform());
+        home->transform().SetLocalPosition(B(0.f, y));
+        hand->transform().SetLocalPosition(B(0.f, y));
+        hand->SetHomePosition(&home->transform(), glm::vec2(0.f, hide / kBoardScale));
+        engine::Transform* cards = hand->transform().Find("Cards");
+        if (!cards) return;
+        // A rectangle under a plain transform is placed in the root area: put it on its parent.
+        cards->SetLocalPosition(glm::vec3(0.f));
+        auto* grid = cards->gameObject().AddComponent<UIHandGrid>();
+        grid->m_fSpacing = 4.f / kBoardScale;
+        grid->SetCellSize(Size::GetSize(type, kCardDesign));
+        hand->SetContainer(cards, grid);
+        if (engine::Transform* target = cards->Find("Target"))
+            if (auto* rt = dynamic_cast<engine::RectTransform*>(target)) rt->sizeDelta = kCardDesign;
+    };
+    setupHand(board->playerHand(), "PlayerHand", -290.f, Size::TYPE::MEDIUM, -20.f);
+    setupHand(board->enemyHand(), "EnemyHand", 318.f, Size::TYPE::XX_SMALL, 20.f);
+
+    // Captured cards: four rows a side in the right column.
+    auto setupDeck = [&](UserDeck* deck, float top, float dir) {
+        if (!deck) return;
+        deck->transform().SetLocalPosition(B(412.f, top));
+        int row = 0;
+        for (const auto& g : deck->groups()) {
+            CardGroup* group = g.get();
+            if (!group) continue;
+            group->defaultSize(Size::TYPE::XX_SMALL);
+            group->transform().SetLocalPosition(glm::vec3(0.f, dir * 64.f * static_cast<float>(row) / kBoardScale, 0.f));
+            auto* layout = group->gameObject().AddComponent<UICardRow>();
+            layout->m_cellSize = Size::GetSize(Size::TYPE::XX_SMALL, kCardDesign);
+            layout->m_fMaxWidth = 220.f / kBoardScale;
+            GameObject* marker = GameObject::Create("NextCard", &group->transform(), true);
+            marker->rectTransform()->sizeDelta = layout->m_cellSize;
+            group->SetNextCardMarker(&marker->transform());
+            ++row;
+        }
+    };
+    setupDeck(board->enemyDeck(), 318.f, -1.f);
+    setupDeck(board->playerDeck(), -318.f, 1.f);
+
+    // Short card effects.
+    auto* fx = GameObject::Create("CardEffects")->AddComponent<UICardEffectManager>();
+    fx->m_prefabLanding = UICardEffectManager::MakeStamp("", 0xfffff3b0, true);
+    fx->m_prefabKiss = UICardEffectManager::MakeStamp("쪽!", 0xffff4f8b);
+    fx->m_prefabDouble = UICardEffectManager::MakeStamp("따닥!", 0xff3d8bff);
+    fx->m_prefabShit = UICardEffectManager::MakeStamp("뻑!", 0xffff7a00);
+    fx->m_prefabGetSelfShit = UICardEffectManager::MakeStamp("자뻑!", 0xff9c27b0);
+    engine::Ref<UICardEffectManager> fxRef(fx);
+    board->m_cardEffectManager = [fxRef](Card* card, CardEffectType type, float duration) -> engine::Routine {
+        if (UICardEffectManager* m = fxRef.get()) return m->PlayEffect(card, static_cast<int>(type), duration);
+        return {};
+    };
+}
+
+// ---------------------------------------------------------------- panels of the table
+
+UITextCounter* Counter(GameObject* parent, const std::string& name, const std::string& label, glm::vec2 pos) {
+    GameObject* go = UiKit::Node(parent, name, pos, {56.f, 40.f});
+    auto* c = go->AddComponent<UITextCounter>();
+    Label(go, "Label", label, 15, {0.f, 11.f}, {56.f, 18.f}, TextAnchor::MiddleCenter, Color(1.f, 1.f, 1.f, 0.7f));
+    c->m_txtCount = Label(go, "Count", "0", 20, {0.f, -9.f}, {56.f, 24.f}, TextAnchor::MiddleCenter, Color::White(), true);
+    return c;
+}
+
+void SidePanel(GameObject* canvas, PlayBoard* board, bool player, float y) {
+    GameObject* panel = &UiKit::PanelImage(canvas, player ? "PlayerPanel" : "EnemyPanel", UiArt::PanelStyle::Dark, {-538.f, y},
+                                           {190.f, 170.f}, false)
+                            ->gameObject();
+    Label(panel, "Name", player ? "나" : "상대", 22, {0.f, 62.f}, {170.f, 30.f}, TextAnchor::MiddleCenter, kCream, true);
+    UserDeck* deck = board ? (player ? board->playerDeck() : board->enemyDeck()) : nullptr;
+    auto* view = panel->AddComponent<UIUserDeck>();
+    view->m_userDeck = deck;
+    view->m_txtMoney = Label(panel, "Money", "0냥", 20, {0.f, 34.f}, {176.f, 28.f}, TextAnchor::MiddleCenter, kGold, true);
+    view->m_txtScore = Label(panel, "Score", "0점", 40, {0.f, -6.f}, {176.f, 50.f}, TextAnchor::MiddleCenter, Color::White(), true, 2.f);
+    view->m_txtGo = Counter(panel, "Go", "고", {-58.f, -58.f});
+    view->m_txtShake = Counter(panel, "Shake", "흔들", {0.f, -58.f});
+    view->m_txtShit = Counter(panel, "Ppeok", "뻑", {58.f, -58.f});
+    view->m_delayMoney.m_fDuration = 0.8f;
+    view->m_delayMoney.m_colDefault = kGold;
+    view->m_delayMoney.m_colPositive = Color::Bytes(120, 255, 120);
+    view->m_delayMoney.m_colNegative = Color::Bytes(255, 110, 110);
+    engine::Ref<UIUserDeck> ref(view);
+    UiKit::Button(panel, "Detail", "상세", {66.f, 62.f}, {50.f, 28.f}, BC::Gray, [ref] {
+        if (UIUserDeck* v = ref.get()) v->OnClickDetail();
+    }, 15);
+}
+
+void TableHeader(GameObject* canvas) {
+    GameObject* panel = &UiKit::PanelImage(canvas, "BoardHeader", UiArt::PanelStyle::Header, {-538.f, 0.f}, {190.f, 150.f}, false)
+                            ->gameObject();
+    auto* header = panel->AddComponent<UIPlayBoard>();
+    header->m_txtLevel = Label(panel, "Level", "LEVEL 1", 22, {0.f, 52.f}, {176.f, 28.f}, TextAnchor::MiddleCenter, kGold, true);
+    header->m_txtBetMoney = Label(panel, "Bet", "", 18, {0.f, 26.f}, {176.f, 26.f}, TextAnchor::MiddleCenter, kCream);
+    header->m_txtPlayRecord = Label(panel, "Record", "", 17, {0.f, 2.f}, {176.f, 24.f}, TextAnchor::MiddleCenter, kCream);
+    header->m_txtSuperBetMulti = Label(panel, "SuperBet", "", 20, {0.f, -52.f}, {176.f, 26.f}, TextAnchor::MiddleCenter,
+                                       Color::Bytes(255, 120, 80), true);
+    for (int i = 0; i < Defines::SuperBet::MAX_GAUGE; ++i) {
+        const glm::vec2 p(-48.f + 24.f * static_cast<float>(i), -26.f);
+        UiKit::Image(panel, "Slot", UiKit::Badge(18, 0xff2b2b2b), p, {18.f, 18.f});
+        header->m_arrSuperBetGauges.emplace_back(&UiKit::Image(panel, "Win", UiKit::Badge(18, 0xff43a047), p, {18.f, 18.f})->gameObject());
+        header->m_arrSuperBetFails.emplace_back(&UiKit::Image(panel, "Loss", UiKit::Badge(18, 0xffe53935), p, {18.f, 18.f})->gameObject());
+    }
+}
+
+void BoardButtons(GameObject* canvas) {
+    GameObject* autoGo = &UiKit::Button(canvas, "AutoPlay", "자동", {-590.f, -112.f}, {84.f, 40.f}, BC::Green, {}, 18)->gameObject();
+    auto* autoBtn = autoGo->AddComponent<UIButtonAuto>();
+    autoBtn->m_objActive = &UiKit::Image(autoGo, "On", UiKit::Frame(0xffffd60a, 4), {}, {88.f, 44.f})->gameObject();
+    engine::Ref<UIButtonAuto> a(autoBtn);
+    autoGo->GetComponent<engine::ui::Button>()->onClick.AddPersistentListener([a] {
+        if (a) a->OnClickAuto();
+    });
+
+    GameObject* propGo = &UiKit::Button(canvas, "CombiProp", "확률", {-488.f, -112.f}, {84.f, 40.f}, BC::Blue, {}, 18)->gameObject();
+    auto* prop = propGo->AddComponent<UIButtonCombiProp>();
+    prop->m_objActive = &UiKit::Image(propGo, "On", UiKit::Frame(0xffffd60a, 4), {}, {88.f, 44.f})->gameObject();
+    engine::Ref<UIButtonCombiProp> p(prop);
+    propGo->GetComponent<engine::ui::Button>()->onClick.AddPersistentListener([p] {
+        if (p) p->OnClickShowCombi();
+    });
+
+    const char* names[5] = {"1", "2", "3", "4", "5"};
+    for (int i = 0; i < 5; ++i) {
+        GameObject* go = &UiKit::Button(canvas, "Speed", names[i], {-616.f + 39.f * static_cast<float>(i), 108.f}, {34.f, 30.f}, BC::Gray,
+                                        {}, 16)->gameObject();
+        auto* s = go->AddComponent<UIButtonPlaySpeed>();
+        s->m_eSpeed = static_cast<SPEED>(i);
+        s->m_objOn = &UiKit::Image(go, "On", UiKit::Frame(0xffffd60a, 3), {}, {38.f, 34.f})->gameObject();
+        engine::Ref<UIButtonPlaySpeed> r(s);
+        go->GetComponent<engine::ui::Button>()->onClick.AddPersistentListener([r] {
+            if (r) r->OnClick();
+        });
+    }
+}
+
+void PlayMenu(GameObject* canvas) {
+    auto* inGame = canvas->AddComponent<UIInGame>();
+    inGame->m_uiHandle.m_canvasScaler = canvas->GetComponent<engine::ui::CanvasScaler>();
+    GameObject* menu = UiKit::Stretched(canvas, "PlayMenu");
+    UiKit::Dim(menu, 0.35f);
+    UiKit::PanelImage(menu, "Panel", UiArt::PanelStyle::Window, {0.f, 0.f}, {460.f, 300.f});
+    Label(menu, "Title", "펠모라 맞고", 46, {0.f, 90.f}, {420.f, 60.f}, TextAnchor::MiddleCenter, kGold, true, 3.f);
+    inGame->m_uiHandle.m_txtLevel = Label(menu, "Level", "1", 22, {-80.f, 30.f}, {150.f, 30.f}, TextAnchor::MiddleCenter, kCream);
+    inGame->m_uiHandle.m_txtMoney = Label(menu, "Money", "", 22, {80.f, 30.f}, {200.f, 30.f}, TextAnchor::MiddleCenter, kGold, true);
+    Label(menu, "LevelWord", "레벨", 16, {-80.f, 54.f}, {150.f, 20.f}, TextAnchor::MiddleCenter, Color(1.f, 1.f, 1.f, 0.6f));
+    Label(menu, "MoneyWord", "보유 금액", 16, {80.f, 54.f}, {200.f, 20.f}, TextAnchor::MiddleCenter, Color(1.f, 1.f, 1.f, 0.6f));
+    UiKit::Button(menu, "Play", "게임 시작", {0.f, -60.f}, {240.f, 70.f}, BC::Red, Call(inGame, &UIInGame::OnClickPlay), 30);
+    inGame->m_uiHandle.m_objPlayMenu = menu;
+}
+
+// ---------------------------------------------------------------- popups
+
+template<class P>
+P* TextPopup(GameObject* layer, const std::string& name, bool yesNo, bool money) {
+    GameObject* holder = Holder(layer, name);
+    auto* p = holder->AddComponent<P>();
+    GameObject* root = PopupRoot(holder, {520.f, money ? 330.f : 290.f});
+    p->m_objRoot = root;
+    p->m_szName = name;
+    p->m_txtTitle = Title(root, "", money ? 120.f : 100.f);
+    p->m_txtMessage = Label(root, "Message", "", 24, {0.f, money ? 45.f : 15.f}, {460.f, 110.f}, TextAnchor::MiddleCenter, kCream);
+    if constexpr (std::is_base_of_v<UIPopupOkMoney, P>)
+        p->m_txtMoney = Label(root, "Money", "", 40, {0.f, -30.f}, {460.f, 56.f}, TextAnchor::MiddleCenter, kGold, true, 2.f);
+    engine::Ref<P> ref(p);
+    if constexpr (std::is_base_of_v<UIPopupYesNo, P>) {
+        if (yesNo) {
+            UiKit::Button(root, "Yes", "예", {-100.f, -100.f}, {170.f, 58.f}, BC::Red, [ref] {
+                if (ref) ref->OnClickOk();
+            });
+            UiKit::Button(root, "No", "아니오", {100.f, -100.f}, {170.f, 58.f}, BC::Gray, [ref] {
+                if (ref) ref->OnClickNo();
+            });
+            return p;
+        }
+    }
+    UiKit::Button(root, "Ok", "확인", {0.f, money ? -115.f : -100.f}, {200.f, 58.f}, BC::Red, [ref] {
+        if (ref) ref->OnClickOk();
+    });
+    return p;
+}
+
+void GoStopPopup(GameObject* layer) {
+    GameObject* holder = Holder(layer, "PopupGoStop");
+    auto* p = holder->AddComponent<UIPopupGoStop>();
+    GameObject* root = UiKit::Stretched(holder, "Root");
+    root->SetActive(false);
+    p->m_objRoot = root;
+    GameObject* frame = UiKit::Stretched(root, "InfoFrame");
+    UiKit::Dim(frame, 0.45f);
+    UiKit::PanelImage(frame, "Panel", UiArt::PanelStyle::Window, {0.f, 0.f}, {520.f, 330.f});
+    p->m_txtTitle = Title(frame, "고 하시겠습니까?", 120.f);
+    p->m_txtGoCount = Label(frame, "GoCount", "1고", 52, {0.f, 62.f}, {300.f, 64.f}, TextAnchor::MiddleCenter, Color::Bytes(255, 90, 70),
+                            true, 3.f);
+    Label(frame, "MoneyWord", "지금 스톱하면", 18, {0.f, 18.f}, {300.f, 24.f}, TextAnchor::MiddleCenter, Color(1.f, 1.f, 1.f, 0.7f));
+    p->m_txtMoney = Label(frame, "Money", "", 32, {0.f, -14.f}, {460.f, 44.f}, TextAnchor::MiddleCenter, kGold, true, 2.f);
+    engine::Ref<UIPopupGoStop> ref(p);
+    UiKit::Button(frame, "Go", "고", {-105.f, -82.f}, {180.f, 66.f}, BC::Red, Call(p, &UIPopupGoStop::OnClickGo), 34);
+    UiKit::Button(frame, "Stop", "스톱", {105.f, -82.f}, {180.f, 66.f}, BC::Blue, Call(p, &UIPopupGoStop::OnClickStop), 34);
+    // Rewarded-video peeks: placeholders until the video buttons are built.
+    p->m_objSeeThroughEnemyCards = &UiKit::Button(frame, "SeeEnemy", "상대패 보기", {-130.f, -140.f}, {200.f, 36.f}, BC::Yellow, {}, 17)->gameObject();
+    p->m_objSeeThroughDeckCard = &UiKit::Button(frame, "SeeDeck", "다음패 보기", {130.f, -140.f}, {200.f, 36.f}, BC::Yellow, {}, 17)->gameObject();
+    UiKit::Button(frame, "Detail", "상세", {205.f, 125.f}, {70.f, 34.f}, BC::Gray, Call(p, &UIPopupGoStop::OnClickDetail), 16);
+    UiKit::Button(frame, "Hide", "숨기기", {-205.f, 125.f}, {80.f, 34.f}, BC::Gray, [ref] {
+        if (ref) ref->OnClickShowInfo(false);
+    }, 16);
+    p->m_objInfoFrame = frame;
+    p->m_objShowButton = &UiKit::Button(root, "Show", "고/스톱", {0.f, -190.f}, {180.f, 56.f}, BC::Red, [ref] {
+        if (ref) ref->OnClickShowInfo(true);
+    }, 24)->gameObject();
+}
+
+void SuperBetPopups(GameObject* layer) {
+    GameObject* holder = Holder(layer, "PopupSuperBet");
+    auto* p = holder->AddComponent<UIPopupSuperBet>();
+    GameObject* root = PopupRoot(holder, {520.f, 300.f});
+    p->m_objRoot = root;
+    Title(root, "대박판!", 105.f, 40);
+    p->m_txtSuperBet.emplace_back(Label(root, "Multi", "", 52, {0.f, 40.f}, {300.f, 64.f}, TextAnchor::MiddleCenter, kGold, true, 3.f));
+    Label(root, "Video", "광고를 보면", 18, {0.f, -12.f}, {300.f, 24.f}, TextAnchor::MiddleCenter, Color(1.f, 1.f, 1.f, 0.7f));
+    p->m_txtSuperBetMulti.emplace_back(Label(root, "Multi10", "", 26, {0.f, -40.f}, {300.f, 34.f}, TextAnchor::MiddleCenter, kCream, true));
+    UiKit::Button(root, "Pass", "그냥 하기", {-100.f, -100.f}, {170.f, 56.f}, BC::Gray, Call(p, &UIPopupSuperBet::OnClickPass), 22);
+    UiKit::Button(root, "Video", "광고 보기", {100.f, -100.f}, {170.f, 56.f}, BC::Yellow, {}, 22);   // placeholder
+
+    GameObject* bannerHolder = Holder(layer, "MultiSuperBet");
+    auto* banner = bannerHolder->AddComponent<UIPopupMultiSuperBet>();
+    GameObject* broot = UiKit::Stretched(bannerHolder, "Root");
+    UiKit::Dim(broot, 0.4f);
+    Label(broot, "Text", Defines::Text::SUPERBET_APPLIED_TITLE, 72, {0.f, 20.f}, {900.f, 100.f}, TextAnchor::MiddleCenter,
+          Color::Bytes(255, 90, 70), true, 4.f);
+    Label(broot, "Message", Defines::Text::SUPERBET_APPLIED_MESSAGE, 24, {0.f, -50.f}, {900.f, 40.f}, TextAnchor::MiddleCenter, kCream);
+    broot->SetActive(false);
+    banner->m_objRoot = broot;
+}
+
+void ChoicePopups(GameObject* layer) {
+    {
+        GameObject* holder = Holder(layer, "PopupChongtong");
+        auto* p = holder->AddComponent<UIPopupChongtong>();
+        GameObject* root = PopupRoot(holder, {560.f, 360.f});
+        p->m_objRoot = root;
+        Title(root, "총통!", 140.f, 40);
+        p->m_cards = Slots(root, 4, 40.f, false, 84.f);
+        p->m_objWin = &Label(root, "Win", "총통으로 이겼습니다. 스톱하시겠습니까?", 20, {0.f, -60.f}, {520.f, 30.f}, TextAnchor::MiddleCenter, kCream)
+                           ->gameObject();
+        p->m_objLose = &Label(root, "Lose", "상대가 총통입니다.", 20, {0.f, -60.f}, {520.f, 30.f}, TextAnchor::MiddleCenter, kCream)->gameObject();
+        UiKit::Button(root, "Go", "계속", {-100.f, -125.f}, {170.f, 56.f}, BC::Red, Call(p, &UIPopupChongtong::OnClickGo), 24);
+        UiKit::Button(root, "Stop", "스톱", {100.f, -125.f}, {170.f, 56.f}, BC::Blue, Call(p, &UIPopupChongtong::OnClickStop), 24);
+    }
+    {
+        GameObject* holder = Holder(layer, "PopupShakeAsk");
+        auto* p = holder->AddComponent<UIPopupShakeAsk>();
+        GameObject* root = PopupRoot(holder, {520.f, 340.f});
+        p->m_objRoot = root;
+        Title(root, "흔드시겠습니까?", 130.f);
+        p->m_cards = Slots(root, 4, 30.f, false, 80.f);
+        UiKit::Button(root, "Yes", "흔들기", {-100.f, -120.f}, {170.f, 56.f}, BC::Red, Call(p, &UIPopupShakeAsk::OnClickYes), 24);
+        UiKit::Button(root, "No", "그냥 내기", {100.f, -120.f}, {170.f, 56.f}, BC::Gray, Call(p, &UIPopupShakeAsk::OnClickNo), 22);
+    }
+    {
+        GameObject* holder = Holder(layer, "PopupShakeAlert");
+        auto* p = holder->AddComponent<UIPopupShakeAlert>();
+        GameObject* root = UiKit::Stretched(holder, "Root");
+        UiKit::PanelImage(root, "Panel", UiArt::PanelStyle::Dark, {0.f, 20.f}, {460.f, 240.f}, false);
+        Title(root, "흔들기!", 110.f, 40);
+        p->m_cards = Slots(root, 4, 10.f, false, 80.f);
+        root->SetActive(false);
+        p->m_objRoot = root;
+    }
+    {
+        GameObject* holder = Holder(layer, "PopupCardChoice");
+        auto* p = holder->AddComponent<UIPopupCardChoice>();
+        GameObject* root = PopupRoot(holder, {420.f, 330.f});
+        p->m_objRoot = root;
+        Title(root, "가져올 패를 고르세요", 130.f, 28);
+        p->m_cards = Slots(root, 2, -20.f, true, 110.f);
+    }
+    {
+        GameObject* holder = Holder(layer, "PopupCardType");
+        auto* p = holder->AddComponent<UIPopupCardTypeChoice>();
+        GameObject* root = PopupRoot(holder, {440.f, 360.f});
+        p->m_objRoot = root;
+        Title(root, "어떻게 쓸까요?", 140.f, 28);
+        p->m_card = Slots(root, 1, 20.f, false, 100.f)[0];
+        UiKit::Button(root, "Mung", "열끗", {-95.f, -130.f}, {160.f, 54.f}, BC::Green, Call(p, &UIPopupCardTypeChoice::OnClickMung), 24);
+        UiKit::Button(root, "Pee", "쌍피", {95.f, -130.f}, {160.f, 54.f}, BC::Blue, Call(p, &UIPopupCardTypeChoice::OnClickPee), 24);
+    }
+}
+
+template<class R>
+R* ResultPopup(GameObject* layer, const std::string& name, const std::string& title, Color titleColor) {
+    GameObject* holder = Holder(layer, name);
+    auto* p = holder->AddComponent<R>();
+    GameObject* root = PopupRoot(holder, {560.f, 380.f});
+    p->m_objRoot = root;
+    auto* t = Title(root, title, 140.f, 56);
+    t->color = titleColor;
+    p->m_txtScore = Label(root, "Score", "", 30, {0.f, 70.f}, {500.f, 42.f}, TextAnchor::MiddleCenter, Color::White(), true);
+    p->m_txtBetMoney = Label(root, "Bet", "", 20, {0.f, 34.f}, {500.f, 28.f}, TextAnchor::MiddleCenter, kCream);
+    p->m_txtMoney = Label(root, "Money", "", 44, {0.f, -12.f}, {500.f, 60.f}, TextAnchor::MiddleCenter, kGold, true, 2.f);
+    UiKit::Button(root, "Ok", "확인", {0.f, -130.f}, {200.f, 58.f}, BC::Red, Call(static_cast<UIResult*>(p), &UIResult::OnClickOk), 26);
+    UiKit::Button(root, "Detail", "상세", {225.f, 150.f}, {70.f, 34.f}, BC::Gray, Call(static_cast<UIResult*>(p), &UIResult::OnClickDetail), 16);
+    return p;
+}
+
+void ResultPopups(GameObject* layer) {
+    auto* win = ResultPopup<UIResultWin>(layer, "ResultWin", "승리!", Color::Bytes(255, 214, 102));
+    GameObject* root = win->m_objRoot.get();
+    win->m_objEnemyBankruptcy = &Label(root, "EnemyBroke", "상대 파산!", 26, {-190.f, 140.f}, {160.f, 34.f}, TextAnchor::MiddleCenter,
+                                       Color::Bytes(255, 90, 70), true, 2.f)->gameObject();
+    win->m_objBestScore = &Label(root, "Best", "최고 점수!", 22, {190.f, 105.f}, {160.f, 30.f}, TextAnchor::MiddleCenter,
+                                 Color::Bytes(120, 255, 120), true)->gameObject();
+    // The video and share buttons are placeholders until those buttons are built.
+    win->m_objAdButton = &UiKit::Button(root, "Video", "광고 보고 한번 더", {-170.f, -70.f}, {180.f, 40.f}, BC::Yellow, {}, 17)->gameObject();
+    win->m_btnShare = &UiKit::Button(root, "Share", "자랑하기", {170.f, -70.f}, {140.f, 40.f}, BC::Green, {}, 17)->gameObject();
+    UiKit::Button(root, "Land", "둘러보기", {-215.f, -130.f}, {110.f, 44.f}, BC::Gray, Call(win, &UIResultWin::OnClickLand), 17);
+
+    auto* lose = ResultPopup<UIResultLose>(layer, "ResultLose", "패배", Color::Bytes(160, 190, 255));
+    GameObject* lroot = lose->m_objRoot.get();
+    lose->m_objLottoButton = &Label(lroot, "Lotto", "다음 판에 만회하세요!", 18, {0.f, -70.f}, {400.f, 28.f}, TextAnchor::MiddleCenter, kCream)
+                                  ->gameObject();
+    lose->m_objRecoverButton = &UiKit::Button(lroot, "Recover", "광고 보고 개평 받기", {0.f, -70.f}, {230.f, 40.f}, BC::Yellow, {}, 17)->gameObject();
+
+    GameObject* fxHolder = Holder(layer, "WinEffect");
+    auto* fx = fxHolder->AddComponent<UIWinEffect>();
+    GameObject* fxRoot = UiKit::Stretched(fxHolder, "Effect");
+    auto* glow = UiKit::Image(fxRoot, "Glow", UiKit::Glow(), {0.f, 20.f}, {900.f, 500.f}, Color::Bytes(255, 200, 60, 200));
+    (void)glow;
+    Label(fxRoot, "Text", "승리!", 110, {0.f, 40.f}, {800.f, 140.f}, TextAnchor::MiddleCenter, Color::Bytes(255, 230, 120), true, 6.f)
+        ->outlineColor = Color::Bytes(160, 40, 0);
+    auto* money = Label(fxRoot, "Money", "", 44, {0.f, -60.f}, {800.f, 60.f}, TextAnchor::MiddleCenter, Color::White(), true, 3.f);
+    fxRoot->SetActive(false);
+    UIWinEffect::EffectInfo info;
+    info.m_iActiveScore = 1;
+    info.m_fPlayTime = 1.5f;
+    info.m_objEffect = fxRoot;
+    info.m_txtMoney = money;
+    fx->m_lstEffectInfos.push_back(info);
+}
+
+void MoneyPopups(GameObject* layer) {
+    {
+        GameObject* holder = Holder(layer, "PopupBankruptcy");
+        auto* p = holder->AddComponent<UIPopupBankruptcy>();
+        GameObject* root = PopupRoot(holder, {540.f, 330.f});
+        p->m_objRoot = root;
+        Title(root, "파산!", 125.f, 44);
+        p->m_txtMessage = Label(root, "Message", "", 22, {0.f, 30.f}, {480.f, 120.f}, TextAnchor::MiddleCenter, kCream);
+        UiKit::Button(root, "Video", "광고 보고 복구", {-110.f, -110.f}, {190.f, 56.f}, BC::Yellow, {}, 20);   // placeholder
+        UiKit::Button(root, "No", "아니오", {110.f, -110.f}, {170.f, 56.f}, BC::Gray, Call(p, &UIPopupBankruptcy::OnClickNo), 22);
+    }
+    {
+        GameObject* holder = Holder(layer, "PopupLevelUp");
+        auto* p = holder->AddComponent<UIPopupLevelUp>();
+        GameObject* root = PopupRoot(holder, {520.f, 330.f});
+        p->m_objRoot = root;
+        Title(root, Defines::Text::LEVEL_UP_MESSAGE, 120.f, 32);
+        p->m_txtTitle = nullptr;
+        p->m_txtLevel = Label(root, "Level", "", 64, {0.f, 45.f}, {300.f, 80.f}, TextAnchor::MiddleCenter, kGold, true, 3.f);
+        p->m_txtMessage = Label(root, "Message", "", 22, {0.f, -25.f}, {460.f, 50.f}, TextAnchor::MiddleCenter, kCream);
+        p->m_txtMessage2 = Label(root, "Message2", "", 18, {0.f, -55.f}, {460.f, 30.f}, TextAnchor::MiddleCenter, kCream);
+        engine::Ref<UIPopupLevelUp> ref(p);
+        UiKit::Button(root, "Ok", "확인", {0.f, -115.f}, {200.f, 58.f}, BC::Red, [ref] {
+            if (ref) ref->OnClickOk();
+        });
+    }
+}
+
+void DeckDetailPanel(GameObject* layer) {
+    GameObject* holder = Holder(layer, "DeckDetail");
+    auto* d = holder->AddComponent<UIDeckDetail>();
+    GameObject* root = PopupRoot(holder, {620.f, 420.f});
+    d->m_objRoot = root;
+    d->m_txtTitle = Title(root, "", 170.f, 30);
+    const char* names[4] = {"광", "열끗", "띠", "피"};
+    engine::Ref<engine::ui::Text>* rows[4] = {&d->m_calcTextGwang, &d->m_calcTextMung, &d->m_calcTextDdee, &d->m_calcTextPee};
+    for (int i = 0; i < 4; ++i) {
+        const float y = 110.f - 42.f * static_cast<float>(i);
+        Label(root, "Name", names[i], 22, {-230.f, y}, {90.f, 36.f}, TextAnchor::MiddleLeft, kGold, true);
+        *rows[i] = Label(root, "Row", "", 22, {40.f, y}, {440.f, 36.f}, TextAnchor::MiddleLeft, kCream);
+    }
+    d->m_txtExtraCombi = Label(root, "Extra", "", 20, {0.f, -70.f}, {560.f, 30.f}, TextAnchor::MiddleCenter, kCream);
+    d->m_txtEnemyBak = Label(root, "Bak", "", 20, {0.f, -102.f}, {560.f, 30.f}, TextAnchor::MiddleCenter, Color::Bytes(255, 150, 120));
+    d->m_txtScore = Label(root, "Score", "", 30, {0.f, -140.f}, {560.f, 40.f}, TextAnchor::MiddleCenter, Color::White(), true);
+    UiKit::Button(root, "Close", "닫기", {250.f, 170.f}, {80.f, 38.f}, BC::Gray, Call(d, &UIDeckDetail::OnClickClose), 18);
+}
+
+} // namespace
+
+void BuildGameScreens() {
+    Card::onDecorate = [](GameObject& go) { UICardVisual::Decorate(go); };
+    if (!engine::ui::EventSystem::current() && !GameObject::Find("EventSystem")) engine::ui::MakeEventSystem();
+
+    GameObject* canvas = engine::ui::MakeCanvas("GameCanvas", {1280.f, 720.f}, 0.f, 0);
+    UiKit::Image(canvas, "Felt", UiKit::Felt(), {}, {}, Color::White(), false)->rectTransform();
+    if (auto* felt = canvas->transform().Find("Felt")) engine::ui::Stretch(*dynamic_cast<engine::RectTransform*>(felt));
+    UiKit::PanelImage(canvas, "CapturedBack", UiArt::PanelStyle::Slot, {528.f, 0.f}, {236.f, 712.f}, false)->color = Color(1.f, 1.f, 1.f, 0.35f);
+    UiKit::Image(canvas, "DeckGlow", UiKit::Glow(), {0.f, 25.f}, {260.f, 260.f}, Color(1.f, 1.f, 0.8f, 0.18f));
+
+    PlayBoard* board = nullptr;
+    if (GameObject* go = GameObject::Find("PlayBoard")) board = go->GetComponent<PlayBoard>();
+    if (board) LayoutBoard(board, canvas);
+
+    SidePanel(canvas, board, false, 260.f);
+    SidePanel(canvas, board, true, -260.f);
+    TableHeader(canvas);
+    BoardButtons(canvas);
+    PlayMenu(canvas);
+
+    GameObject* layer = engine::ui::MakeCanvas("PopupCanvas", {1280.f, 720.f}, 0.f, 10);
+    auto* manager = layer->AddComponent<UIPopupManager>();
+    DeckDetailPanel(layer);
+    ChoicePopups(layer);
+    GoStopPopup(layer);
+    SuperBetPopups(layer);
+    ResultPopups(layer);
+    MoneyPopups(layer);
+    manager->m_uiPopupOk = TextPopup<UIPopupOk>(layer, "PopupOk", false, false);
+    manager->m_uiPopupOkMoney = TextPopup<UIPopupOkMoney>(layer, "PopupOkMoney", false, true);
+    manager->m_uiSpecialPopupOkMoney = TextPopup<UIPopupOkMoney>(layer, "PopupSpecialOkMoney", false, true);
+    manager->m_uiPopupYesNo = TextPopup<UIPopupYesNo>(layer, "PopupYesNo", true, false);
+}
+
+} // namespace Pelmora

@@ -1,0 +1,236 @@
+#include "ui/game/UICardGuide.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/ui/RectUtil.h"
+#include "framework/EventEx.h"
+#include "game/PlayBoard.h"
+#include "ui/game/UiKit.h"
+
+namespace Pelmora {
+
+using Tamri::EventEx::Bind;
+using engine::ui::Color;
+
+namespace {
+int g_liveEffects = 0;
+}
+
+// ---------------------------------------------------------------- hint overlay
+
+void UICardGuide::CombiProp::Set(float p) const {
+    const bool show = p > 0.f;
+    if (engine::GameObject* root = m_objRoot.get()) root->SetActive(show);
+    if (engine::ui::Text* t = m_txtProp.get()) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.1f", static_cast<double>(p) * 100.0);
+        t->text = buf;
+        t->color = Color::Lerp(Color::White(), Color::Green(), std::clamp(2.f * p, 0.f, 1.f));
+    }
+}
+
+void UICardGuide::SetShowProbability(bool show) {
+    if (s_bShowProbability.Value() != show) s_bShowProbability.Value(show);
+}
+
+void UICardGuide::OnCreate() {
+    if (!m_canvas) m_canvas = gameObject().GetComponent<engine::ui::Canvas>();
+    if (engine::ui::Canvas* c = m_canvas.get()) m_iBaseSortOrder = c->sortingOrder;
+    s_bShowProbability.AddObserver(Bind<&UICardGuide::OnShowProbability>(this), true);
+}
+
+void UICardGuide::OnDestroyed() {
+    s_bShowProbability.DelObserver(Bind<&UICardGuide::OnShowProbability>(this));
+}
+
+void UICardGuide::OnShowProbability(Tamri::ObBool& flag) {
+    if (engine::GameObject* o = m_objCombiProp.get()) o->SetActive(flag.Value());
+}
+
+void UICardGuide::ShowGuide(bool show) {
+    if (engine::GameObject* root = m_objGuideRoot.get()) root->SetActive(show || m_bEnemyShake);
+}
+
+void UICardGuide::SetState(CardGuideState state) {
+    const int s = m_bEnemyShake ? -1 : static_cast<int>(state);
+    for (size_t i = 0; i < m_objStates.size(); ++i)
+        if (engine::GameObject* o = m_objStates[i].get()) o->SetActive(static_cast<int>(i) == s);
+}
+
+void UICardGuide::SetEnemyShake(bool shake) {
+    m_bEnemyShake = shake;
+    if (shake) {
+        ShowGuide(true);
+        SetState(CardGuideState::EMPTY);
+    }
+    if (engine::GameObject* o = m_objEnemyShake.get()) o->SetActive(shake);
+}
+
+void UICardGuide::SetCombiProp(float kiss, float dbl, float ppeok) {
+    m_combiKiss.Set(kiss);
+    m_combiDouble.Set(dbl);
+    m_combiShit.Set(ppeok);
+}
+
+void UICardGuide::SetSortOrder(int order) {
+    if (engine::ui::Canvas* c = m_canvas.get()) c->sortingOrder = m_iBaseSortOrder + order;
+}
+
+CardGuide* UICardGuide::MakeFor(Card& card) {
+    using UiKit::Image;
+    using UiKit::Label;
+    engine::GameObject* root = UiKit::Stretched(&card.gameObject(), "Guide");
+    auto* guide = root->AddComponent<UICardGuide>();
+    guide->m_objGuideRoot = root;
+
+    auto tag = [](engine::GameObject* parent, const char* text, Color color) {
+        engine::GameObject* bar = UiKit::Node(parent, "Tag");
+        engine::ui::SetRect(*bar->rectTransform(), {0.f, 0.f}, {1.f, 0.f}, {0.5f, 0.f}, {0.f, 6.f}, {-8.f, 30.f});
+        auto* bg = bar->AddComponent<engine::ui::Image>();
+        bg->color = color;
+        bg->raycastTarget = false;
+        engine::GameObject* t = UiKit::Stretched(bar, "Text");
+        auto* txt = t->AddComponent<engine::ui::Text>();
+        txt->text = text;
+        txt->fontSize = 20;
+        txt->fontStyle = engine::ui::Text::FontStyle::Bold;
+        txt->alignment = engine::ui::TextAnchor::MiddleCenter;
+        txt->raycastTarget = false;
+    };
+    auto state = [&](const char* name, engine::ui::Image* img) {
+        engine::ui::Stretch(*img->rectTransform());
+        img->gameObject().SetName(name);
+        guide->m_objStates.emplace_back(&img->gameObject());
+        return &img->gameObject();
+    };
+    // NONE: the card takes nothing; it is dimmed.
+    state("None", Image(root, "x", nullptr, {}, {}, Color(0.f, 0.f, 0.f, 0.38f)));
+    state("Available", Image(root, "x", UiKit::Frame(0xff4cff5a, 6), {}, {}, Color::White()));
+    tag(state("Bomb", Image(root, "x", UiKit::Frame(0xffff3b30, 6), {}, {}, Color::White())), "폭탄", Color(0.85f, 0.1f, 0.1f, 0.9f));
+    tag(state("Shake", Image(root, "x", UiKit::Frame(0xffff9500, 6), {}, {}, Color::White())), "흔들기", Color(0.9f, 0.45f, 0.f, 0.9f));
+    state("FixedAvailable", Image(root, "x", UiKit::Frame(0xffffd60a, 6), {}, {}, Color::White()));
+    state("Fixed", Image(root, "x", UiKit::Frame(0xff64b5ff, 5), {}, {}, Color::White()));
+    for (auto& s : guide->m_objStates) s->SetActive(false);
+
+    engine::GameObject* probs = UiKit::Node(root, "CombiProp");
+    engine::ui::SetRect(*probs->rectTransform(), {0.f, 1.f}, {1.f, 1.f}, {0.5f, 1.f}, {0.f, -4.f}, {-6.f, 72.f});
+    auto row = [&](CombiProp& prop, const char* label, int i) {
+        engine::GameObject* r = UiKit::Node(probs, label);
+        engine::ui::SetRect(*r->rectTransform(), {0.f, 1.f}, {1.f, 1.f}, {0.5f, 1.f}, {0.f, -24.f * static_cast<float>(i)}, {0.f, 24.f});
+        auto* bg = r->AddComponent<engine::ui::Image>();
+        bg->color = Color(0.f, 0.f, 0.f, 0.6f);
+        bg->raycastTarget = false;
+        Label(r, "Name", label, 17, {-22.f, 0.f}, {44.f, 24.f}, engine::ui::TextAnchor::MiddleLeft, Color::White(), true);
+        prop.m_objRoot = r;
+        prop.m_txtProp = Label(r, "Value", "0.0", 17, {20.f, 0.f}, {52.f, 24.f}, engine::ui::TextAnchor::MiddleRight);
+        r->SetActive(false);
+    };
+    row(guide->m_combiKiss, "쪽", 0);
+    row(guide->m_combiDouble, "따닥", 1);
+    row(guide->m_combiShit, "뻑", 2);
+    guide->m_objCombiProp = probs;
+
+    engine::GameObject* warn = UiKit::Node(root, "EnemyShake", {0.f, 0.f}, {44.f, 44.f});
+    auto* badge = warn->AddComponent<engine::ui::Image>();
+    badge->sprite = UiKit::Badge(44, 0xffe53935);
+    badge->raycastTarget = false;
+    Label(warn, "Mark", "!", 30, {}, {44.f, 44.f}, engine::ui::TextAnchor::MiddleCenter, Color::White(), true);
+    warn->SetActive(false);
+    guide->m_objEnemyShake = warn;
+    root->SetActive(false);
+    probs->SetActive(isShowProbability());
+    return guide;
+}
+
+// ---------------------------------------------------------------- probability button
+
+void UIButtonCombiProp::OnStart() {
+    PlayBoard::isAutoPlay().AddObserver(Bind<&UIButtonCombiProp::OnChangedAuto>(this), true);
+    UICardGuide::s_bShowProbability.AddObserver(Bind<&UIButtonCombiProp::OnChangedShowCombi>(this), true);
+}
+
+void UIButtonCombiProp::OnDestroyed() {
+    PlayBoard::isAutoPlay().DelObserver(Bind<&UIButtonCombiProp::OnChangedAuto>(this));
+    UICardGuide::s_bShowProbability.DelObserver(Bind<&UIButtonCombiProp::OnChangedShowCombi>(this));
+}
+
+void UIButtonCombiProp::OnClickShowCombi() { UICardGuide::SetShowProbability(!UICardGuide::isShowProbability()); }
+
+void UIButtonCombiProp::OnChangedShowCombi(Tamri::ObBool& flag) {
+    if (engine::GameObject* o = m_objActive.get()) o->SetActive(flag.Value());
+}
+
+void UIButtonCombiProp::OnChangedAuto(Tamri::ObEncBool& autoPlay) {
+    gameObject().SetActive(!autoPlay.Value());
+    UICardGuide::SetShowProbability(false);
+}
+
+// ---------------------------------------------------------------- card effects
+
+engine::Routine UICardEffect::CoPlayEffect(float duration) {
+    engine::Ref<engine::GameObject> self(&gameObject());
+    for (auto w = engine::WaitForSeconds(duration); w.MoveNext();) {
+        if (!self) co_return;
+        co_yield nullptr;
+    }
+    if (engine::GameObject* go = self.get()) engine::Destroy(go);
+}
+
+const UICardEffectManager::Template* UICardEffectManager::GetPrefab(int type) const {
+    switch (type) {
+    case 0: return &m_prefabLanding;
+    case 1: return &m_prefabKiss;
+    case 2: return &m_prefabDouble;
+    case 3: return &m_prefabShit;
+    case 4: return &m_prefabGetSelfShit;
+    default: return nullptr;
+    }
+}
+
+engine::Routine UICardEffectManager::PlayEffect(Card* card, TYPE type, float duration) {
+    return PlayEffect(card, static_cast<int>(type), duration);
+}
+
+engine::Routine UICardEffectManager::PlayEffect(Card* card, int type, float duration) {
+    return UICardEffectExtension::PlayEffect(GetPrefab(type), card, duration);
+}
+
+int UICardEffectManager::liveEffects() { return g_liveEffects; }
+
+engine::Routine UICardEffectExtension::PlayEffect(const UICardEffectManager::Template* prefab, Card* card, float duration) {
+    if (!prefab || !*prefab || !engine::IsAlive(card) || !(duration > 0.f)) return {};
+    UICardEffect* fx = (*prefab)(card->transform());
+    if (!fx) return {};
+    return fx->CoPlayEffect(duration);
+}
+
+namespace {
+// Counts the copies alive, so a test can see one made and gone.
+class EffectCounter : public engine::Component {
+public:
+    EffectCounter() { ++g_liveEffects; }
+    ~EffectCounter() override { --g_liveEffects; }
+};
+} // namespace
+
+UICardEffectManager::Template UICardEffectManager::MakeStamp(const std::string& text, uint32_t argb, bool landing) {
+    return [text, argb, landing](engine::Transform& card) -> UICardEffect* {
+        engine::GameObject* root = UiKit::Stretched(&card.gameObject(), "CardEffect");
+        root->AddComponent<EffectCounter>();
+        auto* fx = root->AddComponent<UICardEffect>();
+        const Color c = Color::Bytes((argb >> 16) & 255, (argb >> 8) & 255, argb & 255, (argb >> 24) & 255);
+        if (landing) {
+            auto* glow = UiKit::Image(root, "Glow", UiKit::Glow(), {}, {}, c.WithAlpha(0.55f));
+            engine::ui::Stretch(*glow->rectTransform(), glm::vec4(-30.f));
+        } else {
+            auto* glow = UiKit::Image(root, "Glow", UiKit::Glow(), {}, {}, c.WithAlpha(0.8f));
+            engine::ui::Stretch(*glow->rectTransform(), glm::vec4(-60.f));
+            auto* t = UiKit::Label(root, "Text", text, 54, {}, {260.f, 80.f}, engine::ui::TextAnchor::MiddleCenter, Color::White(), true, 4.f);
+            t->outlineColor = c;
+        }
+        return fx;
+    };
+}
+
+} // namespace Pelmora

@@ -1,0 +1,238 @@
+#pragma once
+// The popups that answer the board and the flow during and around a hand: go or stop, the super
+// bet and its banner, chongtong, the shake question and alert, the card choice and the type
+// choice of the September animal, the result screens, bankruptcy and level-up.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "engine/Routine.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Selectable.h"
+#include "framework/EventEx.h"
+#include "game/Card.h"
+#include "game/Combination.h"
+#include "game/Level.h"
+#include "game/ResultInfo.h"
+#include "ui/game/UIPopups.h"
+
+namespace Pelmora {
+
+class UserDeck;
+class UserHand;
+
+// A card slot of the choice popups: shows one card and may bind its button to a choice.
+struct UICardSlot {
+    engine::Ref<engine::ui::Image> m_imgCard;
+    engine::Ref<engine::ui::Button> m_btnCard;
+    CardRef m_card;
+    Card* card() const { return m_card.get(); }
+    void Initialize(Card* newCard, std::function<void()> onSelect);
+};
+// Puts the cards into the slots in order (slots beyond the cards keep what they showed).
+void FillSlots(std::vector<UICardSlot>& slots, const CardList& cards, const std::function<std::function<void()>(Card*)>& onSelect = {});
+
+// ---------------------------------------------------------------- go/stop and super bet
+
+class UIPopupGoStop : public UIPopupBase {
+public:
+    engine::Ref<engine::ui::Text> m_txtTitle, m_txtMoney, m_txtGoCount;
+    engine::Ref<engine::GameObject> m_objSeeThroughEnemyCards, m_objSeeThroughDeckCard;
+    engine::Ref<engine::GameObject> m_objInfoFrame, m_objShowButton;
+    Tamri::EventEx::Type<> m_onClickGo, m_onClickStop;
+
+    void OnChoiceGoStop(UserDeck* deckChoice, UserDeck* deckOther, On onSelectGo, On onSelectStop);
+    void OnClickGo();
+    void OnClickStop();
+    void OnSeeThroughEnemyCards(bool shown);
+    void OnSeeThroughDeckCard(bool shown);
+    void OnAdWatchSeeThrough();
+    void OnAdWatchSeeThroughDeck();
+    void OnAdWatchUnavailable();
+    void OnClickDetail();
+    void OnClickShowInfo(bool bShow) { ShowInfo(bShow); }
+    void ShowInfo(bool bShow);
+
+protected:
+    void OnStart() override;
+    void OnDestroyed() override;
+};
+
+class UIPopupSuperBet : public UIPopupBase {
+public:
+    std::vector<engine::Ref<engine::ui::Text>> m_txtSuperBet, m_txtSuperBetMulti;
+    void OnSuperBet(int iSuperBet, int iSuperBetMulti);
+    void OnClickPass();
+    void OnWatchAd(bool bRewarded);
+    void OnAdUnavailable();
+
+protected:
+    void OnStart() override;
+    void OnDestroyed() override;
+};
+
+class UIPopupMultiSuperBet : public engine::Component {
+public:
+    static inline Tamri::EventEx::Type<Tamri::EventEx::On<>> onMultiSuperBet;
+
+    engine::Ref<engine::GameObject> m_objRoot;
+    float m_fDuration = 3.f;
+    float m_fEndTime = -1.f;
+    Tamri::EventEx::Type<> m_onFinished;
+
+    static void ShowMultiSuperBet(const Tamri::EventEx::On<>& onFinished);
+    void OnMultiSuperBet(Tamri::EventEx::On<> onFinished);
+    void StopEffect();
+
+protected:
+    void OnStart() override;
+    void OnUpdate() override;
+    void OnDestroyed() override;
+};
+
+// ---------------------------------------------------------------- choices
+
+class UIPopupChongtong : public UIPopupBase {
+public:
+    std::vector<UICardSlot> m_cards;
+    engine::Ref<engine::GameObject> m_objWin, m_objLose;
+    Tamri::EventEx::Type<bool> m_onConfirm;
+
+    void OnChongtong(CombiInfoPtr combiInfo, bool bPlayerWin, Tamri::EventEx::On<bool> onConfirm);
+    void Initialize(const CardList& cards, bool bPlayerWin, const Tamri::EventEx::On<bool>& onConfirm);
+    void OnClickGo();
+    void OnClickStop();
+
+protected:
+    void OnStart() override;
+    void OnDestroyed() override;
+};
+
+class UIPopupShakeAsk : public UIPopupBase {
+public:
+    std::vector<UICardSlot> m_cards;
+    CardRef m_cardShake;
+    void OnChoiceShake(Card* card);
+    void OnClickYes();
+    void OnClickNo();
+
+protected:
+    void OnStart() override;
+    void OnDestroyed() override;
+};
+
+class UIPopupShakeAlert : public UIPopupBase {
+public:
+    std::vector<UICardSlot> m_cards;
+    CardRef m_cardShake;
+    float m_fDuration = 1.f;
+    void OnAlertShake(UserHand* hand, Card* card);
+    engine::Routine CoFinishAlert();
+
+protected:
+    void OnStart() override;
+    void OnDestroyed() override;
+};
+
+class UIPopupCardChoice : public UIPopupBase {
+public:
+    std::vector<UICardSlot> m_cards;
+    void OnAskCardChoice(CardList cards);
+    void Initialize(const CardList& cards, const std::function<void(Card*)>& onSelect);
+
+protected:
+    void OnStart() override;
+    void OnDestroyed() override;
+};
+
+class UIPopupCardTypeChoice : public UIPopupBase {
+public:
+    UICardSlot m_card;
+    CardRef m_cardType;
+    void OnChoiceCardType(Card* newCard);
+    void OnClickMung() { ChoiceCardType(Card::TYPE::MUNG); }
+    void OnClickPee() { ChoiceCardType(Card::TYPE::PEE_DOUBLE); }
+    void ChoiceCardType(Card::TYPE newType);
+
+protected:
+    void OnStart() override;
+    void OnDestroyed() override;
+};
+
+// ---------------------------------------------------------------- results
+
+class UIResult : public UIPopupBase {
+public:
+    engine::Ref<engine::ui::Text> m_txtBetMoney, m_txtScore, m_txtMoney;
+    void SetBetMoney(int64_t bet);
+    void SetScore(int score, int multiplier);
+    void SetEarnMoney(int64_t money);
+    virtual void OnClickOk();
+    virtual void OnClickDetail() {}
+    void OnAdUnavailable();
+};
+
+class UIResultWin : public UIResult {
+public:
+    static inline Tamri::EventEx::Type<int, int64_t, Tamri::EventEx::On<>> onPlayerWinEffect;
+    engine::Ref<engine::GameObject> m_objEnemyBankruptcy, m_objBestScore, m_objAdButton;
+    // The share button (a later part of the build); a plain placeholder object for now.
+    engine::Ref<engine::GameObject> m_btnShare;
+
+    void OnPlayerWin(ResultInfo info);
+    void OnFinishedWinEffect();
+    void OnClickOk() override;
+    void OnClickDetail() override;
+    void OnClickLand();
+    void OnWatchAd(bool bRewarded);
+
+protected:
+    void OnStart() override;
+    void OnDestroyed() override;
+};
+
+class UIResultLose : public UIResult {
+public:
+    enum class MODE : int { LOTTO = 0, RECOVER = 1 };
+    engine::Ref<engine::GameObject> m_objLottoButton, m_objRecoverButton;
+    MODE m_eMode = MODE::LOTTO;
+
+    void OnPlayerLose(ResultInfo info);
+    void SetMode(MODE mode);
+    void OnClickDetail() override;
+    void OnWatchAdRestore(bool bRewarded);
+
+protected:
+    void OnStart() override;
+    void OnDestroyed() override;
+};
+
+// ---------------------------------------------------------------- money and level
+
+class UIPopupBankruptcy : public UIPopupBase {
+public:
+    engine::Ref<engine::ui::Text> m_txtMessage;
+    engine::Ref<engine::GameObject> m_objLottoButton;
+
+    void Open() override;
+    void OnClickNo();
+    void OnWatchAdRestore();
+    void OnAdUnavailable();
+    void OnPlayerMoney(Tamri::ObEncLong& money);
+
+protected:
+    void OnStart() override;
+    void OnDestroyed() override;
+};
+
+class UIPopupLevelUp : public UIPopupOk {
+public:
+    engine::Ref<engine::ui::Text> m_txtLevel, m_txtMessage2;
+    void OnChangedLevel(std::shared_ptr<const Level> preLevel, std::shared_ptr<const Level> newLevel, On onClickOk);
+
+protected:
+    void OnStart() override;
+    void OnDestroyed() override;
+};
+
+} // namespace Pelmora
