@@ -1,0 +1,112 @@
+#include "services/FirebaseNoticeBoard.h"
+
+#include <nlohmann/json.hpp>
+
+#include "data/StringLocalizer.h"
+#include "framework/Debug.h"
+#include "framework/TimeManager.h"
+#include "services/FirebaseConfig.h"
+#include "services/FirebaseRecord.h"
+#include "services/ServiceUtil.h"
+
+namespace Tamri {
+
+namespace {
+
+std::optional<int64_t> ParseId(const std::string& text) {
+    try {
+        size_t used = 0;
+        const long long v = std::stoll(text, &used);
+        if (text.find_first_not_of(" \t\r\n", used) != std::string::npos) return std::nullopt;
+        return static_cast<int64_t>(v);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+int32_t CurrentLanguage() { return static_cast<int32_t>(StringLocalizer::currentLanguage()); }
+
+} // namespace
+
+std::string FirebaseNoticeData::title() const { return TextLanguage::GetText(CurrentLanguage(), m_szTitle); }
+std::string FirebaseNoticeData::body() const { return TextLanguage::GetText(CurrentLanguage(), m_szBody); }
+
+int FirebaseNoticeData::CompareTo(const FirebaseNoticeData* other) const {
+    if (!other) return 1;
+    return ID() < other->ID() ? -1 : (ID() > other->ID() ? 1 : 0);
+}
+
+void from_json(const nlohmann::json& j, FirebaseNoticeData& n) {
+    FirebaseRecord::Read(j, "m_dateStart", n.m_dateStart);
+    FirebaseRecord::Read(j, "m_szTitle", n.m_szTitle);
+    FirebaseRecord::Read(j, "m_szBody", n.m_szBody);
+    FirebaseRecord::Read(j, "m_bRepeat", n.m_bRepeat);
+    FirebaseRecord::Read(j, "m_dateExpire", n.m_dateExpire);
+}
+
+PrefsDateTime& FirebaseNoticeBoard::s_dateNoticeCheck() {
+    static PrefsDateTime check("PREFS_KEY_NOTICE", engine::DateTime::MinValue());
+    return check;
+}
+
+void FirebaseNoticeBoard::RefreshNoticeBoard() {
+    if (FirebaseConfig::FetchAsync(EventEx::Bind<&FirebaseNoticeBoard::OnConfigFetched>())) return;
+    if (!FirebaseConfig::isInitialized.value()) return;
+    if (s_bInitializedNotice) onFirebaseNoticeList.Call(std::make_shared<const NoticeList>(s_lstNotices));
+    else OnConfigFetched(true);
+}
+
+void FirebaseNoticeBoard::OnConfigFetched(bool success) {
+    if (!success) {
+        onFirebaseNoticeList.Call(nullptr);
+        return;
+    }
+    s_lstNotices.clear();
+    s_iNoticeCheckedIndex = -1;
+    const auto ids = ServiceUtil::SplitNonEmpty(FirebaseConfig::GetString(KEY_NOTICE_ID_LIST, ""), DELIMETER_NOTICE_ID_LIST[0]);
+    if (!ids.empty()) {
+        const engine::DateTime now = TimeManager::LocalNow();
+        for (const std::string& entry : ids) {
+            const std::optional<int64_t> id = ParseId(entry);
+            if (!id || *id <= 0) continue;
+            auto notice = FirebaseRecord::Get<FirebaseNoticeData>(KEY_NOTICE_ID_PREFIX + std::to_string(*id));
+            if (!notice) {
+                Debug::LogFormat("FirebaseConfig.OnConfigFetched() - not exist notice. ID = {0}", *id);
+                continue;
+            }
+            if (notice->ID() != *id) {
+                Debug::LogFormat("FirebaseConfig.OnConfigFetched() - wrong notice ID. key ID = {0}, mail ID = {1}", *id, notice->ID());
+                continue;
+            }
+            if (!notice->IsExpired(now) && !notice->IsReserved(now)) s_lstNotices.push_back(std::move(*notice));
+        }
+        s_bInitializedNotice = true;
+    }
+    onFirebaseNoticeList.Call(std::make_shared<const NoticeList>(s_lstNotices));
+}
+
+const FirebaseNoticeData* FirebaseNoticeBoard::PopNextNotice() {
+    if (!s_bInitializedNotice) return nullptr;
+    const int32_t count = static_cast<int32_t>(s_lstNotices.size());
+    if (s_iNoticeCheckedIndex >= 0 && s_iNoticeCheckedIndex < count) {
+        const engine::DateTime start = s_lstNotices[static_cast<size_t>(s_iNoticeCheckedIndex)].startTime();
+        if (start > s_dateNoticeCheck().Value()) s_dateNoticeCheck().Value(start);
+    }
+    const engine::DateTime check = s_dateNoticeCheck().Value();
+    while (s_iNoticeCheckedIndex < count) {
+        ++s_iNoticeCheckedIndex;
+        if (s_iNoticeCheckedIndex >= count) return nullptr;
+        const FirebaseNoticeData& notice = s_lstNotices[static_cast<size_t>(s_iNoticeCheckedIndex)];
+        if (!notice.IsChecked(check)) return &notice;
+    }
+    return nullptr;
+}
+
+void FirebaseNoticeBoard::ResetForTests() {
+    onFirebaseNoticeList.DeleteAll();
+    s_lstNotices.clear();
+    s_bInitializedNotice = false;
+    s_iNoticeCheckedIndex = -1;
+}
+
+} // namespace Tamri

@@ -1,0 +1,82 @@
+#pragma once
+// The notice board: announcements published through the remote configuration. "NOTICE_ID_LIST"
+// names the notices in force (ids separated by ','); each notice is a JSON record under
+// "NOTICE_ID_" followed by its id, which is its start time in ticks. The board keeps the notices
+// that have started and not expired, hands them out one at a time in list order, and remembers in
+// the enciphered setting "PREFS_KEY_NOTICE" the start of the newest notice the player has
+// confirmed, so a notice shows once unless it repeats. Each hand-out first confirms the notice
+// handed out by the call before.
+//
+// These are the remote configuration's notice-board operations; FirebaseConfig's own header
+// belongs to the configuration front, so the board keeps its statics here. Nothing in the game
+// refreshes the board or asks it for a notice yet. Main thread only.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "data/DateTimeExtensions.h"
+#include "data/Prefs.h"
+#include "engine/DateTime.h"
+#include "framework/EventEx.h"
+
+namespace Tamri {
+
+struct FirebaseNoticeData {
+    DateTimeExtensions::JsonData m_dateStart{DateTimeExtensions::JsonData::MinValue};
+    std::string m_szTitle;
+    std::string m_szBody;
+    bool m_bRepeat = false;
+    DateTimeExtensions::JsonData m_dateExpire{DateTimeExtensions::JsonData::MaxValue};
+
+    int64_t ID() const { return m_dateStart.value; }
+    engine::DateTime startTime() const { return m_dateStart; }
+    engine::DateTime expireTime() const { return m_dateExpire; }
+    // The text for the current language ({"kor", "eng"} objects; a plain text as it is).
+    std::string title() const;
+    std::string body() const;
+    bool isRepeat() const { return m_bRepeat; }
+
+    bool IsExpired(const engine::DateTime& t) const { return t > expireTime(); }
+    bool IsReserved(const engine::DateTime& t) const { return startTime() > t; }
+    bool IsChecked(const engine::DateTime& checkDate) const { return !m_bRepeat && !(checkDate < startTime()); }
+    // By start ticks; a missing other notice counts as smaller.
+    int CompareTo(const FirebaseNoticeData* other) const;
+};
+
+void from_json(const nlohmann::json& j, FirebaseNoticeData& n);
+
+using NoticeList = std::vector<FirebaseNoticeData>;
+
+class FirebaseNoticeBoard {
+public:
+    static constexpr const char* KEY_NOTICE_ID_PREFIX = "NOTICE_ID_";
+    static constexpr const char* KEY_NOTICE_ID_LIST = "NOTICE_ID_LIST";
+    static constexpr char DELIMETER_NOTICE_ID_LIST[] = {','};
+
+    // The board after a rebuild; none after a failed fetch.
+    static inline EventEx::Type<std::shared_ptr<const NoticeList>> onFirebaseNoticeList;
+
+    static void RefreshNoticeBoard();
+    // The next notice to show; none at the end of the board or before it was built.
+    static const FirebaseNoticeData* PopNextNotice();
+
+    static const NoticeList& notices() { return s_lstNotices; }
+    static engine::DateTime noticeCheckTime() { return s_dateNoticeCheck().Value(); }
+    static bool isInitializedNotice() { return s_bInitializedNotice; }
+
+    // Tests: the board back to the start (the stored check date stays).
+    static void ResetForTests();
+
+private:
+    static void OnConfigFetched(bool success);
+    static PrefsDateTime& s_dateNoticeCheck();
+
+    static inline NoticeList s_lstNotices;
+    static inline bool s_bInitializedNotice = false;
+    static inline int32_t s_iNoticeCheckedIndex = -1;
+};
+
+} // namespace Tamri
