@@ -1,0 +1,375 @@
+#include "services/CrossPromotion.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/PlayerPrefs.h"
+#include "engine/Random.h"
+#include "framework/Debug.h"
+#include "platform/Files.h"
+#include "platform/Settings.h"
+#include "platform/UrlOpener.h"
+#include "platform/WebRequest.h"
+#include "services/FirebaseManager.h"
+#include "services/ServiceUtil.h"
+
+namespace Tamri {
+
+// ---------------------------------------------------------------- configuration records
+
+namespace {
+
+template<class T>
+void Read(const nlohmann::json& j, const char* key, T& out) {
+    auto it = j.find(key);
+    if (it == j.end() || it->is_null()) return;
+    out = it->get<T>();
+}
+
+std::string WebErrorText(const platform::WebResult& r) {
+    return r.isNetworkError() ? r.error : "HTTP " + std::to_string(r.status);
+}
+
+// An app name from the downloaded configuration becomes part of a file name and a preference
+// key: nothing that could leave the picture folder or break the name is accepted.
+bool IsSafeFileNamePart(const std::string& name) {
+    if (name.find("..") != std::string::npos) return false;
+    for (unsigned char c : name)
+        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F) return false;
+    return true;
+}
+
+} // namespace
+
+void from_json(const nlohmann::json& j, CrossPromotionInfo::Item& i) {
+    Read(j, "name", i.name);
+    Read(j, "version", i.version);
+    Read(j, "imageUrl", i.imageUrl);
+    Read(j, "imageUrlBanner", i.imageUrlBanner);
+    Read(j, "urlAppStore", i.urlAppStore);
+    Read(j, "urlGooglePlay", i.urlGooglePlay);
+    Read(j, "urlOneStore", i.urlOneStore);
+    Read(j, "enable_GooglePlay", i.enable_GooglePlay);
+    Read(j, "targetProductName_GooglePlay", i.targetProductName_GooglePlay);
+    Read(j, "enable_AppStore", i.enable_AppStore);
+    Read(j, "targetProductName_AppStore", i.targetProductName_AppStore);
+    Read(j, "enable_OneStore", i.enable_OneStore);
+    Read(j, "targetProductName_OneStore", i.targetProductName_OneStore);
+}
+
+void from_json(const nlohmann::json& j, CrossPromotionInfo& info) {
+    auto it = j.find("items");
+    if (it == j.end() || it->is_null()) {
+        info.items.reset();
+        return;
+    }
+    info.items = it->get<std::vector<CrossPromotionInfo::Item>>();
+}
+
+std::string CrossPromotionInfo::Item::targetProductName() const {
+    return enable_GooglePlay ? targetProductName_GooglePlay : std::string();
+}
+
+std::string CrossPromotionInfo::Item::GetReferrerUrl(const std::string& source, const std::string& medium,
+                                                     const std::string& content) const {
+    return GenerateReferrerUrl(urlGooglePlay, source, medium, content);
+}
+
+std::string CrossPromotionInfo::GenerateReferrerUrl(const std::string& storeUrl, const std::string& source,
+                                                    const std::string& medium, const std::string& content) {
+    return storeUrl + ServiceUtil::FormatArgs(REFERRER_URL, {source, medium, content});
+}
+
+CrossPromotionInfo::Item CrossPromotionInfo::GetItem(const std::string& itemName) const {
+    if (items)
+        for (const Item& i : *items)
+            if (i.name == itemName) return i;
+    return Item(itemName);
+}
+
+CrossPromotionInfo::Item CrossPromotionInfo::GetItem_RandomBanner() const {
+    std::vector<const Item*> candidates;
+    if (items) {
+        const std::string self = ServiceUtil::ProductName();
+        for (const Item& i : *items)
+            if (!i.imageUrlBanner.empty() && i.name != self) candidates.push_back(&i);
+    }
+    if (candidates.empty()) return Item(std::string());
+    if (candidates.size() == 1) return *candidates.front();
+    return *candidates[engine::Random::Range(0, static_cast<int>(candidates.size()))];
+}
+
+// ---------------------------------------------------------------- stored values
+
+std::string CrossPromotion::CONFIG_URL() { return platform::Settings::GetString("CROSS_PROMOTION_CONFIG_URL", ""); }
+
+int CrossPromotion::CrossPromotionDay() { return engine::PlayerPrefs::GetInt(PlayerPrefKey_CrossPromotion, 0); }
+void CrossPromotion::CrossPromotionDay(int day) { engine::PlayerPrefs::SetInt(PlayerPrefKey_CrossPromotion, day); }
+
+// ---------------------------------------------------------------- lifecycle
+
+void CrossPromotion::OnStart() {
+    if (engine::GameObject* go = m_objPopup.get()) go->SetActive(false);
+    onInitialize.Add(EventEx::Bind<static_cast<void (CrossPromotion::*)(std::string)>(&CrossPromotion::ShowCrossPromotion)>(this));
+    Initialize();
+}
+
+void CrossPromotion::OnDestroyed() {
+    onInitialize.Delete(EventEx::Bind<static_cast<void (CrossPromotion::*)(std::string)>(&CrossPromotion::ShowCrossPromotion)>(this));
+    // Routines cut short by the destruction never run their finish step: free what they hold, so
+    // the next scene's component can download and prepare again.
+    if (m_bLoadingConfig) s_szLoadingConfigUrl.clear();
+    if (m_bLoadingImage) s_szLoadingCrossName.clear();
+    StaticMonoBehaviour::OnDestroyed();
+}
+
+void CrossPromotion::Initialize() {
+    Debug::LogFormat("CrossPromotion.Initialize({0}) - started", ServiceUtil::LastSegment(CONFIG_URL()));
+    onInitialize.Call(CONFIG_URL());
+}
+
+// ---------------------------------------------------------------- day rule and download
+
+void CrossPromotion::ShowCrossPromotion(std::string link) {
+    Debug::LogFormat("CrossPromotion.ShowCrossPromotion({0}) - started", ServiceUtil::LastSegment(link));
+    const int day = ServiceUtil::UtcDayOfMonth();
+    if (day == CrossPromotionDay()) {
+        if (engine::Random::value() <= ShowRate)
+            LoadConfig(link, EventEx::Bind<static_cast<void (CrossPromotion::*)()>(&CrossPromotion::ShowCrossPromotion)>(this));
+        else
+            LoadConfig(link, nullptr);
+        return;
+    }
+    CrossPromotionDay(day);
+    LoadConfig(link, EventEx::Bind<static_cast<void (CrossPromotion::*)()>(&CrossPromotion::ShowCrossPromotion)>(this));
+}
+
+void CrossPromotion::LoadConfig(std::string link, EventEx::On<> onLoaded) {
+    if (s_szLoadingConfigUrl == link) return;
+    s_szLoadingConfigUrl = link;
+    MonoCoroutineExtension::SafeStopCo(this, m_coConfig, false);
+    m_bLoadingConfig = true;
+    engine::Ref<CrossPromotion> self(this);
+    MonoCoroutineExtension::SafeStartCo(this, m_coConfig, CoGetRequest(link, std::move(onLoaded), nullptr),
+                                        EventEx::On<>([self] {
+                                            s_szLoadingConfigUrl.clear();
+                                            if (CrossPromotion* c = self.get()) c->m_bLoadingConfig = false;
+                                        }));
+}
+
+engine::Routine CrossPromotion::CoGetRequest(std::string link, EventEx::On<> onSuccess, EventEx::On<std::string> onFailed) {
+    auto fail = [&](const std::string& error) {
+        if (onFailed) onFailed.Invoke(error);
+        else Debug::LogErrorFormat("CrossPromotion.CoGetRequest({0}) - {1}", ServiceUtil::LastSegment(link), error);
+    };
+    if (link.empty()) {
+        fail("url is empty");
+        co_return;
+    }
+    auto req = platform::WebRequest::SendGet(link);
+    while (!req->isDone()) co_yield nullptr;
+    const platform::WebResult& r = req->result();
+    if (!r.succeeded()) {
+        const std::string error = WebErrorText(r);
+        Debug::LogErrorFormat("{0}: Error: {1}", ServiceUtil::LastSegment(link), error);
+        if (onFailed) onFailed.Invoke(error);
+        co_return;
+    }
+    if (r.text.empty()) {
+        fail("json is empty");
+        co_return;
+    }
+    try {
+        CrossPromotionInfo loaded = nlohmann::json::parse(r.text).get<CrossPromotionInfo>();
+        s_info.items = std::move(loaded.items);
+    } catch (const std::exception& e) {
+        // An unreadable configuration leaves the last one in place.
+        fail(std::string("json is unreadable: ") + e.what());
+        co_return;
+    }
+    if (onSuccess) onSuccess.Invoke();
+}
+
+// ---------------------------------------------------------------- popup
+
+void CrossPromotion::ShowCrossPromotion() {
+    const CrossPromotionInfo::Item self = s_info.GetItem(ServiceUtil::ProductName());
+    const std::string target = self.targetProductName();
+    if (target.empty()) return;
+    m_currentCrossItem = self;
+    if (s_szLoadingCrossName == target) return;
+    s_szLoadingCrossName = target;
+
+    m_currentCrossItem = s_info.GetItem(target);
+    m_szReferrerUrl = CrossPromotionInfo::GenerateReferrerUrl(m_currentCrossItem.urlGooglePlay, m_szCampaignSource,
+                                                              m_szCampaignMedium, ServiceUtil::AppIdentifier());
+    if (engine::ui::Text* t = m_txtCrossGame.get()) t->text = m_currentCrossItem.name;
+    if (engine::ui::Button* b = m_btnCrossLink.get()) {
+        b->onClick.RemoveAllListeners();
+        engine::Ref<CrossPromotion> ref(this);
+        b->onClick.AddListener([ref] {
+            if (CrossPromotion* c = ref.get()) c->OnClickCrossLink();
+        });
+    }
+
+    MonoCoroutineExtension::SafeStopCo(this, m_coImage, false);
+    m_bLoadingImage = true;
+    engine::Ref<CrossPromotion> ref(this);
+    MonoCoroutineExtension::SafeStartCo(this, m_coImage,
+                                        CoLoadImage(m_currentCrossItem, ImageKind::Standard,
+                                                    EventEx::Bind<&CrossPromotion::OnImageLoaded>(this), nullptr),
+                                        EventEx::On<>([ref] {
+                                            s_szLoadingCrossName.clear();
+                                            if (CrossPromotion* c = ref.get()) c->m_bLoadingImage = false;
+                                        }));
+}
+
+void CrossPromotion::OnImageLoaded(ImageKind kind) {
+    if (engine::ui::RawImage* img = ImgCrossGame.get()) {
+        std::shared_ptr<engine::ui::Texture> tex = GetTexture(kind);
+        img->enabled(tex != nullptr);
+        img->texture = std::move(tex);
+    }
+    if (engine::GameObject* go = m_objPopup.get()) go->SetActive(true);
+    onOpenedCrossPromotion.Call();
+}
+
+void CrossPromotion::OnClickCrossLink() {
+    platform::UrlOpener::Open(m_szReferrerUrl);
+    LogClickCross(m_currentCrossItem);
+}
+
+void CrossPromotion::OnClickClose() {
+    if (engine::GameObject* go = m_objPopup.get()) go->SetActive(false);
+}
+
+void CrossPromotion::LogClickCross(const CrossPromotionInfo::Item& item) {
+    FirebaseManager::Analytics::LogEvent(EventClickCross,
+                                         {FirebaseManager::Analytics::Parameter(ParameterCrossName, item.name),
+                                          FirebaseManager::Analytics::Parameter(ParameterCrossUrl, item.urlGooglePlay)});
+}
+
+// ---------------------------------------------------------------- pictures
+
+std::string CrossPromotion::GetImageSavePath() { return platform::Files::DataDir() + "/" + CROSS_IMAGE_PATH; }
+std::string CrossPromotion::GetImageSavePath(const std::string& fileName) { return GetImageSavePath() + "/" + fileName; }
+
+std::string CrossPromotion::GetSavedImageFileName(const CrossPromotionInfo::Item& item, ImageKind kind) {
+    if (!IsSafeFileNamePart(item.name)) return {};
+    switch (kind) {
+    case ImageKind::Standard: return item.name + "_Standard";
+    case ImageKind::Banner: return item.name + "_Banner";
+    }
+    return {};
+}
+
+std::shared_ptr<engine::ui::Texture> CrossPromotion::GetTexture(ImageKind kind) const {
+    switch (kind) {
+    case ImageKind::Standard: return m_texCrossItem;
+    case ImageKind::Banner: return m_texCrossItem_Banner;
+    }
+    return nullptr;
+}
+
+void CrossPromotion::SetTexture(ImageKind kind, std::shared_ptr<engine::ui::Texture> texture) {
+    switch (kind) {
+    case ImageKind::Standard: m_texCrossItem = std::move(texture); break;
+    case ImageKind::Banner: m_texCrossItem_Banner = std::move(texture); break;
+    }
+}
+
+engine::Routine CrossPromotion::CoLoadImage(CrossPromotionInfo::Item item, ImageKind kind, EventEx::On<ImageKind> onSuccess,
+                                            EventEx::On<std::string> onFailed) {
+    // The other-game button runs this on its own runner: stop quietly once this component is gone.
+    const engine::Ref<CrossPromotion> self(this);
+    SetTexture(kind, nullptr);
+    const std::string link = kind == ImageKind::Banner     ? item.imageUrlBanner
+                             : kind == ImageKind::Standard ? item.imageUrl
+                                                           : std::string();
+    if (link.empty()) {
+        if (onFailed) onFailed.Invoke("url is empty");
+        co_return;
+    }
+    {
+        auto saved = CoLoadSavedImage(item, kind);
+        while (saved.MoveNext()) {
+            co_yield nullptr;
+            if (!self) co_return;
+        }
+    }
+    if (GetTexture(kind)) {
+        if (onSuccess) onSuccess.Invoke(kind);
+        co_return;
+    }
+    auto req = platform::WebRequest::SendGet(link);
+    while (!req->isDone()) {
+        co_yield nullptr;
+        if (!self) co_return;
+    }
+    const platform::WebResult& r = req->result();
+    std::string error;
+    std::shared_ptr<engine::ui::Texture> texture;
+    if (!r.succeeded()) error = WebErrorText(r);
+    else if (!(texture = ServiceUtil::DecodeTexture(r.text))) error = "not a picture";
+    if (!error.empty()) {
+        Debug::LogErrorFormat("CrossPromotion.CoLoadImage({0}) is failed! - {1}", item.name, error);
+        if (onFailed) onFailed.Invoke(error);
+        co_return;
+    }
+    Debug::LogFormat("CrossPromotion.CoLoadImage({0}) is success", item.name);
+    SaveImage(r.text, item, kind);
+    SetTexture(kind, std::move(texture));
+    if (onSuccess) onSuccess.Invoke(kind);
+}
+
+engine::Routine CrossPromotion::CoLoadSavedImage(CrossPromotionInfo::Item item, ImageKind kind) {
+    SetTexture(kind, nullptr);
+    const std::string fileName = GetSavedImageFileName(item, kind);
+    if (fileName.empty() || engine::PlayerPrefs::GetInt(fileName, -1) != item.version) co_return;
+    const std::string dir = GetImageSavePath();
+    const std::string path = GetImageSavePath(fileName);
+    if (!platform::Files::Exists(dir)) {
+        Debug::LogErrorFormat("CrossPromotion.CoLoadSavedImage({0}) is failed! path({1}) is not exist", fileName, dir);
+        co_return;
+    }
+    if (!platform::Files::Exists(path)) {
+        Debug::LogErrorFormat("CrossPromotion.CoLoadSavedImage({0}) is failed! file({1}) is not exist", fileName, path);
+        co_return;
+    }
+    // The cached file is read as a local fetch would be: its result is taken a frame later.
+    co_yield nullptr;
+    const std::optional<std::string> bytes = platform::Files::ReadAll(path);
+    std::shared_ptr<engine::ui::Texture> texture = bytes ? ServiceUtil::DecodeTexture(*bytes) : nullptr;
+    if (!texture) {
+        Debug::LogErrorFormat("CrossPromotion.CoLoadSavedImage({0}) is failed! - {1}", fileName,
+                              bytes ? "not a picture" : "unreadable file");
+        co_return;
+    }
+    SetTexture(kind, std::move(texture));
+}
+
+void CrossPromotion::SaveImage(const std::string& bytes, const CrossPromotionInfo::Item& item, ImageKind kind) {
+    if (bytes.empty()) return;
+    const std::string fileName = GetSavedImageFileName(item, kind);
+    if (fileName.empty() || engine::PlayerPrefs::GetInt(fileName, -1) == item.version) return;
+    const std::string path = GetImageSavePath(fileName);
+    std::string error;
+    bool written = false;
+    if (!platform::Files::MakeDirs(GetImageSavePath())) error = "the folder cannot be made";
+    else written = platform::Files::WriteAtomic(path, bytes, &error);
+    if (!written) {
+        Debug::LogErrorFormat("CrossPromotion.SaveImage({0}) is failed! path = {1}, error = {2}", fileName, path, error);
+        return;
+    }
+    engine::PlayerPrefs::SetInt(fileName, item.version);
+    Debug::LogFormat("CrossPromotion.SaveImage({0}) is success.", fileName);
+}
+
+void CrossPromotion::ResetForTests() {
+    onInitialize.DeleteAll();
+    onOpenedCrossPromotion.DeleteAll();
+    s_szLoadingConfigUrl.clear();
+    s_szLoadingCrossName.clear();
+    s_info = CrossPromotionInfo{};
+}
+
+} // namespace Tamri
