@@ -20,6 +20,7 @@
 #include "ui/game/UIGamePopups.h"
 #include "ui/game/UIInGame.h"
 #include "ui/game/UIPopups.h"
+#include "ui/game/SideScreens.h"
 #include "ui/game/UIScreenEffect.h"
 #include "ui/game/UIUserDeck.h"
 #include "ui/game/UiKit.h"
@@ -540,6 +541,8 @@ void BuildGameScreens() {
     manager->m_uiPopupOkMoney = TextPopup<UIPopupOkMoney>(layer, "PopupOkMoney", false, true);
     manager->m_uiSpecialPopupOkMoney = TextPopup<UIPopupOkMoney>(layer, "PopupSpecialOkMoney", false, true);
     manager->m_uiPopupYesNo = TextPopup<UIPopupYesNo>(layer, "PopupYesNo", true, false);
+
+    BuildSideScreens();
 }
 
 } // namespace Pelmora

@@ -1,0 +1,250 @@
+#include "ui/game/SideScreens.h"
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "data/SoundManager.h"
+#include "engine/GameObject.h"
+#include "engine/Scene.h"
+#include "engine/ui/Build.h"
+#include "framework/FrameRateManager.h"
+#include "game/RulesData.h"
+#include "ui/game/UIOptions.h"
+#include "ui/game/UIRecords.h"
+#include "ui/game/UIRuleToggles.h"
+#include "ui/game/UIScreenEffectManager.h"
+#include "ui/game/UiKit.h"
+
+namespace Pelmora {
+
+namespace {
+
+using engine::GameObject;
+using engine::ui::Color;
+using engine::ui::TextAnchor;
+using UiKit::Label;
+using BC = UiArt::ButtonColor;
+
+const Color kGold = Color::Bytes(255, 214, 102);
+const Color kCream = Color::Bytes(255, 244, 220);
+const Color kOffRed = Color::Bytes(255, 90, 70);
+const Color kInk = Color::Bytes(92, 58, 30);   // labels on the light panel
+
+template<class T>
+std::function<void()> Call(T* target, void (T::*fn)()) {
+    engine::Ref<T> ref(target);
+    return [ref, fn] {
+        if (T* t = ref.get()) (t->*fn)();
+    };
+}
+
+// ---------------------------------------------------------------- screen effects
+
+GameObject* EffectRoot(GameObject* parent, const std::string& name, Color glow) {
+    GameObject* root = UiKit::Stretched(parent, name);
+    UiKit::Image(root, "Glow", UiKit::Glow(), {0.f, 20.f}, {980.f, 460.f}, glow);
+    return root;
+}
+
+engine::ui::Text* BigText(GameObject* root, const std::string& name, const std::string& text, glm::vec2 pos, glm::vec2 size, Color color,
+                          Color outline, int fontSize = 120) {
+    auto* t = Label(root, name, text, fontSize, pos, size, TextAnchor::MiddleCenter, color, true, 6.f);
+    t->outlineColor = outline;
+    return t;
+}
+
+template<class T>
+T* Effect(GameObject* parent, const std::string& name, const std::string& text, Color color, Color outline, float playTime = 1.2f) {
+    GameObject* root = EffectRoot(parent, name, Color(color.r, color.g, color.b, 0.55f));
+    if (!text.empty()) BigText(root, "Text", text, {0.f, 30.f}, {1000.f, 160.f}, color, outline);
+    auto* fx = root->AddComponent<T>();
+    fx->m_fPlayTime = playTime;
+    root->SetActive(false);
+    return fx;
+}
+
+struct CombiEffectDef {
+    const char* name;
+    const char* text;
+    std::vector<const char*> cancels;
+};
+
+void BuildScreenEffects(GameObject* canvas) {
+    GameObject* holder = UiKit::Stretched(canvas, "ScreenEffects");
+    auto* manager = holder->AddComponent<UIScreenEffectManager>();
+
+    // A larger set of brights supersedes a smaller one that has not played yet.
+    const std::vector<CombiEffectDef> combis = {
+        {"오광", "오광!", {"사광", "비삼광", "삼광"}},
+        {"사광", "사광!", {"비삼광", "삼광"}},
+        {"비삼광", "비삼광!", {}},
+        {"삼광", "삼광!", {}},
+        {"고도리", "고도리!", {}},
+        {"홍단", "홍단!", {}},
+        {"청단", "청단!", {}},
+        {"초단", "초단!", {}},
+    };
+    for (const CombiEffectDef& d : combis) {
+        CombinationPtr combi = RulesData::GetCombination(d.name);
+        if (!combi) continue;
+        auto* fx = Effect<UIScreenEffectCombi>(holder, std::string("Combi_") + d.name, d.text, kGold, Color::Bytes(150, 40, 0));
+        fx->m_combiCheck = combi;
+        for (const char* c : d.cancels)
+            if (CombinationPtr cancel = RulesData::GetCombination(c)) fx->m_combiCancel.push_back(cancel);
+    }
+
+    auto* go = Effect<UIScreenEffectGo>(holder, "Go", "", Color::Bytes(255, 90, 70), Color::White());
+    GameObject& goRoot = go->gameObject();
+    go->m_txtGoCount.emplace_back(BigText(&goRoot, "Count", "1", {-70.f, 30.f}, {200.f, 180.f}, Color::Bytes(255, 90, 70),
+                                          Color::White(), 150));
+    BigText(&goRoot, "Word", "고!", {80.f, 30.f}, {260.f, 180.f}, Color::Bytes(255, 90, 70), Color::White(), 130);
+    if (auto clip = Tamri::SoundManager::GetAudioClip("sounds/go")) go->m_audioClips.push_back(clip);
+
+    Effect<UIScreenEffectStop>(holder, "Stop", "스톱!", Color::Bytes(110, 170, 255), Color::Bytes(10, 30, 90));
+
+    // The cleaned table: a plain effect that only the manager reserves.
+    manager->m_effectCleanBoard = Effect<UIScreenEffect>(holder, "CleanBoard", "싹쓸이!", Color::Bytes(120, 255, 150), Color::Bytes(0, 70, 30));
+}
+
+// ---------------------------------------------------------------- options
+
+// A button with a marker object over it (hidden at first; its component sets it).
+GameObject* MarkedButton(GameObject* parent, const std::string& name, const std::string& label, glm::vec2 pos, glm::vec2 size, BC color,
+                         const std::string& mark, GameObject** marker) {
+    GameObject* go = &UiKit::Button(parent, name, label, pos, size, color, {}, 19)->gameObject();
+    GameObject* m = UiKit::Node(go, "Off", {0.f, 0.f}, size);
+    UiKit::Image(m, "Shade", UiKit::Frame(0xffff5a46, 3), {}, size + glm::vec2(4.f));
+    Label(m, "Mark", mark, 14, {size.x * 0.5f - 22.f, size.y * 0.5f - 9.f}, {44.f, 18.f}, TextAnchor::MiddleCenter, kOffRed, true, 1.5f);
+    m->SetActive(false);
+    *marker = m;
+    return go;
+}
+
+template<class T>
+void RuleButton(GameObject* parent, const std::string& name, const std::string& label, glm::vec2 pos) {
+    GameObject* marker = nullptr;
+    GameObject* go = MarkedButton(parent, name, label, pos, {270.f, 44.f}, BC::Blue, "끔", &marker);
+    auto* rule = go->AddComponent<T>();
+    rule->m_objOn = marker;
+    engine::Ref<T> ref(rule);
+    go->GetComponent<engine::ui::Button>()->onClick.AddPersistentListener([ref] {
+        if (T* r = ref.get()) r->OnClick();
+    });
+}
+
+UIOption* BuildOptions(GameObject* canvas) {
+    GameObject* holder = UiKit::Stretched(canvas, "Option");
+    auto* option = holder->AddComponent<UIOption>();
+
+    GameObject* openButton = &UiKit::Button(holder, "OpenOption", "설정", {-538.f, 150.f}, {120.f, 36.f}, BC::Gray,
+                                            Call(option, &UIOption::Open), 18)->gameObject();
+    option->m_objButton = openButton;
+
+    GameObject* root = UiKit::Stretched(holder, "Root");
+    UiKit::Dim(root, 0.5f);
+    UiKit::PanelImage(root, "Panel", UiArt::PanelStyle::Window, {0.f, 0.f}, {660.f, 600.f});
+    GameObject* contents = UiKit::Node(root, "Contents", {0.f, 0.f}, {660.f, 600.f});
+    option->m_rtContents = contents;
+    option->m_objRoot = root;
+
+    Label(contents, "Title", "설정", 34, {0.f, 262.f}, {400.f, 46.f}, TextAnchor::MiddleCenter, kGold, true, 2.f);
+    UiKit::Button(contents, "Close", "닫기", {270.f, 262.f}, {80.f, 36.f}, BC::Gray, Call(option, &UIOption::Close), 17);
+
+    GameObject* marker = nullptr;
+    GameObject* b = MarkedButton(contents, "Sound", "효과음", {-205.f, 195.f}, {190.f, 50.f}, BC::Green, "끔", &marker);
+    b->GetComponent<engine::ui::Button>()->onClick.AddPersistentListener(Call(option, &UIOption::OnClickSound));
+    option->m_objSoundOff = marker;
+    b = MarkedButton(contents, "Music", "배경음", {0.f, 195.f}, {190.f, 50.f}, BC::Green, "끔", &marker);
+    b->GetComponent<engine::ui::Button>()->onClick.AddPersistentListener(Call(option, &UIOption::OnClickMusic));
+    option->m_objMusicOff = marker;
+    b = MarkedButton(contents, "FrameRate", "화면 60", {205.f, 195.f}, {190.f, 50.f}, BC::Green, "30", &marker);
+    b->GetComponent<engine::ui::Button>()->onClick.AddPersistentListener(Call(option, &UIOption::OnClickFrameRate));
+    option->m_objFrameRateDown = marker;
+
+    UiKit::Button(contents, "Save", "백업", {-205.f, 130.f}, {190.f, 50.f}, BC::Yellow, Call(option, &UIOption::OnClickSave), 20);
+    UiKit::Button(contents, "Load", "복구", {0.f, 130.f}, {190.f, 50.f}, BC::Yellow, Call(option, &UIOption::OnClickLoad), 20);
+    UiKit::Button(contents, "Record", "전적", {205.f, 130.f}, {190.f, 50.f}, BC::Yellow, Call(option, &UIOption::onClickRecord), 20);
+
+    Label(contents, "Rules", "규칙", 24, {0.f, 78.f}, {400.f, 32.f}, TextAnchor::MiddleCenter, kInk, true);
+    RuleButton<UIButtonShakeRule>(contents, "ShakeOpen", "흔든 패 보여주기", {-145.f, 35.f});
+    RuleButton<UIButtonShakeConfirm>(contents, "ShakeConfirm", "흔들기 묻기", {145.f, 35.f});
+    RuleButton<UIButtonJokerRule>(contents, "StealOnBonusPee", "보너스피 피 뺏기", {-145.f, -17.f});
+    RuleButton<UIButtonKissRule>(contents, "StealOnKiss", "쪽 피 뺏기", {145.f, -17.f});
+    RuleButton<UIButtonDoubleRule>(contents, "StealOnDouble", "따닥 피 뺏기", {-145.f, -69.f});
+    RuleButton<UIButtonCleanRule>(contents, "StealOnClean", "싹쓸이 피 뺏기", {145.f, -69.f});
+
+    Label(contents, "BonusCount", "보너스피", 20, {-215.f, -130.f}, {150.f, 40.f}, TextAnchor::MiddleCenter, kInk, true);
+    for (int count = 0; count <= 3; ++count) {
+        const glm::vec2 pos(-85.f + 95.f * static_cast<float>(count), -130.f);
+        GameObject* go = &UiKit::Button(contents, "BonusCount" + std::to_string(count), std::to_string(count) + "장", pos, {84.f, 44.f},
+                                        BC::Gray, {}, 19)->gameObject();
+        auto* c = go->AddComponent<UIButtonJokerCount>();
+        c->m_iBonusPeeCount = count;
+        GameObject* on = &UiKit::Image(go, "On", UiKit::Frame(0xffffd60a, 4), {}, {90.f, 50.f})->gameObject();
+        on->SetActive(false);
+        c->m_objOn = on;
+        engine::Ref<UIButtonJokerCount> ref(c);
+        go->GetComponent<engine::ui::Button>()->onClick.AddPersistentListener([ref] {
+            if (UIButtonJokerCount* r = ref.get()) r->OnClick();
+        });
+    }
+
+    GameObject* share = &UiKit::Button(contents, "Share", "공유하기", {0.f, -215.f}, {220.f, 50.f}, BC::Red, {}, 20)->gameObject();
+    share->AddComponent<UIButtonShareGostop>();
+
+    root->SetActive(false);
+    return option;
+}
+
+// ---------------------------------------------------------------- records
+
+void BuildRecords(GameObject* canvas) {
+    GameObject* holder = UiKit::Stretched(canvas, "Record");
+    auto* record = holder->AddComponent<UIRecord>();
+    GameObject* root = UiKit::Stretched(holder, "Root");
+    UiKit::Dim(root, 0.5f);
+    UiKit::PanelImage(root, "Panel", UiArt::PanelStyle::Window, {0.f, 0.f}, {560.f, 560.f});
+    record->m_objRoot = root;
+    Label(root, "Title", "전적", 34, {0.f, 240.f}, {400.f, 46.f}, TextAnchor::MiddleCenter, kGold, true, 2.f);
+    UiKit::Button(root, "Close", "닫기", {220.f, 240.f}, {80.f, 36.f}, BC::Gray, Call(record, &UIRecord::OnClickClose), 17);
+
+    const std::vector<std::pair<const char*, engine::Ref<engine::ui::Text>*>> rows = {
+        {"레벨", &record->m_txtLevel},
+        {"전적", &record->m_txtTotalWinLose},
+        {"승률", &record->m_txtTotalWinRate},
+        {"총 획득", &record->m_txtTotalEarns},
+        {"총 손실", &record->m_txtTotalLoss},
+        {"최고 획득", &record->m_txtTopEarn},
+        {"최고 점수", &record->m_txtTopScore},
+        {"최고 고", &record->m_txtTopGo},
+        {"최고 연승", &record->m_txtTopWinStreak},
+        {"현재 연승", &record->m_txtCurWinStreak},
+        {"고 횟수", &record->m_txtTotalGoCount},
+        {"스톱 횟수", &record->m_txtTotalStopCount},
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const float y = 185.f - 35.f * static_cast<float>(i);
+        Label(root, std::string("Name") + std::to_string(i), rows[i].first, 20, {-120.f, y}, {200.f, 32.f}, TextAnchor::MiddleLeft, Color::Bytes(176, 92, 24), true);
+        *rows[i].second = Label(root, std::string("Value") + std::to_string(i), "-", 20, {110.f, y}, {240.f, 32.f}, TextAnchor::MiddleRight, kInk, true);
+    }
+    root->SetActive(false);
+}
+
+} // namespace
+
+void BuildSideScreens() {
+    // The options' frame-rate switch starts from the frame-rate manager's target rate.
+    if (!engine::SceneManager::FindObjectOfType<Tamri::FrameRateManager>())
+        GameObject::Create("FrameRateManager")->AddComponent<Tamri::FrameRateManager>();
+
+    GameObject* effects = engine::ui::MakeCanvas("EffectCanvas", {1280.f, 720.f}, 0.f, 4);
+    BuildScreenEffects(effects);
+
+    GameObject* options = engine::ui::MakeCanvas("OptionCanvas", {1280.f, 720.f}, 0.f, 6);
+    BuildOptions(options);
+    BuildRecords(options);
+}
+
+} // namespace Pelmora

@@ -1,0 +1,78 @@
+#include "ui/game/UIOptions.h"
+
+#include "data/SoundObject.h"
+#include "framework/FrameRateManager.h"
+#include "game/Defines.h"
+#include "game/PlayManager.h"
+#include "ui/game/CommonUI.h"
+#include "ui/game/UIRecords.h"
+
+namespace Pelmora {
+
+using Tamri::EventEx::Bind;
+using Tamri::SoundObjectBase;
+using SoundType = Tamri::SoundObjectBase::TYPE;
+
+void UIOption::OnCreate() {
+    if (engine::GameObject* root = m_objRoot.get()) m_bShow = root->activeSelf();
+}
+
+void UIOption::OnStart() {
+    OnSound(SoundObjectBase::IsOn(SoundType::SOUNDS));
+    OnMusic(SoundObjectBase::IsOn(SoundType::MUSIC));
+    SoundObjectBase::AddObserver(SoundType::SOUNDS, Bind<&UIOption::OnSound>(this));
+    SoundObjectBase::AddObserver(SoundType::MUSIC, Bind<&UIOption::OnMusic>(this));
+    Tamri::FrameRateManager::currentFrameRate.AddObserver(Bind<&UIOption::OnFrameRate>(this), true);
+}
+
+void UIOption::OnDestroyed() {
+    m_pauseHandler.Resume();
+    SoundObjectBase::DelObserver(SoundType::SOUNDS, Bind<&UIOption::OnSound>(this));
+    SoundObjectBase::DelObserver(SoundType::MUSIC, Bind<&UIOption::OnMusic>(this));
+    Tamri::FrameRateManager::currentFrameRate.DelObserver(Bind<&UIOption::OnFrameRate>(this));
+}
+
+void UIOption::Show(bool bShow) {
+    if (m_bShow == bShow) return;
+    m_bShow = bShow;
+    if (engine::GameObject* root = m_objRoot.get()) root->SetActive(bShow);
+    if (engine::GameObject* button = m_objButton.get()) button->SetActive(!bShow);
+    if (bShow) m_pauseHandler.Pause();
+    else m_pauseHandler.Resume();
+    if (engine::RectTransform* rt = m_rtContents ? m_rtContents->rectTransform() : nullptr) rt->anchoredPosition = glm::vec2(rt->anchoredPosition.x, 0.f);
+}
+
+void UIOption::OnClickSound() { SoundObjectBase::SetOn(SoundType::SOUNDS, !SoundObjectBase::IsOn(SoundType::SOUNDS)); }
+
+void UIOption::OnClickMusic() { SoundObjectBase::SetOn(SoundType::MUSIC, !SoundObjectBase::IsOn(SoundType::MUSIC)); }
+
+void UIOption::OnClickFrameRate() {
+    auto& rate = Tamri::FrameRateManager::currentFrameRate;
+    rate.value(rate.value() >= m_iFrameRateHigh ? m_iFrameRateLow : m_iFrameRateHigh);
+}
+
+void UIOption::OnClickSave() {
+    CommonUI::ShowYesNo(Defines::Text::CLOUD_BACKUP_TITLE, Defines::Text::CLOUD_BACKUP_MESSAGE,
+                        CommonUI::On(Bind<&PlayManager::SaveCloudOnce>()), CommonUI::On());
+}
+
+void UIOption::OnClickLoad() {
+    CommonUI::ShowYesNo(Defines::Text::CLOUD_LOAD_TITLE, Defines::Text::CLOUD_LOAD_MESSAGE,
+                        CommonUI::On(Bind<&PlayManager::LoadCloudOnce>()), CommonUI::On());
+}
+
+void UIOption::onClickRecord() { UIRecord::ShowRecord(); }
+
+void UIOption::OnSound(bool on) {
+    if (engine::GameObject* o = m_objSoundOff.get()) o->SetActive(!on);
+}
+
+void UIOption::OnMusic(bool on) {
+    if (engine::GameObject* o = m_objMusicOff.get()) o->SetActive(!on);
+}
+
+void UIOption::OnFrameRate(int frameRate) {
+    if (engine::GameObject* o = m_objFrameRateDown.get()) o->SetActive(frameRate < m_iFrameRateHigh);
+}
+
+} // namespace Pelmora
