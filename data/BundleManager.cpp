@@ -13,19 +13,6 @@ namespace Tamri {
 
 namespace {
 
-const char* StatusName(BundleManager::STATUS s) {
-    switch (s) {
-        case BundleManager::STATUS::NONE: return "NONE";
-        case BundleManager::STATUS::INITIALIZE_STARTED: return "INITIALIZE_STARTED";
-        case BundleManager::STATUS::LOADING_MANIFEST: return "LOADING_MANIFEST";
-        case BundleManager::STATUS::LOADED_BUNDLEINFO: return "LOADED_BUNDLEINFO";
-        case BundleManager::STATUS::PREDOWNLOADING: return "PREDOWNLOADING";
-        case BundleManager::STATUS::INITIALIZED: return "INITIALIZED";
-        case BundleManager::STATUS::ERROR: return "ERROR";
-    }
-    return "?";
-}
-
 // Steps a fetch once a frame until it ends.
 engine::Routine WaitFetch(std::shared_ptr<platform::Fetch> f) {
     while (!f->Poll()) co_yield nullptr;

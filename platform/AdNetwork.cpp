@@ -89,8 +89,10 @@ private:
                 return a.due != b.due ? a.due < b.due : a.order < b.order;
             });
             if (it->due > Clock::now()) {
+                // Copied: the wait releases the lock, and a post may move the task list meanwhile.
+                const Clock::time_point due = it->due;
                 m_idle.notify_all();
-                m_cv.wait_until(lock, it->due);
+                m_cv.wait_until(lock, due);
                 continue;
             }
             auto run = std::move(it->run);

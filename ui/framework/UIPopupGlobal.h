@@ -33,7 +33,7 @@ public:
     }
     static bool RequestClose() { return onReqClose.Call(); }
 
-    virtual T* Open(const TInfo& info, const EventEx::On<>& onClose) {
+    virtual T* Open(const TInfo& /*info*/, const EventEx::On<>& onClose) {
         UIPopupBase::Open(onClose);
         return static_cast<T*>(this);
     }
