@@ -140,6 +140,10 @@ void Engine::ReportError(const std::string& where, const std::string& what) {
 void Engine::Reset() {
     World& w = World::Get();
     w.ResetAll();
+    // The screen goes back to the start size too: a size left from an earlier run would lay the
+    // next canvases out for that screen and stretch every frame onto the renderer's output.
+    const Settings defaults;
+    SetScreenSize(defaults.width, defaults.height);
     Time::Reset();
     Input::Reset();
 }

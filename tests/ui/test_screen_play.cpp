@@ -124,10 +124,18 @@ TEST_F(ScreenTest, ScreenshotMidHandShowsTheTable) {
     ASSERT_TRUE(Tap(Find("GameCanvas/PlayMenu/Play")));
     ASSERT_TRUE(RunUntil([&] { return HumanMayThrow(board); }));
     ASSERT_TRUE(Tap(&PlainCard(board->playerHand())->gameObject()));
+    const engine::ui::PixelBuffer thrown = engine::ui::ReadPixels(m_target->renderer());
+    // The throw and the draw from the pile play out and the computer answers before the turn
+    // comes back (right after the tap the turn still reads as the player's).
+    ASSERT_TRUE(RunUntil([&] { return PlayBoard::currentStatus.value() != PlayBoard::STATUS::PLAYER_TURN; }));
     ASSERT_TRUE(RunUntil([&] { return HumanMayThrow(board); }));
     Frame(10);
     const std::string file = m_dir + "/midhand.png";
     ASSERT_TRUE(engine::ui::SaveScreenshot(m_target->renderer(), file));
+    // The frame is the engine's screen as it is now, not one from the throw.
+    EXPECT_EQ(engine::Engine::screenWidth(), m_target->width());
+    EXPECT_EQ(engine::Engine::screenHeight(), m_target->height());
+    EXPECT_NE(engine::ui::ReadPixels(m_target->renderer()).pixels, thrown.pixels);
     if (const char* keep = std::getenv("PELMORA_SCREENSHOT")) std::filesystem::copy_file(file, keep, std::filesystem::copy_options::overwrite_existing);
     auto tex = engine::ui::Texture::Load(file);
     ASSERT_NE(tex, nullptr);

@@ -76,6 +76,30 @@ TEST_F(UiTest, ImagesDrawTintAlphaSlicesAndFills) {
     EXPECT_GT(UISystem::lastStats().drawCalls, 0);
 }
 
+// A screen size set by an earlier run does not outlive the reset: the next canvas is laid out for
+// the start screen, each tick draws the frame anew, and a moved image shows at its new place.
+TEST_F(UiTest, AfterAResetFramesFollowTheCanvasAtTheStartScreenSize) {
+    Engine::SetScreenSize(360, 640);
+    Engine::Reset();
+    EXPECT_EQ(Engine::screenWidth(), 1280);
+    EXPECT_EQ(Engine::screenHeight(), 720);
+    UseRenderer(1280, 720);
+    GameObject* canvas = MakeCanvas("Table", {1280, 720}, 0.f);
+    MakeStretched("Felt", canvas)->AddComponent<Image>()->color = Color::Black();
+    Image* card = Box(canvas, "Card", {200, 200}, {80, 120}, Color::Red());
+    Frame();
+    const PixelBuffer before = target->Read();
+    EXPECT_TRUE(Near(Rgb(before, {200, 200}), 0xFF0000));
+    EXPECT_TRUE(Near(Rgb(before, {900, 500}), 0x000000));
+
+    card->rectTransform()->anchoredPosition = {900, 500};
+    Frame();   // no clearing in between: the felt of this frame covers the old place
+    const PixelBuffer after = target->Read();
+    EXPECT_TRUE(Near(Rgb(after, {900, 500}), 0xFF0000));
+    EXPECT_TRUE(Near(Rgb(after, {200, 200}), 0x000000));
+    EXPECT_NE(before.pixels, after.pixels);
+}
+
 TEST_F(UiTest, MasksClipAndGroupsFade) {
     UseRenderer();
     GameObject* canvas = Canvas1();
