@@ -84,8 +84,8 @@ public:
     static void ReportError(const std::string& where, const std::string& what);
 
     // Tears everything down without quit notifications: every object destroyed (disable and
-    // destroy steps), scenes, registered builders, hooks, time, input and flags back to the start
-    // state. For tests between cases; hooks must be added again afterwards.
+    // destroy steps), scenes, registered builders, hooks, time, input, flags and the screen size back
+    // to the start state. For tests between cases; hooks must be added again afterwards.
     static void Reset();
 };
 
