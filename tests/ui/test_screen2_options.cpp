@@ -185,7 +185,9 @@ TEST_F(OptionPanelTest, CloudQuestionsHandAYesToTheGameFlow) {
         EXPECT_EQ(asked[0].message, c.message);
         EXPECT_FALSE(asked[0].no);   // a no does nothing
         // A yes goes to the flow, which (signed out) offers the sign-in first.
-        asked[0].yes.Invoke();
+        // Copied first: the answer asks again, which grows the list that holds it.
+        const CommonUI::On yes = asked[0].yes;
+        yes.Invoke();
         ASSERT_EQ(asked.size(), 2u);
         EXPECT_EQ(asked[1].title, Defines::Text::CLOUD_NOT_SIGNED_IN_TITLE);
     }
