@@ -1,8 +1,13 @@
 #include "actors/RenderLayers.h"
+#include "framework/StaticReset.h"
 
 #include <array>
 
 namespace Tamri {
+
+namespace {
+const StaticReset kResetRenderLayers("RenderLayers", &RenderLayers::Reset, StaticReset::Stage::Actors);
+} // namespace
 
 namespace {
 std::array<std::string, RenderLayers::COUNT>& Names() {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "game/HandRunner.h"
+#include "sim/HandRunner.h"
 
 namespace app {
 

@@ -8,10 +8,10 @@
 #include "engine/Scene.h"
 #include "engine/audio/Audio.h"
 #include "framework/TimeManager.h"
-#include "game/GameLinks.h"
 #include "game/GameScene.h"
 #include "game/SoundManager.h"
-#include "game/detail/CardSoundsStandIn.h"
+#include "game/rules/CardSoundsStandIn.h"
+#include "game/rules/GameLinks.h"
 #include "ui/framework/UIEventManager.h"
 #include "ui/game/GameScreens.h"
 

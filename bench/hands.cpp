@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
-#include "game/HandRunner.h"
 #include "platform/Files.h"
 #include "platform/Settings.h"
+#include "sim/HandRunner.h"
 
 namespace {
 

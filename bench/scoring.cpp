@@ -7,13 +7,14 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Random.h"
-#include "game/Calculator.h"
-#include "game/Card.h"
-#include "game/CardDeck.h"
-#include "game/CardGroup.h"
-#include "game/GameLinks.h"
-#include "game/RulesData.h"
-#include "game/UserDeck.h"
+#include "framework/StaticReset.h"
+#include "game/rules/Calculator.h"
+#include "game/rules/Card.h"
+#include "game/rules/CardDeck.h"
+#include "game/rules/CardGroup.h"
+#include "game/rules/GameLinks.h"
+#include "game/rules/RulesData.h"
+#include "game/rules/UserDeck.h"
 #include "platform/Files.h"
 
 namespace {
@@ -26,8 +27,7 @@ struct Table {
     CardDeck* pile = nullptr;
 
     Table() {
-        engine::Engine::Reset();
-        GameLinks::Reset();
+        Tamri::ResetAll();
         platform::Files::SetAssetsDir(PELMORA_SOURCE_DIR "/assets");
         std::string error;
         if (!RulesData::Load(&error)) throw std::runtime_error(error);
@@ -45,8 +45,7 @@ struct Table {
         computer->InitDeck();
     }
     ~Table() {
-        RulesData::Reset();
-        engine::Engine::Reset();
+        Tamri::ResetAll();
     }
     Card* Give(UserDeck* deck, int id) {
         Card* c = Card::Instantiate(RulesData::GetPrefab(id), nullptr);

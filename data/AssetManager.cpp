@@ -4,9 +4,14 @@
 #include <nlohmann/json.hpp>
 
 #include "framework/Debug.h"
+#include "framework/StaticReset.h"
 #include "platform/Files.h"
 
 namespace Tamri {
+
+namespace {
+const StaticReset kResetAssetManager("AssetManager", &AssetManager::ResetStatics, StaticReset::Stage::Framework);
+} // namespace
 
 void UseAssetsFolderForResources() {
     static bool installed = false;
@@ -407,7 +412,7 @@ engine::Routine AssetManager::CoInitialize() {
     s_currentStatus = STATUS::INITIALIZED;
 }
 
-void AssetManager::ResetForTests() {
+void AssetManager::ResetStatics() {
     ManagedAsset::ClearManagedAssets();
     AsyncAssetRequest::ClearRequests();
     s_currentStatus = STATUS::NONE;

@@ -161,7 +161,7 @@ public:
     static void Unload(const std::string& name);
 
     // Forgets the static state (tests, after engine::Engine::Reset()).
-    static void ResetForTests();
+    static void ResetStatics();
 
 protected:
     void OnAwake() override;

@@ -6,10 +6,15 @@
 #include "data/AssetManager.h"
 #include "engine/res/Resources.h"
 #include "framework/Debug.h"
+#include "framework/StaticReset.h"
 #include "platform/Files.h"
 #include "platform/Settings.h"
 
 namespace Tamri {
+
+namespace {
+const StaticReset kResetBundleManager("BundleManager", &BundleManager::ResetStatics, StaticReset::Stage::Framework);
+} // namespace
 
 namespace {
 
@@ -625,7 +630,7 @@ void BundleManager::UpdatePreloadRequests() {
     }
 }
 
-void BundleManager::ResetForTests() {
+void BundleManager::ResetStatics() {
     AsyncBundleRequest::ClearRequests();
     ManagedBundle::ClearBundles();
     s_currentStatus = STATUS::NONE;

@@ -173,7 +173,7 @@ public:
     int maxPendingPreloads() const noexcept { return m_maxPending; }
 
     // Forgets the static state (tests, after engine::Engine::Reset()).
-    static void ResetForTests();
+    static void ResetStatics();
 
 protected:
     void OnAwake() override;

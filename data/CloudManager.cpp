@@ -5,22 +5,20 @@
 #include "engine/Scene.h"
 #include "framework/Debug.h"
 #include "framework/NetworkStatus.h"
+#include "framework/StaticReset.h"
 #include "platform/GamesService.h"
-#include "services/FirebaseManager.h"
-#include "ui/framework/UIPopupOk.h"
-#include "ui/framework/UIPopupYesNo.h"
 
 namespace Tamri {
+
+namespace {
+const StaticReset kResetCloudManager("CloudManager", &CloudManager::ResetStatics, StaticReset::Stage::BeforeEngine);
+} // namespace
 
 namespace {
 
 platform::GamesService& Service() { return platform::GamesService::Instance(); }
 
 const char* BoolText(bool b) { return b ? "True" : "False"; }
-
-void SetGuestUser() {
-    FirebaseManager::Analytics::SetUserProperty("GUEST_USER", CloudManager::isSignedIn() ? "false" : "true");
-}
 
 } // namespace
 
@@ -72,7 +70,7 @@ void CloudManager::Subscribe() {
     };
 }
 
-void CloudManager::ResetForTests() {
+void CloudManager::ResetStatics() {
     if (platform::GamesService::HasInstance() && s_subscribedService == Service().serial()) {
         platform::GamesService& gs = Service();
         gs.onInitializeComplete.Remove(s_subscriptions[0]);
@@ -174,12 +172,10 @@ void CloudManager::FallBackToLocal(const char* why) {
 
 void CloudManager::OnInitializeComplete() {
     Debug::Log("OnInitializeComplete()");
-    SetGuestUser();
 }
 
 void CloudManager::OnSignedInChanged(bool signedIn) {
     Debug::LogFormat("OnSignedInChanged({0})", BoolText(signedIn));
-    SetGuestUser();
 }
 
 void CloudManager::OnSignInFailed() {
@@ -221,61 +217,7 @@ void CloudManager::OnCloudNewCloudValues(const std::vector<std::string>& keys) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Dialog flows
-
-void CloudManager::AskSaveCloud() {
-    UIPopupYesNo::RequestOpen(CLOUD_BACKUP_TITLE, CLOUD_BACKUP_MESSAGE, EventEx::Bind<&CloudManager::SaveCloudOnce>(),
-                              {});
-}
-
-void CloudManager::AskLoadCloud() {
-    UIPopupYesNo::RequestOpen(CLOUD_LOAD_TITLE, CLOUD_LOAD_MESSAGE, EventEx::Bind<&CloudManager::LoadCloudOnce>(), {});
-}
-
-void CloudManager::SaveCloudOnce() {
-    if (isSignedIn()) {
-        SaveCloud(EventEx::Bind<&CloudManager::OnSaveResultPopup>());
-        return;
-    }
-    UIPopupYesNo::RequestOpen(CLOUD_NOT_SIGNED_IN_TITLE, CLOUD_NOT_SIGNED_IN_MESSAGE,
-                              EventEx::Bind<&CloudManager::SignedInCloudOnce>(), {});
-}
-
-void CloudManager::LoadCloudOnce() {
-    if (isSignedIn()) {
-        LoadCloud(EventEx::Bind<&CloudManager::OnLoadResultPopup>());
-        return;
-    }
-    UIPopupYesNo::RequestOpen(CLOUD_NOT_SIGNED_IN_TITLE, CLOUD_NOT_SIGNED_IN_MESSAGE,
-                              EventEx::Bind<&CloudManager::SignedInCloudOnce>(), {});
-}
-
-void CloudManager::SignedInCloudOnce() { SignInCloud(EventEx::Bind<&CloudManager::OnSignInResultPopup>()); }
-
-void CloudManager::OnSignInResultPopup(RESULT_CODE code) {
-    const std::string& message = code == RESULT_CODE::SUCCESS                ? CLOUD_SUCCESS_SIGNED_IN_MESSAGE
-                                 : code == RESULT_CODE::ERROR_NETWORK_FAILED ? CHECK_NETWORK_CONNECTION_MESSAGE
-                                                                             : CLOUD_FAILED_SIGNED_IN_MESSAGE;
-    UIPopupOk::RequestOpen(CLOUD_SIGNED_IN_RESULT_TITLE, message, {});
-}
-
-void CloudManager::OnSaveResultPopup(RESULT_CODE code) {
-    if (code == RESULT_CODE::SUCCESS) UIPopupOk::RequestOpen(CLOUD_BACKUP_SUCCESS_TITLE, CLOUD_BACKUP_SUCCESS_MESSAGE, {});
-    else UIPopupOk::RequestOpen(CLOUD_BACKUP_FAILED_TITLE, CHECK_NETWORK_CONNECTION_MESSAGE, {});
-}
-
-void CloudManager::OnLoadResultPopup(RESULT_CODE code) {
-    if (code != RESULT_CODE::SUCCESS) {
-        UIPopupOk::RequestOpen(CLOUD_LOAD_FAILED_TITLE, CHECK_NETWORK_CONNECTION_MESSAGE, {});
-        return;
-    }
-    UIPopupOk::RequestOpen(CLOUD_LOAD_SUCCESS_TITLE, CLOUD_LOAD_SUCCESS_MESSAGE,
-                           EventEx::Bind<&CloudManager::OnRestoreNoticeClosed>());
-}
-
-void CloudManager::OnRestoreNoticeClosed() {
-    UIPopupOk::RequestOpen(RESTART_GAME_TITLE, RESTART_GAME_MESSAGE, EventEx::Bind<&CloudManager::QuitApplication>());
-}
+// Scene
 
 void CloudManager::ReloadScene() {
     s_bDataLoaded = false;

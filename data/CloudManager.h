@@ -2,8 +2,9 @@
 // The cloud manager: connects the cloud values with the games service. It initialises the service
 // when the scene starts, signs in on request, moves every cloud value between the local store, the
 // service's cloud preferences and the cloud snapshot, and announces when the values are loaded.
-// Every asynchronous operation answers its callers with a RESULT_CODE; ready-made backup and
-// restore dialogs run on the framework's OK and Yes/No popups.
+// Every asynchronous operation answers its callers with a RESULT_CODE; the ready-made backup and
+// restore dialogs on the framework's popups are UICloudDialogs (ui/framework/), and the analytics'
+// guest-user property follows the sign-in in the service layer (services/GuestUser.h).
 //
 // The interface is static; the component (one in the scene) holds the three start flags and
 // receives the start and quit callbacks.
@@ -56,7 +57,7 @@ public:
     static inline EventEx::Type<RESULT_CODE> callbackSaveCloud;
     static inline EventEx::Type<RESULT_CODE> callbackLoadCloud;
 
-    // Dialog texts (English, fixed).
+    // Texts of the cloud dialogs (English, fixed).
     static inline const std::string CLOUD_NAME = "'Google Play Game Service'";
     static inline const std::string APP_QUIT_TITLE = "Quit";
     static inline const std::string APP_QUIT_MESSAGE = "Are you really want to quit?";
@@ -100,20 +101,13 @@ public:
     // Reads every value from the local store, then the load completes.
     static void LoadLocal();
 
-    // Dialog flows on the framework popups.
-    static void AskSaveCloud();
-    static void AskLoadCloud();
-    static void SaveCloudOnce();
-    static void LoadCloudOnce();
-    static void SignedInCloudOnce();
-
     // Clears isDataLoaded and loads the active scene again.
     static void ReloadScene();
     static void QuitApplication();
 
     // Tests: forgets the loaded flag, the queued callbacks, the subscriptions and the pending
     // automatic load (onLoadComplete's listeners are their owners' business).
-    static void ResetForTests();
+    static void ResetStatics();
 
 protected:
     void OnStart() override;
@@ -135,12 +129,6 @@ private:
     static void OnCloudSaveComplete(bool success);
     static void OnCloudLoadComplete(bool success);
     static void OnCloudNewCloudValues(const std::vector<std::string>& keys);
-
-    // Dialog steps.
-    static void OnSignInResultPopup(RESULT_CODE code);
-    static void OnSaveResultPopup(RESULT_CODE code);
-    static void OnLoadResultPopup(RESULT_CODE code);
-    static void OnRestoreNoticeClosed();
 
     static inline bool s_bDataLoaded = false;
     // A start without local values asked the service for an automatic sign-in and load.

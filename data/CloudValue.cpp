@@ -3,9 +3,14 @@
 #include <algorithm>
 
 #include "data/EncryptPrefs.h"
+#include "framework/StaticReset.h"
 #include "framework/VectorSurrogates.h"
 
 namespace Tamri {
+
+namespace {
+const StaticReset kResetCloudValue("CloudValue", &CloudValue::ResetLayer, StaticReset::Stage::Framework);
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // CloudValue

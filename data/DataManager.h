@@ -60,7 +60,7 @@ public:
     }
 
     // The status back to NONE (tests).
-    static void ResetForTests() {
+    static void ResetStatics() {
         m_currentStatus = STATUS::NONE;
         s_loadingTableName.clear();
     }

@@ -6,8 +6,13 @@
 #include "engine/GameObject.h"
 #include "engine/Transform.h"
 #include "framework/Debug.h"
+#include "framework/StaticReset.h"
 
 namespace Tamri {
+
+namespace {
+const StaticReset kResetObjectRequest("ObjectRequest", &ObjectRequest::ClearRequests, StaticReset::Stage::Framework);
+} // namespace
 
 namespace {
 

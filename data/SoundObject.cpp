@@ -5,9 +5,14 @@
 #include "engine/GameObject.h"
 #include "engine/PlayerPrefs.h"
 #include "framework/Debug.h"
+#include "framework/StaticReset.h"
 #include "platform/Settings.h"
 
 namespace Tamri {
+
+namespace {
+const StaticReset kResetSoundObject("SoundObject", &SoundObjectBase::ResetStatics, StaticReset::Stage::Framework);
+} // namespace
 
 void ApplyAudioSettings() {
     if (platform::Settings::GetBool("AUDIO_SILENT", false)) engine::Audio::SetSilent(true);
@@ -68,7 +73,7 @@ void SoundObjectBase::RestoreSetting() {
     for (auto& s : Settings()) s.RestoreSetting();
 }
 
-void SoundObjectBase::ResetForTests() {
+void SoundObjectBase::ResetStatics() {
     for (auto& s : Settings()) s.onToggle.DeleteAll();
 }
 

@@ -50,7 +50,7 @@ public:
     static void ManualSetting(bool on);
     static void RestoreSetting();
     // Drops every switch listener (tests).
-    static void ResetForTests();
+    static void ResetStatics();
 
     std::string m_szName;
     TYPE m_eType = TYPE::SOUNDS;

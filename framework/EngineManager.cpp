@@ -15,11 +15,16 @@
 #include "engine/Engine.h"
 #include "engine/Time.h"
 #include "framework/Debug.h"
+#include "framework/StaticReset.h"
 #include "platform/NumberFormat.h"
 #include "platform/Settings.h"
 #include "platform/WebRequest.h"
 
 namespace Tamri {
+
+namespace {
+const StaticReset kResetEngineManager("EngineManager", &EngineManager::ResetStatics, StaticReset::Stage::Framework);
+} // namespace
 
 namespace {
 
@@ -89,7 +94,7 @@ void EngineDevice::SetProcessorOverride(int count, int frequencyMHz) {
 
 void EngineDevice::ClearProcessorOverride() { SetProcessorOverride(-1, -1); }
 
-void EngineDevice::ResetForTests() {
+void EngineDevice::ResetStatics() {
     s_qualityLevel = 0;
     s_fullScreen = false;
     s_sleepTimeout = SLEEP_SYSTEM;
@@ -466,7 +471,7 @@ void EngineManager::SetScreenResolution(EResolutionQuality quality, bool portrai
     EngineDevice::SetResolution(newW, newH, true);
 }
 
-void EngineManager::ResetForTests() {
+void EngineManager::ResetStatics() {
     isGamePaused = false;
     isTimeStoped = false;
     baseTimeScale.Value(1.f);
@@ -489,7 +494,7 @@ void EngineManager::ResetForTests() {
     MaxScreenHeight = -1;
     s_iFrameRateLevel = 3;
     s_iScreenResolution = 3;
-    EngineDevice::ResetForTests();
+    EngineDevice::ResetStatics();
 }
 
 } // namespace Tamri

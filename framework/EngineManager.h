@@ -48,7 +48,7 @@ public:
     static void ClearProcessorOverride();
 
     // Everything back to the start state (tests).
-    static void ResetForTests();
+    static void ResetStatics();
 
 private:
     static inline int s_qualityLevel = 0;
@@ -159,7 +159,7 @@ public:
     static void SetScreenResolution(EResolutionQuality quality, bool portrait, bool bForce);
 
     // Every static back to its start state (tests).
-    static void ResetForTests();
+    static void ResetStatics();
 
 protected:
     void OnAppPause(bool paused) override;

@@ -5,13 +5,18 @@
 #include "data/AssetManager.h"
 #include "data/ObjectPoolManager.h"
 #include "engine/GameObject.h"
-#include "engine/res/Resources.h"
 #include "engine/Scene.h"
+#include "engine/res/Resources.h"
 #include "framework/Debug.h"
 #include "framework/EngineManager.h"
 #include "framework/MemoryScope.h"
+#include "framework/StaticReset.h"
 
 namespace Tamri {
+
+namespace {
+const StaticReset kResetLoadingScene("LoadingScene", &LoadingScene::ResetStatics, StaticReset::Stage::Framework);
+} // namespace
 
 namespace {
 // A preload asks for a name without knowing what it holds: the request takes any kind of asset.
@@ -77,7 +82,7 @@ void LoadingScene::ExitLoadingScene() {
     s_loadingScene = nullptr;
 }
 
-void LoadingScene::ResetForTests() {
+void LoadingScene::ResetStatics() {
     s_loadingOption.reset();
     s_loadingScene = nullptr;
     s_isPreLoadingCompleted = false;

@@ -112,7 +112,7 @@ public:
     static void ExitLoadingScene();
 
     // Every static back to its start state (tests).
-    static void ResetForTests();
+    static void ResetStatics();
 
 protected:
     // Fills the pools and loads the assets; a subclass may do more.

@@ -4,8 +4,13 @@
 
 #include "data/AssetManager.h"
 #include "framework/Debug.h"
+#include "framework/StaticReset.h"
 
 namespace Tamri {
+
+namespace {
+const StaticReset kResetMemoryScope("MemoryScope", &MemoryScope::ResetStatics, StaticReset::Stage::Framework);
+} // namespace
 
 // ---------------------------------------------------------------- MemObject
 
@@ -156,7 +161,7 @@ void MemoryScope::UnloadObject(int instanceID) {
     it->second->Unload();
 }
 
-void MemoryScope::ResetForTests() {
+void MemoryScope::ResetStatics() {
     s_currentScope.reset();
     s_previousScope.reset();
     s_stackMemoryScope.clear();

@@ -84,7 +84,7 @@ public:
     // How many times a switch asked the engine to unload unused assets (tests).
     static int engineUnloadCount() { return s_engineUnloads; }
     // Forgets every scope (tests).
-    static void ResetForTests();
+    static void ResetStatics();
 
 private:
     std::string m_name;

@@ -26,18 +26,10 @@
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
 #include "framework/Debug.h"
+#include "framework/StaticReset.h"
 #include "framework/TypeName.h"
 
 namespace Tamri {
-
-namespace detail {
-// Remembers how to clear the statics of each singleton type that has been used.
-void RegisterSingletonReset(void (*reset)());
-} // namespace detail
-
-// Clears the statics (instance, quit flag) of every singleton type used so far. For tests, after
-// engine::Engine::Reset(), so that one test's quit does not stop the next from creating managers.
-void ResetSingletonsForTests();
 
 template<class T>
 class MonoSingleton : public engine::Component {
@@ -71,8 +63,9 @@ public:
     // True when the instance exists; never finds or creates it.
     static bool IsInstantiated() { return static_cast<bool>(singleInstance); }
 
-    // Forgets the instance and the quit flag (tests).
-    static void ResetForTests() {
+    // Forgets the instance and the quit flag (registered with ResetAll on the type's first use, so
+    // that one run's quit does not stop the next from creating managers).
+    static void ResetStatics() {
         singleInstance = nullptr;
         onQuit = false;
     }
@@ -117,7 +110,8 @@ private:
     }
 
     static void RegisterReset() {
-        static const bool registered = (detail::RegisterSingletonReset(&MonoSingleton<T>::ResetForTests), true);
+        static const bool registered =
+            (StaticReset::Register("MonoSingleton", &MonoSingleton<T>::ResetStatics, StaticReset::Stage::Framework), true);
         (void)registered;
     }
 

@@ -2,8 +2,13 @@
 
 #include "engine/GameObject.h"
 #include "framework/IntervalProcessor.h"
+#include "framework/StaticReset.h"
 
 namespace Tamri {
+
+namespace {
+const StaticReset kResetNetworkStatus("NetworkStatus", [] { NetworkStatus::currentStatus = EventEx::Value<NetworkReachability>(); }, StaticReset::Stage::Framework);
+} // namespace
 
 void NetworkStatus::UpdateNetworkStatus() { currentStatus.value(platform::Network::Reachability()); }
 

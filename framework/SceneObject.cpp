@@ -1,8 +1,13 @@
 #include "framework/SceneObject.h"
 
 #include "framework/Debug.h"
+#include "framework/StaticReset.h"
 
 namespace Tamri {
+
+namespace {
+const StaticReset kResetSceneObject("SceneObject", &SceneObject::ResetStatics, StaticReset::Stage::Framework);
+} // namespace
 
 void SceneObject::ToggleAutoPlay() {
     if (SceneObject* s = s_curScene.get()) s->SetAutoPlay(!IsAutoPlay());
@@ -41,7 +46,7 @@ void SceneObject::OnStart() {
         if (prefab) prefab->Instantiate(&transform());
 }
 
-void SceneObject::ResetForTests() {
+void SceneObject::ResetStatics() {
     s_curScene = nullptr;
     s_bAutoPlay = false;
     s_bSpeedUp = false;

@@ -44,7 +44,7 @@ public:
     std::string bgmClip;   // data for subclasses; nothing here reads it
 
     // Both switches back to off and no root registered (tests).
-    static void ResetForTests();
+    static void ResetStatics();
 
 protected:
     virtual bool LoadAutoPlaySetting() { return false; }

@@ -10,10 +10,15 @@
 #include "engine/Engine.h"
 #include "engine/Time.h"
 #include "framework/Debug.h"
+#include "framework/StaticReset.h"
 #include "platform/Settings.h"
 #include "platform/WebRequest.h"
 
 namespace Tamri {
+
+namespace {
+const StaticReset kResetTimeManager("TimeManager", &TimeManager::ResetStatics, StaticReset::Stage::Framework);
+} // namespace
 
 using engine::DateTime;
 using engine::DateTimeKind;
@@ -398,7 +403,7 @@ void TimeManager::OnAppPaused(bool paused) {
     }
 }
 
-void TimeManager::ResetForTests() {
+void TimeManager::ResetStatics() {
     s_iPauseCount = 0;
     s_bTimeStoped = false;
     s_backgroundPause = PauseHandler{};

@@ -162,7 +162,7 @@ public:
     engine::Routine CoFetchServerTime(std::string address, TimeParser parser, std::string logAddress);
 
     // Every static of the pause, the speed and the clock back to its start state (tests).
-    static void ResetForTests();
+    static void ResetStatics();
 
 protected:
     void OnStart() override;

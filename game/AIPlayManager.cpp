@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "data/CloudManager.h"
-#include "game/CardGroup.h"
-#include "game/Combination.h"
-#include "game/Defines.h"
 #include "game/FirebaseGostop.h"
 #include "game/PlayBoard.h"
-#include "game/Saturate.h"
+#include "game/rules/CardGroup.h"
+#include "game/rules/Combination.h"
+#include "game/rules/Defines.h"
+#include "game/rules/Saturate.h"
 #include "platform/GamesService.h"
 #include "services/AdManager.h"
 #include "services/PrizeManager.h"

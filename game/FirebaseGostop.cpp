@@ -3,10 +3,15 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "game/Defines.h"
+#include "framework/StaticReset.h"
+#include "game/rules/Defines.h"
 #include "services/FirebaseConfig.h"
 
 namespace Pelmora {
+
+namespace {
+const Tamri::StaticReset kResetFirebaseGostop("FirebaseGostop", [] { FirebaseGostop::onInitializedAll.DeleteAll(); }, Tamri::StaticReset::Stage::GameFlow);
+} // namespace
 
 using Tamri::FirebaseConfig;
 using Tamri::FirebaseManager;

@@ -3,15 +3,16 @@
 #include "engine/GameObject.h"
 #include "framework/Debug.h"
 #include "game/AIPlayManager.h"
-#include "game/CardDeck.h"
-#include "game/CardOpenSpace.h"
-#include "game/Defines.h"
+#include "game/CommonUI.h"
 #include "game/FirebaseGostop.h"
-#include "game/Level.h"
 #include "game/PlayBoard.h"
-#include "game/RulesData.h"
-#include "game/UserDeck.h"
-#include "game/UserHand.h"
+#include "game/rules/CardDeck.h"
+#include "game/rules/CardOpenSpace.h"
+#include "game/rules/Defines.h"
+#include "game/rules/Level.h"
+#include "game/rules/RulesData.h"
+#include "game/rules/UserDeck.h"
+#include "game/rules/UserHand.h"
 #include "services/AdManager.h"
 #include "services/FirebaseConfig.h"
 #include "services/PrizeManager.h"
@@ -80,7 +81,10 @@ AIPlayManager* GameScene::BuildFlow() {
     engine::GameObject::Create("FirebaseGostop")->AddComponent<FirebaseGostop>();
     engine::GameObject::Create("FirebaseConfig")->AddComponent<Tamri::FirebaseConfig>();
     engine::GameObject::Create("AdManager")->AddComponent<Tamri::ADX::AdManager>();
-    engine::GameObject::Create("PrizeManager")->AddComponent<Tamri::PrizeManager>();
+    auto* prize = engine::GameObject::Create("PrizeManager")->AddComponent<Tamri::PrizeManager>();
+    prize->noticeSink = [](const std::string& title, const std::string& message) {
+        CommonUI::onShowNotice.Call(title, message, {});
+    };
     auto* review = engine::GameObject::Create("UIRequestReview")->AddComponent<Tamri::UIRequestReview>();
     review->m_szUrlGooglePlay = Defines::Store::MARKET_URL();
     return flow;

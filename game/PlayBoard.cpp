@@ -6,13 +6,18 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
 #include "engine/Time.h"
-#include "game/CardGroup.h"
-#include "game/Defines.h"
+#include "framework/StaticReset.h"
 #include "game/FirebaseGostop.h"
 #include "game/PlayManager.h"
-#include "game/detail/CardSoundsStandIn.h"
+#include "game/rules/CardGroup.h"
+#include "game/rules/CardSoundsStandIn.h"
+#include "game/rules/Defines.h"
 
 namespace Pelmora {
+
+namespace {
+const Tamri::StaticReset kResetPlayBoard("PlayBoard", &PlayBoard::ResetStatics, Tamri::StaticReset::Stage::GameFlow);
+} // namespace
 
 // Runs a nested routine one step per frame; ends the calling routine as soon as the hand it
 // belongs to is over (a new hand, a reset, the board destroyed).

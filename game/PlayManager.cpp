@@ -5,13 +5,18 @@
 #include "data/CloudManager.h"
 #include "engine/Scene.h"
 #include "framework/Debug.h"
-#include "game/Defines.h"
+#include "framework/StaticReset.h"
+#include "game/CommonUI.h"
 #include "game/FirebaseGostop.h"
 #include "game/PlayBoard.h"
-#include "game/Saturate.h"
-#include "ui/game/CommonUI.h"
+#include "game/rules/Defines.h"
+#include "game/rules/Saturate.h"
 
 namespace Pelmora {
+
+namespace {
+const Tamri::StaticReset kResetPlayManager("PlayManager", &PlayManager::ResetStatics, Tamri::StaticReset::Stage::GameFlow);
+} // namespace
 
 using Tamri::CloudData;
 using Tamri::CloudObEncInt;

@@ -13,11 +13,11 @@
 #include "data/Prefs.h"
 #include "framework/EventEx.h"
 #include "framework/MonoSingleton.h"
-#include "game/Card.h"
-#include "game/GameEvents.h"
-#include "game/Level.h"
-#include "game/RecordSave.h"
-#include "game/ResultInfo.h"
+#include "game/rules/Card.h"
+#include "game/rules/GameEvents.h"
+#include "game/rules/Level.h"
+#include "game/rules/RecordSave.h"
+#include "game/rules/ResultInfo.h"
 
 namespace Tamri {
 enum class RESULT_CODE : int;

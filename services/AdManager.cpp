@@ -5,10 +5,16 @@
 #include "engine/Time.h"
 #include "framework/Debug.h"
 #include "framework/NetworkStatus.h"
+#include "framework/StaticReset.h"
 #include "platform/Settings.h"
 #include "services/FirebaseManager.h"
+#include "ui/framework/UIPopupPause.h"
 
 namespace Tamri::ADX {
+
+namespace {
+const StaticReset kResetAdManager("AdManager", &AdManager::ResetStatics, StaticReset::Stage::Services);
+} // namespace
 
 using platform::AdNetwork;
 
@@ -183,6 +189,7 @@ void AdManager::OnRewardedVideoRewarded(const std::string& unit, const std::stri
 void AdManager::OnRewardedVideoClosed(const std::string& unit) {
     Debug::LogFormat("AdManager.OnRewardedVideoClosed({0})", unit);
     s_queueCallbacks.Enqueue(onClosedVideo.Get());
+    if (!UIPopupPause::onAdClosed.isEmpty()) s_queueCallbacks.Enqueue(UIPopupPause::onAdClosed.Get());
     LoadRewardVideo();
 }
 
@@ -210,6 +217,7 @@ void AdManager::OnInterstitialLoaded(const std::string&) { s_isLoadedInterstitia
 void AdManager::OnInterstitialFailed(const std::string&, const std::string&) { s_isLoadedInterstitial = false; }
 void AdManager::OnInterstitialDismissed(const std::string&) {
     if (!onInterstitialDismissed.isEmpty()) s_queueCallbacks.Enqueue(onInterstitialDismissed.Get());
+    if (!UIPopupPause::onAdClosed.isEmpty()) s_queueCallbacks.Enqueue(UIPopupPause::onAdClosed.Get());
 }
 void AdManager::OnInterstitialClicked(const std::string&) {
     if (!onInterstitialClicked.isEmpty()) s_queueCallbacks.Enqueue(onInterstitialClicked.Get());
@@ -285,7 +293,7 @@ void AdManager::GetData() {
 
 // ---------------------------------------------------------------- tests
 
-void AdManager::ResetForTests() {
+void AdManager::ResetStatics() {
     AdNetwork::Reset();
     platform::AdConsent::Reset();
     NetworkStatus::currentStatus.DelObserver(EventEx::Bind<&AdManager::OnNetworkStatus>());

@@ -5,6 +5,7 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
 #include "framework/Debug.h"
+#include "framework/StaticReset.h"
 #include "platform/Files.h"
 #include "platform/Settings.h"
 #include "platform/UrlOpener.h"
@@ -13,6 +14,10 @@
 #include "services/ServiceUtil.h"
 
 namespace Tamri {
+
+namespace {
+const StaticReset kResetCrossPromotion("CrossPromotion", &CrossPromotion::ResetStatics, StaticReset::Stage::Services);
+} // namespace
 
 // ---------------------------------------------------------------- configuration records
 
@@ -364,7 +369,7 @@ void CrossPromotion::SaveImage(const std::string& bytes, const CrossPromotionInf
     Debug::LogFormat("CrossPromotion.SaveImage({0}) is success.", fileName);
 }
 
-void CrossPromotion::ResetForTests() {
+void CrossPromotion::ResetStatics() {
     onInitialize.DeleteAll();
     onOpenedCrossPromotion.DeleteAll();
     s_szLoadingConfigUrl.clear();

@@ -156,7 +156,7 @@ public:
     static void LogClickCross(const CrossPromotionInfo::Item& item);
 
     // Tests: the statics back to the start.
-    static void ResetForTests();
+    static void ResetStatics();
 
 protected:
     void OnStart() override;

@@ -4,10 +4,15 @@
 #include <vector>
 
 #include "engine/Time.h"
+#include "framework/StaticReset.h"
 #include "platform/Settings.h"
 #include "services/FirebaseManager.h"
 
 namespace Tamri {
+
+namespace {
+const StaticReset kResetFirebaseConfig("FirebaseConfig", &FirebaseConfig::ResetStatics, StaticReset::Stage::Services);
+} // namespace
 
 void FirebaseConfig::Initialize(const std::map<std::string, std::string>& defaultConfigs) {
     if (!FirebaseManager::baseInstance()) {
@@ -159,7 +164,7 @@ bool FirebaseConfig::CheckClientVersion() {
     }
 }
 
-void FirebaseConfig::ResetForTests() {
+void FirebaseConfig::ResetStatics() {
     platform::RemoteConfig::Reset();
     s_queueCallbacks.Clear();
     isInitialized = EventEx::Value<bool>(false);

@@ -69,7 +69,7 @@ public:
     // Runs the completions handed over by fetches (the component does this every frame).
     static void DrainCallbacks();
     // Tests: waits for running fetches and forgets every static state.
-    static void ResetForTests();
+    static void ResetStatics();
 
 protected:
     void OnStart() override;

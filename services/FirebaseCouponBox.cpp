@@ -6,11 +6,16 @@
 
 #include "data/CloudManager.h"
 #include "framework/Debug.h"
+#include "framework/StaticReset.h"
 #include "services/FirebaseConfig.h"
 #include "services/FirebaseRecord.h"
 #include "ui/framework/UIControlHelpers.h"
 
 namespace Tamri {
+
+namespace {
+const StaticReset kResetFirebaseCouponBox("FirebaseCouponBox", &FirebaseCouponBox::ResetStatics, StaticReset::Stage::Services);
+} // namespace
 
 // ---------------------------------------------------------------- record
 
@@ -94,7 +99,7 @@ void FirebaseCouponBox::OnCreate() {
 
 void FirebaseCouponBox::OnDestroyed() { s_recvAttachment.Delete(EventEx::Bind<&FirebaseCouponBox::ProcessAttachment>(this)); }
 
-void FirebaseCouponBox::ResetForTests() {
+void FirebaseCouponBox::ResetStatics() {
     onFirebaseCouponRewarded.DeleteAll();
     onFirebaseCouponFailed.DeleteAll();
     s_recvAttachment.DeleteAll();

@@ -81,7 +81,7 @@ public:
     static void AddCouponRewarded(const std::string& code);
 
     // Tests: listeners and the in-memory list back to the start.
-    static void ResetForTests();
+    static void ResetStatics();
 
 protected:
     virtual void ProcessAttachment(FirebaseCouponData::AttachmentData attachment);

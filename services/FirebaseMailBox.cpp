@@ -11,12 +11,17 @@
 #include "data/TimeFormat.h"
 #include "engine/Time.h"
 #include "framework/Debug.h"
+#include "framework/StaticReset.h"
 #include "framework/TimeManager.h"
 #include "services/FirebaseConfig.h"
 #include "services/FirebaseRecord.h"
 #include "services/ServiceUtil.h"
 
 namespace Tamri {
+
+namespace {
+const StaticReset kResetFirebaseCloudMailBox("FirebaseCloudMailBox", &FirebaseCloudMailBox::ResetStatics, StaticReset::Stage::Services);
+} // namespace
 
 namespace {
 
@@ -157,7 +162,7 @@ void FirebaseMailBox::OnUpdate() {
     if (s_fLastRefreshTime > 0.f && engine::Time::time() >= s_fLastRefreshTime + m_fAutoRefreshInterval) RefreshMailBox();
 }
 
-void FirebaseMailBox::ResetForTests() {
+void FirebaseMailBox::ResetStatics() {
     onFirebaseMailList.DeleteAll();
     s_lstMails.clear();
     s_queueReservedMail.clear();
@@ -266,8 +271,8 @@ void FirebaseCloudMailBox::OnDestroyed() {
     CloudManager::onLoadComplete.Delete(EventEx::Bind<&FirebaseCloudMailBox::OnLoadComplete>(this));
 }
 
-void FirebaseCloudMailBox::ResetForTests() {
-    FirebaseMailBox::ResetForTests();
+void FirebaseCloudMailBox::ResetStatics() {
+    FirebaseMailBox::ResetStatics();
     onUserMailList.DeleteAll();
     onReceivedMail.DeleteAll();
     s_recvAttachment.DeleteAll();

@@ -119,7 +119,7 @@ public:
     static void RefreshMailBox();
     static MailPtr GetMailData(int32_t id);
 
-    static void ResetForTests();
+    static void ResetStatics();
 
 protected:
     void OnDestroyed() override;
@@ -152,7 +152,7 @@ public:
     static void RequestRecvMail(const MailPtr& mail);
     static void SaveMails();
 
-    static void ResetForTests();
+    static void ResetStatics();
 
 protected:
     void OnDestroyed() override;

@@ -2,8 +2,14 @@
 
 #include "engine/PlayerPrefs.h"
 #include "framework/Debug.h"
+#include "framework/StaticReset.h"
+#include "services/GuestUser.h"
 
 namespace Tamri {
+
+namespace {
+const StaticReset kResetFirebaseManager("FirebaseManager", &FirebaseManager::ResetStatics, StaticReset::Stage::BeforeEngine);
+} // namespace
 
 using ClientAnalytics = platform::Analytics;
 
@@ -36,7 +42,7 @@ void FirebaseManager::OnDependencyChecked(platform::Analytics::DependencyStatus 
     s_bInitializing.store(false);
 }
 
-void FirebaseManager::ResetForTests() {
+void FirebaseManager::ResetStatics() {
     ClientAnalytics::WaitIdle();
     s_firebaseInstance.store(nullptr);
     s_bInitializing.store(false);
@@ -45,6 +51,7 @@ void FirebaseManager::ResetForTests() {
 }
 
 void FirebaseManager::OnStart() {
+    GuestUser::Follow();
     InitFirebase();
     isInitialized.AddObserver(EventEx::Bind<&FirebaseManager::OnInitializeState>(this), true);
 }

@@ -62,7 +62,7 @@ public:
 
     // Tests: waits for running checks, then forgets the instance, the flags, the observers and the
     // registered funnel steps.
-    static void ResetForTests();
+    static void ResetStatics();
 
     class Analytics {
     public:

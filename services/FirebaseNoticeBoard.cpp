@@ -4,12 +4,17 @@
 
 #include "data/StringLocalizer.h"
 #include "framework/Debug.h"
+#include "framework/StaticReset.h"
 #include "framework/TimeManager.h"
 #include "services/FirebaseConfig.h"
 #include "services/FirebaseRecord.h"
 #include "services/ServiceUtil.h"
 
 namespace Tamri {
+
+namespace {
+const StaticReset kResetFirebaseNoticeBoard("FirebaseNoticeBoard", &FirebaseNoticeBoard::ResetStatics, StaticReset::Stage::Services);
+} // namespace
 
 namespace {
 
@@ -102,7 +107,7 @@ const FirebaseNoticeData* FirebaseNoticeBoard::PopNextNotice() {
     return nullptr;
 }
 
-void FirebaseNoticeBoard::ResetForTests() {
+void FirebaseNoticeBoard::ResetStatics() {
     onFirebaseNoticeList.DeleteAll();
     s_lstNotices.clear();
     s_bInitializedNotice = false;

@@ -68,7 +68,7 @@ public:
     static bool isInitializedNotice() { return s_bInitializedNotice; }
 
     // Tests: the board back to the start (the stored check date stays).
-    static void ResetForTests();
+    static void ResetStatics();
 
 private:
     static void OnConfigFetched(bool success);

@@ -7,6 +7,7 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
 #include "framework/Debug.h"
+#include "framework/StaticReset.h"
 #include "platform/Files.h"
 #include "platform/GamesService.h"
 #include "platform/Settings.h"
@@ -16,9 +17,12 @@
 #include "services/FirebaseManager.h"
 #include "services/ServiceUtil.h"
 #include "services/UIButtonShare.h"
-#include "ui/game/CommonUI.h"
 
 namespace Tamri {
+
+namespace {
+const StaticReset kResetPrizeManager("PrizeManager", &PrizeManager::ResetStatics, StaticReset::Stage::Services);
+} // namespace
 
 // ---------------------------------------------------------------- configuration records
 
@@ -446,12 +450,12 @@ void PrizeManager::OnClickCheckBox_Agree() {
 
 void PrizeManager::OnClickConfirmWinner() {
     if (!IsAgree) {
-        Pelmora::CommonUI::onShowNotice.Call(NOTICE_TITLE, NOTICE_AGREE, {});
+        if (noticeSink) noticeSink(NOTICE_TITLE, NOTICE_AGREE);
         return;
     }
     auto empty = [](const engine::Ref<engine::ui::InputField>& f) { return !f || f->text().empty(); };
     if (empty(PhoneNumberInputField) || empty(EmailInputField) || empty(NameInputField)) {
-        Pelmora::CommonUI::onShowNotice.Call(NOTICE_TITLE, NOTICE_FILL_ALL, {});
+        if (noticeSink) noticeSink(NOTICE_TITLE, NOTICE_FILL_ALL);
         return;
     }
     RequestWinner(false);
@@ -549,7 +553,7 @@ std::string PrizeManager::xorIt(const std::string& key, const std::string& input
     return out;
 }
 
-void PrizeManager::ResetForTests() {
+void PrizeManager::ResetStatics() {
     s_szLoadingConfigUrl.clear();
     onInitialize.DeleteAll();
     s_info = PrizeInfo{};

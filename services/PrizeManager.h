@@ -12,6 +12,7 @@
 // count only when the server accepted them (a 2xx reply): a failed entry shows no toast and uses
 // up no share entry, and a failed winner answer leaves the winner popup to come back.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -122,6 +123,10 @@ public:
     static std::string CONFIG_URL();
     static std::string CONFIG_URL_TEST();
 
+    // Shows a notice (title, message) to the player; the scene fills it with the game's notice
+    // popup. Unset: the notice is dropped.
+    std::function<void(const std::string&, const std::string&)> noticeSink;
+
     static inline std::string s_szLoadingConfigUrl;
     static inline EventEx::Type<std::string> onInitialize;
     static inline PrizeInfo s_info;
@@ -205,7 +210,7 @@ public:
     static std::vector<std::string> ParseWinners(const std::string& winners);
 
     // Tests: the statics back to the start (the cloud counters keep their objects).
-    static void ResetForTests();
+    static void ResetStatics();
 
 protected:
     void OnCreate() override;

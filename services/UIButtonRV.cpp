@@ -7,12 +7,17 @@
 #include "data/CloudDailyObservableValue.h"
 #include "engine/Time.h"
 #include "framework/Debug.h"
+#include "framework/StaticReset.h"
 #include "services/AdManager.h"
 #include "services/FirebaseManager.h"
 #include "services/ServiceUtil.h"
 #include "ui/framework/UILocalizedText.h"
 
 namespace Tamri::ADX {
+
+namespace {
+const StaticReset kResetUIButtonRV("UIButtonRV", &UIButtonRV::ResetStatics, StaticReset::Stage::Services);
+} // namespace
 
 namespace {
 float Now() { return static_cast<float>(engine::Time::realtimeSinceStartup()); }
@@ -183,7 +188,7 @@ std::string UIButtonRV::GetRewardLimitText(int index, const std::string& format,
         format, {FloatExtensions::RemainSecondsToText(REWARD_VIDEO_COOLTIMES[i], timeFormat), std::to_string(index)});
 }
 
-void UIButtonRV::ResetForTests() {
+void UIButtonRV::ResetStatics() {
     onVideoUnavailable.DeleteAll();
     onLimitRewardedTime.DeleteAll();
     s_iRewardedIndex = 0;

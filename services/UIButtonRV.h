@@ -87,7 +87,7 @@ public:
     static std::string GetRewardLimitText(int index, const std::string& format, const TimeFormat& timeFormat);
 
     // Tests: the streak, the shown button and the static events back to the start.
-    static void ResetForTests();
+    static void ResetStatics();
 
 protected:
     void OnEnabled() override;

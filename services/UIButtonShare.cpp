@@ -9,6 +9,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
 #include "framework/Debug.h"
+#include "framework/StaticReset.h"
 #include "platform/GamesService.h"
 #include "platform/Settings.h"
 #include "platform/ShareSheet.h"
@@ -17,6 +18,10 @@
 #include "services/PrizeManager.h"
 
 namespace Tamri {
+
+namespace {
+const StaticReset kResetUIButtonLeaderboard("UIButtonLeaderboard", &UIButtonLeaderboard::ResetStatics, StaticReset::Stage::Services);
+} // namespace
 
 // ---------------------------------------------------------------- share
 
@@ -224,7 +229,7 @@ void UIButtonLeaderboard::ShowLeaderboardUI(const std::string& boardId) {
 
 bool UIButtonLeaderboard::isOverlayShown() { return g_overlay && !g_overlay->isDestroying(); }
 
-void UIButtonLeaderboard::ResetForTests() {
+void UIButtonLeaderboard::ResetStatics() {
     s_reqPlatformID.clear();
     s_signedInSubscription = 0;
     s_subscribedService = 0;

@@ -108,7 +108,7 @@ public:
     static void ShowLeaderboardUI(const std::string& boardId);
     // Tests: whether the overlay is up and which board it shows.
     static bool isOverlayShown();
-    static void ResetForTests();
+    static void ResetStatics();
 
 protected:
     void OnCreate() override;

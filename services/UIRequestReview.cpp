@@ -1,10 +1,15 @@
 #include "services/UIRequestReview.h"
 
 #include "data/EncryptPrefs.h"
+#include "framework/StaticReset.h"
 #include "platform/UrlOpener.h"
 #include "ui/framework/UIPopupYesNo.h"
 
 namespace Tamri {
+
+namespace {
+const StaticReset kResetUIRequestReview("UIRequestReview", &UIRequestReview::ResetStatics, StaticReset::Stage::Services);
+} // namespace
 
 void UIRequestReview::OnStart() {
     MARKET_URL = m_szUrlGooglePlay;
@@ -27,7 +32,7 @@ void UIRequestReview::OnClickReview() {
     EncryptPrefs::SetBool(PREFS_KEY_REVIEW, true);
 }
 
-void UIRequestReview::ResetForTests() {
+void UIRequestReview::ResetStatics() {
     MARKET_URL.clear();
     s_iRepeatInterval = 0;
     s_szReviewTitle.clear();

@@ -35,7 +35,7 @@ public:
     static void OnClickReview();
 
     // Tests: every static back to its start value, without listeners.
-    static void ResetForTests();
+    static void ResetStatics();
 
 protected:
     void OnStart() override;

@@ -12,6 +12,7 @@
 #include "engine/Engine.h"
 #include "engine/res/Resources.h"
 #include "framework/MonoSingleton.h"
+#include "framework/StaticReset.h"
 #include "platform/NavGrid.h"
 
 using namespace Tamri;
@@ -42,10 +43,7 @@ struct Probe : ActorComponent {
 class ActorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Engine::Reset();
-        ResetSingletonsForTests();
-        engine::Resources::Reset();
-        AssetManager::ResetForTests();
+        Tamri::ResetAll();
         platform::NavGrid::SetCurrent(nullptr);
         ActorManager<ActorController>::onActorRegistered = nullptr;
         ActorManager<ActorController>::onActorUnregistered = nullptr;
@@ -57,10 +55,8 @@ protected:
         platform::NavGrid::SetCurrent(grid);
     }
     void TearDown() override {
-        engine::Engine::Reset();
+        Tamri::ResetAll();
         platform::NavGrid::SetCurrent(nullptr);
-        engine::Resources::Reset();
-        AssetManager::ResetForTests();
     }
     static void Register(const std::string& name, engine::Prefab::Factory f) {
         engine::Resources::RegisterTemplate(name, std::move(f));

@@ -9,6 +9,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "framework/MonoSingleton.h"
+#include "framework/StaticReset.h"
 #include "platform/LobbyRelay.h"
 
 using Qiv::NetLobbyManager;
@@ -19,14 +20,13 @@ namespace {
 class LobbyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Engine::Reset();
-        Tamri::ResetSingletonsForTests();
+        Tamri::ResetAll();
         platform::InProcessRelay::ResetShared();
         platform::NetworkLobbyManager::SetRelayConnector(nullptr);
         ResetEvents();
     }
     void TearDown() override {
-        engine::Engine::Reset();
+        Tamri::ResetAll();
         platform::NetworkLobbyManager::SetRelayConnector(nullptr);
         platform::InProcessRelay::ResetShared();
         ResetEvents();

@@ -8,6 +8,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "framework/EngineManager.h"
+#include "framework/StaticReset.h"
 
 using namespace Tamri;
 
@@ -27,13 +28,13 @@ struct Marker : engine::Component {};
 class CameraTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Engine::Reset();
+        Tamri::ResetAll();
         engine::Engine::SetScreenSize(1280, 720);
         EngineManager::isGamePaused = false;
     }
     void TearDown() override {
         EngineManager::isGamePaused = false;
-        engine::Engine::Reset();
+        Tamri::ResetAll();
     }
     static void Frames(int n = 1) {
         for (int i = 0; i < n; ++i) engine::Engine::Tick(1.0 / 60.0);

@@ -13,6 +13,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
+#include "framework/StaticReset.h"
 
 using namespace Tamri;
 
@@ -22,7 +23,7 @@ class PadMoveTest : public ::testing::Test {
 protected:
     static constexpr float kW = 1280.f, kH = 720.f;
     void SetUp() override {
-        engine::Engine::Reset();
+        Tamri::ResetAll();
         engine::Engine::SetScreenSize(1280, 720);
     }
     void TearDown() override { engine::Engine::Reset(); }

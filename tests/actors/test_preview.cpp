@@ -14,6 +14,7 @@
 #include "engine/Input.h"
 #include "engine/res/Resources.h"
 #include "framework/MonoSingleton.h"
+#include "framework/StaticReset.h"
 
 using namespace Tamri;
 
@@ -37,12 +38,9 @@ protected:
     static constexpr int kPreviewLayer = 8;
 
     void SetUp() override {
-        engine::Engine::Reset();
+        Tamri::ResetAll();
         engine::Engine::SetScreenSize(1280, 720);
-        ResetSingletonsForTests();
-        engine::Resources::Reset();
-        AssetManager::ResetForTests();
-        RenderLayers::Reset();
+        Tamri::ResetAll();
         RenderLayers::SetLayerName(kPreviewLayer, "Preview");
         ObjectPoolManager::Instance();
         RegisterModel("hero");
@@ -64,10 +62,7 @@ protected:
         for (ManagedObject* m : made) ObjectPoolManager::PushInstance(m);
     }
     void TearDown() override {
-        engine::Engine::Reset();
-        engine::Resources::Reset();
-        AssetManager::ResetForTests();
-        RenderLayers::Reset();
+        Tamri::ResetAll();
     }
     static void Register(const std::string& name, engine::Prefab::Factory f) {
         engine::Resources::RegisterTemplate(name, std::move(f));

@@ -20,6 +20,7 @@
 #include "framework/MemoryScope.h"
 #include "framework/MonoSingleton.h"
 #include "framework/RegisteredMonoBehaviour.h"
+#include "framework/StaticReset.h"
 #include "platform/Bundle.h"
 #include "platform/Files.h"
 #include "platform/Settings.h"
@@ -52,12 +53,9 @@ inline std::string Wav(int frames = 800) {
 class ContentCase : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Engine::Reset();
-        Tamri::ResetSingletonsForTests();
+        Tamri::ResetAll();
         engine::Time::SetFixedClock(true);
         engine::Engine::SetErrorSink([](const std::string&) {});
-        engine::PlayerPrefs::Reset();
-        engine::Audio::Reset();
         engine::Audio::SetSilent(true);
         platform::Settings::Reset();
         root = fs::temp_directory_path() / ("pelmora-content-" + std::to_string(::getpid()) + "-" +
@@ -69,26 +67,15 @@ protected:
         platform::Files::SetDataDir((root / "data").string());
         platform::BundleCache::SetFolder((root / "cache").string());
         Tamri::UseAssetsFolderForResources();
-        ResetStatics();
     }
     void TearDown() override {
-        engine::Engine::Reset();
-        ResetStatics();
-        engine::Audio::Reset();
-        Tamri::ResetSingletonsForTests();
+        Tamri::ResetAll();
         platform::Settings::Reset();
         platform::Files::SetAssetsDir("");
         platform::BundleCache::SetFolder("");
         engine::Engine::SetErrorSink(nullptr);
         std::error_code ec;
         fs::remove_all(root, ec);
-    }
-    static void ResetStatics() {
-        Tamri::AssetManager::ResetForTests();
-        Tamri::BundleManager::ResetForTests();
-        Tamri::ObjectRequest::ClearRequests();
-        Tamri::MemoryScope::ResetForTests();
-        engine::Resources::Reset();
     }
     static void Frame(int n = 1) {
         for (int i = 0; i < n; ++i) engine::Engine::Tick(1.0 / 60.0);

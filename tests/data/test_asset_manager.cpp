@@ -1,6 +1,7 @@
 // Loads by managed name from bundles and from the resources, reference counts across load, unload
 // and failure, and asset requests.
 #include "content_fixture.h"
+#include "framework/StaticReset.h"
 
 using namespace contenttest;
 using Tamri::AssetManager;
@@ -168,9 +169,7 @@ TEST_F(AssetCase, RequestsBeforeStartUpWaitAndHeldAssetsFinishAtOnce) {
 TEST_F(AssetCase, BrokenAssetInfoEndsInError) {
     for (const char* text : {"{ not json", "[1, 2, 3]", R"({"a": null})", R"({"a": {"bundleName": 5}})"}) {
         SCOPED_TRACE(text);
-        engine::Engine::Reset();
-        Tamri::ResetSingletonsForTests();
-        ResetStatics();
+        Tamri::ResetAll();
         UseSettings(true);
         BuildBundles(StreamingDir(), text, {});
         StartManagers();

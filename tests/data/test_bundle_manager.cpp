@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "content_fixture.h"
+#include "framework/StaticReset.h"
 
 using namespace contenttest;
 using Tamri::AsyncBundleRequest;
@@ -109,9 +110,7 @@ TEST_F(BundleStreaming, BrokenInfoFilesEndInError) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        engine::Engine::Reset();
-        Tamri::ResetSingletonsForTests();
-        ResetStatics();
+        Tamri::ResetAll();
         // Download mode reads the list file from the same folder through a file address.
         UseSettings(c.streaming, c.streaming ? "" : "file://" + AssetsDir() + "/Tamri/AssetBundles");
         BuildBundles(StreamingDir(), "{}", {});
@@ -166,9 +165,7 @@ protected:
     }
     std::string Base() const { return "http://127.0.0.1:" + std::to_string(port); }
     void Restart() {
-        engine::Engine::Reset();
-        Tamri::ResetSingletonsForTests();
-        ResetStatics();
+        Tamri::ResetAll();
     }
 
     httplib::Server server;

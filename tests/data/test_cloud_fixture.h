@@ -3,9 +3,13 @@
 // store in memory, a fresh games service and cloud layer, and a frame pump.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "data/CloudManager.h"
 #include "data/CloudValue.h"
@@ -15,12 +19,12 @@
 #include "engine/Time.h"
 #include "framework/MonoSingleton.h"
 #include "framework/NetworkStatus.h"
+#include "framework/StaticReset.h"
 #include "platform/Analytics.h"
 #include "platform/Files.h"
 #include "platform/GamesService.h"
 #include "platform/Network.h"
 #include "platform/Settings.h"
-#include "services/FirebaseManager.h"
 
 class CloudTestBase : public ::testing::Test {
 protected:
@@ -40,14 +44,7 @@ protected:
     }
     // Everything a process restart forgets (the files stay).
     void ResetRun() {
-        Tamri::CloudManager::ResetForTests();
-        Tamri::FirebaseManager::ResetForTests();
-        engine::Engine::Reset();
-        Tamri::ResetSingletonsForTests();
-        platform::GamesService::Reset();
-        engine::PlayerPrefs::Reset();
-        Tamri::CloudValue::ResetLayer();
-        Tamri::NetworkStatus::currentStatus = Tamri::EventEx::Value<Tamri::NetworkReachability>();
+        Tamri::ResetAll();
         const std::string cloudDir = platform::Settings::GetString("CLOUD_DIR", "");
         platform::Settings::Reset();
         ASSERT_TRUE(platform::Settings::Load(platform::Files::AssetsDir() + "/settings.json", ""));
@@ -65,3 +62,68 @@ protected:
     }
     std::string m_root;
 };
+
+// A cloud manager on a device: the game's values, a manager started in a scene, and a log of
+// loads and results.
+using namespace Tamri;
+using Bools = std::vector<bool>;
+
+// The game's values as its flow manager holds them.
+struct GameValues {
+    CloudObEncInt level{"CLOUD_LEVEL", PersistenceType::Highest, 0, 0};
+    CloudObEncLong money{"CLOUD_PLAYER_MONEY", PersistenceType::Latest, 0, 0};
+    CloudData<Bools> bets{"CLOUD_SUPER_BET", PersistenceType::Latest, nullptr, nullptr};
+};
+
+class CloudManagerTest : public CloudTestBase {
+protected:
+    void SetUp() override {
+        CloudTestBase::SetUp();
+        m_loadListener = EventEx::On<>([this] { log.push_back("loaded"); });
+        CloudManager::onLoadComplete.Add(m_loadListener);
+    }
+    void TearDown() override {
+        CloudManager::onLoadComplete.Delete(m_loadListener);
+        values.reset();
+        CloudTestBase::TearDown();
+    }
+    // A process start on a device: new values, a manager in the scene, one frame to start it.
+    // `before` runs after the reset, before the manager starts (settings for the start).
+    CloudManager* Start(const std::string& device, bool autoCloudLoad = true,
+                        const std::function<void()>& before = {}) {
+        engine::PlayerPrefs::Save();
+        values.reset();
+        ResetRun();
+        UseDevice(device);
+        if (before) before();
+        values = std::make_unique<GameValues>();
+        auto* m = engine::GameObject::Create("CloudManager")->AddComponent<CloudManager>();
+        m->autoCloudLoad = autoCloudLoad;
+        log.clear();
+        Frames(1);
+        return m;
+    }
+    EventEx::On<RESULT_CODE> Recorder(const std::string& name) {
+        return EventEx::On<RESULT_CODE>([this, name](RESULT_CODE c) {
+            log.push_back(name + ":" + std::to_string(static_cast<int>(c)));
+        });
+    }
+    // Plays a little and backs up (signed in, loaded).
+    void PlayAndBackUp(int level, int64_t money) {
+        ASSERT_TRUE(CloudManager::isDataLoaded());
+        values->level.SetValue(level);
+        values->money.SetValue(money);
+        RESULT_CODE code = RESULT_CODE::ERROR_UNKNOWN;
+        CloudManager::SaveCloud(EventEx::On<RESULT_CODE>([&](RESULT_CODE c) { code = c; }));
+        Frames(3);
+        ASSERT_EQ(code, RESULT_CODE::SUCCESS);
+    }
+    int Count(const std::string& entry) const { return static_cast<int>(std::count(log.begin(), log.end(), entry)); }
+
+    std::unique_ptr<GameValues> values;
+    std::vector<std::string> log;
+
+private:
+    EventEx::On<> m_loadListener;
+};
+

@@ -14,74 +14,10 @@
 
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
-#include "ui/framework/UIPopupOk.h"
-#include "ui/framework/UIPopupYesNo.h"
 
 using namespace Tamri;
-using Bools = std::vector<bool>;
 
 namespace {
-
-// The game's values as its flow manager holds them.
-struct GameValues {
-    CloudObEncInt level{"CLOUD_LEVEL", PersistenceType::Highest, 0, 0};
-    CloudObEncLong money{"CLOUD_PLAYER_MONEY", PersistenceType::Latest, 0, 0};
-    CloudData<Bools> bets{"CLOUD_SUPER_BET", PersistenceType::Latest, nullptr, nullptr};
-};
-
-class CloudManagerTest : public CloudTestBase {
-protected:
-    void SetUp() override {
-        CloudTestBase::SetUp();
-        m_loadListener = EventEx::On<>([this] { log.push_back("loaded"); });
-        CloudManager::onLoadComplete.Add(m_loadListener);
-    }
-    void TearDown() override {
-        CloudManager::onLoadComplete.Delete(m_loadListener);
-        UIPopupOk::onReqOpen.DeleteAll();
-        UIPopupYesNo::onReqOpen.DeleteAll();
-        values.reset();
-        CloudTestBase::TearDown();
-    }
-    // A process start on a device: new values, a manager in the scene, one frame to start it.
-    // `before` runs after the reset, before the manager starts (settings for the start).
-    CloudManager* Start(const std::string& device, bool autoCloudLoad = true,
-                        const std::function<void()>& before = {}) {
-        engine::PlayerPrefs::Save();
-        values.reset();
-        ResetRun();
-        UseDevice(device);
-        if (before) before();
-        values = std::make_unique<GameValues>();
-        auto* m = engine::GameObject::Create("CloudManager")->AddComponent<CloudManager>();
-        m->autoCloudLoad = autoCloudLoad;
-        log.clear();
-        Frames(1);
-        return m;
-    }
-    EventEx::On<RESULT_CODE> Recorder(const std::string& name) {
-        return EventEx::On<RESULT_CODE>([this, name](RESULT_CODE c) {
-            log.push_back(name + ":" + std::to_string(static_cast<int>(c)));
-        });
-    }
-    // Plays a little and backs up (signed in, loaded).
-    void PlayAndBackUp(int level, int64_t money) {
-        ASSERT_TRUE(CloudManager::isDataLoaded());
-        values->level.SetValue(level);
-        values->money.SetValue(money);
-        RESULT_CODE code = RESULT_CODE::ERROR_UNKNOWN;
-        CloudManager::SaveCloud(EventEx::On<RESULT_CODE>([&](RESULT_CODE c) { code = c; }));
-        Frames(3);
-        ASSERT_EQ(code, RESULT_CODE::SUCCESS);
-    }
-    int Count(const std::string& entry) const { return static_cast<int>(std::count(log.begin(), log.end(), entry)); }
-
-    std::unique_ptr<GameValues> values;
-    std::vector<std::string> log;
-
-private:
-    EventEx::On<> m_loadListener;
-};
 
 TEST_F(CloudManagerTest, WithAutomaticLoadOffTheLocalStoreLoadsAtStart) {
     Start("A", false);
@@ -234,7 +170,7 @@ TEST_F(CloudManagerTest, ResultCodesOfEveryOperation) {
         if (go) {
             engine::Destroy(go);
             Frames(1);
-            ResetSingletonsForTests();
+            NetworkStatus::ResetStatics();
         }
     }
 }
@@ -319,116 +255,6 @@ TEST_F(CloudManagerTest, ASceneReloadDoesNotSubscribeTwice) {
     EXPECT_EQ(Count("loaded"), 1) << "one pull per completed load";
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(platform::GamesService::Instance().onCloudLoadComplete.size(), 1u);
-}
-
-TEST_F(CloudManagerTest, GuestUserPropertyFollowsTheSignInState) {
-    FirebaseManager::InitFirebase();
-    platform::Analytics::WaitIdle();
-    platform::Settings::Set("GAMES_SERVICE_FAIL_SIGNIN", true);
-    engine::GameObject::Create("CloudManager")->AddComponent<CloudManager>();
-    Frames(3);
-    platform::Settings::Set("GAMES_SERVICE_FAIL_SIGNIN", false);
-    CloudManager::SignInCloud({});
-    Frames(3);
-    std::vector<std::string> guest;
-    std::ifstream in(platform::Files::DataDir() + "/analytics.jsonl");
-    std::string line;
-    while (std::getline(in, line)) {
-        auto j = nlohmann::json::parse(line);
-        if (j.value("property", "") == "GUEST_USER") guest.push_back(j["value"]);
-    }
-    EXPECT_EQ(guest, (std::vector<std::string>{"true", "false"}));
-}
-
-// Popups that answer at once, as a player pressing yes and OK would.
-class CloudDialogTest : public CloudManagerTest {
-protected:
-    void Listen() {
-        UIPopupYesNo::onReqOpen.DeleteAll();
-        UIPopupOk::onReqOpen.DeleteAll();
-        UIPopupYesNo::onReqOpen.Add(EventEx::Check<UIPopupYesNo*, UIPopupYesNo::Info, EventEx::On<>>(
-            [this](const UIPopupYesNo::Info& info, const EventEx::On<>&) -> UIPopupYesNo* {
-                popups.push_back("yesno:" + info.title());
-                info.onYes().Invoke();
-                return nullptr;
-            }));
-        UIPopupOk::onReqOpen.Add(EventEx::Check<UIPopupOk*, UIPopupOk::Info, EventEx::On<>>(
-            [this](const UIPopupOk::Info& info, const EventEx::On<>& onClose) -> UIPopupOk* {
-                popups.push_back("ok:" + info.title() + "|" + info.message());
-                onClose.Invoke();
-                return nullptr;
-            }));
-    }
-    std::vector<std::string> popups;
-};
-
-TEST_F(CloudDialogTest, WithoutPopupsTheFlowsEndAtOnce) {
-    EXPECT_EQ(UIPopupOk::RequestOpen("t", "m", EventEx::On<>([] { FAIL() << "no popup: no callback"; })), nullptr);
-    EXPECT_EQ(UIPopupYesNo::RequestOpen("t", "m", EventEx::On<>([] { FAIL(); }), EventEx::On<>([] { FAIL(); })),
-              nullptr);
-    EXPECT_FALSE(UIPopupOk::RequestClose());
-    Start("A");
-    Frames(5);
-    CloudManager::AskSaveCloud();
-    CloudManager::AskLoadCloud();
-    Frames(3);
-    EXPECT_FALSE(std::filesystem::exists(m_root + "/cloud/snapshot.json")) << "no backup without a yes";
-}
-
-TEST_F(CloudDialogTest, BackupSignInAndRestoreFlows) {
-    Start("A", false, [] { platform::Settings::Set("GAMES_SERVICE_FAIL_SIGNIN", true); });
-    Frames(3);
-    ASSERT_FALSE(CloudManager::isSignedIn());
-    Listen();
-
-    // Signed out: the backup asks to sign in; the sign-in fails; nothing is backed up.
-    CloudManager::AskSaveCloud();
-    Frames(3);
-    EXPECT_EQ(popups, (std::vector<std::string>{"yesno:" + CloudManager::CLOUD_BACKUP_TITLE,
-                                                "yesno:" + CloudManager::CLOUD_NOT_SIGNED_IN_TITLE,
-                                                "ok:" + CloudManager::CLOUD_SIGNED_IN_RESULT_TITLE + "|" +
-                                                    CloudManager::CLOUD_FAILED_SIGNED_IN_MESSAGE}));
-    popups.clear();
-    platform::Settings::Set("GAMES_SERVICE_FAIL_SIGNIN", false);
-    CloudManager::SaveCloudOnce();
-    Frames(3);
-    EXPECT_EQ(popups.back(), "ok:" + CloudManager::CLOUD_SIGNED_IN_RESULT_TITLE + "|" +
-                                 CloudManager::CLOUD_SUCCESS_SIGNED_IN_MESSAGE)
-        << "the sign-in does not go on to back up";
-    EXPECT_FALSE(std::filesystem::exists(m_root + "/cloud/snapshot.json"));
-
-    // Signed in: backup, then restore with its restart notice, whose close quits.
-    popups.clear();
-    values->money.SetValue(77);
-    CloudManager::AskSaveCloud();
-    Frames(3);
-    EXPECT_EQ(popups.back(), "ok:" + CloudManager::CLOUD_BACKUP_SUCCESS_TITLE + "|" +
-                                 CloudManager::CLOUD_BACKUP_SUCCESS_MESSAGE);
-    popups.clear();
-    CloudManager::AskLoadCloud();
-    Frames(2);
-    EXPECT_EQ(popups, (std::vector<std::string>{
-                          "yesno:" + CloudManager::CLOUD_LOAD_TITLE,
-                          "ok:" + CloudManager::CLOUD_LOAD_SUCCESS_TITLE + "|" + CloudManager::CLOUD_LOAD_SUCCESS_MESSAGE,
-                          "ok:" + CloudManager::RESTART_GAME_TITLE + "|" + CloudManager::RESTART_GAME_MESSAGE}));
-    EXPECT_TRUE(engine::Engine::isQuitting());
-
-    // Failures show the network notice.
-    ResetRun();
-    UseDevice("A");
-    values = std::make_unique<GameValues>();
-    engine::GameObject::Create("CloudManager")->AddComponent<CloudManager>()->autoCloudLoad = false;
-    Frames(3);
-    Listen();
-    popups.clear();
-    platform::Settings::Set("GAMES_SERVICE_FAIL_SAVE", true);
-    platform::Settings::Set("GAMES_SERVICE_FAIL_LOAD", true);
-    CloudManager::SaveCloudOnce();
-    CloudManager::LoadCloudOnce();
-    Frames(3);
-    EXPECT_EQ(popups, (std::vector<std::string>{
-                          "ok:" + CloudManager::CLOUD_BACKUP_FAILED_TITLE + "|" + CloudManager::CHECK_NETWORK_CONNECTION_MESSAGE,
-                          "ok:" + CloudManager::CLOUD_LOAD_FAILED_TITLE + "|" + CloudManager::CHECK_NETWORK_CONNECTION_MESSAGE}));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/ui/Font.h"
 #include "framework/MonoSingleton.h"
+#include "framework/StaticReset.h"
 #include "platform/NumberFormat.h"
 #include "platform/Settings.h"
 
@@ -36,17 +37,13 @@ const char* kTable =
 class LocalizerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Engine::Reset();
-        Tamri::ResetSingletonsForTests();
-        engine::PlayerPrefs::Reset();
+        Tamri::ResetAll();
         StringLocalizer::ClearForTests();
         SetSystemLanguage("ko_KR.UTF-8");
         StringLocalizer::onLanguage.Add(m_listener);
     }
     void TearDown() override {
-        engine::Engine::Reset();
-        Tamri::ResetSingletonsForTests();
-        engine::PlayerPrefs::Reset();
+        Tamri::ResetAll();
         StringLocalizer::ClearForTests();
         platform::Settings::Erase("SYSTEM_LANGUAGE");
         platform::Culture::SetCurrent("");
@@ -158,9 +155,7 @@ TEST_F(LocalizerTest, ChangingTheLanguageReloadsStoresAndAnnounces) {
 TEST_F(LocalizerTest, AnUnreadableTableShowsIdsAndRefusesChanges) {
     for (const char* bad : {"", "KEY_TEXT,KEY_TEXT\r\nA,B\r\n"}) {
         SCOPED_TRACE(bad);
-        engine::Engine::Reset();
-        Tamri::ResetSingletonsForTests();
-        engine::PlayerPrefs::Reset();
+        Tamri::ResetAll();
         StringLocalizer::s_dicLocalStrings = {{"HELLO", "old"}};
         announced.clear();
         Make(std::string(bad));

@@ -115,11 +115,11 @@ class GenPointTest : public CloudTestBase {
 protected:
     void SetUp() override {
         CloudTestBase::SetUp();
-        TimeManager::ResetForTests();   // the device clock
+        TimeManager::ResetStatics();   // the device clock
         CloudValue::ReqInitialize();
     }
     void TearDown() override {
-        TimeManager::ResetForTests();
+        TimeManager::ResetStatics();
         CloudTestBase::TearDown();
     }
     // What a load from the local store would bring: points and the refill start.

@@ -13,6 +13,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Gui.h"
 #include "engine/ui/Screenshot.h"
+#include "framework/StaticReset.h"
 #include "platform/Settings.h"
 
 using namespace Tamri;
@@ -22,17 +23,15 @@ namespace {
 class SampleScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Engine::Reset();
+        Tamri::ResetAll();
         engine::Engine::SetScreenSize(720, 1280);
         engine::ui::Gui::Reset();
-        engine::PlayerPrefs::Reset();
         platform::Settings::Set(AesEncryptor::kKeySetting, "mossyLanternBowl");
         EncryptPrefs::LoadVector();
     }
     void TearDown() override {
         engine::Engine::SetRenderer(nullptr);
-        engine::Engine::Reset();
-        engine::PlayerPrefs::Reset();
+        Tamri::ResetAll();
         target.reset();
     }
     void UseRenderer() {

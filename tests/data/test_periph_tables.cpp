@@ -8,6 +8,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "framework/MonoSingleton.h"
+#include "framework/StaticReset.h"
 
 using namespace Tamri;
 
@@ -31,14 +32,10 @@ protected:
 class TableLayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Engine::Reset();
-        ResetSingletonsForTests();
-        Tables::ResetForTests();
+        Tamri::ResetAll();
     }
     void TearDown() override {
-        engine::Engine::Reset();
-        ResetSingletonsForTests();
-        Tables::ResetForTests();
+        Tamri::ResetAll();
     }
 };
 

@@ -158,7 +158,7 @@ TEST_F(BehaviourTest, AfterTheInstanceWasDestroyedNoneIsCreatedAgain) {
     EXPECT_TRUE(engine::SceneManager::FindObjectsOfType<Manager>().empty());
     EXPECT_EQ(Manager::awakes, 1);
 
-    Manager::ResetForTests();
+    Manager::ResetStatics();
     EXPECT_NE(Manager::Instance(), nullptr);
 }
 

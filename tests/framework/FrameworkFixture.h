@@ -10,6 +10,7 @@
 #include "engine/Random.h"
 #include "engine/Time.h"
 #include "framework/MonoSingleton.h"
+#include "framework/StaticReset.h"
 
 namespace fwtest {
 
@@ -21,16 +22,14 @@ inline std::vector<std::string>& Log() {
 class EngineCase : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Engine::Reset();
-        Tamri::ResetSingletonsForTests();
+        Tamri::ResetAll();
         engine::Time::SetFixedClock(true);
         engine::Engine::SetErrorSink([](const std::string&) {});   // expected failures stay quiet
         Log().clear();
     }
     void TearDown() override {
-        engine::Engine::Reset();
+        Tamri::ResetAll();
         engine::Engine::SetErrorSink(nullptr);
-        Tamri::ResetSingletonsForTests();
     }
     static void Frame(int n = 1, double dt = 1.0 / 60.0) {
         for (int i = 0; i < n; ++i) engine::Engine::Tick(dt);

@@ -20,11 +20,11 @@ class ActivationCase : public fwtest::EngineCase {
 protected:
     void SetUp() override {
         EngineCase::SetUp();
-        TimeManager::ResetForTests();
+        TimeManager::ResetStatics();
     }
     void TearDown() override {
         EngineCase::TearDown();
-        TimeManager::ResetForTests();
+        TimeManager::ResetStatics();
     }
     std::vector<engine::GameObject*> Three() {
         return {engine::GameObject::Create("a"), engine::GameObject::Create("b"), engine::GameObject::Create("c")};

@@ -21,6 +21,7 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Time.h"
 #include "framework/MonoSingleton.h"
+#include "framework/StaticReset.h"
 #include "framework/TimeManager.h"
 #include "platform/Settings.h"
 
@@ -119,27 +120,21 @@ inline std::string PartsJson(const engine::DateTime& utc) {
 class ClockCase : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Engine::Reset();
-        Tamri::ResetSingletonsForTests();
+        Tamri::ResetAll();
         engine::Time::SetFixedClock(true);
         engine::Engine::SetErrorSink([](const std::string&) {});
-        engine::PlayerPrefs::Reset();
         platform::Settings::Reset();
         platform::Settings::Set(Tamri::AesEncryptor::kKeySetting, "mossyLanternBowl");
         Tamri::EncryptPrefs::LoadVector();
-        Tamri::TimeManager::ResetForTests();
         deviceUtc = engine::DateTime(2024, 5, 1, 12, 0, 0, 0, engine::DateTimeKind::Utc);
         engine::DateTime::SetClockOverride([this] { return deviceUtc; });
         engine::DateTime::SetLocalOffsetOverride(engine::TimeSpan(9, 0, 0));
     }
     void TearDown() override {
-        engine::Engine::Reset();
+        Tamri::ResetAll();
         engine::Engine::SetErrorSink(nullptr);
-        Tamri::ResetSingletonsForTests();
-        Tamri::TimeManager::ResetForTests();
         engine::DateTime::SetClockOverride(nullptr);
         engine::DateTime::SetLocalOffsetOverride(std::nullopt);
-        engine::PlayerPrefs::Reset();
         platform::Settings::Reset();
     }
 

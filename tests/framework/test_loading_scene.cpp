@@ -22,8 +22,8 @@ namespace {
 
 class LoadingListsTest : public ::testing::Test {
 protected:
-    void SetUp() override { LoadingScene::ResetForTests(); }
-    void TearDown() override { LoadingScene::ResetForTests(); }
+    void SetUp() override { LoadingScene::ResetStatics(); }
+    void TearDown() override { LoadingScene::ResetStatics(); }
 };
 
 TEST_F(LoadingListsTest, PrecacheCountsAddUpAndNeverDropBelowTheLastReset) {
@@ -75,8 +75,8 @@ class LoadingSwitchTest : public contenttest::ContentCase {
 protected:
     void SetUp() override {
         ContentCase::SetUp();
-        EngineManager::ResetForTests();
-        LoadingScene::ResetForTests();
+        EngineManager::ResetStatics();
+        LoadingScene::ResetStatics();
         EngineManager::onSceneFailed = EventEx::On<std::string>([this](const std::string& t) { failures.push_back(t); });
 
         engine::Resources::RegisterTemplate("fx/spark", [] { return GameObject::Create("spark"); });
@@ -95,8 +95,8 @@ protected:
         Frame();
     }
     void TearDown() override {
-        LoadingScene::ResetForTests();
-        EngineManager::ResetForTests();
+        LoadingScene::ResetStatics();
+        EngineManager::ResetStatics();
         ContentCase::TearDown();
     }
 
@@ -132,7 +132,7 @@ TEST_F(LoadingSwitchTest, ShortFormIsRefusedForTheEmptyLoadingSceneName) {
     EXPECT_EQ(LoadingScene::s_loadingOption->sceneName(), "Game");
 
     // Without an option nothing is asked for.
-    LoadingScene::ResetForTests();
+    LoadingScene::ResetStatics();
     LoadingScene::RequestSceneAsync(std::shared_ptr<LoadingScene::Option>{}, "Loading", "");
     Frame(3);
     EXPECT_FALSE(LoadingScene::s_loadingOption);

@@ -17,8 +17,8 @@ protected:
 
 class MemoryScopeTest : public ::testing::Test {
 protected:
-    void SetUp() override { Tamri::MemoryScope::ResetForTests(); }
-    void TearDown() override { Tamri::MemoryScope::ResetForTests(); }
+    void SetUp() override { Tamri::MemoryScope::ResetStatics(); }
+    void TearDown() override { Tamri::MemoryScope::ResetStatics(); }
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "engine/Time.h"
 #include "framework/MonoSingleton.h"
 #include "framework/NetworkStatus.h"
+#include "framework/StaticReset.h"
 #include "platform/Network.h"
 
 using Tamri::NetworkReachability;
@@ -20,17 +21,14 @@ namespace {
 class NetworkStatusTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Engine::Reset();
-        Tamri::ResetSingletonsForTests();
+        Tamri::ResetAll();
         engine::Time::SetFixedClock(true);
         NetworkStatus::currentStatus = EventEx::Value<NetworkReachability>();
         platform::Network::SetOverride(NetworkReachability::NotReachable);
         seen.clear();
     }
     void TearDown() override {
-        engine::Engine::Reset();
-        Tamri::ResetSingletonsForTests();
-        NetworkStatus::currentStatus = EventEx::Value<NetworkReachability>();
+        Tamri::ResetAll();
         platform::Network::ClearOverride();
     }
     static void Frames(int n, double dt = 0.1) {

@@ -109,11 +109,11 @@ protected:
         engine::PlayerPrefs::Reset();
         platform::Settings::Set(AesEncryptor::kKeySetting, "mossyLanternBowl");
         EncryptPrefs::LoadVector();
-        EngineManager::ResetForTests();
+        EngineManager::ResetStatics();
         EngineDevice::SetProcessorOverride(8, 2000);   // recommended 4
     }
     void TearDown() override {
-        EngineManager::ResetForTests();
+        EngineManager::ResetStatics();
         engine::PlayerPrefs::Reset();
         EngineCase::TearDown();
     }

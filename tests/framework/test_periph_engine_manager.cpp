@@ -26,11 +26,11 @@ class EngineManagerTest : public fwtest::EngineCase {
 protected:
     void SetUp() override {
         EngineCase::SetUp();
-        EngineManager::ResetForTests();
+        EngineManager::ResetStatics();
         engine::Time::SetTimeScale(1.f);
     }
     void TearDown() override {
-        EngineManager::ResetForTests();
+        EngineManager::ResetStatics();
         platform::Settings::Erase(EngineManager::GEO_IP_URL_SETTING);
         platform::Settings::Erase(EngineManager::GEO_IP_URL_2_SETTING);
         EngineCase::TearDown();

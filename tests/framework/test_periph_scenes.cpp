@@ -28,10 +28,10 @@ class SceneRootTest : public fwtest::EngineCase {
 protected:
     void SetUp() override {
         EngineCase::SetUp();
-        SceneObject::ResetForTests();
+        SceneObject::ResetStatics();
     }
     void TearDown() override {
-        SceneObject::ResetForTests();
+        SceneObject::ResetStatics();
         EngineCase::TearDown();
     }
 };
@@ -112,12 +112,12 @@ class TitleSceneTest : public fwtest::EngineCase {
 protected:
     void SetUp() override {
         EngineCase::SetUp();
-        EngineManager::ResetForTests();
+        EngineManager::ResetStatics();
         SceneTitleBase::onInitProgress = EventEx::On<GAME_INIT_PROGRESS>([this](GAME_INIT_PROGRESS p) { states.push_back(p); });
     }
     void TearDown() override {
         SceneTitleBase::onInitProgress = {};
-        EngineManager::ResetForTests();
+        EngineManager::ResetStatics();
         EngineCase::TearDown();
     }
     ScriptedTitle* MakeTitle(GAME_INIT_PROGRESS buildResult) {

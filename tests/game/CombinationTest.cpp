@@ -2,7 +2,7 @@
 // warnings, ordered alternatives, penalties at their boundaries and the chongtong checks.
 #include "GameFixture.h"
 
-#include "game/Combination.h"
+#include "game/rules/Combination.h"
 
 namespace gametest {
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "game/Defines.h"
+#include "game/rules/Defines.h"
 
 namespace {
 

@@ -13,15 +13,16 @@
 #include "engine/GameObject.h"
 #include "engine/Random.h"
 #include "engine/Time.h"
-#include "game/Calculator.h"
-#include "game/Card.h"
-#include "game/CardDeck.h"
-#include "game/CardGroup.h"
-#include "game/CardOpenSpace.h"
-#include "game/GameLinks.h"
-#include "game/RulesData.h"
-#include "game/UserDeck.h"
-#include "game/UserHand.h"
+#include "framework/StaticReset.h"
+#include "game/rules/Calculator.h"
+#include "game/rules/Card.h"
+#include "game/rules/CardDeck.h"
+#include "game/rules/CardGroup.h"
+#include "game/rules/CardOpenSpace.h"
+#include "game/rules/GameLinks.h"
+#include "game/rules/RulesData.h"
+#include "game/rules/UserDeck.h"
+#include "game/rules/UserHand.h"
 #include "platform/Files.h"
 #include "platform/Settings.h"
 
@@ -32,8 +33,7 @@ using namespace Pelmora;
 class GameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Engine::Reset();
-        GameLinks::Reset();
+        Tamri::ResetAll();
         platform::Settings::Reset();
         platform::Files::SetAssetsDir(PELMORA_SOURCE_DIR "/assets");
         std::string error;
@@ -43,14 +43,8 @@ protected:
         engine::Random::Seed(12345);
     }
     void TearDown() override {
-        engine::Engine::Reset();
-        GameLinks::Reset();
-        RulesData::Reset();
+        Tamri::ResetAll();
         Card::instantMotion = false;
-        CardGroup::onAddCard.DeleteAll();
-        CardGroup::onDelCard.DeleteAll();
-        Calculator::onChangedCombiInfos.DeleteAll();
-        Calculator::onAddNewCombi.DeleteAll();
     }
 
     static void Frame(int n = 1) {

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "game/Level.h"
-#include "game/RecordSave.h"
-#include "game/RulesData.h"
+#include "game/rules/Level.h"
+#include "game/rules/RecordSave.h"
+#include "game/rules/RulesData.h"
 #include "platform/Files.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "engine/Time.h"
 #include "engine/audio/Audio.h"
 #include "framework/MonoSingleton.h"
+#include "framework/StaticReset.h"
 #include "game/SoundManager.h"
 
 namespace {
@@ -15,19 +16,12 @@ namespace {
 class CardSoundTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Engine::Reset();
-        Tamri::ResetSingletonsForTests();
+        Tamri::ResetAll();
         engine::Time::SetFixedClock(true);
-        engine::PlayerPrefs::Reset();
-        Tamri::SoundObjectBase::ResetForTests();
-        engine::Audio::Reset();
         engine::Audio::SetSilent(true);
     }
     void TearDown() override {
-        engine::Audio::Reset();
-        Tamri::SoundObjectBase::ResetForTests();
-        engine::Engine::Reset();
-        Tamri::ResetSingletonsForTests();
+        Tamri::ResetAll();
     }
 };
 

@@ -172,7 +172,7 @@ TEST_F(FlowTest, ChongtongStopWinsAtOnce) {
 }
 
 TEST(RemoteKeys, ValuesThatDoNotParseOrAreOutOfRangeGiveTheDefaults) {
-    Tamri::FirebaseConfig::ResetForTests();
+    Tamri::FirebaseConfig::ResetStatics();
     FirebaseGostop::InstallBuiltInPresets();
     const PlaySpeed fast = FirebaseGostop::BuiltInPreset(SPEED::SPEED_FAST);
     PlaySpeed remote = fast.Scaled(2.f);
@@ -200,7 +200,7 @@ TEST(RemoteKeys, ValuesThatDoNotParseOrAreOutOfRangeGiveTheDefaults) {
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->PickValue(), 150);
     EXPECT_EQ(FirebaseGostop::GetAdvantageLevel(), 12);
-    Tamri::FirebaseConfig::ResetForTests();
+    Tamri::FirebaseConfig::ResetStatics();
 }
 
 } // namespace

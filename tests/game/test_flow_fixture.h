@@ -20,15 +20,14 @@
 #include "engine/Time.h"
 #include "framework/MonoSingleton.h"
 #include "framework/NetworkStatus.h"
-#include "game/HandRunner.h"
 #include "game/AIPlayManager.h"
+#include "game/CommonUI.h"
 #include "game/FirebaseGostop.h"
-#include "game/GameLinks.h"
 #include "game/GameScene.h"
-#include "game/HeadlessAnswerer.h"
 #include "game/PlayBoard.h"
 #include "game/PlayManager.h"
-#include "game/RulesData.h"
+#include "game/rules/GameLinks.h"
+#include "game/rules/RulesData.h"
 #include "platform/Files.h"
 #include "platform/GamesService.h"
 #include "platform/Settings.h"
@@ -36,13 +35,14 @@
 #include "services/FirebaseConfig.h"
 #include "services/FirebaseManager.h"
 #include "services/UIRequestReview.h"
-#include "ui/game/CommonUI.h"
+#include "sim/HandRunner.h"
+#include "sim/HeadlessAnswerer.h"
 
 namespace flowtest {
 
 using namespace Pelmora;
 
-inline void ResetAll() { HandRunner::ResetGameState(); }
+inline void ResetAll() { Tamri::ResetAll(); }
 
 class FlowTest : public ::testing::Test {
 protected:

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "game/HandRunner.h"
 #include "platform/Files.h"
 #include "platform/Settings.h"
+#include "sim/HandRunner.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <set>
 #include <sstream>
 
-#include "game/CardGroup.h"
+#include "game/rules/CardGroup.h"
 #include "tests/game/test_flow_fixture.h"
 
 namespace Pelmora {

@@ -3,7 +3,7 @@
 // multiplier, go then stop, and the super bet after five hands.
 #include "tests/game/test_hand_fixture.h"
 
-#include "game/Level.h"
+#include "game/rules/Level.h"
 
 namespace flowtest {
 namespace {

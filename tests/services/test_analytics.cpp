@@ -13,6 +13,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/PlayerPrefs.h"
+#include "framework/StaticReset.h"
 #include "platform/Analytics.h"
 #include "platform/Files.h"
 #include "platform/Settings.h"
@@ -67,18 +68,14 @@ protected:
 class AnalyticsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Engine::Reset();
-        engine::PlayerPrefs::Reset();
+        Tamri::ResetAll();
         platform::Settings::Reset();
-        FirebaseManager::ResetForTests();
         char tmpl[] = "/tmp/pelmora-fb-XXXXXX";
         root = mkdtemp(tmpl);
         platform::Files::SetDataDir(root);
     }
     void TearDown() override {
-        FirebaseManager::ResetForTests();
-        engine::Engine::Reset();
-        engine::PlayerPrefs::Reset();
+        Tamri::ResetAll();
         platform::Settings::Reset();
         std::error_code ec;
         fs::remove_all(root, ec);

@@ -10,6 +10,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Time.h"
+#include "framework/StaticReset.h"
 #include "platform/RemoteConfig.h"
 #include "platform/Settings.h"
 #include "services/FirebaseConfig.h"
@@ -21,20 +22,19 @@ using Tamri::FirebaseConfig;
 class RemoteConfigTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Engine::Reset();
+        Tamri::ResetAll();
         engine::Time::SetFixedClock(true);
         platform::Settings::Reset();
-        FirebaseConfig::ResetForTests();
     }
     void TearDown() override {
         if (m_server) {
             m_server->stop();
             m_thread.join();
         }
-        FirebaseConfig::ResetForTests();
+        FirebaseConfig::ResetStatics();
         platform::Settings::Reset();
         engine::Time::SetFixedClock(false);
-        engine::Engine::Reset();
+        Tamri::ResetAll();
     }
     void Serve(std::string body, int status = 200) {
         m_server = std::make_unique<httplib::Server>();
@@ -84,7 +84,7 @@ TEST_F(RemoteConfigTest, FailuresLeaveTheDefaults) {
     for (const Case& c : {Case{"not json", "{oops", 200, true}, Case{"not an object", "[1,2]", 200, true},
                           Case{"http error", "{}", 500, true}, Case{"refused", "", 0, false}}) {
         SCOPED_TRACE(c.name);
-        FirebaseConfig::ResetForTests();
+        FirebaseConfig::ResetStatics();
         if (c.serve) {
             Serve(c.body, c.status);
         } else {

@@ -22,6 +22,7 @@
 #include "engine/Time.h"
 #include "engine/ui/Build.h"
 #include "framework/MonoSingleton.h"
+#include "framework/StaticReset.h"
 #include "framework/TimeManager.h"
 #include "platform/Files.h"
 #include "platform/GamesService.h"
@@ -80,18 +81,9 @@ protected:
         std::filesystem::remove_all(m_dir, ec);
     }
     static void Reset() {
-        engine::Engine::Reset();
-        ResetSingletonsForTests();
-        FirebaseConfig::ResetForTests();
-        FirebaseCouponBox::ResetForTests();
-        FirebaseCloudMailBox::ResetForTests();
-        FirebaseNoticeBoard::ResetForTests();
-        CloudManager::ResetForTests();
+        Tamri::ResetAll();
         CloudManager::onLoadComplete.DeleteAll();
-        TimeManager::ResetForTests();
-        platform::GamesService::Reset();
         engine::Time::SetFixedClock(true);
-        engine::PlayerPrefs::Reset();
         platform::Settings::Reset();
     }
     static void SetNow(const DateTime& local) {
@@ -195,7 +187,7 @@ TEST_F(InboxTest, CouponOutcomesByRecordAndPeriod) {
             EXPECT_EQ(log.failed[0].second, c.error);
             EXPECT_FALSE(FirebaseCouponBox::IsCouponRewarded(c.code));
         }
-        FirebaseCouponBox::ResetForTests();
+        FirebaseCouponBox::ResetStatics();
         FirebaseCouponBox::s_couponSaves().value(std::make_shared<std::vector<std::string>>(FirebaseCouponBox::couponSaves()));
     }
 }

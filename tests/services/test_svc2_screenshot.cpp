@@ -11,6 +11,7 @@
 #include "engine/ui/Build.h"
 #include "engine/ui/Screenshot.h"
 #include "framework/MonoSingleton.h"
+#include "framework/StaticReset.h"
 #include "platform/Files.h"
 #include "platform/MediaStore.h"
 #include "platform/Settings.h"
@@ -34,7 +35,7 @@ protected:
     void SetUp() override {
         char t[] = "/tmp/pelmora-shot-XXXXXX";
         m_dir = ::mkdtemp(t);
-        engine::Engine::Reset();
+        Tamri::ResetAll();
         engine::Time::SetFixedClock(true);
         platform::Files::SetDataDir(m_dir);
         DateTime::SetLocalOffsetOverride(engine::TimeSpan(0));
@@ -44,7 +45,7 @@ protected:
         engine::Engine::SetRenderer(m_target->renderer());
     }
     void TearDown() override {
-        engine::Engine::Reset();
+        Tamri::ResetAll();
         engine::Engine::SetRenderer(nullptr);
         m_target.reset();
         DateTime::SetClockOverride(nullptr);

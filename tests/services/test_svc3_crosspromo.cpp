@@ -24,6 +24,7 @@
 #include "engine/ui/Build.h"
 #include "engine/ui/Screenshot.h"
 #include "framework/MonoSingleton.h"
+#include "framework/StaticReset.h"
 #include "platform/Analytics.h"
 #include "platform/Files.h"
 #include "platform/Settings.h"
@@ -85,13 +86,9 @@ public:
         std::filesystem::remove_all(m_dir, ec);
     }
     static void Reset() {
-        engine::Engine::Reset();
-        Tamri::ResetSingletonsForTests();
+        Tamri::ResetAll();
         engine::Time::SetFixedClock(true);
-        engine::PlayerPrefs::Reset();
         platform::Settings::Reset();
-        Tamri::FirebaseManager::ResetForTests();
-        CrossPromotion::ResetForTests();
     }
     static void SetDay(int y, int m, int d) {
         engine::DateTime::SetClockOverride([=] { return engine::DateTime(y, m, d, 13, 0, 0, 0, engine::DateTimeKind::Utc); });
@@ -301,7 +298,7 @@ TEST_F(CrossPromotionTest, FailuresKeepThePopupHidden) {
     };
     for (const Case& c : cases) {
         m_configStatus = 200;
-        CrossPromotion::ResetForTests();
+        CrossPromotion::ResetStatics();
         engine::PlayerPrefs::Reset();
         c.arrange(*this);
         Scene s = Start(1.f);

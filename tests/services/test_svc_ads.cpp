@@ -15,6 +15,7 @@
 #include "engine/ui/Build.h"
 #include "engine/ui/Text.h"
 #include "framework/MonoSingleton.h"
+#include "framework/StaticReset.h"
 #include "framework/TimeManager.h"
 #include "platform/AdNetwork.h"
 #include "platform/Network.h"
@@ -36,18 +37,13 @@ protected:
     void TearDown() override { ResetAll(); }
 
     static void ResetAll() {
-        AdManager::ResetForTests();
-        UIButtonRV::ResetForTests();
-        engine::Engine::Reset();
-        Tamri::ResetSingletonsForTests();
+        Tamri::ResetAll();
         engine::Time::SetFixedClock(true);
-        engine::PlayerPrefs::Reset();
         platform::Settings::Reset();
         platform::Network::SetOverride(platform::NetworkReachability::ReachableViaLocalAreaNetwork);
         platform::Settings::Set("AD_LOAD_DELAY_MS", 0);
         platform::Settings::Set("AD_SPONSOR_SECONDS", 0.0);
         platform::Settings::Set("AD_CONSENT", "granted");
-        Tamri::TimeManager::ResetForTests();
     }
 
     // Lets the network's thread finish, then runs a frame.

@@ -12,6 +12,7 @@
 #include "engine/Time.h"
 #include "engine/ui/Build.h"
 #include "framework/MonoSingleton.h"
+#include "framework/StaticReset.h"
 #include "platform/Files.h"
 #include "platform/GamesService.h"
 #include "platform/Settings.h"
@@ -42,13 +43,9 @@ protected:
         std::filesystem::remove_all(m_dir, ec);
     }
     static void Reset() {
-        engine::Engine::Reset();
-        ResetSingletonsForTests();
-        platform::GamesService::Reset();
+        Tamri::ResetAll();
         engine::Time::SetFixedClock(true);
-        engine::PlayerPrefs::Reset();
         platform::Settings::Reset();
-        UIButtonLeaderboard::ResetForTests();
     }
     template<class T>
     static T* OnButton(engine::ui::Button** control = nullptr) {
@@ -129,7 +126,7 @@ TEST_F(ButtonsTest, LeaderboardClicksWhileSignedOutSignInOnceAndOpenTheOverlayOn
     EXPECT_TRUE(platform::GamesService::Instance().isSignedIn());
     EXPECT_TRUE(UIButtonLeaderboard::isOverlayShown());
     EXPECT_EQ(opened, 1);
-    UIButtonLeaderboard::ResetForTests();   // forget the overlay
+    UIButtonLeaderboard::ResetStatics();   // forget the overlay
     platform::GamesService::Instance().SignOut();
     platform::GamesService::Instance().SignIn(false, nullptr);
     Frames(3);

@@ -21,6 +21,7 @@
 #include "engine/ui/Build.h"
 #include "engine/ui/Screenshot.h"
 #include "framework/MonoSingleton.h"
+#include "framework/StaticReset.h"
 #include "platform/Files.h"
 #include "platform/GamesService.h"
 #include "platform/Settings.h"
@@ -81,13 +82,9 @@ protected:
         std::filesystem::remove_all(m_dir, ec);
     }
     static void Reset() {
-        engine::Engine::Reset();
-        Tamri::ResetSingletonsForTests();
-        platform::GamesService::Reset();
+        Tamri::ResetAll();
         engine::Time::SetFixedClock(true);
-        engine::PlayerPrefs::Reset();
         platform::Settings::Reset();
-        PrizeManager::ResetForTests();
     }
     std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
 

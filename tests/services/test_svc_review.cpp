@@ -12,6 +12,7 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Time.h"
 #include "framework/MonoSingleton.h"
+#include "framework/StaticReset.h"
 #include "platform/Settings.h"
 #include "platform/UrlOpener.h"
 #include "services/UIRequestReview.h"
@@ -33,14 +34,11 @@ protected:
         platform::UrlOpener::SetHandlerForTests(nullptr);
     }
     static void Reset() {
-        engine::Engine::Reset();
-        Tamri::ResetSingletonsForTests();
+        Tamri::ResetAll();
         engine::Time::SetFixedClock(true);
-        engine::PlayerPrefs::Reset();
         platform::Settings::Reset();
         platform::Settings::Set(Tamri::AesEncryptor::kKeySetting, "mossyLanternBowl");
         Tamri::EncryptPrefs::LoadVector();
-        UIRequestReview::ResetForTests();
         Tamri::UIPopupYesNo::onReqOpen.DeleteAll();
         Tamri::UIPopupYesNo::onReqClose.DeleteAll();
     }

@@ -7,6 +7,7 @@
 #include "engine/Time.h"
 #include "engine/ui/Screen.h"
 #include "framework/MonoSingleton.h"
+#include "framework/StaticReset.h"
 #include "framework/TimeManager.h"
 #include "platform/Settings.h"
 #include "ui/framework/UICanvasScaler.h"
@@ -21,14 +22,9 @@ protected:
     void TearDown() override { ResetAll(); }
 
     static void ResetAll() {
-        engine::Engine::Reset();
-        Tamri::ResetSingletonsForTests();
-        engine::ui::Screen::Reset();
+        Tamri::ResetAll();
         engine::Time::SetFixedClock(true);
         platform::Settings::Reset();
-        Tamri::TimeManager::ResetForTests();
-        Tamri::UIEventManager::ResetForTests();
-        Tamri::UICanvasScaler::ResetForTests();
         Tamri::UIFocusObject::ClearFocusedObjects();
         Tamri::UIFocusWindow::ClearFocusedUI();
     }

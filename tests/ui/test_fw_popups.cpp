@@ -35,7 +35,7 @@ protected:
         UIPopupYesNo::onReqOpen.DeleteAll();
         UIPopupYesNo::onReqClose.DeleteAll();
         UIPopup::ClearPopup();
-        GlobalTopUI::ResetForTests();
+        GlobalTopUI::ResetStatics();
     }
     template<class T> T* MakePopup(const char* name, bool pause = false) {
         GameObject* canvas = engine::ui::MakeCanvas(std::string("Canvas_") + name);

@@ -10,10 +10,11 @@
 #include "engine/GameObject.h"
 #include "engine/Time.h"
 #include "framework/MonoSingleton.h"
+#include "framework/StaticReset.h"
 #include "framework/TimeManager.h"
-#include "game/Calculator.h"
-#include "game/Combination.h"
 #include "game/PlayBoard.h"
+#include "game/rules/Calculator.h"
+#include "game/rules/Combination.h"
 #include "ui/game/UIScreenEffectManager.h"
 
 namespace {
@@ -22,12 +23,8 @@ using namespace Pelmora;
 using engine::GameObject;
 
 void ResetAll() {
-    engine::Engine::Reset();
-    Tamri::ResetSingletonsForTests();
-    Tamri::TimeManager::ResetForTests();
-    PlayBoard::ResetStatics();
+    Tamri::ResetAll();
     Calculator::onAddNewCombi.DeleteAll();
-    UIScreenEffectManager::ResetForTests();
 }
 
 class ScreenEffectTest : public ::testing::Test {

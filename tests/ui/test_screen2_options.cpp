@@ -17,13 +17,14 @@
 #include "engine/ui/Text.h"
 #include "framework/FrameRateManager.h"
 #include "framework/MonoSingleton.h"
+#include "framework/StaticReset.h"
 #include "framework/TimeManager.h"
-#include "game/Defines.h"
+#include "game/CommonUI.h"
 #include "game/PlayManager.h"
-#include "game/RecordSave.h"
+#include "game/rules/Defines.h"
+#include "game/rules/RecordSave.h"
 #include "platform/Files.h"
 #include "platform/Settings.h"
-#include "ui/game/CommonUI.h"
 #include "ui/game/UIOptions.h"
 #include "ui/game/UIRecords.h"
 #include "ui/game/UIRuleToggles.h"
@@ -56,14 +57,8 @@ protected:
         std::filesystem::remove_all(m_dir, ec);
     }
     static void ResetAll() {
-        engine::Engine::Reset();
-        Tamri::ResetSingletonsForTests();
-        engine::PlayerPrefs::Reset();
-        Tamri::TimeManager::ResetForTests();
-        Tamri::SoundObjectBase::ResetForTests();
+        Tamri::ResetAll();
         Tamri::FrameRateManager::currentFrameRate.value(0);
-        CommonUI::ResetForTests();
-        PlayManager::ResetStatics();
         RecordSave::onChanged.DeleteAll();
         UIRecord::onShowRecord.DeleteAll();
     }

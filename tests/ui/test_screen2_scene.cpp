@@ -2,7 +2,7 @@
 // driven by taps as a player would.
 #include "tests/ui/test_screen_fixture.h"
 
-#include "game/RecordSave.h"
+#include "game/rules/RecordSave.h"
 #include "ui/game/UIPopups.h"
 #include "ui/game/UIScreenEffectManager.h"
 
@@ -13,10 +13,10 @@ class SideScreenTest : public ScreenTest {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
-        UIScreenEffectManager::ResetForTests();
+        UIScreenEffectManager::ResetStatics();
     }
     void TearDown() override {
-        UIScreenEffectManager::ResetForTests();
+        UIScreenEffectManager::ResetStatics();
         ScreenTest::TearDown();
     }
 };

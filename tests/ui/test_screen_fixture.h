@@ -24,12 +24,14 @@
 #include "engine/ui/Selectable.h"
 #include "framework/MonoSingleton.h"
 #include "framework/NetworkStatus.h"
+#include "framework/StaticReset.h"
 #include "framework/TimeManager.h"
+#include "game/CommonUI.h"
 #include "game/FirebaseGostop.h"
-#include "game/GameLinks.h"
 #include "game/GameScene.h"
 #include "game/PlayBoard.h"
 #include "game/PlayManager.h"
+#include "game/rules/GameLinks.h"
 #include "platform/Files.h"
 #include "platform/GamesService.h"
 #include "platform/Settings.h"
@@ -37,7 +39,6 @@
 #include "services/FirebaseConfig.h"
 #include "services/FirebaseManager.h"
 #include "services/UIRequestReview.h"
-#include "ui/game/CommonUI.h"
 #include "ui/game/GameScreens.h"
 #include "ui/game/UICardGuide.h"
 #include "ui/game/UIInGame.h"
@@ -47,26 +48,7 @@ namespace screentest {
 using namespace Pelmora;
 
 inline void ResetAll() {
-    Tamri::CloudManager::ResetForTests();
-    Tamri::FirebaseManager::ResetForTests();
-    engine::Engine::Reset();
-    Tamri::ResetSingletonsForTests();
-    platform::GamesService::Reset();
-    engine::PlayerPrefs::Reset();
-    Tamri::CloudValue::ResetLayer();
-    Tamri::FirebaseConfig::ResetForTests();
-    Tamri::ADX::AdManager::ResetForTests();
-    Tamri::UIRequestReview::ResetForTests();
-    Tamri::TimeManager::ResetForTests();
-    CommonUI::ResetForTests();
-    PlayManager::ResetStatics();
-    PlayBoard::ResetStatics();
-    FirebaseGostop::onInitializedAll.DeleteAll();
-    GameLinks::Reset();
-    Tamri::NetworkStatus::currentStatus = Tamri::EventEx::Value<Tamri::NetworkReachability>();
-    UIInGame::currentMode = Tamri::EventEx::Value<UIInGame::MODE>(UIInGame::MODE::BOARD);
-    UICardGuide::SetShowProbability(false);
-    Card::onDecorate = nullptr;
+    Tamri::ResetAll();
 }
 
 class ScreenTest : public ::testing::Test {

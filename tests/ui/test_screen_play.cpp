@@ -4,11 +4,11 @@
 
 #include <set>
 
-#include "game/RecordSave.h"
-#include "game/UserDeck.h"
-#include "game/UserHand.h"
-#include "ui/game/UIGamePopups.h"
+#include "game/rules/RecordSave.h"
+#include "game/rules/UserDeck.h"
+#include "game/rules/UserHand.h"
 #include "ui/game/UICardView.h"
+#include "ui/game/UIGamePopups.h"
 
 namespace screentest {
 namespace {

@@ -4,9 +4,14 @@
 
 #include "engine/Time.h"
 #include "framework/Debug.h"
+#include "framework/StaticReset.h"
 #include "ui/framework/UIWindowManager.h"
 
 namespace Tamri {
+
+namespace {
+const StaticReset kResetGlobalTopUI("GlobalTopUI", &GlobalTopUI::ResetStatics, StaticReset::Stage::UIFramework);
+} // namespace
 
 void GlobalTopUI::IncWaiting(int32_t amount, const std::string& name) {
     if (amount <= 0) return;

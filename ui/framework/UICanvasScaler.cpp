@@ -3,9 +3,14 @@
 #include <algorithm>
 
 #include "engine/GameObject.h"
+#include "framework/StaticReset.h"
 #include "ui/framework/UIEventManager.h"
 
 namespace Tamri {
+
+namespace {
+const StaticReset kResetUICanvasScaler("UICanvasScaler", &UICanvasScaler::ResetStatics, StaticReset::Stage::UIFramework);
+} // namespace
 
 using engine::ui::Screen;
 

@@ -32,7 +32,7 @@ public:
     // Follows the height (match 1) on a screen wider than the reference, else the width (0).
     void OnScreenResolution(glm::vec2 resolution);
 
-    static void ResetForTests() { s_referenceResolution = glm::vec2(0.f); s_fReferenceAspectRatio = 1.f; }
+    static void ResetStatics() { s_referenceResolution = glm::vec2(0.f); s_fReferenceAspectRatio = 1.f; }
 
 protected:
     void OnCreate() override;

@@ -1,9 +1,14 @@
 #include "ui/framework/UIEventManager.h"
 
 #include "engine/Input.h"
+#include "framework/StaticReset.h"
 #include "ui/framework/UIFocusObject.h"
 
 namespace Tamri {
+
+namespace {
+const StaticReset kResetUIEventManager("UIEventManager", &UIEventManager::ResetStatics, StaticReset::Stage::UIFramework);
+} // namespace
 
 UIEventManager::Orientation UIEventManager::Normalize(Orientation o) {
     switch (o) {
@@ -40,7 +45,7 @@ void UIEventManager::OnUpdate() {
     }
 }
 
-void UIEventManager::ResetForTests() {
+void UIEventManager::ResetStatics() {
     onScreenOrientation = EventEx::Value<Orientation>{Orientation::Unknown};
     onScreenResolution = EventEx::Value<glm::vec2>{glm::vec2(0.f)};
     onInputEscape.DeleteAll();

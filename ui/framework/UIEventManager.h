@@ -37,7 +37,7 @@ public:
     void OnRectTransformDimensionsChange() override { if (isStarted()) RefreshScreen(); }
 
     // Back to the start state (tests).
-    static void ResetForTests();
+    static void ResetStatics();
 
 protected:
     void OnCreate() override;

@@ -1,8 +1,12 @@
 #include "ui/framework/UIPopupPause.h"
 
-#include "services/AdManager.h"
+#include "framework/StaticReset.h"
 
 namespace Tamri {
+
+namespace {
+const StaticReset kResetUIPopupPause("UIPopupPause", [] { UIPopupPause::onAdClosed.DeleteAll(); }, StaticReset::Stage::UIFramework);
+} // namespace
 
 void UIPopupPause::Open(const EventEx::On<>& onClose) {
     m_pauseHandler.Pause();
@@ -24,14 +28,12 @@ void UIPopupPause::OnTimeOut() { Open(); }
 void UIPopupPause::OnStart() {
     CloseOnFirstRun();
     TimeManager::onTimeOut.Add(EventEx::Bind<&UIPopupPause::OnTimeOut>(this));
-    ADX::AdManager::onClosedVideo.Add(EventEx::Bind<&UIPopupPause::OnClosedRewardVideo>(this));
-    ADX::AdManager::onInterstitialDismissed.Add(EventEx::Bind<&UIPopupPause::OnClosedRewardVideo>(this));
+    onAdClosed.Add(EventEx::Bind<&UIPopupPause::OnClosedRewardVideo>(this));
 }
 
 void UIPopupPause::OnDestroyed() {
     TimeManager::onTimeOut.Delete(EventEx::Bind<&UIPopupPause::OnTimeOut>(this));
-    ADX::AdManager::onClosedVideo.Delete(EventEx::Bind<&UIPopupPause::OnClosedRewardVideo>(this));
-    ADX::AdManager::onInterstitialDismissed.Delete(EventEx::Bind<&UIPopupPause::OnClosedRewardVideo>(this));
+    onAdClosed.Delete(EventEx::Bind<&UIPopupPause::OnClosedRewardVideo>(this));
     m_pauseHandler.Resume();
     UIPopupBase::OnDestroyed();
 }

@@ -5,7 +5,7 @@
 // The pause popup holds a pause token of its own while open, beside the base's (taken only with
 // m_bPauseOnOpen); every way of closing it gives game time back. When a rewarded video or an
 // interstitial ends it closes silently, since the time-out can fire while an advertisement covers
-// the game.
+// the game. The advertising layer, which owns those events, raises onAdClosed at each of them.
 #include "framework/TimeManager.h"
 #include "ui/framework/UIPopupGlobal.h"
 
@@ -21,7 +21,9 @@ public:
     void CloseSilently() override;
     // Listener of TimeManager::onTimeOut.
     virtual void OnTimeOut();
-    // Listener of the advertising manager's video-closed and interstitial-dismissed events.
+    // Raised by the advertising layer when a rewarded video closes or an interstitial is dismissed.
+    static inline EventEx::Type<> onAdClosed;
+    // Listener of onAdClosed.
     void OnClosedRewardVideo() { CloseSilently(); }
 
 protected:

@@ -10,7 +10,7 @@
 #include "engine/Scene.h"
 #include "engine/ui/Build.h"
 #include "framework/FrameRateManager.h"
-#include "game/RulesData.h"
+#include "game/rules/RulesData.h"
 #include "ui/game/UIOptions.h"
 #include "ui/game/UIRecords.h"
 #include "ui/game/UIRuleToggles.h"

@@ -5,10 +5,15 @@
 
 #include "engine/ui/RectUtil.h"
 #include "framework/EventEx.h"
+#include "framework/StaticReset.h"
 #include "game/PlayBoard.h"
 #include "ui/game/UiKit.h"
 
 namespace Pelmora {
+
+namespace {
+const Tamri::StaticReset kResetUICardGuide("UICardGuide", [] { UICardGuide::SetShowProbability(false); }, Tamri::StaticReset::Stage::Screens);
+} // namespace
 
 using Tamri::EventEx::Bind;
 using engine::ui::Color;

@@ -13,7 +13,7 @@
 #include "engine/ui/Text.h"
 #include "framework/CachedMonoBehaviour.h"
 #include "framework/ObservableTypes.h"
-#include "game/Card.h"
+#include "game/rules/Card.h"
 
 namespace Pelmora {
 

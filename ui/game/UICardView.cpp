@@ -6,7 +6,7 @@
 #include "engine/Time.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectUtil.h"
-#include "game/Defines.h"
+#include "game/rules/Defines.h"
 #include "ui/game/UiKit.h"
 
 namespace Pelmora {

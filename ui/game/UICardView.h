@@ -8,8 +8,8 @@
 #include "engine/GameObject.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
-#include "game/Card.h"
-#include "game/UserHand.h"
+#include "game/rules/Card.h"
+#include "game/rules/UserHand.h"
 
 namespace Pelmora {
 

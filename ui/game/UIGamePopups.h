@@ -10,10 +10,10 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "framework/EventEx.h"
-#include "game/Card.h"
-#include "game/Combination.h"
-#include "game/Level.h"
-#include "game/ResultInfo.h"
+#include "game/rules/Card.h"
+#include "game/rules/Combination.h"
+#include "game/rules/Level.h"
+#include "game/rules/ResultInfo.h"
 #include "ui/game/UIPopups.h"
 
 namespace Pelmora {

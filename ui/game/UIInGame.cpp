@@ -3,14 +3,19 @@
 #include "engine/Engine.h"
 #include "engine/ui/Screen.h"
 #include "framework/GameObjectExtensions.h"
-#include "game/Defines.h"
+#include "framework/StaticReset.h"
+#include "game/CommonUI.h"
 #include "game/FirebaseGostop.h"
 #include "game/PlayManager.h"
+#include "game/rules/Defines.h"
 #include "services/FirebaseManager.h"
 #include "ui/framework/UIEventManager.h"
-#include "ui/game/CommonUI.h"
 
 namespace Pelmora {
+
+namespace {
+const Tamri::StaticReset kResetUIInGame("UIInGame", [] { UIInGame::currentMode = Tamri::EventEx::Value<UIInGame::MODE>(UIInGame::MODE::BOARD); }, Tamri::StaticReset::Stage::Screens);
+} // namespace
 
 using Tamri::EventEx::Bind;
 

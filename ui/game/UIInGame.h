@@ -13,9 +13,9 @@
 #include "framework/EventEx.h"
 #include "framework/ObservableTypes.h"
 #include "framework/TimeManager.h"
-#include "game/Level.h"
 #include "game/PlayBoard.h"
-#include "game/RecordSave.h"
+#include "game/rules/Level.h"
+#include "game/rules/RecordSave.h"
 
 namespace Pelmora {
 

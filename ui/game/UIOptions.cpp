@@ -2,9 +2,9 @@
 
 #include "data/SoundObject.h"
 #include "framework/FrameRateManager.h"
-#include "game/Defines.h"
+#include "game/CommonUI.h"
 #include "game/PlayManager.h"
-#include "ui/game/CommonUI.h"
+#include "game/rules/Defines.h"
 #include "ui/game/UIRecords.h"
 
 namespace Pelmora {

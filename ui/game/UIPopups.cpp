@@ -1,11 +1,11 @@
 #include "ui/game/UIPopups.h"
 
 #include "data/SoundObject.h"
-#include "game/Defines.h"
+#include "game/CommonUI.h"
 #include "game/PlayBoard.h"
 #include "game/PlayManager.h"
+#include "game/rules/Defines.h"
 #include "services/UIRequestReview.h"
-#include "ui/game/CommonUI.h"
 
 namespace Pelmora {
 

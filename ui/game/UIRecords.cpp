@@ -4,8 +4,8 @@
 
 #include "data/TextFormat.h"
 #include "framework/GameObjectExtensions.h"
-#include "game/Defines.h"
 #include "game/PlayManager.h"
+#include "game/rules/Defines.h"
 
 namespace Pelmora {
 

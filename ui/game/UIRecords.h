@@ -7,7 +7,7 @@
 #include "engine/ui/Text.h"
 #include "framework/EventEx.h"
 #include "framework/ObservableTypes.h"
-#include "game/RecordSave.h"
+#include "game/rules/RecordSave.h"
 
 namespace Pelmora {
 

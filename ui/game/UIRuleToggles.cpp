@@ -1,6 +1,6 @@
 #include "ui/game/UIRuleToggles.h"
 
-#include "game/Defines.h"
+#include "game/rules/Defines.h"
 
 namespace Pelmora {
 

@@ -1,7 +1,7 @@
 #include "ui/game/UIScreenEffect.h"
 
 #include "engine/Time.h"
-#include "game/Defines.h"
+#include "game/rules/Defines.h"
 #include "ui/game/UIGamePopups.h"
 
 namespace Pelmora {

@@ -3,11 +3,16 @@
 #include <algorithm>
 
 #include "engine/Time.h"
-#include "game/Calculator.h"
+#include "framework/StaticReset.h"
 #include "game/PlayBoard.h"
 #include "game/SoundManager.h"
+#include "game/rules/Calculator.h"
 
 namespace Pelmora {
+
+namespace {
+const Tamri::StaticReset kResetUIScreenEffectManager("UIScreenEffectManager", &UIScreenEffectManager::ResetStatics, Tamri::StaticReset::Stage::Screens);
+} // namespace
 
 using Tamri::EventEx::Bind;
 
@@ -137,7 +142,7 @@ bool UIScreenEffectManager::PlayNext() {
     return true;
 }
 
-void UIScreenEffectManager::ResetForTests() {
+void UIScreenEffectManager::ResetStatics() {
     s_queueEffects.clear();
     s_fxPlaying = nullptr;
 }

@@ -17,7 +17,7 @@
 #include "engine/ui/Text.h"
 #include "framework/CachedMonoBehaviour.h"
 #include "framework/EventEx.h"
-#include "game/Combination.h"
+#include "game/rules/Combination.h"
 
 namespace Pelmora {
 
@@ -127,7 +127,7 @@ public:
     engine::Routine CoPlayScreenEffects(Tamri::EventEx::On<> onDone);
 
     // Forgets the queue and the last played effect (tests).
-    static void ResetForTests();
+    static void ResetStatics();
 
 protected:
     void OnStart() override;

@@ -2,10 +2,10 @@
 
 #include "framework/GameObjectExtensions.h"
 #include "framework/StringExtensions.h"
-#include "game/Calculator.h"
-#include "game/Defines.h"
 #include "game/PlayBoard.h"
-#include "game/UserDeck.h"
+#include "game/rules/Calculator.h"
+#include "game/rules/Defines.h"
+#include "game/rules/UserDeck.h"
 
 namespace Pelmora {
 

@@ -1,0 +1,222 @@
+#include "game/rules/Calculator.h"
+
+#include <algorithm>
+
+#include "engine/GameObject.h"
+#include "framework/StaticReset.h"
+#include "game/rules/CardGroup.h"
+#include "game/rules/Defines.h"
+#include "game/rules/Saturate.h"
+#include "game/rules/UserDeck.h"
+
+namespace Pelmora {
+
+namespace {
+const Tamri::StaticReset kResetCalculator("Calculator", [] {
+    Calculator::onChangedCombiInfos.DeleteAll();
+    Calculator::onAddNewCombi.DeleteAll();
+}, Tamri::StaticReset::Stage::GameRules);
+} // namespace
+
+// ---------------------------------------------------------------- Calculator
+
+void Calculator::SetEnemy(CardGroup* enemyGroup, UserDeck* enemyDeck) {
+    m_enemyGroup = enemyGroup;
+    m_enemyDeck = enemyDeck;
+}
+
+void Calculator::SetGroup(CardGroup* group) { m_group = group; }
+
+CardGroup* Calculator::group() const { return m_group.get(); }
+CardGroup* Calculator::enemyGroup() const { return m_enemyGroup.get(); }
+UserDeck* Calculator::enemyDeck() const { return m_enemyDeck.get(); }
+
+const CardList* Calculator::cards() const {
+    const CardGroup* g = m_group.get();
+    return g ? &g->cards() : nullptr;
+}
+
+void Calculator::OnStart() {
+    if (!m_group) m_group = gameObject().GetComponent<CardGroup>();
+    if (m_bSubscribed) return;
+    m_bSubscribed = true;
+    CardGroup::onAddCard.Add(Tamri::EventEx::Bind<&Calculator::OnAddCard>(this));
+    CardGroup::onDelCard.Add(Tamri::EventEx::Bind<&Calculator::OnDelCard>(this));
+    onChangedCombiInfos.Add(Tamri::EventEx::Bind<&Calculator::OnChangedCombiInfos>(this));
+}
+
+void Calculator::OnDestroyed() {
+    if (!m_bSubscribed) return;
+    m_bSubscribed = false;
+    CardGroup::onAddCard.Delete(Tamri::EventEx::Bind<&Calculator::OnAddCard>(this));
+    CardGroup::onDelCard.Delete(Tamri::EventEx::Bind<&Calculator::OnDelCard>(this));
+    onChangedCombiInfos.Delete(Tamri::EventEx::Bind<&Calculator::OnChangedCombiInfos>(this));
+}
+
+int64_t Calculator::bakMultiplier() const {
+    int64_t product = 1;
+    for (const auto& e : m_lstCombiInfos)
+        if (const auto* bak = dynamic_cast<const CombiBakInfo*>(e.get())) product = Saturate::Mul(product, bak->bakMultiplier());
+    return product;
+}
+
+void Calculator::ClearCombies() {
+    m_iScore = 0;
+    m_lstCombiInfos.clear();
+    m_lstCombiBySelf = CombiList{};
+    m_lstCombiByEnemy = CombiList{};
+    onChangedCombiInfos.Call(this, &m_lstCombiInfos, nullptr);
+}
+
+CombiInfoPtr Calculator::GetCombiInfo(const std::string& szName) const {
+    for (const auto& e : m_lstCombiInfos)
+        if (e && e->name() == szName) return e;
+    return nullptr;
+}
+
+std::optional<CombiList> Calculator::CheckCombinations(const CombinationList* combinations, const CardList* cards, Card* newCard,
+                                                       UserDeck* enemyDeck) {
+    (void)newCard;
+    if (!combinations || !cards) return std::nullopt;
+    CombiList out;
+    out.reserve(combinations->size());
+    for (const auto& c : *combinations) {
+        if (!c) continue;
+        CombiInfoPtr info = c->GetCombiInfo(cards, enemyDeck);
+        if (!info) continue;
+        out.push_back(info);
+        if (!GetCombiInfo(info->name())) onAddNewCombi.Call(this, info);
+    }
+    return out;
+}
+
+bool Calculator::RefreshCombiInfos(std::optional<CombiList>& stored, std::optional<CombiList>&& newList) {
+    if (!stored) {
+        if (!newList) return false;
+        stored = std::move(newList);
+        return true;
+    }
+    if (!newList) {
+        if (stored->empty()) return false;
+        stored->clear();
+        return true;
+    }
+    if (stored->size() == newList->size()) {
+        const bool same = std::all_of(stored->begin(), stored->end(), [&](const CombiInfoPtr& s) {
+            return std::any_of(newList->begin(), newList->end(), [&](const CombiInfoPtr& n) { return s && s->Equals(n.get()); });
+        });
+        if (same) return false;
+    }
+    stored = std::move(newList);
+    return true;
+}
+
+void Calculator::UpdateCombiInfos(Card* newCard) {
+    int64_t total = 0;
+    m_lstCombiInfos.clear();
+    for (const auto* part : {&m_lstCombiBySelf, &m_lstCombiByEnemy}) {
+        if (!*part) continue;
+        for (const auto& e : **part) {
+            if (!e) continue;
+            m_lstCombiInfos.push_back(e);
+            total = Saturate::Add(total, e->score());
+        }
+    }
+    m_iScore = Saturate::ToInt(total);
+    onUpdatedCombiInfo.Call(this);
+    onChangedCombiInfos.Call(this, &m_lstCombiInfos, newCard);
+}
+
+void Calculator::OnAddCard(CardGroup* newGroup, Card* newCard) {
+    CardGroup* g = m_group.get();
+    if (!g || g != newGroup) return;
+    const CardList* list = &g->cards();
+    const bool self = RefreshCombiInfos(m_lstCombiBySelf, CheckCombinations(&m_lstCombinations, list, newCard, nullptr));
+    const bool enemy =
+        RefreshCombiInfos(m_lstCombiByEnemy, CheckCombinations(&m_lstEnemyRelatedCombinations, list, newCard, m_enemyDeck.get()));
+    if (self || enemy) UpdateCombiInfos(newCard);
+}
+
+void Calculator::OnDelCard(CardGroup* newGroup, Card* newCard) {
+    (void)newCard;
+    OnAddCard(newGroup, nullptr);
+}
+
+void Calculator::OnChangedCombiInfos(Calculator* newCalculator, const CombiList* newCombiInfos, Card* newCard) {
+    (void)newCombiInfos;
+    (void)newCard;
+    CardGroup* g = m_group.get();
+    if (!g || !newCalculator) return;
+    CardGroup* watched = m_enemyGroup.get();
+    if (!watched || watched != newCalculator->group()) return;
+    if (RefreshCombiInfos(m_lstCombiByEnemy,
+                          CheckCombinations(&m_lstEnemyRelatedCombinations, &g->cards(), nullptr, m_enemyDeck.get())))
+        UpdateCombiInfos(nullptr);
+}
+
+// ---------------------------------------------------------------- CalculatorDeck
+
+int64_t CalculatorDeck::bakMultiplier() const {
+    int64_t product = 1;
+    for (const auto& e : m_lstCombiInfos)
+        if (const auto* bak = dynamic_cast<const CombiBakInfo*>(e.get())) product = Saturate::Mul(product, bak->bakMultiplier());
+    return product;
+}
+
+void CalculatorDeck::ClearCombies() {
+    m_iScore = 0;
+    m_lstCombiInfos.clear();
+}
+
+CombiInfoPtr CalculatorDeck::GetCombiInfo(const std::string& szName) const {
+    for (const auto& e : m_lstCombiInfos)
+        if (e && e->name() == szName) return e;
+    return nullptr;
+}
+
+bool CalculatorDeck::OnStartRound(IPlayBoard* board) {
+    ClearCombies();
+    if (!m_combiRound) return false;
+    return m_combiRound->OnStartRound(board) != nullptr;
+}
+
+bool CalculatorDeck::ApplyRoundCombiInfo() {
+    if (!m_combiRound) return false;
+    CombiInfoPtr info = m_combiRound->Info();
+    if (!info) return false;
+    m_iScore = Saturate::ToInt(Saturate::Add(m_iScore, info->score()));
+    m_lstCombiInfos.push_back(info);
+    return true;
+}
+
+// ---------------------------------------------------------------- CalculatorText
+
+std::string CalculatorText::GetDescription(const Calculator* calculator) {
+    if (!calculator) return {};
+    const int score = calculator->score();
+    const std::string scorePart = score > 0 ? Defines::Text::FormatNumber(Defines::Text::SCORE_TO_STRING, score) : std::string();
+    std::string names;
+    for (const auto& e : calculator->combiInfos()) {
+        if (!e || dynamic_cast<const CombiCountInfo*>(e.get())) continue;
+        if (!names.empty()) names += Defines::Text::DELIMETER_COMMA;
+        names += e->name();
+    }
+    std::string text = names.empty() ? scorePart : scorePart + " (" + names + ")";
+    if (!text.empty()) text = "- " + text;
+    return text;
+}
+
+void CalculatorText::Initialize(const Calculator* calculator) const {
+    if (!m_txtDescription) return;
+    if (m_clearChildren && m_createChild && calculator && calculator->cards()) {
+        m_clearChildren();
+        const CardList* cards = calculator->cards();
+        for (const auto& c : *cards)
+            if (const Card* x = c.get(); x && !x->sprite().empty()) m_createChild(x->sprite());
+        if (m_gridSpacing)
+            m_gridSpacing(static_cast<int>(cards->size()) > m_iLimitCardCount ? m_vecLimitGridSpacing : glm::vec2(0.f));
+    }
+    m_txtDescription(GetDescription(calculator));
+}
+
+} // namespace Pelmora

@@ -1,0 +1,109 @@
+#pragma once
+// A Calculator watches one captured-card group of one player and keeps the combinations its
+// cards make: its own combinations (the group's cards alone) and its opponent-related ones
+// (penalties and one-card-short warnings, which also look at the opposing deck). Whenever a card
+// enters or leaves its group, or the opposing group's calculator changes, it re-checks and tells
+// the owning deck and the screens. CalculatorDeck keeps a deck's round combination (chongtong).
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+#include <glm/vec2.hpp>
+
+#include "engine/Component.h"
+#include "game/rules/Combination.h"
+#include "game/rules/GameEvents.h"
+
+namespace Pelmora {
+
+class CardGroup;
+class UserDeck;
+
+class Calculator : public engine::Component {
+public:
+    // Declared for the screens; never raised.
+    static inline EventType<Calculator*> onClear;
+    // The calculator's held combinations were rebuilt or cleared (the card that caused it, or
+    // none for a removal, an opponent's change or a clear).
+    static inline EventType<Calculator*, const CombiList*, Card*> onChangedCombiInfos;
+    // A check found a combination whose name the calculator did not hold.
+    static inline EventType<Calculator*, CombiInfoPtr> onAddNewCombi;
+    // This calculator's held combinations were rebuilt (not on a clear).
+    EventType<Calculator*> onUpdatedCombiInfo;
+
+    // ---- editor data ----
+    CombinationList m_lstCombinations;
+    CombinationList m_lstEnemyRelatedCombinations;
+    void SetEnemy(CardGroup* enemyGroup, UserDeck* enemyDeck);
+    void SetGroup(CardGroup* group);
+
+    virtual int score() const { return m_iScore; }
+    virtual const CombiList& combiInfos() const { return m_lstCombiInfos; }
+    // The product of the held penalties' multipliers; 1 without any.
+    virtual int64_t bakMultiplier() const;
+    virtual void ClearCombies();
+    virtual CombiInfoPtr GetCombiInfo(const std::string& szName) const;
+
+    CardGroup* group() const;
+    CardGroup* enemyGroup() const;
+    UserDeck* enemyDeck() const;
+    const CardList* cards() const;
+
+    std::optional<CombiList> CheckCombinations(const CombinationList* combinations, const CardList* cards, Card* newCard,
+                                               UserDeck* enemyDeck);
+    static bool RefreshCombiInfos(std::optional<CombiList>& stored, std::optional<CombiList>&& newList);
+    void UpdateCombiInfos(Card* newCard);
+    void OnAddCard(CardGroup* newGroup, Card* newCard);
+    void OnDelCard(CardGroup* newGroup, Card* newCard);
+    void OnChangedCombiInfos(Calculator* newCalculator, const CombiList* newCombiInfos, Card* newCard);
+
+protected:
+    void OnStart() override;
+    void OnDestroyed() override;
+
+private:
+    engine::Ref<CardGroup> m_enemyGroup;
+    engine::Ref<UserDeck> m_enemyDeck;
+    engine::Ref<CardGroup> m_group;
+    int m_iScore = 0;
+    CombiList m_lstCombiInfos;
+    std::optional<CombiList> m_lstCombiBySelf;
+    std::optional<CombiList> m_lstCombiByEnemy;
+    bool m_bSubscribed = false;
+};
+
+class CalculatorDeck : public engine::Component {
+public:
+    std::shared_ptr<CombiRound> m_combiRound;
+
+    virtual int score() const { return m_iScore; }
+    virtual const CombiList& combiInfos() const { return m_lstCombiInfos; }
+    virtual int64_t bakMultiplier() const;
+    virtual void ClearCombies();
+    virtual CombiInfoPtr GetCombiInfo(const std::string& szName) const;
+    // Clears, then lets the round combination check the board; true when it found one.
+    bool OnStartRound(IPlayBoard* board);
+    // Adds the round combination's points and the combination itself; false without one.
+    bool ApplyRoundCombiInfo();
+
+private:
+    int m_iScore = 0;
+    CombiList m_lstCombiInfos;
+};
+
+// One row of the deck-detail panel. The screens give it their text, image maker and grid.
+struct CalculatorText {
+    std::function<void(const std::string&)> m_txtDescription;   // sets the row's text
+    std::function<void()> m_clearChildren;                      // the child maker: remove the images
+    std::function<void(const std::string&)> m_createChild;      // the child maker: one image of a picture
+    std::function<void(glm::vec2)> m_gridSpacing;               // the grid's spacing
+    int m_iLimitCardCount = 0;
+    glm::vec2 m_vecLimitGridSpacing{0.f};
+
+    void Initialize(const Calculator* calculator) const;
+    // The row's text: "- 3점 (홍단, 고도리)", empty without points or named combinations.
+    static std::string GetDescription(const Calculator* calculator);
+};
+
+} // namespace Pelmora

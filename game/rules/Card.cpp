@@ -1,0 +1,342 @@
+#include "game/rules/Card.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/GameObject.h"
+#include "engine/Time.h"
+#include "framework/Debug.h"
+#include "framework/StaticReset.h"
+#include "game/rules/GameLinks.h"
+
+namespace Pelmora {
+
+namespace {
+const Tamri::StaticReset kResetCard("Card", [] { Card::onDecorate = nullptr; }, Tamri::StaticReset::Stage::GameRules);
+} // namespace
+
+namespace {
+float Progress(double start, float duration) {
+    const double p = (engine::Time::time() - start) / static_cast<double>(duration);
+    return static_cast<float>(std::clamp(p, 0.0, 1.0));
+}
+float FoldAngle(float a) {
+    a = std::fmod(a, 360.f);
+    if (a > 180.f) a -= 360.f;
+    if (a < -180.f) a += 360.f;
+    return a;
+}
+} // namespace
+
+Card::Card(int number, TYPE type, int peeScore, std::string face)
+    : m_iNumber(number), m_eType(type), m_iPeeScore(peeScore), m_szFace(std::move(face)) {}
+
+Card::~Card() = default;
+
+void Card::SetData(int number, TYPE type, int peeScore, std::string face) {
+    m_iNumber = number;
+    m_eType = type;
+    m_iPeeScore = peeScore;
+    m_szFace = std::move(face);
+}
+
+Card* Card::Instantiate(const Card* prefab, engine::Transform* parent) {
+    if (!prefab) return nullptr;
+    char name[32];
+    std::snprintf(name, sizeof name, "Card_%04d", prefab->ID());
+    engine::GameObject* go = parent ? engine::GameObject::Create(name, parent, true) : engine::GameObject::Create(name, true);
+    if (!go) return nullptr;
+    if (auto* from = prefab->rectTransform() ? prefab->rectTransform() : prefab->gameObject().rectTransform())
+        if (auto* to = go->rectTransform()) to->sizeDelta = from->sizeDelta;
+    if (onDecorate) onDecorate(*go);
+    Card* card = prefab->isBombCard() ? static_cast<Card*>(go->AddComponent<CardBomb>()) : go->AddComponent<Card>();
+    card->SetData(prefab->m_iNumber, prefab->m_eType, prefab->m_iPeeScore, prefab->m_szFace);
+    return card;
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void Card::OnCreate() {
+    m_rectTransform = gameObject().rectTransform();
+    m_animator = gameObject().GetComponent<CardVisual>();
+}
+
+void Card::OnStart() {
+    ShowGuide(false);
+    ApplyOpen();
+    if (auto* g = m_uiGuide.get()) g->SetState(m_eGuideState);
+    m_bSeeThrough.SetUpdater(Tamri::EventEx::Bind<&Card::ApplySeeThrough>(this), true);
+}
+
+void Card::OnDestroyed() {
+    m_bSeeThrough.DelUpdater();
+}
+
+// ---------------------------------------------------------------- face and back
+
+bool Card::isAnimating() const {
+    const CardVisual* v = m_animator.get();
+    return v != nullptr && v->animatorEnabled();
+}
+
+void Card::isOpened(bool value) {
+    if (value == m_isOpened) return;
+    m_isOpened = value;
+    ApplyOpen();
+}
+
+void Card::ApplyOpen() {
+    CardVisual* v = m_animator.get();
+    if (!v) return;
+    v->SetAnimatorEnabled(true);
+    v->SetAnimatorSpeed(openSpeed > 0.f ? openSpeed : 1.f);
+    v->SetAnimatorBool(Defines::Animation::Hash::isOpen(), m_isOpened);
+}
+
+void Card::FinishOpen() {
+    if (CardVisual* v = m_animator.get()) {
+        v->SetAnimatorEnabled(false);
+        v->SetBackShown(false);
+    }
+    transform().SetLocalRotation(glm::quat(1.f, 0.f, 0.f, 0.f));
+}
+
+void Card::ApplySeeThrough() {
+    CardVisual* v = m_animator.get();
+    if (!v || !v->hasBack()) return;
+    v->SetBackColor(1.f, 1.f, 1.f, m_bSeeThrough.value() ? 0.5f : 1.f);
+}
+
+// ---------------------------------------------------------------- type and hints
+
+bool Card::CheckGroup() {
+    m_bTypeSelecting = IsTypeSelectable(this);
+    return m_bTypeSelecting;
+}
+
+void Card::SetType(TYPE newType) {
+    m_bTypeSelecting = false;
+    m_eType = newType;
+}
+
+CardGuide* Card::guide() const { return m_uiGuide.get(); }
+
+void Card::SetGuideState(GUIDE_STATE state) {
+    if (state == m_eGuideState) return;
+    m_eGuideState = state;
+    if (auto* g = m_uiGuide.get()) g->SetState(state);
+}
+
+void Card::AddGuide(const CardGuideTemplate& guideTemplate) {
+    if (m_uiGuide || isBonusPee() || !guideTemplate) return;
+    m_uiGuide = guideTemplate(*this);
+}
+
+void Card::ShowGuide(bool show) {
+    if (auto* g = m_uiGuide.get()) g->ShowGuide(show);
+}
+
+void Card::SetEnemyShake(bool shake) {
+    if (auto* g = m_uiGuide.get()) g->SetEnemyShake(shake);
+}
+
+void Card::SetCombiProp(float kiss, float dbl, float ppeok) {
+    if (auto* g = m_uiGuide.get()) g->SetCombiProp(kiss, dbl, ppeok);
+}
+
+engine::Routine Card::CoSortOrder() {
+    co_yield nullptr;   // after this frame's layout
+    CardGuide* g = m_uiGuide.get();
+    engine::Transform* parent = transform().parent();
+    if (g && parent) g->SetSortOrder(parent->childCount() - transform().GetSiblingIndex());
+}
+
+void Card::UpdateGuideSortOrder() {
+    if (isActiveAndEnabled() && !isDestroying()) {
+        StartRoutine(CoSortOrder());
+        return;
+    }
+    CardGuide* g = m_uiGuide.get();
+    engine::Transform* parent = transform().parent();
+    if (g && parent) g->SetSortOrder(parent->childCount() - transform().GetSiblingIndex());
+}
+
+void Card::SetClickCallback(const EventOn<Card*>& onClick) {
+    m_onClickCard.Set(onClick);
+}
+
+void Card::PlayMoveSound() {
+    if (GameLinks::playTakeSound) GameLinks::playTakeSound();
+}
+
+void Card::OnClickCard() {
+    if (m_eGuideState != GUIDE_STATE::SHAKE) {
+        m_onClickCard.Call(this);
+        return;
+    }
+    if (GameLinks::IsConfirmShake()) {
+        if (GameLinks::choiceShake) GameLinks::choiceShake(this);
+    } else if (GameLinks::reqShake) {
+        GameLinks::reqShake(this);
+    }
+}
+
+void CardBomb::OnClickCard() {
+    if (GameLinks::reqThrowCard) GameLinks::reqThrowCard(this);
+}
+
+// ---------------------------------------------------------------- motion
+
+void Card::StopSlot(MotionSlot& slot, bool finished) {
+    if (!slot.running) return;
+    slot.running = false;
+    ++slot.serial;   // the stopped routine no longer ends the slot
+    engine::RoutineHandle h = slot.handle;
+    slot.handle = {};
+    StopRoutine(h);
+    std::function<void()> cb = std::move(slot.onFinished);
+    slot.onFinished = nullptr;
+    if (finished && cb) cb();
+}
+
+void Card::EndSlot(MotionSlot& slot, uint64_t serial) {
+    if (slot.serial != serial || !slot.running) return;
+    slot.running = false;
+    slot.handle = {};
+    std::function<void()> cb = std::move(slot.onFinished);
+    slot.onFinished = nullptr;
+    if (cb) cb();
+}
+
+void Card::StartSlot(MotionSlot& slot, engine::Routine (Card::*make)(uint64_t, MotionSlot*), std::function<void()> onFinished) {
+    slot.onFinished = std::move(onFinished);
+    slot.running = true;
+    const uint64_t serial = ++slot.serial;
+    engine::Routine r = (this->*make)(serial, &slot);
+    if (!isActiveAndEnabled() || isDestroying()) {
+        // No frames run for this card: the motion completes now.
+        const bool was = instantMotion;
+        instantMotion = true;
+        while (r.MoveNext()) {}
+        instantMotion = was;
+        return;
+    }
+    engine::RoutineHandle h = StartRoutine(std::move(r));
+    if (slot.serial == serial && slot.running) slot.handle = h;
+}
+
+engine::Routine Card::CoMove(uint64_t serial, MotionSlot* slot) {
+    engine::Transform& self = transform();
+    const engine::Ref<engine::GameObject> target = m_moveTarget;
+    const glm::vec3 offset = m_moveOffset;
+    const float duration = m_moveDuration;
+    const glm::vec3 start = self.position();
+    const double t0 = engine::Time::time();
+    for (;;) {
+        engine::GameObject* go = target.get();
+        if (!go) break;
+        const glm::vec3 end = go->transform().position() + offset;
+        if (instantMotion || duration <= 0.f) {
+            self.SetPosition(end);
+            break;
+        }
+        const float p = Progress(t0, duration);
+        if (p >= 1.f) {
+            self.SetPosition(end);
+            break;
+        }
+        self.SetPosition(start + (end - start) * p);
+        co_yield nullptr;
+    }
+    EndSlot(*slot, serial);
+}
+
+engine::Routine Card::CoScale(uint64_t serial, MotionSlot* slot) {
+    engine::Transform& self = transform();
+    const glm::vec3 end(m_scaleTarget);
+    const float duration = m_scaleDuration;
+    const glm::vec3 start = self.localScale;
+    const double t0 = engine::Time::time();
+    for (;;) {
+        if (instantMotion || duration <= 0.f) break;
+        const float p = Progress(t0, duration);
+        if (p >= 1.f) break;
+        self.localScale = start + (end - start) * p;
+        co_yield nullptr;
+    }
+    self.localScale = end;
+    EndSlot(*slot, serial);
+}
+
+engine::Routine Card::CoRotate(uint64_t serial, MotionSlot* slot) {
+    engine::Transform& self = transform();
+    const glm::vec3 end = m_rotateTarget;
+    const float duration = m_rotateDuration;
+    glm::vec3 start = self.localEulerAngles();
+    start = {FoldAngle(start.x), FoldAngle(start.y), FoldAngle(start.z)};
+    const double t0 = engine::Time::time();
+    for (;;) {
+        if (instantMotion || duration <= 0.f) break;
+        const float p = Progress(t0, duration);
+        if (p >= 1.f) break;
+        self.SetLocalEulerAngles(start + (end - start) * p);
+        co_yield nullptr;
+    }
+    self.SetLocalEulerAngles(end);
+    EndSlot(*slot, serial);
+}
+
+void Card::MoveFor(engine::Transform* destination, float duration, std::function<void()> onFinished) {
+    MoveFor(destination, glm::vec3(0.f), duration, std::move(onFinished));
+}
+
+void Card::MoveFor(engine::Transform* destination, glm::vec3 offset, float duration, std::function<void()> onFinished) {
+    StopSlot(m_move, true);
+    m_moveTarget = destination ? &destination->gameObject() : nullptr;
+    m_moveOffset = offset;
+    m_moveDuration = duration;
+    StartSlot(m_move, &Card::CoMove, std::move(onFinished));
+}
+
+void Card::ScaleFor(float factor, float duration) {
+    StopSlot(m_scale, true);
+    m_scaleTarget = factor;
+    m_scaleDuration = duration;
+    StartSlot(m_scale, &Card::CoScale, {});
+}
+
+void Card::ScaleFor(SizeType size, float duration) {
+    if (!m_rectTransform) return;
+    ScaleFor(Defines::Card::Size::GetScale(size, m_rectTransform->rect().w), duration);
+}
+
+void Card::RotateFor(glm::vec3 euler, float duration) {
+    StopSlot(m_rotate, true);
+    m_rotateTarget = euler;
+    m_rotateDuration = duration;
+    StartSlot(m_rotate, &Card::CoRotate, {});
+}
+
+void Card::ThrowFor(engine::Transform* destination, glm::vec3 offset, SizeType size, float duration,
+                    std::function<void()> onFinished) {
+    MoveFor(destination, offset, duration, std::move(onFinished));
+    ScaleFor(size, duration);
+}
+
+engine::Routine Card::CoThrowFor(engine::Transform* destination, SizeType size, float duration, std::function<void()> onFinished) {
+    return CoThrowFor(destination, glm::vec3(0.f), size, duration, std::move(onFinished));
+}
+
+engine::Routine Card::CoThrowFor(engine::Transform* destination, glm::vec3 offset, SizeType size, float duration,
+                                 std::function<void()> onFinished) {
+    CardRef self(this);
+    engine::Ref<engine::GameObject> dest(destination ? &destination->gameObject() : nullptr);
+    if (Card* c = self.get()) {
+        c->MoveFor(dest ? &dest->transform() : nullptr, offset, duration, std::move(onFinished));
+        c->ScaleFor(size, duration);
+    }
+    while (self && self->isMoving()) co_yield nullptr;
+}
+
+} // namespace Pelmora

@@ -1,0 +1,215 @@
+#pragma once
+// One hwatu card on the table: month, type, pee value, face-up flag, see-through back, the
+// September animal's pending type choice and the hint state the hand gives it. Cards turn over,
+// move, scale and rotate by small routines of their own and turn a tap into a request of the
+// game flow. Identity is number x 100 + type: two cards of one month and type are the same card
+// for every lookup.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+#include <glm/vec3.hpp>
+
+#include "engine/Component.h"
+#include "engine/Object.h"
+#include "engine/Routine.h"
+#include "engine/Transform.h"
+#include "game/rules/Defines.h"
+#include "game/rules/GameEvents.h"
+
+namespace Pelmora {
+
+class Card;
+class CardGuide;
+class CardVisual;
+
+using CardRef = engine::Ref<Card>;
+using CardList = std::vector<CardRef>;
+
+enum class CardType : int { GWANG = 0, MUNG = 1, DDEE = 2, PEE_A = 3, PEE_B = 4, PEE_DOUBLE = 5 };
+enum class CardGuideState : int { EMPTY = -1, NONE = 0, AVAILABLE = 1, BOMB = 2, SHAKE = 3, FIXED_AVAILABLE = 4, FIXED = 5 };
+
+// The narrow interface every card-list comparison uses.
+class ICard {
+public:
+    virtual ~ICard() = default;
+    virtual int ID() const = 0;
+    virtual int number() const = 0;
+    virtual CardType type() const = 0;
+};
+
+// Makes a card's hint overlay as a child of the card and returns it (the overlay template).
+using CardGuideTemplate = std::function<CardGuide*(Card&)>;
+
+class Card : public engine::Component, public ICard {
+public:
+    using TYPE = CardType;
+    using GUIDE_STATE = CardGuideState;
+    using SizeType = Defines::Card::Size::TYPE;
+
+    Card() = default;
+    Card(int number, TYPE type, int peeScore, std::string face = {});
+    ~Card() override;
+
+    // ---- identity ----
+    int ID() const override { return m_iNumber * 100 + static_cast<int>(m_eType); }
+    int number() const override { return m_iNumber; }
+    TYPE type() const override { return m_eType; }
+
+    // ---- queries ----
+    bool isPee() const { return IsPeeType(m_eType); }
+    bool isBonusPee() const { return IsBonusCard(m_iNumber); }
+    static bool IsBonusCard(int number) { return number <= 0 || number > 12; }
+    static bool IsPeeType(TYPE t) { return t == TYPE::PEE_A || t == TYPE::PEE_B || t == TYPE::PEE_DOUBLE; }
+    int peeScore() const { return m_iPeeScore; }
+    // The name of the card's face picture; empty when it has none.
+    const std::string& sprite() const { return m_szFace; }
+    bool isOpened() const { return m_isOpened; }
+    void isOpened(bool value);
+    engine::RectTransform* rectTransform() const { return m_rectTransform; }
+    GUIDE_STATE guideState() const { return m_eGuideState; }
+    bool isCardGettable() const {
+        return m_eGuideState == GUIDE_STATE::AVAILABLE || m_eGuideState == GUIDE_STATE::BOMB ||
+               m_eGuideState == GUIDE_STATE::FIXED_AVAILABLE;
+    }
+    bool isTypeSelecting() const { return m_bTypeSelecting; }
+    static bool IsTypeSelectable(const ICard* card) {
+        return card != nullptr && card->number() == 9 && card->type() == TYPE::MUNG;
+    }
+    bool isMoving() const { return m_move.running; }
+    bool isAnimating() const;
+    bool isSeeThrough() const { return m_bSeeThrough.value(); }
+    CardGuide* guide() const;
+
+    // ---- state changes ----
+    void SeeThrough(bool on) { m_bSeeThrough.value(on); }
+    bool CheckGroup();
+    void SetType(TYPE newType);
+    void SetGuideState(GUIDE_STATE state);
+    void AddGuide(const CardGuideTemplate& guideTemplate);
+    void ShowGuide(bool show);
+    void SetEnemyShake(bool shake);
+    void SetCombiProp(float kiss, float dbl, float ppeok);
+    void UpdateGuideSortOrder();
+    void SetClickCallback(const EventOn<Card*>& onClick);
+    bool hasClickCallback() const { return !m_onClickCard.isEmpty(); }
+    void PlayMoveSound();
+    // End of the turning animation (called by the animation's end).
+    void FinishOpen();
+
+    // ---- movement (seconds of game time) ----
+    void MoveFor(engine::Transform* destination, float duration, std::function<void()> onFinished = {});
+    void MoveFor(engine::Transform* destination, glm::vec3 offset, float duration, std::function<void()> onFinished = {});
+    void ScaleFor(float factor, float duration);
+    void ScaleFor(SizeType size, float duration);
+    void RotateFor(glm::vec3 euler, float duration);
+    void ThrowFor(engine::Transform* destination, glm::vec3 offset, SizeType size, float duration,
+                  std::function<void()> onFinished = {});
+    engine::Routine CoThrowFor(engine::Transform* destination, SizeType size, float duration,
+                               std::function<void()> onFinished = {});
+    engine::Routine CoThrowFor(engine::Transform* destination, glm::vec3 offset, SizeType size, float duration,
+                               std::function<void()> onFinished = {});
+
+    // The on-screen tap.
+    virtual void OnClickCard();
+
+    // Speed factor of the turning animation.
+    static inline float openSpeed = 1.f;
+    // Headless runs and tests: every move, scale and rotation ends at once (its callback runs
+    // inside the call that starts it).
+    static inline bool instantMotion = false;
+
+    // ---- making cards ----
+    // The editor data of a template: copied by Instantiate.
+    void SetData(int number, TYPE type, int peeScore, std::string face = {});
+    // A new card copied from the template (a CardBomb for a bomb template) on a new object under
+    // `parent`; none for no template.
+    static Card* Instantiate(const Card* prefab, engine::Transform* parent);
+    // Called for every new card before its creation step (the art layer adds its visuals here).
+    static inline std::function<void(engine::GameObject&)> onDecorate;
+    virtual bool isBombCard() const { return false; }
+
+protected:
+    void OnCreate() override;
+    void OnStart() override;
+    void OnDestroyed() override;
+
+private:
+    struct MotionSlot {
+        bool running = false;
+        uint64_t serial = 0;
+        engine::RoutineHandle handle;
+        std::function<void()> onFinished;
+    };
+    void StopSlot(MotionSlot& slot, bool finished);
+    void StartSlot(MotionSlot& slot, engine::Routine (Card::*make)(uint64_t, MotionSlot*), std::function<void()> onFinished);
+    void EndSlot(MotionSlot& slot, uint64_t serial);
+    engine::Routine CoMove(uint64_t serial, MotionSlot* slot);
+    engine::Routine CoScale(uint64_t serial, MotionSlot* slot);
+    engine::Routine CoRotate(uint64_t serial, MotionSlot* slot);
+    engine::Routine CoSortOrder();
+    void ApplyOpen();
+    void ApplySeeThrough();
+
+    int m_iNumber = 0;
+    TYPE m_eType = TYPE::PEE_A;
+    int m_iPeeScore = 0;
+    bool m_isOpened = false;
+    std::string m_szFace;
+    engine::Ref<CardGuide> m_uiGuide;
+    engine::RectTransform* m_rectTransform = nullptr;
+    EventValue<bool> m_bSeeThrough;
+    bool m_bTypeSelecting = false;
+    GUIDE_STATE m_eGuideState = GUIDE_STATE::NONE;
+    MotionSlot m_move, m_scale, m_rotate;
+    engine::Ref<CardVisual> m_animator;
+    EventType<Card*> m_onClickCard;
+
+    // Targets of the running motions.
+    engine::Ref<engine::GameObject> m_moveTarget;
+    glm::vec3 m_moveOffset{0.f};
+    float m_moveDuration = 0.f;
+    float m_scaleTarget = 1.f;
+    float m_scaleDuration = 0.f;
+    glm::vec3 m_rotateTarget{0.f};
+    float m_rotateDuration = 0.f;
+};
+
+// The placeholder a bomb leaves in the hand; a tap on it always asks to throw it.
+class CardBomb : public Card {
+public:
+    CardBomb() : Card(Defines::Card::Number::BOMB, TYPE::GWANG, 0) {}
+    void OnClickCard() override;
+    bool isBombCard() const override { return true; }
+};
+
+// What the screen layer shows of a card: its back image and the turning animation. The art
+// layer adds one to each card object (Card::onDecorate); headless cards have none.
+class CardVisual : public engine::Component {
+public:
+    // The back image exists.
+    virtual bool hasBack() const { return false; }
+    virtual void SetBackColor(float r, float g, float b, float a) { (void)r; (void)g; (void)b; (void)a; }
+    virtual void SetBackShown(bool shown) { (void)shown; }
+    // The turning animation controller: enabled flag, speed and its bool parameters. Its end
+    // calls Card::FinishOpen.
+    virtual void SetAnimatorEnabled(bool on) { m_animatorEnabled = on; }
+    virtual bool animatorEnabled() const { return m_animatorEnabled; }
+    virtual void SetAnimatorSpeed(float speed) { (void)speed; }
+    virtual void SetAnimatorBool(int id, bool value) { (void)id; (void)value; }
+
+private:
+    bool m_animatorEnabled = false;
+};
+
+// The hint overlay of a hand card. The screens derive their overlay from it.
+class CardGuide : public engine::Component {
+public:
+    virtual void ShowGuide(bool show) { (void)show; }
+    virtual void SetState(CardGuideState state) { (void)state; }
+    virtual void SetEnemyShake(bool shake) { (void)shake; }
+    virtual void SetCombiProp(float kiss, float dbl, float ppeok) { (void)kiss; (void)dbl; (void)ppeok; }
+    virtual void SetSortOrder(int order) { (void)order; }
+};
+
+} // namespace Pelmora

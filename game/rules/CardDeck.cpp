@@ -1,0 +1,247 @@
+#include "game/rules/CardDeck.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/GameObject.h"
+#include "engine/Random.h"
+#include "framework/EnumerableExtensions.h"
+#include "game/rules/CardGroup.h"
+#include "game/rules/GameLinks.h"
+
+namespace Pelmora {
+
+namespace {
+// random(x .. y), both included.
+int RandomInclusive(int x, int y) {
+    if (y < x) return x;
+    return engine::Random::Range(x, y + 1);
+}
+const Card* PopRandom(CardDeck::Order& items) {
+    if (items.empty()) return nullptr;
+    const int i = engine::Random::Range(0, static_cast<int>(items.size()));
+    const Card* c = items[static_cast<size_t>(i)];
+    items.erase(items.begin() + i);
+    return c;
+}
+} // namespace
+
+std::optional<std::vector<const Card*>> CardDeck::bonusCardPrefabs() const {
+    const int k = std::min(GameLinks::BonusPeeCount(), static_cast<int>(m_lstBonusCardPrefabs.size()));
+    if (k <= 0) return std::nullopt;
+    std::vector<const Card*> out;
+    for (int i = 0; i < k; ++i) out.push_back(m_lstBonusCardPrefabs[static_cast<size_t>(i)].get());
+    return out;
+}
+
+CardDeck::Order CardDeck::Templates() const {
+    Order out;
+    out.reserve(m_lstCardPrefabs.size() + 3);
+    for (const auto& c : m_lstCardPrefabs) out.push_back(c.get());
+    return out;
+}
+
+CardDeck::Order CardDeck::ShuffledCopy(const Order& items) {
+    return Tamri::EnumerableExtensions::Shuffle(items).ToList();
+}
+
+void CardDeck::InsertCard(Order& list, Order& bonus, std::vector<int> positions, int k) {
+    for (int i = 0; i < k && !bonus.empty() && !positions.empty(); ++i) {
+        list.push_back(PopRandom(bonus));
+        const int at = engine::Random::Range(0, static_cast<int>(positions.size()));
+        const int pos = positions[static_cast<size_t>(at)];
+        positions.erase(positions.begin() + at);
+        if (pos < 0 || pos >= static_cast<int>(list.size())) continue;
+        std::swap(list[static_cast<size_t>(pos)], list.back());
+    }
+}
+
+void CardDeck::InsertCard(Order& list, Order& bonus, int start) {
+    while (!bonus.empty()) {
+        list.push_back(PopRandom(bonus));
+        const int last = static_cast<int>(list.size()) - 1;
+        const int pos = RandomInclusive(std::min(start, last), last);
+        std::swap(list[static_cast<size_t>(pos)], list.back());
+    }
+}
+
+void CardDeck::ClearCards() {
+    for (auto& c : m_stackShuffled)
+        if (Card* x = c.get()) engine::Destroy(&x->gameObject());
+    m_stackShuffled.clear();
+    s_totalCardCount = 0;
+    isSeeThroughDeckCard.value(false);
+}
+
+void CardDeck::PushCard(const Card* prefab) {
+    if (!prefab) return;
+    Card* card = Card::Instantiate(prefab, &transform());
+    if (!card) return;
+    card->AddGuide(m_prefabCardGuide);
+    m_stackShuffled.emplace_back(card);
+    card->ScaleFor(m_eDefaultSize, 0.f);
+    card->transform().SetLocalPosition(GetCardLocalPosition(static_cast<int>(m_stackShuffled.size())));
+}
+
+void CardDeck::PushAll(const Order& order, bool lastOnTop) {
+    if (lastOnTop) {
+        for (const Card* c : order) PushCard(c);
+    } else {
+        for (auto it = order.rbegin(); it != order.rend(); ++it) PushCard(*it);
+    }
+    s_totalCardCount = static_cast<int>(m_stackShuffled.size());
+}
+
+void CardDeck::Shuffle() {
+    ClearCards();
+    Order list = Templates();
+    if (auto bonus = bonusCardPrefabs()) list.insert(list.end(), bonus->begin(), bonus->end());
+    PushAll(ShuffledCopy(list), true);
+}
+
+void CardDeck::ShufflePlayerAdvantage(bool bPlayerFirst, float fGrade) {
+    ClearCards();
+    Order list = ShuffledCopy(Templates());
+    Order bonus;
+    if (auto b = bonusCardPrefabs()) bonus = *b;
+    const int n = static_cast<int>(bonus.size());
+    if (n > 0) {
+        const float t = std::clamp(fGrade, 0.f, 1.f);
+        int a = static_cast<int>(std::ceil(static_cast<float>(n) * t));
+        if (bPlayerFirst) {
+            const int c = std::clamp(static_cast<int>(std::ceil(static_cast<float>(a) * 0.5f)), 0, n);
+            InsertCard(list, bonus, std::vector<int>(std::begin(FIRST_HAND_DEAL), std::end(FIRST_HAND_DEAL)), RandomInclusive(c, n));
+            InsertCard(list, bonus, std::vector<int>(std::begin(TABLE_AND_FIRST_FLIP), std::end(TABLE_AND_FIRST_FLIP)),
+                       RandomInclusive(c, n));
+        } else {
+            a = std::clamp(a, 0, n);
+            InsertCard(list, bonus, std::vector<int>(std::begin(SECOND_HAND_DEAL), std::end(SECOND_HAND_DEAL)), RandomInclusive(a, n));
+        }
+        InsertCard(list, bonus, REST_OF_PILE);
+    }
+    PushAll(list, false);
+}
+
+void CardDeck::ShuffleEnemyDisadvantage(bool bPlayerFirst) {
+    ClearCards();
+    Order list = Templates();
+    if (auto bonus = bonusCardPrefabs()) list.insert(list.end(), bonus->begin(), bonus->end());
+    list = ShuffledCopy(list);
+    const int N = static_cast<int>(list.size());
+    int B = 0;
+    for (const Card* c : list)
+        if (c && c->isBonusPee()) ++B;
+    const int L = N - B;
+    const int* deal = bPlayerFirst ? SECOND_HAND_DEAL : FIRST_HAND_DEAL;
+    auto isBonus = [&](int i) { return list[static_cast<size_t>(i)] && list[static_cast<size_t>(i)]->isBonusPee(); };
+    int cursor = REST_OF_PILE;
+    for (int k = 0; k < 10; ++k) {
+        const int p = deal[k];
+        if (p >= N || !isBonus(p)) continue;
+        cursor = std::min(L, cursor + RandomInclusive(0, 4));
+        while (cursor < N) {
+            if (cursor != p && !isBonus(cursor)) {
+                std::swap(list[static_cast<size_t>(p)], list[static_cast<size_t>(cursor)]);
+                ++cursor;
+                break;
+            }
+            const int room = std::min(5, L - cursor);
+            if (room >= 1) cursor += RandomInclusive(0, room - 1);
+            ++cursor;
+        }
+    }
+    PushAll(list, false);
+}
+
+void CardDeck::Shuffle(const std::vector<const Card*>& lstSequence) {
+    ClearCards();
+    Order list = Templates();
+    for (const auto& b : m_lstBonusCardPrefabs) list.push_back(b.get());
+    list = ShuffledCopy(list);
+    auto namedInSequence = [&](const Card* c) {
+        if (!c) return false;
+        return std::any_of(lstSequence.begin(), lstSequence.end(), [&](const Card* s) { return s && s->ID() == c->ID(); });
+    };
+    for (size_t i = 0; i < lstSequence.size() && i < list.size(); ++i) {
+        const Card* wanted = lstSequence[i];
+        if (!wanted) {
+            if (namedInSequence(list[i])) {
+                const Card* moved = list[i];
+                list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+                list.push_back(moved);
+            }
+            continue;
+        }
+        auto it = std::find_if(list.begin(), list.end(), [&](const Card* c) { return c && c->ID() == wanted->ID(); });
+        if (it == list.end()) continue;
+        const Card* found = *it;
+        list.erase(it);
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(i), found);
+    }
+    PushAll(list, false);
+}
+
+Card* CardDeck::PopCard() {
+    if (m_stackShuffled.empty()) return nullptr;
+    isSeeThroughDeckCard.value(false);
+    CardRef top = m_stackShuffled.back();
+    m_stackShuffled.pop_back();
+    return top.get();
+}
+
+Card* CardDeck::PeekCard() const {
+    return m_stackShuffled.empty() ? nullptr : m_stackShuffled.back().get();
+}
+
+Card* CardDeck::PopCard(const ICard* card) {
+    if (!card) return nullptr;
+    for (size_t i = m_stackShuffled.size(); i-- > 0;) {
+        Card* x = m_stackShuffled[i].get();
+        if (x && x->ID() == card->ID()) {
+            // Cards passed over stay in their old order; empty entries passed over are dropped.
+            CardList above(m_stackShuffled.begin() + static_cast<std::ptrdiff_t>(i) + 1, m_stackShuffled.end());
+            m_stackShuffled.resize(i);
+            for (auto& a : above)
+                if (a) m_stackShuffled.push_back(a);
+            return x;
+        }
+    }
+    return nullptr;
+}
+
+Card* CardDeck::PopCard(const CardList* lstExceptionCards) {
+    if (!lstExceptionCards || lstExceptionCards->empty()) return PopCard();
+    for (size_t i = m_stackShuffled.size(); i-- > 0;) {
+        Card* x = m_stackShuffled[i].get();
+        if (x && !CardExtension::IsCardContains(lstExceptionCards, x)) {
+            CardList above(m_stackShuffled.begin() + static_cast<std::ptrdiff_t>(i) + 1, m_stackShuffled.end());
+            m_stackShuffled.resize(i);
+            for (auto& a : above)
+                if (a) m_stackShuffled.push_back(a);
+            return x;
+        }
+    }
+    return nullptr;
+}
+
+Card* CardDeck::CreateBombCard() {
+    const Card* prefab = m_prefabBombCard.get();
+    if (!prefab) return nullptr;
+    return Card::Instantiate(prefab, &transform());
+}
+
+void CardDeck::SeeThrough(bool on) {
+    if (Card* top = PeekCard()) top->SeeThrough(on);
+    isSeeThroughDeckCard.value(on);
+}
+
+engine::Transform* CardDeck::openTransform() {
+    if (engine::GameObject* t = m_tranOpenCard.get()) return &t->transform();
+    return &transform();
+}
+
+glm::vec3 CardDeck::GetCardLocalPosition(int iNo) const {
+    return transform().localPosition() + m_posStackOffset * static_cast<float>(iNo);
+}
+
+} // namespace Pelmora

@@ -1,0 +1,176 @@
+#include "game/rules/CardOpenSpace.h"
+
+#include "engine/GameObject.h"
+#include "engine/Random.h"
+#include "game/rules/UserDeck.h"
+
+namespace Pelmora {
+
+Card* CardOpenSpace::card() const {
+    return m_lstCards.empty() ? nullptr : m_lstCards.front().get();
+}
+
+int CardOpenSpace::cardNo() const {
+    if (m_lstCards.empty()) return 0;
+    const Card* c = m_lstCards.front().get();
+    return c ? c->number() : 0;
+}
+
+int CardOpenSpace::cardNoCount() const {
+    int n = 0;
+    for (const auto& c : m_lstCards)
+        if (const Card* x = c.get(); x && !x->isBonusPee()) ++n;
+    return n;
+}
+
+UserDeck* CardOpenSpace::shitDeck() const { return m_deckShit.get(); }
+
+int CardOpenSpace::GetShitScore(const UserDeck* deck) const {
+    return m_iShitCount + (IsSelfShit(deck) ? 1 : 0);
+}
+
+bool CardOpenSpace::IsSelfShit(const UserDeck* deck) const {
+    const UserDeck* maker = m_deckShit.get();
+    return maker != nullptr && maker == deck;
+}
+
+glm::vec3 CardOpenSpace::randomSetRotation() {
+    return {0.f, 0.f, engine::Random::Range(MIN_SET_ROTATION, MAX_SET_ROTATION)};
+}
+
+void CardOpenSpace::SetThrowPoint(engine::Transform* point) {
+    m_tranThrow = point ? &point->gameObject() : nullptr;
+}
+
+void CardOpenSpace::OnStart() {
+    if (engine::GameObject* t = m_tranThrow.get()) m_offsetThrow = t->transform().position() - transform().position();
+}
+
+void CardOpenSpace::SetCard(Card* card) {
+    if (!engine::IsAlive(card)) return;
+    m_lstCards.emplace_back(card);
+    card->transform().SetParent(transform().parent(), true);
+    card->transform().SetAsLastSibling();
+}
+
+void CardOpenSpace::UnsetCard(Card* card, engine::Transform* newParent) {
+    for (auto it = m_lstCards.begin(); it != m_lstCards.end(); ++it) {
+        if (it->get() == card) {
+            m_lstCards.erase(it);
+            break;
+        }
+    }
+    if (engine::IsAlive(card) && newParent) card->transform().SetParent(newParent, true);
+    const float duration = GameLinks::CardMoveFastDuration();
+    for (size_t i = 0; i < m_lstCards.size(); ++i)
+        if (Card* c = m_lstCards[i].get()) c->MoveFor(&transform(), GetOffset(static_cast<int>(i)), duration);
+}
+
+void CardOpenSpace::SetShit(UserDeck* deck) {
+    ++m_iShitCount;
+    if (deck) m_deckShit = deck;
+}
+
+void CardOpenSpace::ClearShit() {
+    m_iShitCount = 0;
+    m_deckShit = nullptr;
+}
+
+void CardOpenSpace::ClearCards(bool destroy) {
+    m_iShitCount = 0;
+    m_deckShit = nullptr;
+    if (destroy)
+        for (auto& c : m_lstCards)
+            if (Card* x = c.get()) engine::Destroy(&x->gameObject());
+    m_lstCards.clear();
+}
+
+void CardOpenSpace::PlayHitSound() {
+    if (m_lstCards.size() < 2) {
+        if (GameLinks::playHitGround) GameLinks::playHitGround();
+    } else if (GameLinks::playHitCard) {
+        GameLinks::playHitCard();
+    }
+}
+
+engine::Routine CardOpenSpace::CoSetCard(Card* card, float duration, bool randomRotate, std::function<void()> onFinished) {
+    CardRef ref(card);
+    engine::Ref<CardOpenSpace> self(this);
+    if (!ref || !self) co_return;
+    const glm::vec3 angles = (!m_lstCards.empty() && randomRotate) ? randomSetRotation() : glm::vec3(0.f);
+    ref->RotateFor(angles, duration);
+    auto onEnd = [self, ref, onFinished = std::move(onFinished)] {
+        if (self && ref) self->SetCard(ref.get());
+        if (onFinished) onFinished();
+    };
+    for (auto r = ref->CoThrowFor(&transform(), GetOffset(), m_eDefaultSIze, duration, std::move(onEnd)); r.MoveNext();)
+        co_yield nullptr;
+}
+
+engine::Routine CardOpenSpace::CoThrowCard(Card* card, float checkDuration, std::function<void()> onFinished, float openSpeed) {
+    CardRef ref(card);
+    engine::Ref<CardOpenSpace> self(this);
+    if (!ref || !self) co_return;
+    // A throw stopped half-way (a new hand, a reset) must not leave the whole game slowed.
+    struct SpeedGuard {
+        bool slowed = true;
+        ~SpeedGuard() {
+            if (slowed) GameLinks::SetTimeScale(1.f);
+        }
+    } guard;
+    GameLinks::SetTimeScale(openSpeed);
+    for (auto r = ref->CoThrowFor(&transform(), GetOffset() + m_offsetThrow, m_eThrowSize, GameLinks::CardMoveDuration());
+         r.MoveNext();)
+        co_yield nullptr;
+    if (ref && !ref->isAnimating()) ref->RotateFor(glm::vec3(READY_SET_ROTATION_X, 0.f, 0.f), checkDuration);
+    if (checkDuration > 0.f)
+        for (auto w = engine::WaitForSeconds(checkDuration); w.MoveNext();) co_yield nullptr;
+    guard.slowed = false;
+    GameLinks::SetTimeScale(1.f);
+    if (!self || !ref) co_return;
+    for (auto r = self->CoSetCard(ref.get(), GameLinks::CardMoveFastDuration(), true, std::move(onFinished)); r.MoveNext();)
+        co_yield nullptr;
+}
+
+engine::Routine CardOpenSpace::CoMoveSpace(CardOpenSpace* fromSpace, float moveDuration, std::function<void()> onFinished) {
+    (void)onFinished;
+    engine::Ref<CardOpenSpace> self(this);
+    engine::Ref<CardOpenSpace> from(fromSpace);
+    if (!from || !self) co_return;
+    std::vector<engine::Routine> throws;
+    const int base = static_cast<int>(m_lstCards.size());
+    int i = 0;
+    for (const auto& c : from->m_lstCards) {
+        CardRef ref = c;
+        if (!ref) continue;
+        throws.push_back(ref->CoThrowFor(&transform(), GetOffset(base + i), m_eDefaultSIze, moveDuration, [self, ref] {
+            if (self && ref) self->SetCard(ref.get());
+        }));
+        ++i;
+    }
+    m_iShitCount = from->m_iShitCount;
+    m_deckShit = from->m_deckShit;
+    from->ClearCards(false);
+    for (;;) {
+        bool any = false;
+        for (auto& r : throws)
+            if (r.MoveNext()) any = true;
+        if (!any) break;
+        co_yield nullptr;
+    }
+}
+
+CardOpenSpace* CardOpenSpaceExtension::GetSpace(const CardSpaceList* spaces, int number) {
+    if (!spaces) return nullptr;
+    for (const auto& s : *spaces)
+        if (CardOpenSpace* x = s.get(); x && x->cardNo() == number) return x;
+    return nullptr;
+}
+
+void CardSelection::Initialize(Card* newCard, std::function<void()> onSelect) {
+    m_card = newCard;
+    if (m_imgCard) m_imgCard(newCard ? newCard->sprite() : std::string());
+    if (m_btnCard) m_btnCard(std::move(onSelect));
+}
+
+} // namespace Pelmora

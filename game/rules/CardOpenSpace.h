@@ -1,0 +1,103 @@
+#pragma once
+// One pile on the table: the cards of one month (or, while gathering, whatever was put there),
+// laid slightly offset and turned, with the steal markers a kiss, a double, a ppeok or a bonus
+// card leaves on it and the player who made the ppeok there.
+#include <functional>
+#include <string>
+#include <vector>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include "engine/Component.h"
+#include "engine/Routine.h"
+#include "framework/CachedMonoBehaviour.h"
+#include "game/rules/Card.h"
+#include "game/rules/GameLinks.h"
+
+namespace Pelmora {
+
+class UserDeck;
+
+class CardOpenSpace : public Tamri::CachedMonoBehaviour {
+public:
+    using SizeType = Defines::Card::Size::TYPE;
+
+    static constexpr float READY_SET_ROTATION_X = -5.f;
+    static constexpr float MIN_SET_ROTATION = -6.f;
+    static constexpr float MAX_SET_ROTATION = 6.f;
+
+    CardOpenSpace() = default;
+    explicit CardOpenSpace(bool temporary) : m_bTemporarySpace(temporary) {}
+
+    // ---- queries ----
+    const CardList& cards() const { return m_lstCards; }
+    Card* card() const;                 // the bottom card
+    bool isEmpty() const { return m_lstCards.empty(); }
+    int cardNo() const;                 // month of the bottom card, 0 when empty
+    int cardNoCount() const;            // cards that are not bonus cards
+    int shitCount() const { return m_iShitCount; }
+    bool isShit() const { return m_iShitCount > 0; }
+    bool isTemporarySpace() const { return m_bTemporarySpace; }
+    void isTemporarySpace(bool v) { m_bTemporarySpace = v; }
+    UserDeck* shitDeck() const;
+    // The pee the taker steals when taking this pile: markers, plus 1 for the ppeok's maker.
+    int GetShitScore(const UserDeck* deck) const;
+    bool IsSelfShit(const UserDeck* deck) const;
+    glm::vec3 GetOffset(int stackCount) const { return {m_posStackOffset.x * stackCount, m_posStackOffset.y * stackCount, 0.f}; }
+    glm::vec3 GetOffset() const { return GetOffset(static_cast<int>(m_lstCards.size())); }
+    static glm::vec3 randomSetRotation();
+    void SetThrowPoint(engine::Transform* point);
+    void stackOffset(glm::vec2 offset) { m_posStackOffset = offset; }
+
+    // ---- changes ----
+    void SetCard(Card* card);
+    void UnsetCard(Card* card, engine::Transform* newParent);
+    void SetShit(UserDeck* deck);
+    void ClearShit();
+    void ClearCards(bool destroy);
+    void PlayHitSound();
+
+    // ---- routines ----
+    engine::Routine CoSetCard(Card* card, float duration, bool randomRotate, std::function<void()> onFinished = {});
+    engine::Routine CoThrowCard(Card* card, float checkDuration, std::function<void()> onFinished = {}, float openSpeed = 1.f);
+    engine::Routine CoMoveSpace(CardOpenSpace* fromSpace, float moveDuration, std::function<void()> onFinished = {});
+
+protected:
+    void OnStart() override;
+
+private:
+    SizeType m_eDefaultSIze = SizeType::MEDIUM;
+    glm::vec2 m_posStackOffset{1.f, 1.f};
+    SizeType m_eThrowSize = SizeType::X_LARGE;
+    engine::Ref<engine::GameObject> m_tranThrow;
+    bool m_bTemporarySpace = false;
+    glm::vec3 m_offsetThrow{0.f};
+    CardList m_lstCards;
+    int m_iShitCount = 0;
+    engine::Ref<UserDeck> m_deckShit;
+};
+
+struct CardOpenSpaceExtension {
+    CardOpenSpaceExtension() = delete;
+    // The first existing pile whose bottom card has that month; none otherwise.
+    static CardOpenSpace* GetSpace(const CardSpaceList* spaces, int number);
+};
+
+// One slot of the card-choice popups: the card and how the slot shows it.
+struct CardSelection {
+    std::function<void(const std::string&)> m_imgCard;              // sets the slot's picture
+    std::function<void(std::function<void()>)> m_btnCard;           // replaces the slot's click listeners
+    CardRef m_card;
+    Card* card() const { return m_card.get(); }
+    void Initialize(Card* newCard, std::function<void()> onSelect);
+};
+
+// A stored test arrangement; nothing in the game reads it.
+struct CardSet {
+    std::vector<const Card*> m_lstPlayerCards, m_lstEnemyCards, m_lstTestOpenCards;
+    const std::vector<const Card*>& playerCards() const { return m_lstPlayerCards; }
+    const std::vector<const Card*>& enemyCards() const { return m_lstEnemyCards; }
+    const std::vector<const Card*>& openCards() const { return m_lstTestOpenCards; }
+};
+
+} // namespace Pelmora

@@ -1,0 +1,290 @@
+#include "game/rules/Combination.h"
+
+#include <algorithm>
+
+#include "game/rules/CardGroup.h"
+#include "game/rules/CardOpenSpace.h"
+#include "game/rules/Defines.h"
+#include "game/rules/UserDeck.h"
+#include "game/rules/UserHand.h"
+
+namespace Pelmora {
+
+// ---------------------------------------------------------------- CombiInfo family
+
+bool CombiCountInfo::Equals(const CombiInfo* other) const {
+    const auto* o = dynamic_cast<const CombiCountInfo*>(other);
+    return o != nullptr && m_szName == o->m_szName && m_iScore == o->m_iScore && m_iCardCount == o->m_iCardCount;
+}
+
+bool CombiBakInfo::Equals(const CombiInfo* other) const {
+    const auto* o = dynamic_cast<const CombiBakInfo*>(other);
+    return o != nullptr && m_szName == o->m_szName && m_iScore == o->m_iScore && m_iRemainCount == o->m_iRemainCount;
+}
+
+bool CombiInfoExtension::IsContainEqualInfo(const CombiList* infos, const CombiInfo* combination) {
+    if (!infos || !combination) return false;
+    for (const auto& e : *infos)
+        if (combination->Equals(e.get())) return true;
+    return false;
+}
+
+CombiInfoPtr CombiInfoExtension::GetInfo(const CombiList* infos, const ICombination* combination) {
+    if (!infos || !combination) return nullptr;
+    for (const auto& e : *infos)
+        if (e && e->name() == combination->name()) return e;
+    return nullptr;
+}
+
+std::string CombiInfoExtension::GetDescription(const CombiBakInfo* info) {
+    if (!info) return {};
+    return Defines::Text::Format("{0}({1}배)", {info->name(), std::to_string(info->bakMultiplier())});
+}
+
+// ---------------------------------------------------------------- CombiCount
+
+CombiInfoPtr CombiCount::Info() {
+    return std::make_shared<CombiCountInfo>(name(), m_iScore, m_lstCards, m_iRemainCount);
+}
+
+CombiInfoPtr CombiCount::GetCombiInfo(const CardList* cards, UserDeck*) {
+    if (m_onCardList) m_onCardList(cards);
+    return Info();
+}
+
+bool CombiCount::BindTest(const std::string& testName) {
+    if (testName == "CheckScore") {
+        m_onCardList = [this](const CardList* l) { CheckScore(l); };
+        return true;
+    }
+    if (testName == "CheckPeeScore") {
+        m_onCardList = [this](const CardList* l) { CheckPeeScore(l); };
+        return true;
+    }
+    return false;
+}
+
+void CombiCount::CheckScore(const CardList* cards) {
+    m_iScore = 0;
+    m_lstCards = cards ? std::optional<CardList>(*cards) : std::nullopt;
+    const int k = m_iCardCount;
+    if (!cards) {
+        m_iRemainCount = std::max(0, k);
+        return;
+    }
+    const int n = static_cast<int>(cards->size());
+    m_iScore = std::max(0, n - k + 1);
+    m_iRemainCount = std::max(0, k - n);
+}
+
+void CombiCount::CheckPeeScore(const CardList* cards) {
+    const int v = GetPeeScore(cards);
+    m_lstCards = cards ? std::optional<CardList>(*cards) : std::nullopt;
+    const int k = m_iCardCount;
+    m_iScore = std::max(0, v - k + 1);
+    m_iRemainCount = std::max(0, k - v);
+}
+
+int CombiCount::GetPeeScore(const CardList* cards) {
+    if (!cards) return 0;
+    int v = 0;
+    for (const auto& c : *cards)
+        if (const Card* x = c.get()) v += x->peeScore();
+    return v;
+}
+
+// ---------------------------------------------------------------- CombiGwang
+
+CombiInfoPtr CombiGwang::Info() {
+    if (!m_bMade) return nullptr;
+    return std::make_shared<CombiInfo>(name(), m_iScore);
+}
+
+CombiInfoPtr CombiGwang::GetCombiInfo(const CardList* cards, UserDeck*) {
+    if (m_onCardList) m_onCardList(cards);
+    return Info();
+}
+
+bool CombiGwang::BindTest(const std::string& testName) {
+    if (testName == "Check5Gwang") m_onCardList = [this](const CardList* l) { Check5Gwang(l); };
+    else if (testName == "Check4Gwang") m_onCardList = [this](const CardList* l) { Check4Gwang(l); };
+    else if (testName == "CheckB3Gwang") m_onCardList = [this](const CardList* l) { CheckB3Gwang(l); };
+    else if (testName == "Check3Gwang") m_onCardList = [this](const CardList* l) { Check3Gwang(l); };
+    else return false;
+    return true;
+}
+
+void CombiGwang::Check5Gwang(const CardList* cards) { m_bMade = cards && cards->size() > 4; }
+void CombiGwang::Check4Gwang(const CardList* cards) { m_bMade = cards && cards->size() == 4; }
+void CombiGwang::Check3Gwang(const CardList* cards) { m_bMade = cards && cards->size() == 3; }
+
+void CombiGwang::CheckB3Gwang(const CardList* cards) {
+    m_bMade = false;
+    if (!cards || cards->size() != 3) return;
+    m_bMade = std::any_of(cards->begin(), cards->end(), [](const CardRef& c) { return c && c->number() == 12; });
+}
+
+// ---------------------------------------------------------------- CombiCards
+
+CombiInfoPtr CombiCards::Info() {
+    if (m_bMade) return std::make_shared<CombiInfo>(name(), m_iScore);
+    if (m_bWarning && m_combiWarning) return m_combiWarning->GetCombiInfo(&m_lstCheckIDs, nullptr);
+    return nullptr;
+}
+
+CombiInfoPtr CombiCards::GetCombiInfo(const CardList* cards, UserDeck* enemyDeck) {
+    if (m_onCardListEnemy) m_onCardListEnemy(cards, enemyDeck);
+    return Info();
+}
+
+bool CombiCards::BindTest(const std::string& testName) {
+    if (testName != "CheckCards") return false;
+    m_onCardListEnemy = [this](const CardList* l, UserDeck* d) { CheckCards(l, d); };
+    return true;
+}
+
+void CombiCards::CheckCards(const CardList* cards, UserDeck* enemyDeck) {
+    m_bMade = false;
+    m_bWarning = false;
+    if (m_lstCheckIDs.empty()) return;
+    const int setSize = static_cast<int>(m_lstCheckIDs.size());
+    if (!cards || static_cast<int>(cards->size()) < setSize - 2) return;
+    std::vector<const Card*> missing;
+    for (const auto& t : m_lstCheckIDs) {
+        const Card* id = t.get();
+        if (id && !CardExtension::IsCardContains(cards, id)) missing.push_back(id);
+    }
+    if (missing.empty()) {
+        m_bMade = true;
+        return;
+    }
+    // One card short and still to be had: only known when the opposing deck is given.
+    if (missing.size() == 1 && enemyDeck && !enemyDeck->IsCardContains(missing.front())) m_bWarning = true;
+}
+
+// ---------------------------------------------------------------- CombiGroup
+
+CombiInfoPtr CombiGroup::GetCombiInfo(const CardList* cards, UserDeck* enemyDeck) {
+    m_combiMaden = nullptr;
+    for (const auto& c : m_lstCheckers) {
+        if (!c) continue;
+        if (CombiInfoPtr info = c->GetCombiInfo(cards, enemyDeck)) {
+            m_combiMaden = info;
+            return info;
+        }
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- CombiBak
+
+CombiInfoPtr CombiBak::Info() {
+    if (!m_bMade) return nullptr;
+    return std::make_shared<CombiBakInfo>(name(), m_iBakMultiplier, std::nullopt, m_iRemainCount);
+}
+
+CombiInfoPtr CombiBak::GetCombiInfo(const CardList* cards, UserDeck* enemyDeck) {
+    if (m_onCardListEnemy) m_onCardListEnemy(cards, enemyDeck);
+    return Info();
+}
+
+bool CombiBak::BindTest(const std::string& testName) {
+    if (testName == "CheckBak") m_onCardListEnemy = [this](const CardList* l, UserDeck* d) { CheckBak(l, d); };
+    else if (testName == "CheckPeeBak") m_onCardListEnemy = [this](const CardList* l, UserDeck* d) { CheckPeeBak(l, d); };
+    else return false;
+    return true;
+}
+
+void CombiBak::CheckBak(const CardList* cards, UserDeck* enemyDeck) {
+    m_bMade = (!cards || cards->empty()) && CheckCombination(&m_lstEnemyCombination, enemyDeck);
+    m_iRemainCount = 1;
+}
+
+void CombiBak::CheckPeeBak(const CardList* cards, UserDeck* enemyDeck) {
+    m_bMade = false;
+    m_iRemainCount = 0;
+    if (!cards) return;
+    const int v = CombiCount::GetPeeScore(cards);
+    m_iRemainCount = std::max(0, PEE_BAK_MIN_SCORE - v);
+    m_bMade = v >= 1 && v < PEE_BAK_MIN_SCORE && CheckCombination(&m_lstEnemyCombination, enemyDeck);
+}
+
+bool CombiBak::CheckCombination(const CombinationList* combinations, const UserDeck* deck) {
+    if (!combinations || !deck) return false;
+    for (const auto& c : *combinations) {
+        if (!c) continue;
+        CombiInfoPtr info = deck->GetCombiInfo(c->name());
+        if (info && info->score() > 0) return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- CombiRound
+
+CombiInfoPtr CombiRound::Info() {
+    if (!m_lstCards) return nullptr;
+    return std::make_shared<CombiInfo>(name(), m_iScore, m_lstCards);
+}
+
+bool CombiRound::BindTest(const std::string& testName) {
+    if (testName == "CheckChongtong") m_onStartRound = [this](IPlayBoard* b) { CheckChongtong(b); };
+    else if (testName == "CheckChongtongEnemy") m_onStartRound = [this](IPlayBoard* b) { CheckChongtongEnemy(b); };
+    else return false;
+    return true;
+}
+
+CombiInfoPtr CombiRound::OnStartRound(IPlayBoard* board) {
+    if (m_onStartRound) m_onStartRound(board);
+    return Info();
+}
+
+void CombiRound::CheckChongtong(IPlayBoard* board) {
+    m_lstCards.reset();
+    if (!board || board->roundNo() != 1) return;
+    m_lstCards = GetChongtong(board->playerHand());
+    if (!m_lstCards && board->isPlayerFirst()) m_lstCards = GetChongtong(&board->openSpaces());
+    if (m_lstCards && GameLinks::reqChongtong) GameLinks::reqChongtong(Info(), true);
+}
+
+void CombiRound::CheckChongtongEnemy(IPlayBoard* board) {
+    m_lstCards.reset();
+    if (!board || board->roundNo() != 1 || board->isPlayerFirst()) return;
+    m_lstCards = GetChongtong(&board->openSpaces());
+    if (m_lstCards && GameLinks::reqChongtong) GameLinks::reqChongtong(Info(), false);
+}
+
+std::optional<CardList> CombiRound::GetChongtong(const UserHand* hand) {
+    if (!hand) return std::nullopt;
+    std::vector<std::pair<int, CardList>> months;
+    for (const auto& c : hand->cards()) {
+        const Card* x = c.get();
+        if (!x) continue;
+        auto it = std::find_if(months.begin(), months.end(), [&](const auto& e) { return e.first == x->number(); });
+        if (it == months.end()) {
+            months.emplace_back(x->number(), CardList{});
+            it = std::prev(months.end());
+        }
+        it->second.push_back(c);
+        if (it->second.size() >= 4) return it->second;
+    }
+    return std::nullopt;
+}
+
+std::optional<CardList> CombiRound::GetChongtong(const CardSpaceList* spaces) {
+    if (!spaces) return std::nullopt;
+    for (const auto& s : *spaces)
+        if (const CardOpenSpace* x = s.get(); x && x->cardNoCount() > 3) return x->cards();
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------- CombiWarning
+
+CombiInfoPtr CombiWarning::Info() {
+    return std::make_shared<CombiInfo>(name(), 0);
+}
+
+CombiInfoPtr CombiWarning::GetCombiInfo(const CardList* cards, UserDeck*) {
+    return std::make_shared<CombiInfo>(name(), 0, cards ? std::optional<CardList>(*cards) : std::nullopt);
+}
+
+} // namespace Pelmora

@@ -1,0 +1,302 @@
+#include "game/rules/UserHand.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/GameObject.h"
+#include "engine/Time.h"
+#include "game/rules/CardDeck.h"
+#include "game/rules/CardGroup.h"
+#include "game/rules/CardOpenSpace.h"
+#include "game/rules/UserDeck.h"
+
+namespace Pelmora {
+
+void UserHand::SetContainer(engine::Transform* container, CardGrid* grid) {
+    m_tranHand = container ? &container->gameObject() : nullptr;
+    m_gridCards = grid;
+}
+
+void UserHand::SetTargetMarker(engine::RectTransform* target) {
+    m_tranTarget = target ? &target->gameObject() : nullptr;
+}
+
+void UserHand::SetHomePosition(engine::Transform* home, glm::vec2 offsetHide) {
+    m_tranDefault = home ? &home->gameObject() : nullptr;
+    m_offsetHide = offsetHide;
+}
+
+bool UserHand::IsInHand(const Card* card) const {
+    if (!card) return false;
+    return std::any_of(m_lstCards.begin(), m_lstCards.end(), [card](const CardRef& c) { return c.get() == card; });
+}
+
+void UserHand::TargetToLast() {
+    if (engine::GameObject* t = m_tranTarget.get()) t->transform().SetAsLastSibling();
+}
+
+void UserHand::RecieveCard(Card* newCard, float duration) {
+    if (!engine::IsAlive(newCard)) return;
+    if (engine::GameObject* target = m_tranTarget.get()) {
+        engine::Ref<UserHand> self(this);
+        CardRef card(newCard);
+        newCard->MoveFor(&target->transform(), duration, [self, card] {
+            if (self && card) self->AddCard(card.get());
+        });
+    }
+    if (CardRef card(newCard); card) {
+        card->ScaleFor(eType, duration);
+        card->PlayMoveSound();
+    }
+}
+
+void UserHand::AddCard(Card* newCard) {
+    if (!engine::IsAlive(newCard)) return;
+    m_lstCards.emplace_back(newCard);
+    newCard->isOpened(m_bOpen);
+    if (engine::GameObject* container = m_tranHand.get()) {
+        engine::Transform& ct = container->transform();
+        const int before = ct.childCount();
+        engine::Transform& t = newCard->transform();
+        t.SetParent(&ct, true);
+        t.SetLocalPosition(glm::vec3(t.localPosition().x, t.localPosition().y, 0.f));
+        t.SetSiblingIndex(std::max(0, before - 1));
+        t.localScale = glm::vec3(1.f);
+    }
+}
+
+void UserHand::ThrowCard(Card* card, engine::Transform* newTransform) {
+    auto it = std::find_if(m_lstCards.begin(), m_lstCards.end(), [card](const CardRef& c) { return c.get() == card; });
+    if (it != m_lstCards.end()) m_lstCards.erase(it);
+    if (!engine::IsAlive(card)) return;
+    card->SetEnemyShake(false);
+    card->ShowGuide(false);
+    card->SetClickCallback({});
+    card->transform().SetParent(newTransform, true);
+}
+
+void UserHand::SortCards() {
+    CardList sorted = m_lstCards;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const CardRef& a, const CardRef& b) {
+        const int ia = a ? a->ID() : 0;
+        const int ib = b ? b->ID() : 0;
+        return ia < ib;
+    });
+    for (auto& c : sorted) {
+        if (Card* x = c.get()) {
+            x->transform().SetAsLastSibling();
+            x->UpdateGuideSortOrder();
+        }
+    }
+    TargetToLast();
+}
+
+void UserHand::CheckCards(const CardSpaceList* openSpaces, UserDeck* enemyDeck, UserDeck* userDeck, const CardDeck* cardDeck,
+                          const EventOn<Card*>& onClick) {
+    if (onClick)
+        for (auto& c : m_lstCards) OnShowCard(c.get(), onClick);
+
+    const CardNumberMap months = CardExtension::ArrangeCardNumber(&m_lstCards);
+
+    const int g = cardDeck ? cardDeck->remainCardCount() : 0;
+    int o = 0;
+    if (enemyDeck)
+        if (const UserHand* enemyHand = enemyDeck->hand()) o = enemyHand->cardCount();
+    const int m = g + o;
+    const float fm = static_cast<float>(m);
+    const float ratio = m > 0 ? static_cast<float>(g) / fm : 0.f;
+
+    for (const auto& [month, group] : months) {
+        if (Card::IsBonusCard(month)) continue;
+        const int h = static_cast<int>(group.size());
+        int t = 0;
+        if (const CardOpenSpace* space = CardOpenSpaceExtension::GetSpace(openSpaces, month)) t = space->cardNoCount();
+        const bool captured = (userDeck && userDeck->GetCardNoCount(month) > 0) || (enemyDeck && enemyDeck->GetCardNoCount(month) > 0);
+
+        Card::GUIDE_STATE state = Card::GUIDE_STATE::NONE;
+        int kissN = 0, doubleN = 0, ppeokN = 0;
+        if (h >= 3) {
+            if (t == 0) {
+                state = Card::GUIDE_STATE::SHAKE;
+                kissN = 1;
+            } else {
+                state = Card::GUIDE_STATE::BOMB;
+            }
+        } else if (h == 1) {
+            if (t >= 3) {
+                state = Card::GUIDE_STATE::FIXED_AVAILABLE;
+            } else if (t == 2) {
+                state = Card::GUIDE_STATE::AVAILABLE;
+                doubleN = 1;
+            } else if (t == 1) {
+                if (captured) {
+                    state = Card::GUIDE_STATE::FIXED_AVAILABLE;
+                } else {
+                    state = Card::GUIDE_STATE::AVAILABLE;
+                    ppeokN = 2;
+                }
+            } else {
+                state = Card::GUIDE_STATE::NONE;
+                kissN = 3;
+            }
+        } else {   // h == 2
+            if (t >= 2) {
+                state = Card::GUIDE_STATE::BOMB;
+            } else if (t == 1) {
+                state = Card::GUIDE_STATE::AVAILABLE;
+                doubleN = 1;
+            } else if (captured) {
+                state = Card::GUIDE_STATE::FIXED;
+            } else {
+                state = Card::GUIDE_STATE::NONE;
+                kissN = 2;
+            }
+        }
+
+        const float kiss = m < 1 ? 0.f : static_cast<float>(kissN) / fm * ratio;
+        const float dbl = g < 1 ? 0.f : static_cast<float>(doubleN) / fm * ratio;
+        const float ppeok = g < 1 ? 0.f : static_cast<float>(ppeokN) / fm * ratio;
+        CardExtension::SetGuideState(&group, state, kiss, dbl, ppeok);
+    }
+}
+
+void UserHand::ReadyHand(const CardSpaceList* openSpaces, UserDeck* userDeck, UserDeck* enemyDeck, const CardDeck* cardDeck,
+                         const EventOn<Card*>& onClick) {
+    CheckCards(openSpaces, enemyDeck, userDeck, cardDeck, onClick);
+    if (m_bOpen) {
+        ShowHand();
+        SortCards();
+    }
+}
+
+void UserHand::OnShowCard(Card* card, const EventOn<Card*>& onClick) {
+    if (!engine::IsAlive(card)) return;
+    card->ShowGuide(true);
+    card->SetClickCallback(onClick);
+}
+
+void UserHand::OnHideCard(Card* card) {
+    if (!engine::IsAlive(card)) return;
+    card->ShowGuide(false);
+    card->SetClickCallback({});
+}
+
+void UserHand::ClearCards() {
+    for (auto& c : m_lstCards)
+        if (Card* x = c.get()) engine::Destroy(&x->gameObject());
+    m_lstCards.clear();
+}
+
+// ---------------------------------------------------------------- showing and hiding
+
+void UserHand::ShowHand() {
+    engine::GameObject* home = m_tranDefault.get();
+    if (!home) return;
+    m_bShow = true;
+    SetCardSize(SizeType::LARGE, HAND_MOVE_DURATION);
+    MoveHand(&home->transform(), glm::vec3(0.f), HAND_MOVE_DURATION);
+}
+
+void UserHand::HideHand() {
+    engine::GameObject* home = m_tranDefault.get();
+    if (!home) return;
+    m_bShow = false;
+    for (auto& c : m_lstCards) OnHideCard(c.get());
+    RestoreCardSize(HAND_MOVE_DURATION);
+    MoveHand(&home->transform(), glm::vec3(m_offsetHide, 0.f), HAND_MOVE_DURATION);
+}
+
+engine::Routine UserHand::CoMoveHand(uint64_t serial, engine::Ref<engine::GameObject> target, glm::vec3 offset, float duration) {
+    engine::Transform& self = transform();
+    const glm::vec3 start = self.position();
+    const double t0 = engine::Time::time();
+    for (;;) {
+        engine::GameObject* go = target.get();
+        if (!go) break;
+        const glm::vec3 end = go->transform().position() + offset;
+        const float p = duration <= 0.f || Card::instantMotion
+                            ? 1.f
+                            : static_cast<float>(std::clamp((engine::Time::time() - t0) / duration, 0.0, 1.0));
+        if (p >= 1.f) {
+            self.SetPosition(end);
+            break;
+        }
+        self.SetPosition(start + (end - start) * p);
+        co_yield nullptr;
+    }
+    if (m_coMove.serial == serial) m_coMove.running = false;
+}
+
+void UserHand::MoveHand(engine::Transform* destination, glm::vec3 offset, float duration) {
+    if (m_coMove.running) {
+        m_coMove.running = false;
+        StopRoutine(m_coMove.handle);
+    }
+    const uint64_t serial = ++m_coMove.serial;
+    m_coMove.running = true;
+    engine::Ref<engine::GameObject> target(destination ? &destination->gameObject() : nullptr);
+    engine::Routine r = CoMoveHand(serial, target, offset, duration);
+    if (!isActiveAndEnabled() || isDestroying()) {
+        const bool was = Card::instantMotion;
+        Card::instantMotion = true;
+        while (r.MoveNext()) {}
+        Card::instantMotion = was;
+        return;
+    }
+    engine::RoutineHandle h = StartRoutine(std::move(r));
+    if (m_coMove.serial == serial && m_coMove.running) m_coMove.handle = h;
+}
+
+void UserHand::RestoreCardSize(float duration) {
+    SetCardSize(eType, duration);
+    TargetToLast();
+}
+
+void UserHand::SetCardSize(SizeType type, float duration) {
+    if (m_coScale.running) {
+        m_coScale.running = false;
+        StopRoutine(m_coScale.handle);
+    }
+    glm::vec2 current(0.f);
+    if (engine::GameObject* t = m_tranTarget.get())
+        if (engine::RectTransform* rt = t->rectTransform()) current = rt->sizeDelta;
+    const glm::vec2 dest = Defines::Card::Size::GetSize(type, current);
+    const uint64_t serial = ++m_coScale.serial;
+    m_coScale.running = true;
+    engine::Routine r = CoCardSizeSlot(serial, dest, duration);
+    if (!isActiveAndEnabled() || isDestroying()) {
+        const bool was = Card::instantMotion;
+        Card::instantMotion = true;
+        while (r.MoveNext()) {}
+        Card::instantMotion = was;
+        return;
+    }
+    engine::RoutineHandle h = StartRoutine(std::move(r));
+    if (m_coScale.serial == serial && m_coScale.running) m_coScale.handle = h;
+}
+
+engine::Routine UserHand::CoCardSizeSlot(uint64_t serial, glm::vec2 destSize, float duration) {
+    for (auto r = CoCardSize(destSize, Card::instantMotion ? 0.f : duration); r.MoveNext();) co_yield nullptr;
+    if (m_coScale.serial == serial) m_coScale.running = false;
+}
+
+engine::Routine UserHand::CoCardSize(glm::vec2 destSize, float duration) {
+    engine::Ref<CardGrid> grid = m_gridCards;
+    if (!grid) co_return;
+    if (duration <= 0.f) {
+        grid->SetCellSize(destSize);
+        co_return;
+    }
+    const glm::vec2 start = grid->cellSize();
+    const double t0 = engine::Time::time();
+    for (;;) {
+        CardGrid* g = grid.get();
+        if (!g) co_return;
+        const float p = static_cast<float>(std::clamp((engine::Time::time() - t0) / duration, 0.0, 1.0));
+        g->SetCellSize(start + (destSize - start) * p);
+        if (p >= 1.f) co_return;
+        co_yield nullptr;
+    }
+}
+
+} // namespace Pelmora
