@@ -17,7 +17,7 @@ public:
     // Names (or, with an empty name, unnames) a layer; false for an index outside 0..31 or for
     // layer 0, whose name is fixed.
     static bool SetLayerName(int layer, const std::string& name);
-    // Only "Default" named again (tests).
+    // Only "Default" named again (Tamri::ResetAll).
     static void Reset();
 };
 

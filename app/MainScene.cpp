@@ -10,8 +10,6 @@
 #include "framework/TimeManager.h"
 #include "game/GameScene.h"
 #include "game/SoundManager.h"
-#include "game/rules/CardSoundsStandIn.h"
-#include "game/rules/GameLinks.h"
 #include "ui/framework/UIEventManager.h"
 #include "ui/game/GameScreens.h"
 
@@ -45,17 +43,6 @@ void BuildSound() {
     cards->m_soundEffect = effect;
     cards->m_soundMusic = music;
     cards->LoadDefaultClips();
-
-    // The rules core and the board ask for their sounds through these hooks.
-    auto play = [](void (Pelmora::SoundManager::*sound)()) {
-        return [sound] {
-            if (Pelmora::SoundManager::IsInstantiated()) (Pelmora::SoundManager::Instance()->*sound)();
-        };
-    };
-    Pelmora::detail::ThrowFromHandSound() = play(&Pelmora::SoundManager::PlayThrowHand);
-    Pelmora::GameLinks::playHitGround = play(&Pelmora::SoundManager::PlayHitGround);
-    Pelmora::GameLinks::playHitCard = play(&Pelmora::SoundManager::PlayHitCard);
-    Pelmora::GameLinks::playTakeSound = play(&Pelmora::SoundManager::PlayTakeCard);
 }
 
 } // namespace

@@ -12,7 +12,6 @@
 #include "game/rules/Card.h"
 #include "game/rules/CardDeck.h"
 #include "game/rules/CardGroup.h"
-#include "game/rules/GameLinks.h"
 #include "game/rules/RulesData.h"
 #include "game/rules/UserDeck.h"
 #include "platform/Files.h"

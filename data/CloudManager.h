@@ -105,7 +105,7 @@ public:
     static void ReloadScene();
     static void QuitApplication();
 
-    // Tests: forgets the loaded flag, the queued callbacks, the subscriptions and the pending
+    // Tamri::ResetAll: forgets the loaded flag, the queued callbacks, the subscriptions and the pending
     // automatic load (onLoadComplete's listeners are their owners' business).
     static void ResetStatics();
 

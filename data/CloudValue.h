@@ -85,7 +85,7 @@ public:
     // True when the local store holds the copy of at least one value with a cloud preference:
     // the player has played on this device.
     static bool ReqHasLocal();
-    // Tests: the layer counts as not initialised again and pending set-up steps are dropped.
+    // Tamri::ResetAll: the layer counts as not initialised again and pending set-up steps are dropped.
     static void ResetLayer();
 
     bool isLoaded() const noexcept { return m_bLoaded; }

@@ -22,6 +22,7 @@
 #include "framework/Debug.h"
 #include "framework/EventEx.h"
 #include "framework/MonoSingleton.h"
+#include "framework/StaticReset.h"
 #include "framework/TypeName.h"
 #include "platform/Crypto.h"
 #include "platform/Nrbf.h"
@@ -59,14 +60,18 @@ public:
         m_currentStatus = STATUS::FINISHED;
     }
 
-    // The status back to NONE (tests).
+    // The status back to NONE (Tamri::ResetAll).
     static void ResetStatics() {
         m_currentStatus = STATUS::NONE;
         s_loadingTableName.clear();
     }
 
 protected:
-    DataManager() = default;
+    DataManager() {
+        static const bool registered =
+            (StaticReset::Register("DataManager", &DataManager<T>::ResetStatics, StaticReset::Stage::Framework), true);
+        (void)registered;
+    }
 
     void OnAwake() override { InitOnApp(); }
     virtual void InitOnApp() = 0;

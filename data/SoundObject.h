@@ -49,7 +49,7 @@ public:
     static void DelObserver(TYPE type, const EventEx::On<bool>& handler);
     static void ManualSetting(bool on);
     static void RestoreSetting();
-    // Drops every switch listener (tests).
+    // Drops every switch listener (Tamri::ResetAll).
     static void ResetStatics();
 
     std::string m_szName;

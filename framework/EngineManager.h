@@ -47,7 +47,7 @@ public:
     static void SetProcessorOverride(int count, int frequencyMHz);
     static void ClearProcessorOverride();
 
-    // Everything back to the start state (tests).
+    // Everything back to the start state (Tamri::ResetAll).
     static void ResetStatics();
 
 private:
@@ -158,7 +158,7 @@ public:
     static void SetScreenResolution(int iLevel);
     static void SetScreenResolution(EResolutionQuality quality, bool portrait, bool bForce);
 
-    // Every static back to its start state (tests).
+    // Every static back to its start state (Tamri::ResetAll).
     static void ResetStatics();
 
 protected:

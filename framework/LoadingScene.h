@@ -111,7 +111,7 @@ public:
     // Destroys the live loading scene's object, if any, and forgets it.
     static void ExitLoadingScene();
 
-    // Every static back to its start state (tests).
+    // Every static back to its start state (Tamri::ResetAll).
     static void ResetStatics();
 
 protected:

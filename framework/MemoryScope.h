@@ -83,7 +83,7 @@ public:
     static MemoryScope* previousScope() { return s_previousScope.get(); }
     // How many times a switch asked the engine to unload unused assets (tests).
     static int engineUnloadCount() { return s_engineUnloads; }
-    // Forgets every scope (tests).
+    // Forgets every scope (Tamri::ResetAll).
     static void ResetStatics();
 
 private:

@@ -43,7 +43,7 @@ public:
     std::string pathBgmClip;
     std::string bgmClip;   // data for subclasses; nothing here reads it
 
-    // Both switches back to off and no root registered (tests).
+    // Both switches back to off and no root registered (Tamri::ResetAll).
     static void ResetStatics();
 
 protected:

@@ -161,7 +161,7 @@ public:
     // One attempt on `address` (`logAddress` is what the diagnostics show of it).
     engine::Routine CoFetchServerTime(std::string address, TimeParser parser, std::string logAddress);
 
-    // Every static of the pause, the speed and the clock back to its start state (tests).
+    // Every static of the pause, the speed and the clock back to its start state (Tamri::ResetAll).
     static void ResetStatics();
 
 protected:

@@ -30,7 +30,7 @@ public:
     static void ShowRvUnavailable();
     static void ShowAttendance(const On& onConfirm);
 
-    // Forgets every listener (tests).
+    // Forgets every listener (Tamri::ResetAll).
     static void ResetStatics();
 };
 

@@ -9,8 +9,8 @@
 #include "framework/StaticReset.h"
 #include "game/FirebaseGostop.h"
 #include "game/PlayManager.h"
+#include "game/SoundManager.h"
 #include "game/rules/CardGroup.h"
-#include "game/rules/CardSoundsStandIn.h"
 #include "game/rules/Defines.h"
 
 namespace Pelmora {
@@ -77,27 +77,9 @@ void PlayBoard::CardPlayer::ProcessTurn(const CardSpaceList* spaces, const CardD
 
 // ---------------------------------------------------------------- lifecycle
 
-void PlayBoard::InstallLinks() {
-    GameLinks::board = [] { return static_cast<IPlayBoard*>(instance()); };
-    GameLinks::reqThrowCard = [](Card* c) { PlayManager::ReqThrowCard(c); };
-    GameLinks::reqShake = [](Card* c) { PlayManager::ReqShake(c); };
-    GameLinks::choiceShake = [](Card* c) {
-        PlayBoard* b = instance();
-        if (b && b->CanAcceptThrow(c, true)) onChoiceShake.Call(c);
-    };
-    GameLinks::reqChongtong = [](std::shared_ptr<CombiInfo> info, bool playerWin) { ReqChongtong(std::move(info), playerWin); };
-    GameLinks::cardMoveFastDuration = [] { return speed().cardMoveFastDuration; };
-    GameLinks::cardMoveDuration = [] { return speed().cardMoveDuration; };
-    GameLinks::confirmShake = [] { return PlayManager::confirmShake().Value(); };
-    GameLinks::bonusPeeCount = [] { return PlayManager::bonesPeeCount().Value(); };
-    GameLinks::openShakeCard = [] { return PlayManager::isOpenShakeCard().Value(); };
-    GameLinks::playerMoney = [] { return &PlayManager::playerMoney(); };
-    GameLinks::enemyMoney = [] { return &PlayManager::enemyMoney(); };
-}
-
 void PlayBoard::OnCreate() {
     StaticMonoBehaviour::OnCreate();
-    if (instance() == this) InstallLinks();
+    if (instance() == this) SetCurrent(this);
 }
 
 void PlayBoard::OnStart() {
@@ -116,8 +98,41 @@ void PlayBoard::OnDestroyed() {
     }
     ++m_iHandSerial;
     StopAllRoutines();
+    if (current() == this) SetCurrent(nullptr);
     StaticMonoBehaviour::OnDestroyed();
 }
+
+// ---------------------------------------------------------------- what the rules core asks
+
+bool PlayBoard::isConfirmShake() const { return PlayManager::confirmShake().Value(); }
+int PlayBoard::bonusCardCount() const { return PlayManager::bonesPeeCount().Value(); }
+bool PlayBoard::isOpenShakeCard() const { return PlayManager::isOpenShakeCard().Value(); }
+ObEncLong* PlayBoard::playerMoney() const { return &PlayManager::playerMoney(); }
+ObEncLong* PlayBoard::enemyMoney() const { return &PlayManager::enemyMoney(); }
+void PlayBoard::RequestThrowCard(Card* card) { PlayManager::ReqThrowCard(card); }
+void PlayBoard::RequestShake(Card* card) { PlayManager::ReqShake(card); }
+
+void PlayBoard::RequestShakeChoice(Card* card) {
+    if (CanAcceptThrow(card, true)) onChoiceShake.Call(card);
+}
+
+void PlayBoard::RequestChongtong(std::shared_ptr<CombiInfo> combination, bool playerWin) {
+    ReqChongtong(std::move(combination), playerWin);
+}
+
+float PlayBoard::cardMoveFastDuration() const { return speed().cardMoveFastDuration; }
+float PlayBoard::cardMoveDuration() const { return speed().cardMoveDuration; }
+
+namespace {
+void PlayCardSound(void (SoundManager::*sound)()) {
+    if (SoundManager::IsInstantiated()) (SoundManager::Instance()->*sound)();
+}
+} // namespace
+
+void PlayBoard::PlayThrowFromHand() { PlayCardSound(&SoundManager::PlayThrowHand); }
+void PlayBoard::PlayHitGround() { PlayCardSound(&SoundManager::PlayHitGround); }
+void PlayBoard::PlayHitCard() { PlayCardSound(&SoundManager::PlayHitCard); }
+void PlayBoard::PlayTakeSound() { PlayCardSound(&SoundManager::PlayTakeCard); }
 
 void PlayBoard::OnConfigLoaded() { InitPlaySpeed(); }
 
@@ -265,7 +280,7 @@ const PlaySpeed& PlayBoard::speed() {
 void PlayBoard::StopHandRoutines() {
     ++m_iHandSerial;
     StopAllRoutines();
-    GameLinks::SetTimeScale(1.f);
+    SetTimeScale(1.f);
     m_bThrowAccepted = false;
     m_bShakeAccepted = false;
 }
@@ -573,10 +588,10 @@ void PlayBoard::SeeThroughDeckCard() {
 engine::Routine PlayBoard::CoOpenCard(uint64_t gen, CardRef card, engine::Transform* destination, float openDuration,
                                       float checkDuration, float openSpeed) {
     if (!card) co_return;
-    GameLinks::SetTimeScale(openSpeed);
+    SetTimeScale(openSpeed);
     PB_RUN(gen, card->CoThrowFor(destination, Defines::Card::Size::TYPE::XX_LARGE, openDuration));
     PB_WAIT_SECONDS(gen, checkDuration);
-    GameLinks::SetTimeScale(1.f);
+    SetTimeScale(1.f);
 }
 
 engine::Routine PlayBoard::CoThrowCard(uint64_t gen, CardRef card, engine::Ref<CardOpenSpace> pile, float openDuration,
@@ -614,7 +629,7 @@ engine::Routine PlayBoard::CoThrowTurn(uint64_t gen, engine::Ref<UserDeck> area,
     const bool human = area->isPlayer();
 
     if (card) {
-        detail::PlayThrowFromHand();
+        PlayThrowFromHand();
         if (card->number() == Defines::Card::Number::JOKER) {
             // A bonus card is captured at once; the player draws a replacement and moves again.
             card->isOpened(true);

@@ -28,7 +28,7 @@
 #include "game/rules/CardOpenSpace.h"
 #include "game/rules/Combination.h"
 #include "game/rules/GameEvents.h"
-#include "game/rules/GameLinks.h"
+#include "game/rules/IPlayBoard.h"
 #include "game/rules/ResultInfo.h"
 #include "game/rules/UserDeck.h"
 #include "game/rules/UserHand.h"
@@ -115,6 +115,26 @@ public:
     const CardSpaceList& openSpaces() const override { return m_lstCardSpaces; }
     bool isPlayerFirst() const override { return m_bPlayerFirst; }
     int roundNo() const override { return m_iRoundNo; }
+
+    // ---- what the rules core asks of the game (IPlayBoard) ----
+    bool isConfirmShake() const override;
+    int bonusCardCount() const override;
+    bool isOpenShakeCard() const override;
+    ObEncLong* playerMoney() const override;
+    ObEncLong* enemyMoney() const override;
+    void RequestThrowCard(Card* card) override;
+    void RequestShake(Card* card) override;
+    // Asks the player, when the card may be thrown now (onChoiceShake).
+    void RequestShakeChoice(Card* card) override;
+    void RequestChongtong(std::shared_ptr<CombiInfo> combination, bool playerWin) override;
+    // The current play speed's move times.
+    float cardMoveFastDuration() const override;
+    float cardMoveDuration() const override;
+    // The card sounds, on the game's sound manager when there is one.
+    void PlayThrowFromHand() override;
+    void PlayHitGround() override;
+    void PlayHitCard() override;
+    void PlayTakeSound() override;
     CardDeck* cardDeck() const { return m_cardDeck.get(); }
     static const CardPlayer& currentPlayer() { return s_currentPlayer; }
     static bool isPlaying();
@@ -195,10 +215,8 @@ public:
     // The computer's (and auto play's) card choice.
     static Card* ChoiceThowCard(UserHand* hand, UserDeck* deck, const CardSpaceList* spaces);
 
-    // Puts every static back to its start state (tests and the headless driver).
+    // Puts every static back to its start state (Tamri::ResetAll).
     static void ResetStatics();
-    // Installs the links through which cards, hands and scoring reach the board.
-    static void InstallLinks();
 
 protected:
     void OnCreate() override;

@@ -36,13 +36,13 @@ struct Store {
     CloudObEncInt specialReward{"SPECIAL_REWARD", PersistenceType::Highest, 0, 0};
     CloudData<std::vector<bool>> superBets{"CLOUD_SUPER_BET", PersistenceType::Latest, nullptr, nullptr};
 
-    Tamri::PrefsBool openShakeCard{"OPEN_SHAKE_CARD", false};
+    Tamri::PrefsBool openShakeCard{"OPEN_SHAKE_CARD", Defines::Option::OPEN_SHAKE_CARD};
     Tamri::PrefsInt bonusPeeCount{"BONUS_PEE_COUNT", PlayManager::DEFAULT_BONUS_CARD_COUNT};
     Tamri::PrefsBool stealOnBonusPee{"STEAL_ON_BONUS_PEE", true};
     Tamri::PrefsBool stealOnKiss{"STEAL_ON_KISS", true};
     Tamri::PrefsBool stealOnDouble{"STEAL_ON_DOUBLE", true};
     Tamri::PrefsBool stealOnClean{"STEAL_ON_CLEAN", true};
-    Tamri::PrefsBool confirmShake{"CONFIRM_SHAKE", true};
+    Tamri::PrefsBool confirmShake{"CONFIRM_SHAKE", Defines::Option::CONFIRM_SHAKE};
 };
 
 std::unique_ptr<Store>& StorePtr() {

@@ -14,6 +14,7 @@
 #include "framework/EventEx.h"
 #include "framework/MonoSingleton.h"
 #include "game/rules/Card.h"
+#include "game/rules/Defines.h"
 #include "game/rules/GameEvents.h"
 #include "game/rules/Level.h"
 #include "game/rules/RecordSave.h"
@@ -37,7 +38,7 @@ public:
     static inline EventValue<STATUS> currentStatus{STATUS::WAITING};
 
     static constexpr int SUPER_BET_MULTIPLIERS[6] = {2, 3, 4, 5, 6, 10};
-    static constexpr int DEFAULT_BONUS_CARD_COUNT = 3;
+    static constexpr int DEFAULT_BONUS_CARD_COUNT = Defines::Option::BONUS_CARD_COUNT;
     static inline int s_iSuperBetMulti = 0;
     static inline int s_iRepeatCount = 0;
     static inline bool isConfigLoaded = false;
@@ -138,7 +139,7 @@ public:
 
     // The flow manager in the scene, or none (never creates one).
     static PlayManager* flow();
-    // Drops and remakes the cloud values and options, and clears the other statics (tests).
+    // Drops and remakes the cloud values and options, and clears the other statics (Tamri::ResetAll).
     static void ResetStatics();
 
     // ---- the flow operations ----

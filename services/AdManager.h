@@ -130,7 +130,7 @@ public:
 
     // Runs the queued callbacks (the component does this every frame).
     static void DrainQueues();
-    // Tests: the network, the flags, the queues and every event's listeners back to the start.
+    // Tamri::ResetAll: the network, the flags, the queues and every event's listeners back to the start.
     static void ResetStatics();
 
 protected:

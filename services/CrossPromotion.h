@@ -155,7 +155,7 @@ public:
     void OnClickClose();
     static void LogClickCross(const CrossPromotionInfo::Item& item);
 
-    // Tests: the statics back to the start.
+    // Tamri::ResetAll: the statics back to the start.
     static void ResetStatics();
 
 protected:

@@ -68,7 +68,7 @@ public:
 
     // Runs the completions handed over by fetches (the component does this every frame).
     static void DrainCallbacks();
-    // Tests: waits for running fetches and forgets every static state.
+    // Tamri::ResetAll: waits for running fetches and forgets every static state.
     static void ResetStatics();
 
 protected:

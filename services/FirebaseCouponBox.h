@@ -80,7 +80,7 @@ public:
     // Appends the code and writes the list to the local store now.
     static void AddCouponRewarded(const std::string& code);
 
-    // Tests: listeners and the in-memory list back to the start.
+    // Tamri::ResetAll: listeners and the in-memory list back to the start.
     static void ResetStatics();
 
 protected:

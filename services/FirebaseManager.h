@@ -60,7 +60,7 @@ public:
     // A check is in progress.
     static bool isInitializing() noexcept { return s_bInitializing.load(); }
 
-    // Tests: waits for running checks, then forgets the instance, the flags, the observers and the
+    // Tamri::ResetAll: waits for running checks, then forgets the instance, the flags, the observers and the
     // registered funnel steps.
     static void ResetStatics();
 

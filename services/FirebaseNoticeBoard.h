@@ -67,7 +67,7 @@ public:
     static engine::DateTime noticeCheckTime() { return s_dateNoticeCheck().Value(); }
     static bool isInitializedNotice() { return s_bInitializedNotice; }
 
-    // Tests: the board back to the start (the stored check date stays).
+    // Tamri::ResetAll: the board back to the start (the stored check date stays).
     static void ResetStatics();
 
 private:

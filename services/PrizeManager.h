@@ -209,7 +209,7 @@ public:
     // The winner ids of a `Winners` text.
     static std::vector<std::string> ParseWinners(const std::string& winners);
 
-    // Tests: the statics back to the start (the cloud counters keep their objects).
+    // Tamri::ResetAll: the statics back to the start (the cloud counters keep their objects).
     static void ResetStatics();
 
 protected:

@@ -86,7 +86,7 @@ public:
     static void RemoveRewardButton(UIButtonRV* button);
     static std::string GetRewardLimitText(int index, const std::string& format, const TimeFormat& timeFormat);
 
-    // Tests: the streak, the shown button and the static events back to the start.
+    // Tamri::ResetAll: the streak, the shown button and the static events back to the start.
     static void ResetStatics();
 
 protected:

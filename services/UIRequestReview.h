@@ -34,7 +34,7 @@ public:
     static void RequestStoreReview();
     static void OnClickReview();
 
-    // Tests: every static back to its start value, without listeners.
+    // Tamri::ResetAll: every static back to its start value, without listeners.
     static void ResetStatics();
 
 protected:

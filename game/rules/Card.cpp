@@ -8,7 +8,7 @@
 #include "engine/Time.h"
 #include "framework/Debug.h"
 #include "framework/StaticReset.h"
-#include "game/rules/GameLinks.h"
+#include "game/rules/IPlayBoard.h"
 
 namespace Pelmora {
 
@@ -167,7 +167,7 @@ void Card::SetClickCallback(const EventOn<Card*>& onClick) {
 }
 
 void Card::PlayMoveSound() {
-    if (GameLinks::playTakeSound) GameLinks::playTakeSound();
+    IPlayBoard::Host().PlayTakeSound();
 }
 
 void Card::OnClickCard() {
@@ -175,15 +175,15 @@ void Card::OnClickCard() {
         m_onClickCard.Call(this);
         return;
     }
-    if (GameLinks::IsConfirmShake()) {
-        if (GameLinks::choiceShake) GameLinks::choiceShake(this);
-    } else if (GameLinks::reqShake) {
-        GameLinks::reqShake(this);
-    }
+    IPlayBoard& host = IPlayBoard::Host();
+    if (host.isConfirmShake())
+        host.RequestShakeChoice(this);
+    else
+        host.RequestShake(this);
 }
 
 void CardBomb::OnClickCard() {
-    if (GameLinks::reqThrowCard) GameLinks::reqThrowCard(this);
+    IPlayBoard::Host().RequestThrowCard(this);
 }
 
 // ---------------------------------------------------------------- motion

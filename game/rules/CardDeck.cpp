@@ -7,7 +7,7 @@
 #include "engine/Random.h"
 #include "framework/EnumerableExtensions.h"
 #include "game/rules/CardGroup.h"
-#include "game/rules/GameLinks.h"
+#include "game/rules/IPlayBoard.h"
 
 namespace Pelmora {
 
@@ -27,7 +27,7 @@ const Card* PopRandom(CardDeck::Order& items) {
 } // namespace
 
 std::optional<std::vector<const Card*>> CardDeck::bonusCardPrefabs() const {
-    const int k = std::min(GameLinks::BonusPeeCount(), static_cast<int>(m_lstBonusCardPrefabs.size()));
+    const int k = std::min(IPlayBoard::Host().bonusCardCount(), static_cast<int>(m_lstBonusCardPrefabs.size()));
     if (k <= 0) return std::nullopt;
     std::vector<const Card*> out;
     for (int i = 0; i < k; ++i) out.push_back(m_lstBonusCardPrefabs[static_cast<size_t>(i)].get());

@@ -61,7 +61,7 @@ void CardOpenSpace::UnsetCard(Card* card, engine::Transform* newParent) {
         }
     }
     if (engine::IsAlive(card) && newParent) card->transform().SetParent(newParent, true);
-    const float duration = GameLinks::CardMoveFastDuration();
+    const float duration = IPlayBoard::Host().cardMoveFastDuration();
     for (size_t i = 0; i < m_lstCards.size(); ++i)
         if (Card* c = m_lstCards[i].get()) c->MoveFor(&transform(), GetOffset(static_cast<int>(i)), duration);
 }
@@ -87,9 +87,9 @@ void CardOpenSpace::ClearCards(bool destroy) {
 
 void CardOpenSpace::PlayHitSound() {
     if (m_lstCards.size() < 2) {
-        if (GameLinks::playHitGround) GameLinks::playHitGround();
-    } else if (GameLinks::playHitCard) {
-        GameLinks::playHitCard();
+        IPlayBoard::Host().PlayHitGround();
+    } else {
+        IPlayBoard::Host().PlayHitCard();
     }
 }
 
@@ -115,20 +115,20 @@ engine::Routine CardOpenSpace::CoThrowCard(Card* card, float checkDuration, std:
     struct SpeedGuard {
         bool slowed = true;
         ~SpeedGuard() {
-            if (slowed) GameLinks::SetTimeScale(1.f);
+            if (slowed) IPlayBoard::Host().SetTimeScale(1.f);
         }
     } guard;
-    GameLinks::SetTimeScale(openSpeed);
-    for (auto r = ref->CoThrowFor(&transform(), GetOffset() + m_offsetThrow, m_eThrowSize, GameLinks::CardMoveDuration());
+    IPlayBoard::Host().SetTimeScale(openSpeed);
+    for (auto r = ref->CoThrowFor(&transform(), GetOffset() + m_offsetThrow, m_eThrowSize, IPlayBoard::Host().cardMoveDuration());
          r.MoveNext();)
         co_yield nullptr;
     if (ref && !ref->isAnimating()) ref->RotateFor(glm::vec3(READY_SET_ROTATION_X, 0.f, 0.f), checkDuration);
     if (checkDuration > 0.f)
         for (auto w = engine::WaitForSeconds(checkDuration); w.MoveNext();) co_yield nullptr;
     guard.slowed = false;
-    GameLinks::SetTimeScale(1.f);
+    IPlayBoard::Host().SetTimeScale(1.f);
     if (!self || !ref) co_return;
-    for (auto r = self->CoSetCard(ref.get(), GameLinks::CardMoveFastDuration(), true, std::move(onFinished)); r.MoveNext();)
+    for (auto r = self->CoSetCard(ref.get(), IPlayBoard::Host().cardMoveFastDuration(), true, std::move(onFinished)); r.MoveNext();)
         co_yield nullptr;
 }
 

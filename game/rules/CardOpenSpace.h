@@ -12,7 +12,7 @@
 #include "engine/Routine.h"
 #include "framework/CachedMonoBehaviour.h"
 #include "game/rules/Card.h"
-#include "game/rules/GameLinks.h"
+#include "game/rules/IPlayBoard.h"
 
 namespace Pelmora {
 

@@ -243,14 +243,14 @@ void CombiRound::CheckChongtong(IPlayBoard* board) {
     if (!board || board->roundNo() != 1) return;
     m_lstCards = GetChongtong(board->playerHand());
     if (!m_lstCards && board->isPlayerFirst()) m_lstCards = GetChongtong(&board->openSpaces());
-    if (m_lstCards && GameLinks::reqChongtong) GameLinks::reqChongtong(Info(), true);
+    if (m_lstCards) board->RequestChongtong(Info(), true);
 }
 
 void CombiRound::CheckChongtongEnemy(IPlayBoard* board) {
     m_lstCards.reset();
     if (!board || board->roundNo() != 1 || board->isPlayerFirst()) return;
     m_lstCards = GetChongtong(&board->openSpaces());
-    if (m_lstCards && GameLinks::reqChongtong) GameLinks::reqChongtong(Info(), false);
+    if (m_lstCards) board->RequestChongtong(Info(), false);
 }
 
 std::optional<CardList> CombiRound::GetChongtong(const UserHand* hand) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "game/rules/Card.h"
-#include "game/rules/GameLinks.h"
+#include "game/rules/IPlayBoard.h"
 
 namespace Pelmora {
 

@@ -17,6 +17,13 @@ public:
         static constexpr int TAKE_SHIT = 1;
     };
 
+    // The defaults of the house-rule options the rules read (the stored options start here).
+    struct Option {
+        static constexpr bool CONFIRM_SHAKE = true;      // "CONFIRM_SHAKE": a shake asks first
+        static constexpr int BONUS_CARD_COUNT = 3;       // "BONUS_PEE_COUNT": bonus cards in the draw pile
+        static constexpr bool OPEN_SHAKE_CARD = false;   // "OPEN_SHAKE_CARD": a shake shows the cards
+    };
+
     struct Time {
         static constexpr float CARD_MOVE_FAST_DURATION = 0.03f;
         static constexpr float CARD_MOVE_DURATION = 0.05f;

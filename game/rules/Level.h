@@ -26,7 +26,7 @@ public:
     static bool ParseTable(const std::string& text, std::map<int, std::shared_ptr<const Level>>& out);
     static std::shared_ptr<const Level> GetLevel(int level);
     static std::shared_ptr<const Level> GetLevelNoLimit(int level);
-    // Back to the start state (tests).
+    // Back to the start state (Tamri::ResetAll).
     static void Reset();
 
 private:

@@ -5,7 +5,7 @@
 #include "engine/GameObject.h"
 #include "game/rules/CardGroup.h"
 #include "game/rules/Defines.h"
-#include "game/rules/GameLinks.h"
+#include "game/rules/IPlayBoard.h"
 #include "game/rules/Saturate.h"
 #include "game/rules/UserHand.h"
 
@@ -264,7 +264,7 @@ void UserDeck::Shake(int number) {
     RefreshTotalShake();
     if (isPlayer()) return;
     UserHand* h = hand();
-    if (!h || !GameLinks::IsOpenShakeCard()) return;
+    if (!h || !IPlayBoard::Host().isOpenShakeCard()) return;
     int opened = 0;
     for (const auto& c : h->cards()) {
         if (opened >= 3) break;
@@ -287,23 +287,23 @@ void UserDeck::RefreshTotalShake() {
 
 // ---------------------------------------------------------------- the two sides
 
-ObEncLong* PlayerDeck::money() const { return GameLinks::playerMoney ? GameLinks::playerMoney() : nullptr; }
+ObEncLong* PlayerDeck::money() const { return IPlayBoard::Host().playerMoney(); }
 UserHand* PlayerDeck::hand() const {
-    IPlayBoard* b = GameLinks::CurrentBoard();
+    IPlayBoard* b = IPlayBoard::current();
     return b ? b->playerHand() : nullptr;
 }
 UserDeck* PlayerDeck::enemyDeck() const {
-    IPlayBoard* b = GameLinks::CurrentBoard();
+    IPlayBoard* b = IPlayBoard::current();
     return b ? b->enemyDeck() : nullptr;
 }
 
-ObEncLong* EnemyDeck::money() const { return GameLinks::enemyMoney ? GameLinks::enemyMoney() : nullptr; }
+ObEncLong* EnemyDeck::money() const { return IPlayBoard::Host().enemyMoney(); }
 UserHand* EnemyDeck::hand() const {
-    IPlayBoard* b = GameLinks::CurrentBoard();
+    IPlayBoard* b = IPlayBoard::current();
     return b ? b->enemyHand() : nullptr;
 }
 UserDeck* EnemyDeck::enemyDeck() const {
-    IPlayBoard* b = GameLinks::CurrentBoard();
+    IPlayBoard* b = IPlayBoard::current();
     return b ? b->playerDeck() : nullptr;
 }
 

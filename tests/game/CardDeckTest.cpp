@@ -15,7 +15,8 @@ protected:
         RulesData::SetupCardDeck(*deck);
     }
     void SetBonus(int n) {
-        GameLinks::bonusPeeCount = [n] { return n; };
+        board.bonusCards = n;
+        UseBoard();
     }
     // Card IDs from the first card popped (position 0) to the last.
     std::vector<int> Order() const {

@@ -31,9 +31,10 @@ using PileTest = TableTest;
 
 TEST_F(CardTest, TapThrowsOrShakes) {
     std::vector<std::string> calls;
-    GameLinks::reqThrowCard = [&](Card* c) { calls.push_back("throw " + std::to_string(c->ID())); };
-    GameLinks::reqShake = [&](Card* c) { calls.push_back("shake " + std::to_string(c->ID())); };
-    GameLinks::choiceShake = [&](Card* c) { calls.push_back("ask " + std::to_string(c->ID())); };
+    UseBoard();
+    board.onThrow = [&](Card* c) { calls.push_back("throw " + std::to_string(c->ID())); };
+    board.onShake = [&](Card* c) { calls.push_back("shake " + std::to_string(c->ID())); };
+    board.onShakeChoice = [&](Card* c) { calls.push_back("ask " + std::to_string(c->ID())); };
     Card* card = MakeCard(300);
     card->SetClickCallback(EventOn<Card*>([&](Card* c) { calls.push_back("tap " + std::to_string(c->ID())); }));
     for (auto s : {CardGuideState::FIXED, CardGuideState::NONE, CardGuideState::EMPTY, CardGuideState::AVAILABLE}) {
@@ -44,7 +45,7 @@ TEST_F(CardTest, TapThrowsOrShakes) {
     calls.clear();
     card->SetGuideState(CardGuideState::SHAKE);
     card->OnClickCard();   // CONFIRM_SHAKE is on by default: only the question
-    GameLinks::confirmShake = [] { return false; };
+    board.confirmShake = false;
     card->OnClickCard();   // off: the shake at once, without the question and the callback
     EXPECT_EQ(calls, (std::vector<std::string>{"ask 300", "shake 300"}));
     calls.clear();
@@ -237,7 +238,7 @@ TEST_F(PileTest, LayingThrowingAndMovingPiles) {
 
     // A slowed throw slows the whole game until the card has waited its check time.
     std::vector<float> scales;
-    GameLinks::setTimeScale = [&](float f) { scales.push_back(f); };
+    board.onTimeScale = [&](float f) { scales.push_back(f); };
     Card* thrown = MakeCard(702);
     bool done = false;
     Run(empty->CoThrowCard(thrown, 0.05f, [&] { done = true; }, 0.2f));

@@ -199,7 +199,7 @@ TEST_F(CombinationTableTest, ChongtongOnlyInTheFirstRound) {
     auto computer = std::dynamic_pointer_cast<CombiRound>(RulesData::GetCombination("총통:enemy"));
     ASSERT_TRUE(human && computer);
     std::vector<std::pair<std::string, bool>> asked;
-    GameLinks::reqChongtong = [&](CombiInfoPtr info, bool humanWins) { asked.emplace_back(info->name(), humanWins); };
+    board.onChongtong = [&](CombiInfoPtr info, bool humanWins) { asked.emplace_back(info->name(), humanWins); };
 
     for (int id : {100, 102, 203, 103, 104}) ToHand(board.pHand, id);
     ASSERT_NE(human->OnStartRound(&board), nullptr) << "four Januaries in the human's hand";

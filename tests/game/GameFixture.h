@@ -4,8 +4,10 @@
 // pile) behind a board stand-in.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +21,7 @@
 #include "game/rules/CardDeck.h"
 #include "game/rules/CardGroup.h"
 #include "game/rules/CardOpenSpace.h"
-#include "game/rules/GameLinks.h"
+#include "game/rules/IPlayBoard.h"
 #include "game/rules/RulesData.h"
 #include "game/rules/UserDeck.h"
 #include "game/rules/UserHand.h"
@@ -29,6 +31,60 @@
 namespace gametest {
 
 using namespace Pelmora;
+
+// The board as the rules see it: hands, captured-card areas, piles, round and first player, and
+// what the rules ask of the game (an unset hook keeps the interface's default).
+class FakeBoard : public IPlayBoard {
+public:
+    int round = 1;
+    bool playerFirst = true;
+    UserHand* pHand = nullptr;
+    UserHand* eHand = nullptr;
+    UserDeck* pDeck = nullptr;
+    UserDeck* eDeck = nullptr;
+    CardSpaceList spaces;
+
+    std::optional<bool> confirmShake;
+    std::optional<int> bonusCards;
+    std::optional<bool> openShakeCard;
+    std::function<void(Card*)> onThrow;
+    std::function<void(Card*)> onShake;
+    std::function<void(Card*)> onShakeChoice;
+    std::function<void(CombiInfoPtr, bool)> onChongtong;
+    std::function<void(float)> onTimeScale;
+    std::function<void()> onTakeSound;
+
+    int roundNo() const override { return round; }
+    bool isPlayerFirst() const override { return playerFirst; }
+    UserHand* playerHand() const override { return pHand; }
+    UserHand* enemyHand() const override { return eHand; }
+    UserDeck* playerDeck() const override { return pDeck; }
+    UserDeck* enemyDeck() const override { return eDeck; }
+    const CardSpaceList& openSpaces() const override { return spaces; }
+
+    bool isConfirmShake() const override { return confirmShake.value_or(IPlayBoard::isConfirmShake()); }
+    int bonusCardCount() const override { return bonusCards.value_or(IPlayBoard::bonusCardCount()); }
+    bool isOpenShakeCard() const override { return openShakeCard.value_or(IPlayBoard::isOpenShakeCard()); }
+    void RequestThrowCard(Card* c) override {
+        if (onThrow) onThrow(c);
+    }
+    void RequestShake(Card* c) override {
+        if (onShake) onShake(c);
+    }
+    void RequestShakeChoice(Card* c) override {
+        if (onShakeChoice) onShakeChoice(c);
+    }
+    void RequestChongtong(CombiInfoPtr info, bool playerWin) override {
+        if (onChongtong) onChongtong(std::move(info), playerWin);
+    }
+    void SetTimeScale(float f) override {
+        if (onTimeScale) onTimeScale(f);
+        else IPlayBoard::SetTimeScale(f);
+    }
+    void PlayTakeSound() override {
+        if (onTakeSound) onTakeSound();
+    }
+};
 
 class GameTest : public ::testing::Test {
 protected:
@@ -66,27 +122,12 @@ protected:
         for (int id : ids) out.emplace_back(MakeCard(id, parent));
         return out;
     }
+
+    // The rules' board; current only after UseBoard() (TableTest uses it).
+    void UseBoard() { IPlayBoard::SetCurrent(&board); }
+    FakeBoard board;
 };
 
-// The board as the rules see it: hands, captured-card areas, piles, round and first player.
-class FakeBoard : public IPlayBoard {
-public:
-    int round = 1;
-    bool playerFirst = true;
-    UserHand* pHand = nullptr;
-    UserHand* eHand = nullptr;
-    UserDeck* pDeck = nullptr;
-    UserDeck* eDeck = nullptr;
-    CardSpaceList spaces;
-
-    int roundNo() const override { return round; }
-    bool isPlayerFirst() const override { return playerFirst; }
-    UserHand* playerHand() const override { return pHand; }
-    UserHand* enemyHand() const override { return eHand; }
-    UserDeck* playerDeck() const override { return pDeck; }
-    UserDeck* enemyDeck() const override { return eDeck; }
-    const CardSpaceList& openSpaces() const override { return spaces; }
-};
 
 // Two captured-card areas built from the shipped layout, two hands, eight piles and a draw pile.
 class TableTest : public GameTest {
@@ -106,7 +147,7 @@ protected:
             board.spaces.emplace_back(engine::GameObject::Create("Space", &root->transform())->AddComponent<CardOpenSpace>());
         drawPile = engine::GameObject::Create("Deck", &root->transform())->AddComponent<CardDeck>();
         RulesData::SetupCardDeck(*drawPile);
-        GameLinks::board = [this] { return static_cast<IPlayBoard*>(&board); };
+        UseBoard();
         Frame();   // every part runs its first step
         board.pDeck->InitDeck();   // as at the start of a hand
         board.eDeck->InitDeck();
@@ -134,7 +175,6 @@ protected:
         return c;
     }
 
-    FakeBoard board;
     CardDeck* drawPile = nullptr;
 };
 

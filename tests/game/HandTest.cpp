@@ -37,7 +37,7 @@ class HandTest : public TableTest {
 protected:
     void SetUp() override {
         TableTest::SetUp();
-        GameLinks::bonusPeeCount = [] { return 0; };
+        board.bonusCards = 0;
         drawPile->m_prefabCardGuide = RecordingGuideTemplate();
         drawPile->Shuffle();   // g = 48
         ToHand(board.eHand, 1201);
@@ -159,7 +159,7 @@ TEST_F(HandTest, SortKeepsTheArrivalOrder) {
 
 TEST_F(HandTest, ReceivingAndThrowing) {
     int sounds = 0;
-    GameLinks::playTakeSound = [&] { ++sounds; };
+    board.onTakeSound = [&] { ++sounds; };
     Card* c = MakeCard(300);
     board.pHand->RecieveCard(c, 0.1f);
     EXPECT_EQ(sounds, 1);

@@ -147,7 +147,7 @@ TEST_F(ScoringTest, ClearsAndRoundCombination) {
     // A name only the round calculator holds is found there; a stop on it adds its points.
     for (int id : {300, 302, 303, 304}) ToHand(board.pHand, id);
     bool asked = false;
-    GameLinks::reqChongtong = [&](CombiInfoPtr, bool) {
+    board.onChongtong = [&](CombiInfoPtr, bool) {
         asked = true;
         EXPECT_TRUE(board.pDeck->isWaitGoStop()) << "the deck waits before the question is asked";
     };
@@ -161,7 +161,7 @@ TEST_F(ScoringTest, ClearsAndRoundCombination) {
     EXPECT_EQ(UserDeckExtensions::GetDeckCombiDescription(board.pDeck), "총통");
     // A "play on" answered inside the question is not undone by the round check.
     board.pDeck->InitDeck();
-    GameLinks::reqChongtong = [&](CombiInfoPtr, bool) { board.pDeck->GoGame(true); };
+    board.onChongtong = [&](CombiInfoPtr, bool) { board.pDeck->GoGame(true); };
     EXPECT_TRUE(board.pDeck->CheckRound(&board));
     EXPECT_FALSE(board.pDeck->isWaitGoStop());
     EXPECT_EQ(board.pDeck->goCount().Value(), 0);
@@ -250,7 +250,7 @@ TEST_F(ScoringTest, ShakeOpensTheComputersCardsOnlyWithTheOption) {
     for (int id : {300, 302, 303, 304, 100}) ToHand(board.eHand, id);
     board.eDeck->Shake(3);
     EXPECT_FALSE(board.eHand->cards()[0]->isOpened()) << "OPEN_SHAKE_CARD is off by default";
-    GameLinks::openShakeCard = [] { return true; };
+    board.openShakeCard = true;
     board.eDeck->Shake(3);
     int opened = 0;
     for (const auto& c : board.eHand->cards()) opened += c->isOpened() ? 1 : 0;

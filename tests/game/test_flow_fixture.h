@@ -26,7 +26,6 @@
 #include "game/GameScene.h"
 #include "game/PlayBoard.h"
 #include "game/PlayManager.h"
-#include "game/rules/GameLinks.h"
 #include "game/rules/RulesData.h"
 #include "platform/Files.h"
 #include "platform/GamesService.h"

@@ -31,7 +31,6 @@
 #include "game/GameScene.h"
 #include "game/PlayBoard.h"
 #include "game/PlayManager.h"
-#include "game/rules/GameLinks.h"
 #include "platform/Files.h"
 #include "platform/GamesService.h"
 #include "platform/Settings.h"

@@ -36,7 +36,7 @@ public:
 
     void OnRectTransformDimensionsChange() override { if (isStarted()) RefreshScreen(); }
 
-    // Back to the start state (tests).
+    // Back to the start state (Tamri::ResetAll).
     static void ResetStatics();
 
 protected:

@@ -126,7 +126,7 @@ public:
     void ClearEffect(UIScreenEffect* effect);
     engine::Routine CoPlayScreenEffects(Tamri::EventEx::On<> onDone);
 
-    // Forgets the queue and the last played effect (tests).
+    // Forgets the queue and the last played effect (Tamri::ResetAll).
     static void ResetStatics();
 
 protected:
