@@ -138,10 +138,10 @@ void AIPlayManager::RecvStopPlay(bool) {
     else record.IncTotalLose(s.uncapped);
     FirebaseGostop::LogStopPlay(playerWin, userLevel().Value(), Saturate::ToInt(s.total), goCount,
                                 playerWin ? s.amount : -s.amount, sb, newPlayerMoney, record.totalPlayCount());
-    FinishSettlement(playerWin, 0, 0, 0, 0, 0, 0);
+    FinishSettlement(playerWin);
 }
 
-void AIPlayManager::FinishSettlement(bool playerWin, int, int, int, int64_t, int, int64_t) {
+void AIPlayManager::FinishSettlement(bool playerWin) {
     std::vector<bool>& history = superBetStatus();
     if (static_cast<int>(history.size()) >= Defines::SuperBet::MAX_GAUGE) history.clear();
     else history.push_back(playerWin);
@@ -193,7 +193,7 @@ void AIPlayManager::RecvThreeShit() {
     }
     FirebaseGostop::LogStopPlay(playerWin, userLevel().Value(), 7, 0, playerWin ? a : -a, sb, newPlayerMoney,
                                 playRecord().totalPlayCount());
-    FinishSettlement(playerWin, 0, 0, 0, 0, 0, 0);
+    FinishSettlement(playerWin);
     b->ThreeShit(playerWin ? a : -a);
 }
 
@@ -325,110 +325,6 @@ void AIPlayManager::RecvSelectCardType(const ICard* icard) {
     }
     CardGroup* g = deck->GetGroupOfCombi(taken.get());
     card->SetType(g ? g->cardType() : Card::TYPE::PEE_DOUBLE);
-}
-
-// ---------------------------------------------------------------- card choice
-
-namespace {
-
-bool IsMarked(const CardSpaceList* spaces, const Card* c) {
-    const CardOpenSpace* s = CardOpenSpaceExtension::GetSpace(spaces, c->number());
-    return s && s->shitCount() > 0;
-}
-
-template<class Pred>
-Card* FirstIn(const CardList& cards, Pred pred) {
-    for (const auto& c : cards)
-        if (Card* x = c.get(); x && pred(x)) return x;
-    return nullptr;
-}
-
-bool CombiMissingOrZero(const UserDeck* deck, const char* name) {
-    CombiInfoPtr info = deck->GetCombiInfo(name);
-    return !info || info->score() < 1;
-}
-
-} // namespace
-
-Card* PlayBoard::ChoiceThowCard(UserHand* hand, UserDeck* deck, const CardSpaceList* spaces) {
-    if (!hand || !deck) return nullptr;
-    UserDeck* opponent = deck->enemyDeck();
-    if (!opponent) return nullptr;
-    const CardList& cards = hand->cards();
-    using GS = Card::GUIDE_STATE;
-    const int JOKER = Defines::Card::Number::JOKER;
-    const int BOMB_CARD = Defines::Card::Number::BOMB;
-    auto state = [](GS s) { return [s](const Card* c) { return c->guideState() == s; }; };
-    auto joker = [JOKER](const Card* c) { return c->number() == JOKER; };
-    auto marked = [spaces](const Card* c) { return IsMarked(spaces, c); };
-    auto aggressive = [&]() -> Card* {
-        if (Card* c = FirstIn(cards, joker)) return c;
-        if (Card* c = FirstIn(cards, state(GS::BOMB))) return c;
-        return FirstIn(cards, marked);
-    };
-
-    // A. The opponent has called go.
-    if (opponent->goCount().Value() >= 1)
-        if (Card* c = aggressive()) return c;
-
-    // B. The human on auto play against an opponent whose every captured pee is double pee.
-    const CardGroup* oppPee = opponent->GetGroup(Card::TYPE::PEE_A);
-    if (deck->isPlayer() && oppPee && !oppPee->isEmpty()) {
-        bool allDouble = true;
-        for (const auto& c : oppPee->cards())
-            if (c && c->peeScore() < 2) allDouble = false;
-        if (allDouble)
-            if (Card* c = aggressive()) return c;
-    }
-
-    // C. Something can be taken.
-    Card* first = FirstIn(cards, [](const Card* c) { return c->isCardGettable(); });
-    if (first) {
-        for (const auto& hc : cards) {
-            Card* x = hc.get();
-            if (!x || x->guideState() != GS::AVAILABLE) continue;
-            const CardOpenSpace* s = CardOpenSpaceExtension::GetSpace(spaces, x->number());
-            if (!s) continue;
-            if (FirstIn(s->cards(), [](const Card* c) { return c->type() == Card::TYPE::GWANG; })) return x;
-            if (FirstIn(s->cards(), [](const Card* c) { return c->peeScore() >= 2; })) return x;
-        }
-        auto available = state(GS::AVAILABLE);
-        if (Card* c = FirstIn(cards, [&](const Card* c) { return available(c) && c->type() == Card::TYPE::GWANG; })) return c;
-        if (Card* c = FirstIn(cards, [&](const Card* c) { return available(c) && c->peeScore() >= 2; })) return c;
-        if (Card* c = FirstIn(cards, available)) return c;
-        if (oppPee && !oppPee->isEmpty())
-            if (Card* c = aggressive()) return c;
-        if (Card* c = FirstIn(cards, state(GS::FIXED_AVAILABLE))) return c;
-        if (Card* c = FirstIn(cards, [BOMB_CARD](const Card* c) { return c->number() == BOMB_CARD; })) return c;
-        return first;
-    }
-
-    // D. Nothing can be taken.
-    if (Card* c = FirstIn(cards, state(GS::FIXED))) return c;
-    if (Card* c = FirstIn(cards, joker)) return c;
-    if (Card* c = FirstIn(cards, [BOMB_CARD](const Card* c) { return c->number() == BOMB_CARD; })) return c;
-    auto notShaken = [opponent](const Card* c) { return !opponent->IsShakedNumber(c->number()); };
-    auto mungNoPee = [](const Card* c) { return c->type() == Card::TYPE::MUNG && c->peeScore() <= 0; };
-    auto ddee = [](const Card* c) { return c->type() == Card::TYPE::DDEE; };
-    auto pee1 = [](const Card* c) { return c->peeScore() == 1; };
-    auto shake = state(GS::SHAKE);
-    if (CombiMissingOrZero(opponent, "멍")) {
-        if (Card* c = FirstIn(cards, [&](const Card* c) { return mungNoPee(c) && shake(c); })) return c;
-        if (Card* c = FirstIn(cards, [&](const Card* c) { return mungNoPee(c) && notShaken(c); })) return c;
-    }
-    if (CombiMissingOrZero(opponent, "띠")) {
-        if (Card* c = FirstIn(cards, [&](const Card* c) { return ddee(c) && shake(c); })) return c;
-        if (Card* c = FirstIn(cards, [&](const Card* c) { return ddee(c) && notShaken(c); })) return c;
-    }
-    if (CombiMissingOrZero(opponent, "피")) {
-        if (Card* c = FirstIn(cards, [&](const Card* c) { return pee1(c) && shake(c); })) return c;
-        if (Card* c = FirstIn(cards, [&](const Card* c) { return pee1(c) && notShaken(c); })) return c;
-    }
-    if (Card* c = FirstIn(cards, [&](const Card* c) { return mungNoPee(c) && notShaken(c); })) return c;
-    if (Card* c = FirstIn(cards, [&](const Card* c) { return ddee(c) && notShaken(c); })) return c;
-    if (Card* c = FirstIn(cards, [&](const Card* c) { return pee1(c) && notShaken(c); })) return c;
-    if (Card* c = FirstIn(cards, notShaken)) return c;
-    return FirstIn(cards, [](const Card*) { return true; });
 }
 
 } // namespace Pelmora

@@ -66,8 +66,9 @@ public:
     static Settlement CalcSettlement(const UserDeck* winner, const UserDeck* loser, int64_t loserMoney);
 
 private:
-    void FinishSettlement(bool playerWin, int level, int score, int goCount, int64_t signedAmount, int superBet,
-                          int64_t newPlayerMoney);
+    // After a settlement: the super-bet history records the hand, then the record and the
+    // history are stored.
+    void FinishSettlement(bool playerWin);
 };
 
 } // namespace Pelmora

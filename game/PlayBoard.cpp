@@ -19,24 +19,16 @@ namespace {
 const Tamri::StaticReset kResetPlayBoard("PlayBoard", &PlayBoard::ResetStatics, Tamri::StaticReset::Stage::GameFlow);
 } // namespace
 
-// Runs a nested routine one step per frame; ends the calling routine as soon as the hand it
-// belongs to is over (a new hand, a reset, the board destroyed).
-#define PB_RUN(gen, expr)                                      \
-    for (auto pb_r_ = (expr); pb_r_.MoveNext();) {             \
-        if (!Alive(gen)) co_return;                            \
-        co_yield nullptr;                                      \
-        if (!Alive(gen)) co_return;                            \
-    }                                                          \
-    if (!Alive(gen)) co_return;
-
-// Waits, checking once per frame (the first check at once), while the condition holds.
-#define PB_WAIT_WHILE(gen, cond)          \
-    while (cond) {                        \
-        co_yield nullptr;                 \
-        if (!Alive(gen)) co_return;       \
+// Runs a nested routine of the hand `gen` one step per frame, and ends early, without stepping it
+// again, as soon as that hand is over (a new hand, a reset, the board destroyed). The caller
+// checks Alive(gen) after it and returns when the hand is over.
+engine::Routine PlayBoard::CoInHand(uint64_t gen, engine::Routine inner) {
+    while (inner.MoveNext()) {
+        if (!Alive(gen)) co_return;
+        co_yield nullptr;
+        if (!Alive(gen)) co_return;
     }
-
-#define PB_WAIT_SECONDS(gen, seconds) PB_RUN(gen, engine::WaitForSeconds(seconds))
+}
 
 namespace {
 
@@ -371,20 +363,29 @@ engine::Routine PlayBoard::CoDistributeCard(uint64_t gen) {
     int guard = 0;
     while (human && human->cardCount() < Defines::Card::Count::MAX_CARD_IN_HAND) {
         const int before = human->cardCount();
-        PB_RUN(gen, CoDistributeRound(gen, order, m_iStartDeliverAmount));
+        for (auto run = CoInHand(gen, CoDistributeRound(gen, order, m_iStartDeliverAmount)); run.MoveNext();)
+            co_yield nullptr;
+        if (!Alive(gen)) co_return;
         // An empty draw pile gives nothing more.
         if (human->cardCount() == before && ++guard > 2) break;
     }
-    PB_RUN(gen, CoOpenStartCard(gen));
-    PB_RUN(gen, CoMergeCard(gen, m_bPlayerFirst ? m_player.m_deck : m_enemy.m_deck));
-    PB_WAIT_SECONDS(gen, speed().cardOpenChecking);
+    for (auto run = CoInHand(gen, CoOpenStartCard(gen)); run.MoveNext();) co_yield nullptr;
+    if (!Alive(gen)) co_return;
+    for (auto run = CoInHand(gen, CoMergeCard(gen, m_bPlayerFirst ? m_player.m_deck : m_enemy.m_deck)); run.MoveNext();)
+        co_yield nullptr;
+    if (!Alive(gen)) co_return;
+    for (auto run = CoInHand(gen, engine::WaitForSeconds(speed().cardOpenChecking)); run.MoveNext();) co_yield nullptr;
+    if (!Alive(gen)) co_return;
     if (UserHand* h = human.get()) h->SortCards();
     StartRound();
 }
 
 engine::Routine PlayBoard::CoDistributeRound(uint64_t gen, std::vector<UserHand*> order, int amount) {
     std::vector<engine::Ref<UserHand>> hands(order.begin(), order.end());
-    for (auto& h : hands) PB_RUN(gen, CoDistributeToUser(gen, h, amount));
+    for (auto& h : hands) {
+        for (auto run = CoInHand(gen, CoDistributeToUser(gen, h, amount)); run.MoveNext();) co_yield nullptr;
+    }
+    if (!Alive(gen)) co_return;
 }
 
 engine::Routine PlayBoard::CoDistributeToUser(uint64_t gen, engine::Ref<UserHand> hand, int amount) {
@@ -394,7 +395,10 @@ engine::Routine PlayBoard::CoDistributeToUser(uint64_t gen, engine::Ref<UserHand
         CardRef card(PopCard());
         if (!card) continue;
         hand->RecieveCard(card.get(), speed().cardMoveDuration);
-        PB_WAIT_WHILE(gen, hand && card && !hand->IsInHand(card.get()));
+        while (hand && card && !hand->IsInHand(card.get())) {
+            co_yield nullptr;
+            if (!Alive(gen)) co_return;
+        }
         co_yield nullptr;
         if (!Alive(gen)) co_return;
     }
@@ -407,9 +411,10 @@ engine::Routine PlayBoard::CoOpenStartCard(uint64_t gen) {
         CardRef card(PopCard());
         if (!card) continue;
         card->isOpened(true);
-        PB_RUN(gen, pile->CoSetCard(card.get(), speed().cardMoveDuration, false, [card] {
+        for (auto run = CoInHand(gen, pile->CoSetCard(card.get(), speed().cardMoveDuration, false, [card] {
             if (card) card->PlayMoveSound();
-        }));
+        })); run.MoveNext();) co_yield nullptr;
+        if (!Alive(gen)) co_return;
     }
 }
 
@@ -427,7 +432,11 @@ engine::Routine PlayBoard::CoMergeCard(uint64_t gen, engine::Ref<UserDeck> userD
         bool stop = false;
         while (first && first->isBonusPee()) {
             pile->UnsetCard(first.get(), &transform());
-            if (userDeck) PB_RUN(gen, userDeck->CoRecvCard(first.get(), speed().cardMoveSlowDuration));
+            if (userDeck) {
+                for (auto run = CoInHand(gen, userDeck->CoRecvCard(first.get(), speed().cardMoveSlowDuration)); run.MoveNext();)
+                    co_yield nullptr;
+            }
+            if (!Alive(gen)) co_return;
             CardRef repl(PopCard());
             if (!repl) {
                 stop = true;
@@ -435,16 +444,25 @@ engine::Routine PlayBoard::CoMergeCard(uint64_t gen, engine::Ref<UserDeck> userD
             }
             target = GetSpace(repl->number(), false);
             repl->isOpened(true);
-            if (CardDeck* deck = m_cardDeck.get())
-                PB_RUN(gen, CoOpenCard(gen, repl, deck->openTransform(), speed().cardMoveFastDuration, speed().cardOpenChecking, 1.f));
-            if (pile) PB_RUN(gen, pile->CoSetCard(repl.get(), speed().cardMoveSlowDuration, false, moveSound(repl)));
+            if (CardDeck* deck = m_cardDeck.get()) {
+                for (auto run = CoInHand(gen, CoOpenCard(gen, repl, deck->openTransform(), speed().cardMoveFastDuration, speed().cardOpenChecking, 1.f)); run.MoveNext();)
+                    co_yield nullptr;
+            }
+            if (!Alive(gen)) co_return;
+            if (pile) {
+                for (auto run = CoInHand(gen, pile->CoSetCard(repl.get(), speed().cardMoveSlowDuration, false, moveSound(repl))); run.MoveNext();)
+                    co_yield nullptr;
+            }
+            if (!Alive(gen)) co_return;
             first = repl;
         }
         if (stop || !first || !pile) continue;
         if (!target) target = GetSpace(first->number(), false);
         if (target && target.get() != pile.get()) {
             pile->UnsetCard(first.get(), &transform());
-            PB_RUN(gen, target->CoSetCard(first.get(), speed().cardMoveSlowDuration, false, moveSound(first)));
+            for (auto run = CoInHand(gen, target->CoSetCard(first.get(), speed().cardMoveSlowDuration, false, moveSound(first))); run.MoveNext();)
+                co_yield nullptr;
+            if (!Alive(gen)) co_return;
             if (target && !target->isShit() && target->cardNoCount() > 2) target->SetShit(nullptr);
         }
     }
@@ -453,7 +471,9 @@ engine::Routine PlayBoard::CoMergeCard(uint64_t gen, engine::Ref<UserDeck> userD
         if (!pile || !pile->isTemporarySpace() || pile->isEmpty()) continue;
         engine::Ref<CardOpenSpace> to(GetEmtpySpace(false));
         if (!to) break;
-        PB_RUN(gen, to->CoMoveSpace(pile.get(), speed().cardMoveSlowDuration));
+        for (auto run = CoInHand(gen, to->CoMoveSpace(pile.get(), speed().cardMoveSlowDuration)); run.MoveNext();)
+            co_yield nullptr;
+        if (!Alive(gen)) co_return;
     }
 }
 
@@ -548,18 +568,29 @@ engine::Routine PlayBoard::CoScreenEffects(uint64_t gen) {
         co_return;
     }
     onPlayScreenEffects.Call(Guard(&PlayBoard::OnFinishedScreenEffects));
-    PB_WAIT_WHILE(gen, m_bWaitingScreenEffects);
+    while (m_bWaitingScreenEffects) {
+        co_yield nullptr;
+        if (!Alive(gen)) co_return;
+    }
 }
 
 engine::Routine PlayBoard::CoWaitThrow(uint64_t gen) {
-    PB_WAIT_WHILE(gen, m_bWaitingTurn);
+    while (m_bWaitingTurn) {
+        co_yield nullptr;
+        if (!Alive(gen)) co_return;
+    }
     if (isFinishPlay()) co_return;
     engine::Ref<UserDeck> mover = s_currentPlayer.m_deck;
-    PB_RUN(gen, CoMergeCard(gen, mover));
-    PB_RUN(gen, CoScreenEffects(gen));
-    PB_RUN(gen, CoCheckGoStop(gen, mover));
-    PB_RUN(gen, CoScreenEffects(gen));
-    PB_WAIT_SECONDS(gen, speed().turnEndDelay);
+    for (auto run = CoInHand(gen, CoMergeCard(gen, mover)); run.MoveNext();) co_yield nullptr;
+    if (!Alive(gen)) co_return;
+    for (auto run = CoInHand(gen, CoScreenEffects(gen)); run.MoveNext();) co_yield nullptr;
+    if (!Alive(gen)) co_return;
+    for (auto run = CoInHand(gen, CoCheckGoStop(gen, mover)); run.MoveNext();) co_yield nullptr;
+    if (!Alive(gen)) co_return;
+    for (auto run = CoInHand(gen, CoScreenEffects(gen)); run.MoveNext();) co_yield nullptr;
+    if (!Alive(gen)) co_return;
+    for (auto run = CoInHand(gen, engine::WaitForSeconds(speed().turnEndDelay)); run.MoveNext();) co_yield nullptr;
+    if (!Alive(gen)) co_return;
     PlayManager::ReqNextTurn();
 }
 
@@ -589,26 +620,35 @@ engine::Routine PlayBoard::CoOpenCard(uint64_t gen, CardRef card, engine::Transf
                                       float checkDuration, float openSpeed) {
     if (!card) co_return;
     SetTimeScale(openSpeed);
-    PB_RUN(gen, card->CoThrowFor(destination, Defines::Card::Size::TYPE::XX_LARGE, openDuration));
-    PB_WAIT_SECONDS(gen, checkDuration);
+    for (auto run = CoInHand(gen, card->CoThrowFor(destination, Defines::Card::Size::TYPE::XX_LARGE, openDuration)); run.MoveNext();)
+        co_yield nullptr;
+    if (!Alive(gen)) co_return;
+    for (auto run = CoInHand(gen, engine::WaitForSeconds(checkDuration)); run.MoveNext();) co_yield nullptr;
+    if (!Alive(gen)) co_return;
     SetTimeScale(1.f);
 }
 
 engine::Routine PlayBoard::CoThrowCard(uint64_t gen, CardRef card, engine::Ref<CardOpenSpace> pile, float openDuration,
                                        float landDuration, bool slow) {
     if (!card || !pile) co_return;
-    PB_RUN(gen, pile->CoThrowCard(card.get(), openDuration, [pile] {
+    for (auto run = CoInHand(gen, pile->CoThrowCard(card.get(), openDuration, [pile] {
         if (pile) pile->PlayHitSound();
-    }, slow ? Defines::Time::LAST_CARD_SLOW_RATIO : 1.f));
-    PB_RUN(gen, CoPlayCardEffect(card, CardEffectType::LANDING, landDuration));
+    }, slow ? Defines::Time::LAST_CARD_SLOW_RATIO : 1.f)); run.MoveNext();) co_yield nullptr;
+    if (!Alive(gen)) co_return;
+    for (auto run = CoInHand(gen, CoPlayCardEffect(card, CardEffectType::LANDING, landDuration)); run.MoveNext();)
+        co_yield nullptr;
+    if (!Alive(gen)) co_return;
 }
 
 engine::Routine PlayBoard::CoSetCard(uint64_t gen, CardRef card, engine::Ref<CardOpenSpace> pile, float duration, float landDuration) {
     if (!card || !pile) co_return;
-    PB_RUN(gen, pile->CoSetCard(card.get(), duration, true, [pile] {
+    for (auto run = CoInHand(gen, pile->CoSetCard(card.get(), duration, true, [pile] {
         if (pile) pile->PlayHitSound();
-    }));
-    PB_RUN(gen, CoPlayCardEffect(card, CardEffectType::LANDING, landDuration));
+    })); run.MoveNext();) co_yield nullptr;
+    if (!Alive(gen)) co_return;
+    for (auto run = CoInHand(gen, CoPlayCardEffect(card, CardEffectType::LANDING, landDuration)); run.MoveNext();)
+        co_yield nullptr;
+    if (!Alive(gen)) co_return;
 }
 
 engine::Routine PlayBoard::CoPlayCardEffect(CardRef card, CardEffectType type, float duration) {
@@ -634,16 +674,29 @@ engine::Routine PlayBoard::CoThrowTurn(uint64_t gen, engine::Ref<UserDeck> area,
             // A bonus card is captured at once; the player draws a replacement and moves again.
             card->isOpened(true);
             hand->ThrowCard(card.get(), &transform());
-            if (CardDeck* deck = m_cardDeck.get())
-                PB_RUN(gen, CoOpenCard(gen, card, deck->openTransform(), speed().cardMoveDuration, speed().cardOpenChecking, 1.f));
-            PB_RUN(gen, area->CoRecvCard(card.get(), speed().cardMoveSlowDuration));
+            if (CardDeck* deck = m_cardDeck.get()) {
+                for (auto run = CoInHand(gen, CoOpenCard(gen, card, deck->openTransform(), speed().cardMoveDuration, speed().cardOpenChecking, 1.f)); run.MoveNext();)
+                    co_yield nullptr;
+            }
+            if (!Alive(gen)) co_return;
+            for (auto run = CoInHand(gen, area->CoRecvCard(card.get(), speed().cardMoveSlowDuration)); run.MoveNext();)
+                co_yield nullptr;
+            if (!Alive(gen)) co_return;
             CardRef repl(PopCard());
             if (repl && hand) {
                 hand->RecieveCard(repl.get(), speed().cardMoveSlowDuration);
-                PB_WAIT_WHILE(gen, hand && repl && !hand->IsInHand(repl.get()));
+                while (hand && repl && !hand->IsInHand(repl.get())) {
+                    co_yield nullptr;
+                    if (!Alive(gen)) co_return;
+                }
             }
-            if (PlayManager::stealOnBonusPee().Value()) PB_RUN(gen, CoStealPee(gen, area, 1));
-            PB_WAIT_SECONDS(gen, speed().cardOpenChecking);
+            if (PlayManager::stealOnBonusPee().Value()) {
+                for (auto run = CoInHand(gen, CoStealPee(gen, area, 1)); run.MoveNext();) co_yield nullptr;
+            }
+            if (!Alive(gen)) co_return;
+            for (auto run = CoInHand(gen, engine::WaitForSeconds(speed().cardOpenChecking)); run.MoveNext();)
+                co_yield nullptr;
+            if (!Alive(gen)) co_return;
             PlayManager::ReqProcessTurn();
             co_return;
         }
@@ -661,7 +714,9 @@ engine::Routine PlayBoard::CoThrowTurn(uint64_t gen, engine::Ref<UserDeck> area,
                             if (!other || other.get() == card.get()) continue;
                             other->isOpened(true);
                             hand->ThrowCard(other.get(), &transform());
-                            PB_RUN(gen, CoThrowCard(gen, other, thrownPile, check, 0.f, false));
+                            for (auto run = CoInHand(gen, CoThrowCard(gen, other, thrownPile, check, 0.f, false)); run.MoveNext();)
+                                co_yield nullptr;
+                            if (!Alive(gen)) co_return;
                             check = 0.f;
                             if (hand) hand->AddCard(PopBombCard());
                         }
@@ -672,9 +727,14 @@ engine::Routine PlayBoard::CoThrowTurn(uint64_t gen, engine::Ref<UserDeck> area,
                 card->isOpened(true);
                 hand->ThrowCard(card.get(), &transform());
                 const bool slow = hand->cardCount() == 0 && human;
-                PB_RUN(gen, CoThrowCard(gen, card, thrownPile, check, speed().cardLandChecking, slow));
-                if (thrownPile && area && thrownPile->IsSelfShit(area.get()))
-                    PB_RUN(gen, CoPlayCardEffect(card, CardEffectType::GET_SELF_SHIT, speed().cardEffectDuration));
+                for (auto run = CoInHand(gen, CoThrowCard(gen, card, thrownPile, check, speed().cardLandChecking, slow)); run.MoveNext();)
+                    co_yield nullptr;
+                if (!Alive(gen)) co_return;
+                if (thrownPile && area && thrownPile->IsSelfShit(area.get())) {
+                    for (auto run = CoInHand(gen, CoPlayCardEffect(card, CardEffectType::GET_SELF_SHIT, speed().cardEffectDuration)); run.MoveNext();)
+                        co_yield nullptr;
+                }
+                if (!Alive(gen)) co_return;
             }
         }
     }
@@ -686,26 +746,40 @@ engine::Routine PlayBoard::CoThrowTurn(uint64_t gen, engine::Ref<UserDeck> area,
         flip->isOpened(true);
         if (CardDeck* deck = m_cardDeck.get()) {
             const bool last = hand && hand->cardCount() == 0 && human;
-            PB_RUN(gen, CoOpenCard(gen, flip, deck->openTransform(), speed().cardMoveDuration, speed().cardOpenChecking,
-                                   last ? Defines::Time::LAST_CARD_SLOW_RATIO : 1.f));
+            for (auto run = CoInHand(gen, CoOpenCard(gen, flip, deck->openTransform(), speed().cardMoveDuration, speed().cardOpenChecking,
+                                   last ? Defines::Time::LAST_CARD_SLOW_RATIO : 1.f)); run.MoveNext();)
+                                           co_yield nullptr;
+            if (!Alive(gen)) co_return;
         }
         if (flip->isBonusPee()) {
             if (thrownPile) {
-                PB_RUN(gen, CoSetCard(gen, flip, thrownPile, speed().cardMoveFastDuration, speed().cardLandChecking));
+                for (auto run = CoInHand(gen, CoSetCard(gen, flip, thrownPile, speed().cardMoveFastDuration, speed().cardLandChecking)); run.MoveNext();)
+                    co_yield nullptr;
+                if (!Alive(gen)) co_return;
                 if (thrownPile && PlayManager::stealOnBonusPee().Value()) thrownPile->SetShit(nullptr);
             } else {
-                PB_RUN(gen, area->CoRecvCard(flip.get(), speed().cardMoveSlowDuration));
-                if (PlayManager::stealOnBonusPee().Value()) PB_RUN(gen, CoStealPee(gen, area, 1));
+                for (auto run = CoInHand(gen, area->CoRecvCard(flip.get(), speed().cardMoveSlowDuration)); run.MoveNext();)
+                    co_yield nullptr;
+                if (!Alive(gen)) co_return;
+                if (PlayManager::stealOnBonusPee().Value()) {
+                    for (auto run = CoInHand(gen, CoStealPee(gen, area, 1)); run.MoveNext();) co_yield nullptr;
+                }
+                if (!Alive(gen)) co_return;
             }
             continue;
         }
         engine::Ref<CardOpenSpace> pile(GetSpace(flip->number(), true));
-        PB_RUN(gen, CoSetCard(gen, flip, pile, speed().cardMoveFastDuration, speed().cardLandChecking));
-        PB_RUN(gen, CoProcessKissDoubleShit(gen, area, flip, &thrown));
+        for (auto run = CoInHand(gen, CoSetCard(gen, flip, pile, speed().cardMoveFastDuration, speed().cardLandChecking)); run.MoveNext();)
+            co_yield nullptr;
+        if (!Alive(gen)) co_return;
+        for (auto run = CoInHand(gen, CoProcessKissDoubleShit(gen, area, flip, &thrown)); run.MoveNext();)
+            co_yield nullptr;
+        if (!Alive(gen)) co_return;
         break;
     }
 
-    PB_RUN(gen, CoTakeCards(gen, area, thrown));
+    for (auto run = CoInHand(gen, CoTakeCards(gen, area, thrown)); run.MoveNext();) co_yield nullptr;
+    if (!Alive(gen)) co_return;
     m_bWaitingTurn = false;
 }
 
@@ -720,20 +794,26 @@ engine::Routine PlayBoard::CoProcessKissDoubleShit(uint64_t gen, engine::Ref<Use
     if (it == thrown->end()) {
         thrown->push_back(card);
         if (pile && area && pile->IsSelfShit(area.get())) {
-            PB_RUN(gen, CoPlayCardEffect(card, CardEffectType::GET_SELF_SHIT, speed().cardEffectDuration));
+            for (auto run = CoInHand(gen, CoPlayCardEffect(card, CardEffectType::GET_SELF_SHIT, speed().cardEffectDuration)); run.MoveNext();)
+                co_yield nullptr;
+            if (!Alive(gen)) co_return;
             co_return;
         }
     } else if (pile) {
         switch (pile->cardNoCount()) {
         case 4:
             if (PlayManager::stealOnDouble().Value()) pile->SetShit(nullptr);
-            PB_RUN(gen, CoPlayCardEffect(card, CardEffectType::DOUBLE, speed().cardEffectDuration));
+            for (auto run = CoInHand(gen, CoPlayCardEffect(card, CardEffectType::DOUBLE, speed().cardEffectDuration)); run.MoveNext();)
+                co_yield nullptr;
+            if (!Alive(gen)) co_return;
             co_return;
         case 3: {
             pile->SetShit(area.get());
             thrown->erase(it);
             if (area) ++area->shitCount();
-            PB_RUN(gen, CoPlayCardEffect(card, CardEffectType::SHIT, speed().cardEffectDuration));
+            for (auto run = CoInHand(gen, CoPlayCardEffect(card, CardEffectType::SHIT, speed().cardEffectDuration)); run.MoveNext();)
+                co_yield nullptr;
+            if (!Alive(gen)) co_return;
             if (m_iRoundNo == 1) {
                 m_bWaitingConfirm = true;
                 PlayManager::ReqFirstShit();
@@ -742,29 +822,43 @@ engine::Routine PlayBoard::CoProcessKissDoubleShit(uint64_t gen, engine::Ref<Use
                 PlayManager::ReqThreeShit();
             }
             if (!Alive(gen)) co_return;
-            PB_WAIT_WHILE(gen, m_bWaitingConfirm);
+            while (m_bWaitingConfirm) {
+                co_yield nullptr;
+                if (!Alive(gen)) co_return;
+            }
             co_return;
         }
         case 2:
             if (PlayManager::stealOnKiss().Value()) pile->SetShit(nullptr);
-            PB_RUN(gen, CoPlayCardEffect(card, CardEffectType::KISS, speed().cardEffectDuration));
+            for (auto run = CoInHand(gen, CoPlayCardEffect(card, CardEffectType::KISS, speed().cardEffectDuration)); run.MoveNext();)
+                co_yield nullptr;
+            if (!Alive(gen)) co_return;
             co_return;
         default: break;
         }
     }
-    PB_WAIT_SECONDS(gen, speed().cardLandChecking);
+    for (auto run = CoInHand(gen, engine::WaitForSeconds(speed().cardLandChecking)); run.MoveNext();) co_yield nullptr;
+    if (!Alive(gen)) co_return;
 }
 
 engine::Routine PlayBoard::CoTakeCards(uint64_t gen, engine::Ref<UserDeck> area, CardList thrown) {
     if (thrown.empty()) co_return;
-    for (CardRef c : thrown) PB_RUN(gen, CoTakeCard(gen, area, c));
+    for (CardRef c : thrown) {
+        for (auto run = CoInHand(gen, CoTakeCard(gen, area, c)); run.MoveNext();) co_yield nullptr;
+    }
+    if (!Alive(gen)) co_return;
     if (!area) co_return;
     const UserHand* hand = area->hand();
     if (isCleanBoard() && hand && hand->cardCount() > 0) {
         onCleanBoard.Call();
         if (!Alive(gen)) co_return;
-        if (PlayManager::stealOnClean().Value()) PB_RUN(gen, CoStealPee(gen, area, 1));
-        PB_WAIT_SECONDS(gen, speed().cardLandChecking);
+        if (PlayManager::stealOnClean().Value()) {
+            for (auto run = CoInHand(gen, CoStealPee(gen, area, 1)); run.MoveNext();) co_yield nullptr;
+        }
+        if (!Alive(gen)) co_return;
+        for (auto run = CoInHand(gen, engine::WaitForSeconds(speed().cardLandChecking)); run.MoveNext();)
+            co_yield nullptr;
+        if (!Alive(gen)) co_return;
     }
 }
 
@@ -795,7 +889,10 @@ engine::Routine PlayBoard::CoTakeCard(uint64_t gen, engine::Ref<UserDeck> area, 
     engine::Ref<CardOpenSpace> pile(GetSpace(card->number(), false));
     if (!pile) co_return;
     ProcessCardChoice(card.get(), &pile->cards());
-    PB_WAIT_WHILE(gen, s_bWaitingCardChoice);
+    while (s_bWaitingCardChoice) {
+        co_yield nullptr;
+        if (!Alive(gen)) co_return;
+    }
     if (s_lstCardsToTake.empty()) co_return;
     CardList take = s_lstCardsToTake;
     for (CardRef c : take) {
@@ -803,7 +900,10 @@ engine::Routine PlayBoard::CoTakeCard(uint64_t gen, engine::Ref<UserDeck> area, 
         if (area->isPlayer()) onChoiceCardType.Call(c.get());
         else PlayManager::ReqSelectCardType(c.get());
         if (!Alive(gen)) co_return;
-        PB_WAIT_WHILE(gen, c && c->isTypeSelecting());
+        while (c && c->isTypeSelecting()) {
+            co_yield nullptr;
+            if (!Alive(gen)) co_return;
+        }
     }
     if (!pile) co_return;
     CardList moving;
@@ -812,10 +912,12 @@ engine::Routine PlayBoard::CoTakeCard(uint64_t gen, engine::Ref<UserDeck> area, 
         pile->UnsetCard(c.get(), &transform());
         moving.push_back(c);
     }
-    PB_RUN(gen, CoReceiveCards(gen, area, moving));
+    for (auto run = CoInHand(gen, CoReceiveCards(gen, area, moving)); run.MoveNext();) co_yield nullptr;
+    if (!Alive(gen)) co_return;
     if (pile && pile->isShit()) {
         const int score = pile->GetShitScore(area.get());
-        PB_RUN(gen, CoStealPee(gen, area, score));
+        for (auto run = CoInHand(gen, CoStealPee(gen, area, score)); run.MoveNext();) co_yield nullptr;
+        if (!Alive(gen)) co_return;
         if (pile) pile->ClearShit();
     }
     co_yield nullptr;
@@ -830,7 +932,8 @@ engine::Routine PlayBoard::CoStealPee(uint64_t gen, engine::Ref<UserDeck> area, 
     CardList stolen = CardExtension::GetPeeCard(&group->cards(), value);
     for (CardRef c : stolen)
         if (c) group->UnsetCard(c.get(), &transform());
-    PB_RUN(gen, CoReceiveCards(gen, area, stolen));
+    for (auto run = CoInHand(gen, CoReceiveCards(gen, area, stolen)); run.MoveNext();) co_yield nullptr;
+    if (!Alive(gen)) co_return;
 }
 
 void PlayBoard::ClearSelectCard() {
@@ -908,7 +1011,10 @@ engine::Routine PlayBoard::CoCheckGoStop(uint64_t gen, engine::Ref<UserDeck> are
         }
         if (!Alive(gen)) co_return;
     }
-    PB_WAIT_WHILE(gen, area && area->isWaitGoStop());
+    while (area && area->isWaitGoStop()) {
+        co_yield nullptr;
+        if (!Alive(gen)) co_return;
+    }
 }
 
 void PlayBoard::YellStop() {
@@ -925,7 +1031,10 @@ engine::Routine PlayBoard::CoYellStop(uint64_t gen) {
         co_return;
     }
     onPlayScreenEffects.Call(Guard(&PlayBoard::OnFinishedScreenEffects));
-    PB_WAIT_WHILE(gen, m_bWaitingScreenEffects);
+    while (m_bWaitingScreenEffects) {
+        co_yield nullptr;
+        if (!Alive(gen)) co_return;
+    }
     PlayManager::ReqStopPlay(true);
 }
 
@@ -997,7 +1106,8 @@ engine::Routine PlayBoard::CoKeepGoChongtong(uint64_t gen) {
         CardList cards = pile->cards();
         for (CardRef c : cards)
             if (c) pile->UnsetCard(c.get(), &transform());
-        PB_RUN(gen, CoReceiveCards(gen, area, cards));
+        for (auto run = CoInHand(gen, CoReceiveCards(gen, area, cards)); run.MoveNext();) co_yield nullptr;
+        if (!Alive(gen)) co_return;
     }
     PlayManager::ReqNextTurn();
 }
@@ -1036,6 +1146,110 @@ void PlayBoard::OnConfirmFirstShit() { m_bWaitingConfirm = false; }
 void PlayBoard::OnConfirmThreeShit() {
     m_bWaitingConfirm = false;
     PlayManager::ReqFinishGame();
+}
+
+// ---------------------------------------------------------------- card choice
+
+namespace {
+
+bool IsMarked(const CardSpaceList* spaces, const Card* c) {
+    const CardOpenSpace* s = CardOpenSpaceExtension::GetSpace(spaces, c->number());
+    return s && s->shitCount() > 0;
+}
+
+template<class Pred>
+Card* FirstIn(const CardList& cards, Pred pred) {
+    for (const auto& c : cards)
+        if (Card* x = c.get(); x && pred(x)) return x;
+    return nullptr;
+}
+
+bool CombiMissingOrZero(const UserDeck* deck, const char* name) {
+    CombiInfoPtr info = deck->GetCombiInfo(name);
+    return !info || info->score() < 1;
+}
+
+} // namespace
+
+Card* PlayBoard::ChoiceThowCard(UserHand* hand, UserDeck* deck, const CardSpaceList* spaces) {
+    if (!hand || !deck) return nullptr;
+    UserDeck* opponent = deck->enemyDeck();
+    if (!opponent) return nullptr;
+    const CardList& cards = hand->cards();
+    using GS = Card::GUIDE_STATE;
+    const int JOKER = Defines::Card::Number::JOKER;
+    const int BOMB_CARD = Defines::Card::Number::BOMB;
+    auto state = [](GS s) { return [s](const Card* c) { return c->guideState() == s; }; };
+    auto joker = [JOKER](const Card* c) { return c->number() == JOKER; };
+    auto marked = [spaces](const Card* c) { return IsMarked(spaces, c); };
+    auto aggressive = [&]() -> Card* {
+        if (Card* c = FirstIn(cards, joker)) return c;
+        if (Card* c = FirstIn(cards, state(GS::BOMB))) return c;
+        return FirstIn(cards, marked);
+    };
+
+    // A. The opponent has called go.
+    if (opponent->goCount().Value() >= 1)
+        if (Card* c = aggressive()) return c;
+
+    // B. The human on auto play against an opponent whose every captured pee is double pee.
+    const CardGroup* oppPee = opponent->GetGroup(Card::TYPE::PEE_A);
+    if (deck->isPlayer() && oppPee && !oppPee->isEmpty()) {
+        bool allDouble = true;
+        for (const auto& c : oppPee->cards())
+            if (c && c->peeScore() < 2) allDouble = false;
+        if (allDouble)
+            if (Card* c = aggressive()) return c;
+    }
+
+    // C. Something can be taken.
+    Card* first = FirstIn(cards, [](const Card* c) { return c->isCardGettable(); });
+    if (first) {
+        for (const auto& hc : cards) {
+            Card* x = hc.get();
+            if (!x || x->guideState() != GS::AVAILABLE) continue;
+            const CardOpenSpace* s = CardOpenSpaceExtension::GetSpace(spaces, x->number());
+            if (!s) continue;
+            if (FirstIn(s->cards(), [](const Card* c) { return c->type() == Card::TYPE::GWANG; })) return x;
+            if (FirstIn(s->cards(), [](const Card* c) { return c->peeScore() >= 2; })) return x;
+        }
+        auto available = state(GS::AVAILABLE);
+        if (Card* c = FirstIn(cards, [&](const Card* c) { return available(c) && c->type() == Card::TYPE::GWANG; })) return c;
+        if (Card* c = FirstIn(cards, [&](const Card* c) { return available(c) && c->peeScore() >= 2; })) return c;
+        if (Card* c = FirstIn(cards, available)) return c;
+        if (oppPee && !oppPee->isEmpty())
+            if (Card* c = aggressive()) return c;
+        if (Card* c = FirstIn(cards, state(GS::FIXED_AVAILABLE))) return c;
+        if (Card* c = FirstIn(cards, [BOMB_CARD](const Card* c) { return c->number() == BOMB_CARD; })) return c;
+        return first;
+    }
+
+    // D. Nothing can be taken.
+    if (Card* c = FirstIn(cards, state(GS::FIXED))) return c;
+    if (Card* c = FirstIn(cards, joker)) return c;
+    if (Card* c = FirstIn(cards, [BOMB_CARD](const Card* c) { return c->number() == BOMB_CARD; })) return c;
+    auto notShaken = [opponent](const Card* c) { return !opponent->IsShakedNumber(c->number()); };
+    auto mungNoPee = [](const Card* c) { return c->type() == Card::TYPE::MUNG && c->peeScore() <= 0; };
+    auto ddee = [](const Card* c) { return c->type() == Card::TYPE::DDEE; };
+    auto pee1 = [](const Card* c) { return c->peeScore() == 1; };
+    auto shake = state(GS::SHAKE);
+    if (CombiMissingOrZero(opponent, "멍")) {
+        if (Card* c = FirstIn(cards, [&](const Card* c) { return mungNoPee(c) && shake(c); })) return c;
+        if (Card* c = FirstIn(cards, [&](const Card* c) { return mungNoPee(c) && notShaken(c); })) return c;
+    }
+    if (CombiMissingOrZero(opponent, "띠")) {
+        if (Card* c = FirstIn(cards, [&](const Card* c) { return ddee(c) && shake(c); })) return c;
+        if (Card* c = FirstIn(cards, [&](const Card* c) { return ddee(c) && notShaken(c); })) return c;
+    }
+    if (CombiMissingOrZero(opponent, "피")) {
+        if (Card* c = FirstIn(cards, [&](const Card* c) { return pee1(c) && shake(c); })) return c;
+        if (Card* c = FirstIn(cards, [&](const Card* c) { return pee1(c) && notShaken(c); })) return c;
+    }
+    if (Card* c = FirstIn(cards, [&](const Card* c) { return mungNoPee(c) && notShaken(c); })) return c;
+    if (Card* c = FirstIn(cards, [&](const Card* c) { return ddee(c) && notShaken(c); })) return c;
+    if (Card* c = FirstIn(cards, [&](const Card* c) { return pee1(c) && notShaken(c); })) return c;
+    if (Card* c = FirstIn(cards, notShaken)) return c;
+    return FirstIn(cards, [](const Card*) { return true; });
 }
 
 } // namespace Pelmora
