@@ -31,6 +31,7 @@
 #include "services/FirebaseConfig.h"
 #include "services/FirebaseCouponBox.h"
 #include "services/FirebaseMailBox.h"
+#include "services/UIMailBox.h"
 #include "services/FirebaseNoticeBoard.h"
 
 namespace {

@@ -27,6 +27,7 @@
 #include "platform/Settings.h"
 #include "ui/game/UIOptions.h"
 #include "ui/game/UIRecords.h"
+#include "ui/game/UIButtonShareGostop.h"
 #include "ui/game/UIRuleToggles.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "game/rules/RulesData.h"
 #include "ui/game/UIOptions.h"
 #include "ui/game/UIRecords.h"
+#include "ui/game/UIButtonShareGostop.h"
 #include "ui/game/UIRuleToggles.h"
 #include "ui/game/UIScreenEffectManager.h"
 #include "ui/game/UiKit.h"

@@ -1,6 +1,5 @@
 #include "ui/game/UIRuleToggles.h"
 
-#include "game/rules/Defines.h"
 
 namespace Pelmora {
 
@@ -14,12 +13,6 @@ void UIButtonJokerCount::OnClick() { PlayManager::bonesPeeCount().Value(m_iBonus
 
 void UIButtonJokerCount::OnBonusPeeCount(int count) {
     if (engine::GameObject* on = m_objOn.get()) on->SetActive(count == m_iBonusPeeCount);
-}
-
-void UIButtonShareGostop::OnFirstRun() {
-    Tamri::UIButtonShare::OnFirstRun();
-    Initialize(Defines::Text::SHARE_GAME_MESSAGE, Defines::Text::SHARE_GAME_SUBJECT, Defines::Text::SHARE_GAME_TITLE,
-               Defines::Store::MARKET_URL());
 }
 
 } // namespace Pelmora

@@ -3,13 +3,12 @@
 // stored option settings: a click changes the setting, and the button's marker follows the
 // setting whenever it changes, also when it changes elsewhere. The yes/no rules show their marker
 // while the rule is off; a bonus-card count button shows its marker while its count is chosen.
-// The click operations are wired to the buttons by the scene. Also the game's share button.
+// The click operations are wired to the buttons by the scene.
 #include "data/Prefs.h"
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "framework/EventEx.h"
 #include "game/PlayManager.h"
-#include "services/UIButtonShare.h"
 
 namespace Pelmora {
 
@@ -87,12 +86,6 @@ public:
 protected:
     void OnStart() override;
     void OnDestroyed() override;
-};
-
-// The game's share button: the game's share texts and its store link.
-class UIButtonShareGostop : public Tamri::UIButtonShare {
-protected:
-    void OnFirstRun() override;
 };
 
 } // namespace Pelmora
