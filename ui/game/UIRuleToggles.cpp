@@ -1,6 +1,5 @@
 #include "ui/game/UIRuleToggles.h"
 
-
 namespace Pelmora {
 
 using Tamri::EventEx::Bind;
