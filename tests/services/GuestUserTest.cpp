@@ -11,7 +11,7 @@
 #include "platform/Settings.h"
 #include "services/FirebaseManager.h"
 #include "services/GuestUser.h"
-#include "tests/data/test_cloud_fixture.h"
+#include "tests/data/CloudFixture.h"
 
 using namespace Tamri;
 

@@ -5,7 +5,7 @@
 #include "data/CloudManager.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
-#include "tests/data/test_cloud_fixture.h"
+#include "tests/data/CloudFixture.h"
 #include "ui/framework/UICloudDialogs.h"
 #include "ui/framework/UIPopupOk.h"
 #include "ui/framework/UIPopupYesNo.h"

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <thread>
 
-#include "content_fixture.h"
+#include "ContentFixture.h"
 #include "framework/StaticReset.h"
 
 using namespace contenttest;

@@ -1,6 +1,6 @@
 // The sound switches "MUSIC" and "SOUNDS", sound objects following them, the effect group and
 // the framework sound manager.
-#include "content_fixture.h"
+#include "ContentFixture.h"
 #include "data/SoundManager.h"
 #include "data/SoundObject.h"
 

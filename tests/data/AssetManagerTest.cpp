@@ -1,6 +1,6 @@
 // Loads by managed name from bundles and from the resources, reference counts across load, unload
 // and failure, and asset requests.
-#include "content_fixture.h"
+#include "ContentFixture.h"
 #include "framework/StaticReset.h"
 
 using namespace contenttest;

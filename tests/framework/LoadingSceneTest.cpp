@@ -12,7 +12,7 @@
 #include "framework/EngineManager.h"
 #include "framework/LoadingScene.h"
 #include "framework/MemoryScope.h"
-#include "tests/data/content_fixture.h"
+#include "tests/data/ContentFixture.h"
 
 using namespace Tamri;
 using engine::GameObject;

@@ -2,10 +2,10 @@
 // outline copies (colour, placement, depth, shared material) and the helper that keeps them in step.
 #include <glm/glm.hpp>
 
+#include "UiFrameworkFixture.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Build.h"
 #include "engine/ui/Canvas.h"
-#include "test_fw_fixture.h"
 #include "ui/framework/TextMesh.h"
 #include "ui/framework/TextMeshOutline.h"
 

@@ -1,6 +1,6 @@
 // A hand played on the screens: the play button, taps on hand cards, the go/stop popup answering
 // the board, whole hands through the popups, and a drawn frame of the table.
-#include "tests/ui/test_screen_fixture.h"
+#include "tests/ui/ScreenFixture.h"
 
 #include <set>
 

@@ -9,7 +9,7 @@
 #include "data/EncryptPrefs.h"
 #include "engine/DateTime.h"
 #include "framework/TimeManager.h"
-#include "tests/data/test_cloud_fixture.h"
+#include "tests/data/CloudFixture.h"
 
 using namespace Tamri;
 using engine::DateTime;

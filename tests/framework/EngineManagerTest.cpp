@@ -15,8 +15,8 @@
 #include "framework/LogManager.h"
 #include "framework/PlatformSwitch.h"
 #include "platform/Settings.h"
+#include "tests/framework/ClockServerFixture.h"
 #include "tests/framework/FrameworkFixture.h"
-#include "tests/framework/test_clock_server.h"
 
 using namespace Tamri;
 

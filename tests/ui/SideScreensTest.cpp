@@ -1,6 +1,6 @@
 // The options panel, rule buttons, records window and screen effects in the whole game scene,
 // driven by taps as a player would.
-#include "tests/ui/test_screen_fixture.h"
+#include "tests/ui/ScreenFixture.h"
 
 #include "game/rules/RecordSave.h"
 #include "ui/game/UIPopups.h"

@@ -1,7 +1,7 @@
 // The cloud manager: where the values come from at start, the result codes of every operation,
 // the order of loads, events and callbacks, quit, scene reloads, two devices sharing one cloud
 // folder, the guest property and the dialog flows on the framework popups.
-#include "tests/data/test_cloud_fixture.h"
+#include "tests/data/CloudFixture.h"
 
 #include <algorithm>
 #include <fstream>

@@ -1,7 +1,7 @@
 // Cloud values: delayed cloud preferences, the guarded save steps, local round trips of every
 // form, the immediate local write of a loaded observable, and the object encoding with its
 // failure cases.
-#include "tests/data/test_cloud_fixture.h"
+#include "tests/data/CloudFixture.h"
 
 #include <memory>
 #include <string>

@@ -1,5 +1,5 @@
 // The server-corrected clock against local time services, and the focused-time counters.
-#include "test_clock_server.h"
+#include "ClockServerFixture.h"
 
 #include <memory>
 #include <vector>

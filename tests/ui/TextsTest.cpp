@@ -1,11 +1,11 @@
 // Localised texts, badges, sliding numbers and spinners.
 #include <climits>
 
+#include "UiFrameworkFixture.h"
 #include "data/StringLocalizer.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Build.h"
 #include "engine/ui/Canvas.h"
-#include "test_fw_fixture.h"
 #include "ui/framework/UIControlHelpers.h"
 #include "ui/framework/UILocalizedText.h"
 #include "ui/framework/UISpinner.h"

@@ -1,5 +1,5 @@
 // The counted pause, the game speed and the background handling of the clock component.
-#include "test_clock_server.h"
+#include "ClockServerFixture.h"
 
 #include "framework/EventEx.h"
 

@@ -5,7 +5,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Screenshot.h"
-#include "tests/data/content_fixture.h"
+#include "tests/data/ContentFixture.h"
 #include "ui/framework/UIAsyncSprite.h"
 
 using namespace Tamri;

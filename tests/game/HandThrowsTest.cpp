@@ -1,7 +1,7 @@
 // Scripted hands of the special throws: bombs (three in hand onto one, two in hand onto a pair)
 // and the placeholders they leave, shakes with and without the question, and the September
 // animal's type choice.
-#include "tests/game/test_hand_fixture.h"
+#include "tests/game/HandScriptFixture.h"
 
 namespace flowtest {
 namespace {

@@ -1,6 +1,6 @@
 // The request base: a routine that yields a request waits for it; a request dropped from its
 // live list stays pending.
-#include "content_fixture.h"
+#include "ContentFixture.h"
 #include "engine/Component.h"
 
 using namespace contenttest;

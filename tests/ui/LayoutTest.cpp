@@ -1,10 +1,10 @@
 // Safe area, canvas scaling, camera fit, orientation layouts, grids, scrolls and swipes.
 #include <cmath>
 
+#include "UiFrameworkFixture.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Build.h"
 #include "engine/ui/Canvas.h"
-#include "test_fw_fixture.h"
 #include "ui/framework/UICanvasSafeArea.h"
 #include "ui/framework/UIGestureMenu.h"
 #include "ui/framework/UIGridRoot.h"

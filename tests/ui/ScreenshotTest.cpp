@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <set>
 
+#include "UiFrameworkFixture.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Build.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Screenshot.h"
 #include "engine/ui/Text.h"
-#include "test_fw_fixture.h"
 #include "ui/framework/UIPopupOk.h"
 
 using namespace Tamri;

@@ -25,9 +25,9 @@
 #include "game/rules/RecordSave.h"
 #include "platform/Files.h"
 #include "platform/Settings.h"
+#include "ui/game/UIButtonShareGostop.h"
 #include "ui/game/UIOptions.h"
 #include "ui/game/UIRecords.h"
-#include "ui/game/UIButtonShareGostop.h"
 #include "ui/game/UIRuleToggles.h"
 
 namespace {

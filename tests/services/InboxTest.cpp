@@ -31,8 +31,8 @@
 #include "services/FirebaseConfig.h"
 #include "services/FirebaseCouponBox.h"
 #include "services/FirebaseMailBox.h"
-#include "services/UIMailBox.h"
 #include "services/FirebaseNoticeBoard.h"
+#include "services/UIMailBox.h"
 
 namespace {
 

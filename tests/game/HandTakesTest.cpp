@@ -1,7 +1,7 @@
 // Scripted hands of the take step: kiss, double, bonus cards, the clean table and every steal
 // option on and off; ppeok with its first-round payment, taking one's own ppeok back, and the
 // third ppeok that ends the hand.
-#include "tests/game/test_hand_fixture.h"
+#include "tests/game/HandScriptFixture.h"
 
 namespace flowtest {
 namespace {

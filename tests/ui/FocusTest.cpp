@@ -1,6 +1,6 @@
 // The back key, escape receivers and the focus stack of windows.
+#include "UiFrameworkFixture.h"
 #include "engine/GameObject.h"
-#include "test_fw_fixture.h"
 
 using namespace Tamri;
 using engine::GameObject;

@@ -1,7 +1,7 @@
 // Settlement of a stopped hand with every multiplier, the loser's money cap, bankruptcy, level-up
 // (past the level table too), chongtong stop and play-on, the draw and the next hand's
 // multiplier, go then stop, and the super bet after five hands.
-#include "tests/game/test_hand_fixture.h"
+#include "tests/game/HandScriptFixture.h"
 
 #include "game/rules/Level.h"
 

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "game/rules/CardGroup.h"
-#include "tests/game/test_flow_fixture.h"
+#include "tests/game/FlowFixture.h"
 
 namespace Pelmora {
 // Reaches the board's first-player flag (a case may let the computer open the hand).

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "UiFrameworkFixture.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Build.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Selectable.h"
-#include "test_fw_fixture.h"
 #include "ui/framework/GlobalTopUI.h"
 #include "ui/framework/UIPopupOk.h"
 #include "ui/framework/UIPopupPause.h"

@@ -1,6 +1,6 @@
 // Named pools: handing out, taking back, caching one instance a frame, requests (also cancelled),
 // and the component pools.
-#include "content_fixture.h"
+#include "ContentFixture.h"
 #include "data/ComponentPool.h"
 
 using namespace contenttest;

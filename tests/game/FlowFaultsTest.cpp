@@ -1,7 +1,7 @@
 // The flow's faults that must stay mended: money arithmetic, taps outside the human's throw,
 // routines of an old hand, the rewarded win prize, remote values out of range, and the
 // chongtong's play-on.
-#include "tests/game/test_flow_fixture.h"
+#include "tests/game/FlowFixture.h"
 
 #include "platform/RemoteConfig.h"
 
