@@ -8,25 +8,13 @@
 #include "engine/Time.h"
 #include "framework/Debug.h"
 #include "framework/StaticReset.h"
+#include "framework/TransformExtension.h"
 #include "game/rules/IPlayBoard.h"
 
 namespace Pelmora {
 
 namespace {
 const Tamri::StaticReset kResetCard("Card", [] { Card::onDecorate = nullptr; }, Tamri::StaticReset::Stage::GameRules);
-} // namespace
-
-namespace {
-float Progress(double start, float duration) {
-    const double p = (engine::Time::time() - start) / static_cast<double>(duration);
-    return static_cast<float>(std::clamp(p, 0.0, 1.0));
-}
-float FoldAngle(float a) {
-    a = std::fmod(a, 360.f);
-    if (a > 180.f) a -= 360.f;
-    if (a < -180.f) a += 360.f;
-    return a;
-}
 } // namespace
 
 Card::Card(int number, TYPE type, int peeScore, std::string face)
@@ -188,103 +176,18 @@ void CardBomb::OnClickCard() {
 
 // ---------------------------------------------------------------- motion
 
-void Card::StopSlot(MotionSlot& slot, bool finished) {
-    if (!slot.running) return;
-    slot.running = false;
-    ++slot.serial;   // the stopped routine no longer ends the slot
-    engine::RoutineHandle h = slot.handle;
-    slot.handle = {};
-    StopRoutine(h);
-    std::function<void()> cb = std::move(slot.onFinished);
-    slot.onFinished = nullptr;
-    if (finished && cb) cb();
-}
-
-void Card::EndSlot(MotionSlot& slot, uint64_t serial) {
-    if (slot.serial != serial || !slot.running) return;
-    slot.running = false;
-    slot.handle = {};
-    std::function<void()> cb = std::move(slot.onFinished);
-    slot.onFinished = nullptr;
-    if (cb) cb();
-}
-
-void Card::StartSlot(MotionSlot& slot, engine::Routine (Card::*make)(uint64_t, MotionSlot*), std::function<void()> onFinished) {
-    slot.onFinished = std::move(onFinished);
-    slot.running = true;
-    const uint64_t serial = ++slot.serial;
-    engine::Routine r = (this->*make)(serial, &slot);
+void Card::StartMotion(Tamri::ManagedCoroutine& runner, const std::function<engine::Routine(float)>& tween,
+                       float duration, std::function<void()> onFinished) {
+    runner.StopCoroutine(this);   // the running motion of this kind ends, with its callback
     if (!isActiveAndEnabled() || isDestroying()) {
         // No frames run for this card: the motion completes now.
-        const bool was = instantMotion;
-        instantMotion = true;
-        while (r.MoveNext()) {}
-        instantMotion = was;
+        for (auto r = tween(0.f); r.MoveNext();) {}
+        if (onFinished) onFinished();
         return;
     }
-    engine::RoutineHandle h = StartRoutine(std::move(r));
-    if (slot.serial == serial && slot.running) slot.handle = h;
-}
-
-engine::Routine Card::CoMove(uint64_t serial, MotionSlot* slot) {
-    engine::Transform& self = transform();
-    const engine::Ref<engine::GameObject> target = m_moveTarget;
-    const glm::vec3 offset = m_moveOffset;
-    const float duration = m_moveDuration;
-    const glm::vec3 start = self.position();
-    const double t0 = engine::Time::time();
-    for (;;) {
-        engine::GameObject* go = target.get();
-        if (!go) break;
-        const glm::vec3 end = go->transform().position() + offset;
-        if (instantMotion || duration <= 0.f) {
-            self.SetPosition(end);
-            break;
-        }
-        const float p = Progress(t0, duration);
-        if (p >= 1.f) {
-            self.SetPosition(end);
-            break;
-        }
-        self.SetPosition(start + (end - start) * p);
-        co_yield nullptr;
-    }
-    EndSlot(*slot, serial);
-}
-
-engine::Routine Card::CoScale(uint64_t serial, MotionSlot* slot) {
-    engine::Transform& self = transform();
-    const glm::vec3 end(m_scaleTarget);
-    const float duration = m_scaleDuration;
-    const glm::vec3 start = self.localScale;
-    const double t0 = engine::Time::time();
-    for (;;) {
-        if (instantMotion || duration <= 0.f) break;
-        const float p = Progress(t0, duration);
-        if (p >= 1.f) break;
-        self.localScale = start + (end - start) * p;
-        co_yield nullptr;
-    }
-    self.localScale = end;
-    EndSlot(*slot, serial);
-}
-
-engine::Routine Card::CoRotate(uint64_t serial, MotionSlot* slot) {
-    engine::Transform& self = transform();
-    const glm::vec3 end = m_rotateTarget;
-    const float duration = m_rotateDuration;
-    glm::vec3 start = self.localEulerAngles();
-    start = {FoldAngle(start.x), FoldAngle(start.y), FoldAngle(start.z)};
-    const double t0 = engine::Time::time();
-    for (;;) {
-        if (instantMotion || duration <= 0.f) break;
-        const float p = Progress(t0, duration);
-        if (p >= 1.f) break;
-        self.SetLocalEulerAngles(start + (end - start) * p);
-        co_yield nullptr;
-    }
-    self.SetLocalEulerAngles(end);
-    EndSlot(*slot, serial);
+    Tamri::EventEx::On<> done;
+    if (onFinished) done = Tamri::EventEx::On<>(std::move(onFinished));
+    runner.StartCoroutine(this, tween(instantMotion ? 0.f : duration), std::move(done));
 }
 
 void Card::MoveFor(engine::Transform* destination, float duration, std::function<void()> onFinished) {
@@ -292,18 +195,18 @@ void Card::MoveFor(engine::Transform* destination, float duration, std::function
 }
 
 void Card::MoveFor(engine::Transform* destination, glm::vec3 offset, float duration, std::function<void()> onFinished) {
-    StopSlot(m_move, true);
-    m_moveTarget = destination ? &destination->gameObject() : nullptr;
-    m_moveOffset = offset;
-    m_moveDuration = duration;
-    StartSlot(m_move, &Card::CoMove, std::move(onFinished));
+    StartMotion(
+        m_coMove,
+        [this, destination, offset](float d) {
+            return Tamri::TransformExtension::CoMoveFor(&transform(), destination, d, offset);
+        },
+        duration, std::move(onFinished));
 }
 
 void Card::ScaleFor(float factor, float duration) {
-    StopSlot(m_scale, true);
-    m_scaleTarget = factor;
-    m_scaleDuration = duration;
-    StartSlot(m_scale, &Card::CoScale, {});
+    StartMotion(
+        m_coScale, [this, factor](float d) { return Tamri::TransformExtension::CoScaleFor(&transform(), factor, d); },
+        duration, {});
 }
 
 void Card::ScaleFor(SizeType size, float duration) {
@@ -312,10 +215,9 @@ void Card::ScaleFor(SizeType size, float duration) {
 }
 
 void Card::RotateFor(glm::vec3 euler, float duration) {
-    StopSlot(m_rotate, true);
-    m_rotateTarget = euler;
-    m_rotateDuration = duration;
-    StartSlot(m_rotate, &Card::CoRotate, {});
+    StartMotion(
+        m_coRotate, [this, euler](float d) { return Tamri::TransformExtension::CoRotateFor(&transform(), euler, d); },
+        duration, {});
 }
 
 void Card::ThrowFor(engine::Transform* destination, glm::vec3 offset, SizeType size, float duration,

@@ -14,6 +14,7 @@
 #include "engine/Object.h"
 #include "engine/Routine.h"
 #include "engine/Transform.h"
+#include "framework/MonoCoroutine.h"
 #include "game/rules/Defines.h"
 #include "game/rules/GameEvents.h"
 
@@ -76,7 +77,7 @@ public:
     static bool IsTypeSelectable(const ICard* card) {
         return card != nullptr && card->number() == 9 && card->type() == TYPE::MUNG;
     }
-    bool isMoving() const { return m_move.running; }
+    bool isMoving() const { return m_coMove.isRunning(); }
     bool isAnimating() const;
     bool isSeeThrough() const { return m_bSeeThrough.value(); }
     CardGuide* guide() const;
@@ -135,18 +136,10 @@ protected:
     void OnDestroyed() override;
 
 private:
-    struct MotionSlot {
-        bool running = false;
-        uint64_t serial = 0;
-        engine::RoutineHandle handle;
-        std::function<void()> onFinished;
-    };
-    void StopSlot(MotionSlot& slot, bool finished);
-    void StartSlot(MotionSlot& slot, engine::Routine (Card::*make)(uint64_t, MotionSlot*), std::function<void()> onFinished);
-    void EndSlot(MotionSlot& slot, uint64_t serial);
-    engine::Routine CoMove(uint64_t serial, MotionSlot* slot);
-    engine::Routine CoScale(uint64_t serial, MotionSlot* slot);
-    engine::Routine CoRotate(uint64_t serial, MotionSlot* slot);
+    // Ends the runner's motion (with its callback) and starts the tween made for the duration (0
+    // with instant motion) under it; a card that runs no frames completes the motion at once.
+    void StartMotion(Tamri::ManagedCoroutine& runner, const std::function<engine::Routine(float)>& tween,
+                     float duration, std::function<void()> onFinished);
     engine::Routine CoSortOrder();
     void ApplyOpen();
     void ApplySeeThrough();
@@ -161,18 +154,11 @@ private:
     EventValue<bool> m_bSeeThrough;
     bool m_bTypeSelecting = false;
     GUIDE_STATE m_eGuideState = GUIDE_STATE::NONE;
-    MotionSlot m_move, m_scale, m_rotate;
+    // The move, the scale and the turn each run under their own runner.
+    Tamri::ManagedCoroutine m_coMove, m_coScale, m_coRotate;
     engine::Ref<CardVisual> m_animator;
     EventType<Card*> m_onClickCard;
 
-    // Targets of the running motions.
-    engine::Ref<engine::GameObject> m_moveTarget;
-    glm::vec3 m_moveOffset{0.f};
-    float m_moveDuration = 0.f;
-    float m_scaleTarget = 1.f;
-    float m_scaleDuration = 0.f;
-    glm::vec3 m_rotateTarget{0.f};
-    float m_rotateDuration = 0.f;
 };
 
 // The placeholder a bomb leaves in the hand; a tap on it always asks to throw it.

@@ -5,6 +5,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/Time.h"
+#include "framework/TransformExtension.h"
 #include "game/rules/CardDeck.h"
 #include "game/rules/CardGroup.h"
 #include "game/rules/CardOpenSpace.h"
@@ -206,45 +207,17 @@ void UserHand::HideHand() {
     MoveHand(&home->transform(), glm::vec3(m_offsetHide, 0.f), HAND_MOVE_DURATION);
 }
 
-engine::Routine UserHand::CoMoveHand(uint64_t serial, engine::Ref<engine::GameObject> target, glm::vec3 offset, float duration) {
-    engine::Transform& self = transform();
-    const glm::vec3 start = self.position();
-    const double t0 = engine::Time::time();
-    for (;;) {
-        engine::GameObject* go = target.get();
-        if (!go) break;
-        const glm::vec3 end = go->transform().position() + offset;
-        const float p = duration <= 0.f || Card::instantMotion
-                            ? 1.f
-                            : static_cast<float>(std::clamp((engine::Time::time() - t0) / duration, 0.0, 1.0));
-        if (p >= 1.f) {
-            self.SetPosition(end);
-            break;
-        }
-        self.SetPosition(start + (end - start) * p);
-        co_yield nullptr;
-    }
-    if (m_coMove.serial == serial) m_coMove.running = false;
-}
-
 void UserHand::MoveHand(engine::Transform* destination, glm::vec3 offset, float duration) {
-    if (m_coMove.running) {
-        m_coMove.running = false;
-        StopRoutine(m_coMove.handle);
-    }
-    const uint64_t serial = ++m_coMove.serial;
-    m_coMove.running = true;
-    engine::Ref<engine::GameObject> target(destination ? &destination->gameObject() : nullptr);
-    engine::Routine r = CoMoveHand(serial, target, offset, duration);
+    m_coMove.StopCoroutine(this);
+    auto tween = [this, destination, offset](float d) {
+        return Tamri::TransformExtension::CoMoveFor(&transform(), destination, d, offset);
+    };
     if (!isActiveAndEnabled() || isDestroying()) {
-        const bool was = Card::instantMotion;
-        Card::instantMotion = true;
-        while (r.MoveNext()) {}
-        Card::instantMotion = was;
+        // No frames run for this hand: the move completes now.
+        for (auto r = tween(0.f); r.MoveNext();) {}
         return;
     }
-    engine::RoutineHandle h = StartRoutine(std::move(r));
-    if (m_coMove.serial == serial && m_coMove.running) m_coMove.handle = h;
+    m_coMove.StartCoroutine(this, tween(Card::instantMotion ? 0.f : duration));
 }
 
 void UserHand::RestoreCardSize(float duration) {
@@ -253,31 +226,17 @@ void UserHand::RestoreCardSize(float duration) {
 }
 
 void UserHand::SetCardSize(SizeType type, float duration) {
-    if (m_coScale.running) {
-        m_coScale.running = false;
-        StopRoutine(m_coScale.handle);
-    }
+    m_coScale.StopCoroutine(this);
     glm::vec2 current(0.f);
     if (engine::GameObject* t = m_tranTarget.get())
         if (engine::RectTransform* rt = t->rectTransform()) current = rt->sizeDelta;
     const glm::vec2 dest = Defines::Card::Size::GetSize(type, current);
-    const uint64_t serial = ++m_coScale.serial;
-    m_coScale.running = true;
-    engine::Routine r = CoCardSizeSlot(serial, dest, duration);
     if (!isActiveAndEnabled() || isDestroying()) {
-        const bool was = Card::instantMotion;
-        Card::instantMotion = true;
-        while (r.MoveNext()) {}
-        Card::instantMotion = was;
+        // No frames run for this hand: the cards take the size now.
+        for (auto r = CoCardSize(dest, 0.f); r.MoveNext();) {}
         return;
     }
-    engine::RoutineHandle h = StartRoutine(std::move(r));
-    if (m_coScale.serial == serial && m_coScale.running) m_coScale.handle = h;
-}
-
-engine::Routine UserHand::CoCardSizeSlot(uint64_t serial, glm::vec2 destSize, float duration) {
-    for (auto r = CoCardSize(destSize, Card::instantMotion ? 0.f : duration); r.MoveNext();) co_yield nullptr;
-    if (m_coScale.serial == serial) m_coScale.running = false;
+    m_coScale.StartCoroutine(this, CoCardSize(dest, Card::instantMotion ? 0.f : duration));
 }
 
 engine::Routine UserHand::CoCardSize(glm::vec2 destSize, float duration) {

@@ -11,6 +11,7 @@
 #include "engine/Component.h"
 #include "engine/Routine.h"
 #include "engine/Transform.h"
+#include "framework/MonoCoroutine.h"
 #include "game/rules/Card.h"
 #include "game/rules/IPlayBoard.h"
 
@@ -72,8 +73,6 @@ public:
     engine::Routine CoCardSize(glm::vec2 destSize, float duration);
 
 private:
-    engine::Routine CoMoveHand(uint64_t serial, engine::Ref<engine::GameObject> target, glm::vec3 offset, float duration);
-    engine::Routine CoCardSizeSlot(uint64_t serial, glm::vec2 destSize, float duration);
     void TargetToLast();
 
     bool m_bOpen = false;
@@ -84,11 +83,8 @@ private:
     glm::vec2 m_offsetHide{0.f};
     engine::Ref<engine::GameObject> m_tranDefault;
     bool m_bShow = false;
-    struct Slot {
-        bool running = false;
-        uint64_t serial = 0;
-        engine::RoutineHandle handle;
-    } m_coMove, m_coScale;
+    // The hand's move and its cards' sizing, each under its own runner.
+    Tamri::ManagedCoroutine m_coMove, m_coScale;
 };
 
 } // namespace Pelmora
