@@ -9,6 +9,8 @@ namespace Tamri {
 
 // ---------------------------------------------------------------- MemObject
 
+MemObject::~MemObject() { MemoryScope::ForgetObject(this); }
+
 std::string MemObject::ToString() const {
     const std::string base = "MemObject";
     if (!hasMemoryObject()) return base;
@@ -154,6 +156,13 @@ void MemoryScope::UnloadObject(int instanceID) {
     auto it = s_dictScopeObjects.find(instanceID);
     if (it == s_dictScopeObjects.end()) return;
     it->second->Unload();
+}
+
+void MemoryScope::ForgetObject(IScopeObject* object) {
+    if (!object) return;
+    // By identity: the object's id may no longer be known (its asset can be gone already).
+    std::erase_if(s_dictScopeObjects, [object](const auto& entry) { return entry.second == object; });
+    std::erase(s_listUsedObjects, object);
 }
 
 void MemoryScope::ResetForTests() {
