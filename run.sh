@@ -52,10 +52,7 @@ case "${1:-}" in
     (cd build/release && ctest --output-on-failure -j "$JOBS" --timeout 600)
     build build/asan Debug -DPELMORA_SANITIZE=ON -DPELMORA_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
     (cd build/asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-       ctest --output-on-failure -j "$JOBS" --timeout 900 \
-         -E '^OptionPanelTest\.CloudQuestionsHandAYesToTheGameFlow$')
-    # That one case corrupts its own frame only in the sanitizer build (an open fault under
-    # investigation); it runs in the Release stage above.
+       ctest --output-on-failure -j "$JOBS" --timeout 900)
     ;;
   *)
     build build/release Release

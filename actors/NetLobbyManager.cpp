@@ -7,17 +7,31 @@ namespace Qiv {
 
 namespace {
 
-// Fills the numbered placeholders {0}, {1}, ... of a text.
-std::string Fill(std::string text, const std::vector<std::string>& args) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string key = "{" + std::to_string(i) + "}";
-        std::string out;
-        size_t pos = 0;
-        for (size_t at; (at = text.find(key, pos)) != std::string::npos; pos = at + key.size())
-            out += text.substr(pos, at - pos) + args[i];
-        text = out + text.substr(pos);
+// Fills the numbered placeholders {0}, {1}, ... of a text in one pass over the text, so that an
+// argument holding a placeholder of its own is never filled again. A placeholder without an
+// argument stays as it is.
+std::string Fill(const std::string& text, const std::vector<std::string>& args) {
+    std::string out;
+    out.reserve(text.size());
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t open = text.find('{', pos);
+        if (open == std::string::npos) break;
+        size_t close = open + 1;
+        size_t index = 0;
+        while (close < text.size() && close - open <= 9 && text[close] >= '0' && text[close] <= '9')
+            index = index * 10 + static_cast<size_t>(text[close++] - '0');
+        if (close > open + 1 && close < text.size() && text[close] == '}' && index < args.size()) {
+            out.append(text, pos, open - pos);
+            out += args[index];
+            pos = close + 1;
+        } else {
+            out.append(text, pos, open + 1 - pos);
+            pos = open + 1;
+        }
     }
-    return text;
+    out.append(text, pos, std::string::npos);
+    return out;
 }
 
 template<class F>
@@ -151,7 +165,7 @@ void NetLobbyManager::RequestCreateMatch(const std::string& szMatchName, uint32_
         [self, callback](bool ok, const std::string& info, platform::MatchInfo match) {
             NetLobbyManager* m = self.get();
             if (m) m->OnMatchCreate(ok, info, match);
-            if (callback) callback(ok, info, ok ? std::make_shared<platform::MatchInfo>(match) : nullptr);
+            if (callback) callback(ok, info, std::make_shared<platform::MatchInfo>(match));   // as the relay sent it
             if (m) m->FinishRequest(ok);
         });
     if (!StartRequest(request))
@@ -186,7 +200,7 @@ void NetLobbyManager::RequestJoinMatch(uint64_t networkID, MatchCallback callbac
         [self, callback](bool ok, const std::string& info, platform::MatchInfo match) {
             NetLobbyManager* m = self.get();
             if (m) m->OnMatchJoined(ok, info, match);
-            if (callback) callback(ok, info, ok ? std::make_shared<platform::MatchInfo>(match) : nullptr);
+            if (callback) callback(ok, info, std::make_shared<platform::MatchInfo>(match));   // as the relay sent it
             if (m) m->FinishRequest(ok);
         });
     if (!StartRequest(request)) CallbackFail(Fill("RequestJoinMatch({0}) is failed. coroutine is null.", {id}), callback);

@@ -69,9 +69,14 @@ public:
 
     // 1 on a 16:9 landscape screen; larger on relatively taller screens.
     static float GetScaleByAspectRatio() {
-        const float w = static_cast<float>(engine::ui::Screen::width());
-        const float h = static_cast<float>(engine::ui::Screen::height());
-        return (h / w) / 0.5625f;
+        return GetScaleByAspectRatio(static_cast<float>(engine::ui::Screen::width()),
+                                     static_cast<float>(engine::ui::Screen::height()));
+    }
+    // The same for a given screen size; a size without area (a zero width, say) gives 1 rather
+    // than an infinite or zero scale.
+    static float GetScaleByAspectRatio(float width, float height) {
+        if (!(width > 0.f) || !(height > 0.f)) return 1.f;
+        return (height / width) / 0.5625f;
     }
 
     void LoadModel(const std::string& szPath) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "data/AesEncryptor.h"
 #include "platform/Files.h"
 #include "platform/Settings.h"
 
@@ -153,6 +154,8 @@ bool ApplyOptions(const Options& o, std::string* error) {
     std::string why;
     if (!platform::Settings::Load(platform::Files::Exists(shipped) ? shipped : std::string(), overrideFile, &why))
         return fail("cannot read the settings: " + (why.empty() ? overrideFile : why));
+    // Without a usable key nothing could be stored: refuse to start rather than lose progress.
+    if (!Tamri::AesEncryptor::CheckKey(&why)) return fail(why);
 
     const std::string dir = o.dataDir.empty() ? platform::Files::DataDir() : o.dataDir;
     std::error_code ec;

@@ -10,10 +10,12 @@ namespace {
 using platform::Bytes;
 using platform::CryptoError;
 
+std::string KeyText() { return platform::Settings::GetString(AesEncryptor::kKeySetting, AesEncryptor::kDefaultKeyText); }
+
 Bytes Key() {
-    std::string text = platform::Settings::GetString(AesEncryptor::kKeySetting);
+    const std::string text = KeyText();
     if (text.size() < static_cast<size_t>(AesEncryptor::keySize))
-        throw CryptoError(std::string("the cipher key setting ") + AesEncryptor::kKeySetting + " is missing or too short");
+        throw CryptoError(std::string("the cipher key setting ") + AesEncryptor::kKeySetting + " is empty or too short");
     return Bytes(text.begin(), text.begin() + AesEncryptor::keySize);
 }
 
@@ -50,6 +52,21 @@ T DecryptValue(const Bytes& encrypted) {
 }
 
 } // namespace
+
+bool AesEncryptor::CheckKey(std::string* error) {
+    const std::string text = KeyText();
+    if (text.empty()) {
+        if (error) *error = std::string("the cipher key setting ") + kKeySetting + " is empty";
+        return false;
+    }
+    if (text.size() < static_cast<size_t>(keySize)) {
+        if (error)
+            *error = std::string("the cipher key setting ") + kKeySetting + " is too short (it needs " +
+                     std::to_string(keySize) + " bytes)";
+        return false;
+    }
+    return true;
+}
 
 Bytes AesEncryptor::GenerateIV() { return platform::crypto::RandomBytes(IvLength); }
 

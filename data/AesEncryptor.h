@@ -4,8 +4,10 @@
 // must encipher the same way every time.
 //
 // The key is the setting "ENCRYPT_PREFS_KEY" (platform::Settings; the shipped settings file holds
-// the key that stored data was made with): the first 16 bytes of its UTF-8 form. It is a secret:
-// nothing here logs or returns it. A missing or shorter key makes every operation fail.
+// the key that stored data was made with), and the built-in key text when no settings file names
+// it: the first 16 bytes of its UTF-8 form. It is a secret: nothing here logs or returns it. An
+// empty or shorter key makes every operation fail; the game checks it at start (CheckKey) and
+// refuses to run without a usable one.
 //
 // Failures raise platform::CryptoError: a missing key, a malformed Base64 text, a cipher text that
 // does not decipher (wrong key, damaged, not a whole number of blocks), or a plaintext shorter
@@ -23,6 +25,12 @@ public:
     static constexpr int IvLength = 16;
     // The setting that holds the key text.
     static constexpr const char* kKeySetting = "ENCRYPT_PREFS_KEY";
+    // The key stored settings and enciphered remote values were made with.
+    static constexpr const char* kDefaultKeyText = "mossyLanternBowl";
+
+    // Whether the key setting can serve as a key; otherwise false with a message in `error`
+    // that names the setting (never its value).
+    static bool CheckKey(std::string* error = nullptr);
 
     // Byte forms.
     static platform::Bytes GenerateIV();

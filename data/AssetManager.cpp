@@ -5,6 +5,7 @@
 
 #include "framework/Debug.h"
 #include "framework/StaticReset.h"
+#include "platform/Bundle.h"
 #include "platform/Files.h"
 
 namespace Tamri {
@@ -183,10 +184,13 @@ bool AssetManager::ManagedAssetFromBundle::LoadFromJson(const std::string& json,
         Debug::LogError(why);
         return false;
     };
-    auto j = nlohmann::ordered_json::parse(json, nullptr, false);
+    std::vector<std::string> order;
+    const auto j = platform::ParseRecordsInOrder(json, "", order);
     if (j.is_discarded() || !j.is_object()) return fail("AssetInfo.txt is not a JSON object");
     std::vector<AssetInfo> infos;
-    for (auto& [key, v] : j.items()) {
+    infos.reserve(order.size());
+    for (const std::string& key : order) {
+        const nlohmann::json& v = *j.find(key);
         if (!v.is_object()) return fail("AssetInfo.txt: member '" + key + "' is not a record");
         AssetInfo info;
         for (auto [field, target] : {std::pair{"bundleName", &info.bundleName}, std::pair{"assetPath", &info.assetPath},

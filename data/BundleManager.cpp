@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "data/AssetManager.h"
+#include "engine/Json.h"
 #include "engine/res/Resources.h"
 #include "framework/Debug.h"
 #include "framework/StaticReset.h"
@@ -31,7 +32,7 @@ BundleSettings BundleSettings::Load() {
     UseAssetsFolderForResources();
     BundleSettings s;
     if (auto text = engine::Resources::Load<engine::TextAsset>(RESOURCE_NAME)) {
-        auto j = nlohmann::json::parse(text->text(), nullptr, false);
+        auto j = engine::json::Parse(text->text());
         if (j.is_object()) {
             if (j.contains("downloadBaseUrl") && j["downloadBaseUrl"].is_string())
                 s.downloadBaseUrl = j["downloadBaseUrl"].get<std::string>();
@@ -60,7 +61,7 @@ bool BundleManager::BundleListInfo::IsStreamingBundle(const std::string& bundleN
 
 std::shared_ptr<BundleManager::BundleListInfo> BundleManager::BundleListInfo::FromJson(const std::string& json,
                                                                                        std::string* error) {
-    auto j = nlohmann::json::parse(json, nullptr, false);
+    auto j = engine::json::Parse(json);
     if (j.is_discarded() || !j.is_object()) {
         if (error) *error = "not a JSON object";
         return nullptr;
@@ -495,12 +496,15 @@ engine::Routine BundleManager::CoLoadBundleInfo() {
     // name -> info, in the text's order; a null info is kept as none and skipped below.
     std::vector<std::pair<std::string, std::shared_ptr<BundleInfo>>> table;
     {
-        auto j = nlohmann::ordered_json::parse(fetch->bytes(), nullptr, false);
+        std::vector<std::string> order;
+        const auto j = platform::ParseRecordsInOrder(fetch->bytes(), "", order);
         if (j.is_discarded() || !j.is_object()) {
             SetError("failed read bundleInfo - " + url + " : not a JSON object");
             co_return;
         }
-        for (auto& [key, v] : j.items()) {
+        table.reserve(order.size());
+        for (const std::string& key : order) {
+            const nlohmann::json& v = *j.find(key);
             if (v.is_null()) {
                 table.emplace_back(key, nullptr);
                 continue;

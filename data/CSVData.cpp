@@ -14,15 +14,37 @@ namespace Tamri {
 // ---------------------------------------------------------------------------------------------
 // Grid
 
+namespace {
+
+const CsvCell kNoCell;
+
+} // namespace
+
+CsvGrid::CsvGrid(int width, int height, bool linesAlongX)
+    : m_width(width), m_height(height), m_linesAlongX(linesAlongX),
+      m_lines(static_cast<size_t>(std::max(0, linesAlongX ? width : height))) {}
+
 const CsvCell& CsvGrid::at(int x, int y) const {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height)
         throw std::out_of_range("CSV cell [" + std::to_string(x) + ", " + std::to_string(y) + "] is outside the grid [" +
                                 std::to_string(m_width) + ", " + std::to_string(m_height) + "]");
-    return m_cells[static_cast<size_t>(x) * static_cast<size_t>(m_height) + static_cast<size_t>(y)];
+    const std::vector<CsvCell>& line = m_lines[static_cast<size_t>(m_linesAlongX ? x : y)];
+    const size_t field = static_cast<size_t>(m_linesAlongX ? y : x);
+    return field < line.size() ? line[field] : kNoCell;
 }
 
 CsvCell& CsvGrid::at(int x, int y) {
-    return const_cast<CsvCell&>(static_cast<const CsvGrid&>(*this).at(x, y));
+    static_cast<void>(static_cast<const CsvGrid&>(*this).at(x, y));   // the range check
+    std::vector<CsvCell>& line = m_lines[static_cast<size_t>(m_linesAlongX ? x : y)];
+    const size_t field = static_cast<size_t>(m_linesAlongX ? y : x);
+    if (field >= line.size()) line.resize(field + 1);
+    return line[field];
+}
+
+size_t CsvGrid::storedCellCount() const {
+    size_t n = 0;
+    for (const auto& line : m_lines) n += line.size();
+    return n;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -104,17 +126,20 @@ std::vector<std::string> CSVReader::SplitCsvLine(std::string_view line) {
 
 namespace {
 
-std::vector<std::vector<std::string>> SplitLines(std::string_view text, int& width) {
-    std::vector<std::vector<std::string>> lines;
+// The fields of each line, quote pairs reduced; `width` gets the most fields of a line.
+std::vector<std::vector<CsvCell>> SplitLines(std::string_view text, int& width) {
+    std::vector<std::vector<CsvCell>> lines;
     width = 0;
     size_t start = 0;
     while (true) {
         const size_t lf = text.find('\n', start);
         const std::string_view line = text.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start);
         std::vector<std::string> fields = CSVReader::SplitCsvLine(line);
-        for (std::string& f : fields) f = ReducePairs(f);
-        width = std::max(width, static_cast<int>(fields.size()));
-        lines.push_back(std::move(fields));
+        std::vector<CsvCell> cells;
+        cells.reserve(fields.size());
+        for (const std::string& f : fields) cells.emplace_back(ReducePairs(f));
+        width = std::max(width, static_cast<int>(cells.size()));
+        lines.push_back(std::move(cells));
         if (lf == std::string_view::npos) break;
         start = lf + 1;
     }
@@ -127,27 +152,23 @@ CsvGrid CSVReader::SplitCsvGrid(std::string_view csvText) {
     int width = 0;
     auto lines = SplitLines(csvText, width);
     CsvGrid grid(width, static_cast<int>(lines.size()));
-    for (size_t y = 0; y < lines.size(); ++y)
-        for (size_t x = 0; x < lines[y].size(); ++x)
-            grid.at(static_cast<int>(x), static_cast<int>(y)) = std::move(lines[y][x]);
+    grid.m_lines = std::move(lines);
     return grid;
 }
 
 CsvGrid CSVReader::SplitCsvGrid2(std::string_view csvText) {
     int width = 0;
     auto lines = SplitLines(csvText, width);
-    CsvGrid grid(static_cast<int>(lines.size()), width);
-    for (size_t y = 0; y < lines.size(); ++y)
-        for (size_t x = 0; x < lines[y].size(); ++x)
-            grid.at(static_cast<int>(y), static_cast<int>(x)) = std::move(lines[y][x]);
+    CsvGrid grid(static_cast<int>(lines.size()), width, true);
+    grid.m_lines = std::move(lines);
     return grid;
 }
 
 std::string CSVReader::DebugOutputGrid(const CsvGrid& grid) {
+    // One text line per stored line, its own cells only.
     std::string out;
-    for (int y = 0; y < grid.height(); ++y) {
-        for (int x = 0; x < grid.width(); ++x) {
-            const CsvCell& cell = grid.at(x, y);
+    for (const auto& line : grid.m_lines) {
+        for (const CsvCell& cell : line) {
             out += cell ? *cell : std::string();
             out += '|';
         }
@@ -184,7 +205,12 @@ CSVData::CSVData(const std::string& szTablePath) {
 bool CSVData::ParseCSV(std::string_view szCSV) {
     if (szCSV.empty()) return false;
     m_szGrid = CSVReader::SplitCsvGrid(szCSV);
-    for (int i = 0; i <= m_szGrid.width() - 2; ++i) {
+    // A header line ending with CR LF has an unnamed empty last field; one ending with a bare LF
+    // (or with no line end) names every column.
+    const std::string_view header = szCSV.substr(0, szCSV.find('\n'));
+    const bool crLf = !header.empty() && header.back() == '\r';
+    const int named = m_szGrid.width() - (crLf ? 1 : 0);
+    for (int i = 0; i < named; ++i) {
         const CsvCell& name = m_szGrid.at(i, 0);
         if (!name) {
             Debug::LogErrorFormat("load column failed. index = {0}, column = [{1}]\nerror = {2}", i, "", "no header field");

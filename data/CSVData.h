@@ -15,8 +15,15 @@
 // - In every field each '""' becomes '"'.
 // - The grid is [column, line]: as wide as the line with the most fields and as high as the
 //   number of lines; a cell beyond its own line's fields holds no text (none, unlike an empty text).
+//   Only each line's own fields are stored, so a text costs memory in proportion to its fields
+//   however ragged its lines are.
+// - The header line (line 0) names the columns. When it ends with CR LF, its CR gives it an empty
+//   last field: the grid's last column is unnamed and every column before it is named. When it
+//   ends with a bare LF (or has no line end), every column of the grid is named. Either way a
+//   column without a header field fails the parse.
 // So a table whose lines all end with CR LF, the last one included, has an unnamed empty last
-// column, and its data lines are 1 .. GetLineCount() - 1.
+// column, and its data lines are 1 .. GetLineCount() - 1; a table with LF line ends reads the
+// same columns.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,22 +37,29 @@ namespace Tamri {
 
 using CsvCell = std::optional<std::string>;
 
-// A two-dimensional grid of cells, indexed (x, y) with x first.
+// A two-dimensional grid of cells, indexed (x, y) with x first. Cells are kept per line of the
+// text, each line holding only as many cells as were set in it; every other cell of the grid
+// reads as none.
 class CsvGrid {
 public:
     CsvGrid() = default;
-    CsvGrid(int width, int height) : m_width(width), m_height(height), m_cells(static_cast<size_t>(width) * height) {}
+    // An empty grid whose lines run along x (`linesAlongX` false: one line per y).
+    CsvGrid(int width, int height, bool linesAlongX = false);
 
     int width() const { return m_width; }
     int height() const { return m_height; }
     // Throws std::out_of_range for an index outside the grid.
     const CsvCell& at(int x, int y) const;
     CsvCell& at(int x, int y);
+    // The cells held in memory (set, or before a set one on its line).
+    size_t storedCellCount() const;
 
 private:
+    friend class CSVReader;
     int m_width = 0;
     int m_height = 0;
-    std::vector<CsvCell> m_cells;
+    bool m_linesAlongX = false;
+    std::vector<std::vector<CsvCell>> m_lines;
 };
 
 // The static splitter; as a scene component it only splits its `csvFile` text at start.

@@ -35,6 +35,8 @@ CloudValue::~CloudValue() {
 void CloudValue::ScheduleInitialize(EventEx::On<> init) {
     if (isInitialized) {
         init.Invoke();
+        // Made after the pull: this value missed it, so it reads its stored copy now.
+        if (s_bPulled) LoadLocal();
         return;
     }
     m_pendingInit = init;
@@ -46,20 +48,33 @@ void CloudValue::ReqInitialize() {
     isInitialized = true;
     const EventEx::On<> pending = onInitialized.Get();
     onInitialized.DeleteAll();
+    std::vector<CloudValue*> waiting;
+    for (CloudValue* v : s_values)
+        if (v->m_pendingInit) waiting.push_back(v);
     for (CloudValue* v : s_values) v->m_pendingInit = EventEx::On<>();
     pending.Invoke();
+    if (s_bPulled)
+        for (CloudValue* v : waiting)
+            if (std::find(s_values.begin(), s_values.end(), v) != s_values.end()) v->LoadLocal();
 }
 
 void CloudValue::ResetLayer() {
     isInitialized = false;
+    s_bPulled = false;
     onInitialized.DeleteAll();
     for (CloudValue* v : s_values) v->m_pendingInit = EventEx::On<>();
 }
 
 void CloudValue::ReqCommitCloud() { onCommitCloud.Call(); }
-void CloudValue::ReqPullCloud() { onPullCloud.Call(); }
+void CloudValue::ReqPullCloud() {
+    s_bPulled = true;
+    onPullCloud.Call();
+}
 void CloudValue::ReqPushLocal() { onPushLocal.Call(); }
-void CloudValue::ReqPullLocal() { onPullLocal.Call(); }
+void CloudValue::ReqPullLocal() {
+    s_bPulled = true;
+    onPullLocal.Call();
+}
 
 bool CloudValue::ReqHasLocal() {
     for (CloudValue* v : s_values)

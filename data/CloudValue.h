@@ -14,7 +14,9 @@
 //
 // A value's cloud preference is made when the layer is initialised (CloudValue::ReqInitialize,
 // from the cloud manager's start), or at once for a value made after that; until then its key
-// reads empty and its local copy is neither read nor written.
+// reads empty and its local copy is neither read nor written. A value that gets its preference
+// after the values were pulled (a component made later than the cloud manager's start) pulls its
+// own local copy at once, so it never stays unloaded and is never saved over what is stored.
 //
 // The family:
 //   CloudValue                            the untyped base: lists, loaded flag, guarded steps
@@ -85,7 +87,10 @@ public:
     // True when the local store holds the copy of at least one value with a cloud preference:
     // the player has played on this device.
     static bool ReqHasLocal();
-    // Tamri::ResetAll: the layer counts as not initialised again and pending set-up steps are dropped.
+    // Whether the values have been pulled (from the local store or the snapshot) this run.
+    static bool isPulled() noexcept { return s_bPulled; }
+    // Tamri::ResetAll: the layer counts as not initialised nor pulled again and pending set-up
+    // steps are dropped.
     static void ResetLayer();
 
     bool isLoaded() const noexcept { return m_bLoaded; }
@@ -115,6 +120,7 @@ protected:
 private:
     EventEx::On<> m_pendingInit;
     static inline std::vector<CloudValue*> s_values;
+    static inline bool s_bPulled = false;
 };
 
 // ---------------------------------------------------------------------------------------------

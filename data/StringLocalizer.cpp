@@ -7,6 +7,7 @@
 
 #include "data/CSVData.h"
 #include "data/ResourceText.h"
+#include "engine/Json.h"
 #include "engine/PlayerPrefs.h"
 #include "framework/Debug.h"
 #include "platform/NumberFormat.h"
@@ -261,7 +262,7 @@ void StringLocalizer::OnAwake() {
 std::string TextLanguage::GetText(int32_t language) const { return language == StringLocalizer::KOREAN ? kor : eng; }
 
 std::string TextLanguage::GetText(int32_t language, const std::string& text) {
-    const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
+    const nlohmann::json json = engine::json::Parse(text);
     if (json.is_discarded() || !json.is_object()) return text;
     const char* field = language == StringLocalizer::KOREAN ? "kor" : "eng";
     const auto it = json.find(field);

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/Json.h"
+
 namespace Tamri {
 
 class UtilFile {
@@ -23,14 +25,14 @@ public:
         WriteText(savePath, j.dump(prettyPrint ? 4 : -1, ' ', false, nlohmann::json::error_handler_t::replace));
     }
 
-    // A new T read from the JSON file, or none when the file is missing, unreadable, malformed
-    // or holds nothing.
+    // A new T read from the JSON file, or none when the file is missing, unreadable, malformed,
+    // nested too deeply or holds nothing.
     template<class T>
     static std::shared_ptr<T> LoadJsonToObject(const std::string& loadPath) {
         try {
             std::string text;
             if (!ReadText(loadPath, text)) return nullptr;
-            nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+            nlohmann::json j = engine::json::Parse(text);
             if (j.is_discarded()) return nullptr;
             if (j.is_null()) {
                 LogNothingRead(loadPath);

@@ -17,6 +17,7 @@
 
 #include "engine/Engine.h"
 #include "engine/FileIO.h"
+#include "engine/Json.h"
 
 namespace engine {
 namespace {
@@ -95,7 +96,7 @@ std::string Serialise(const Store& s) {
 // Reads the file's values into `out`. Returns false when the file is not a store at all; `lost`
 // counts entries that had to be dropped from a readable file.
 bool Parse(const std::string& text, std::map<std::string, Entry>& out, int& lost) {
-    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    nlohmann::json j = engine::json::Parse(text);
     if (j.is_discarded() || !j.is_object()) return false;
     auto format = j.find("format");
     auto version = j.find("version");

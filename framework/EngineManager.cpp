@@ -13,6 +13,7 @@
 #include "data/BundleManager.h"
 #include "data/EncryptPrefs.h"
 #include "engine/Engine.h"
+#include "engine/Json.h"
 #include "engine/Time.h"
 #include "framework/Debug.h"
 #include "framework/StaticReset.h"
@@ -319,7 +320,7 @@ void EngineManager::Quit() {
 }
 
 std::string EngineManager::ParseCountryCode(const std::string& body) {
-    const nlohmann::json j = nlohmann::json::parse(body, nullptr, false);
+    const nlohmann::json j = engine::json::Parse(body);
     if (j.is_discarded() || !j.is_object()) return {};
     for (const char* member : {"country_code", "countryCode"}) {
         auto it = j.find(member);

@@ -14,6 +14,8 @@ const StaticReset kResetMemoryScope("MemoryScope", &MemoryScope::ResetStatics, S
 
 // ---------------------------------------------------------------- MemObject
 
+MemObject::~MemObject() { MemoryScope::ForgetObject(this); }
+
 std::string MemObject::ToString() const {
     const std::string base = "MemObject";
     if (!hasMemoryObject()) return base;
@@ -159,6 +161,13 @@ void MemoryScope::UnloadObject(int instanceID) {
     auto it = s_dictScopeObjects.find(instanceID);
     if (it == s_dictScopeObjects.end()) return;
     it->second->Unload();
+}
+
+void MemoryScope::ForgetObject(IScopeObject* object) {
+    if (!object) return;
+    // By identity: the object's id may no longer be known (its asset can be gone already).
+    std::erase_if(s_dictScopeObjects, [object](const auto& entry) { return entry.second == object; });
+    std::erase(s_listUsedObjects, object);
 }
 
 void MemoryScope::ResetStatics() {

@@ -28,7 +28,8 @@ public:
 // Abstract holder of one loaded asset.
 class MemObject : public IScopeObject {
 public:
-    ~MemObject() override = default;
+    // A holder that goes away without an unload still leaves the scope tables.
+    ~MemObject() override;
 
     virtual std::string ToString() const;
     int scopeIndex() const override { return m_scopeIndex; }
@@ -78,6 +79,8 @@ public:
     static void UnloadedObject(IScopeObject* unloadedObject);
     static void SetUsedToScope(IScopeObject* usedObject);
     static void UnloadObject(int instanceID);
+    // Drops every reference the scope tables hold to the object (an object that goes away).
+    static void ForgetObject(IScopeObject* object);
 
     static MemoryScope* currentScope() { return s_currentScope.get(); }
     static MemoryScope* previousScope() { return s_previousScope.get(); }

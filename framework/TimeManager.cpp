@@ -8,6 +8,7 @@
 
 #include "data/DateTimeExtensions.h"
 #include "engine/Engine.h"
+#include "engine/Json.h"
 #include "engine/Time.h"
 #include "framework/Debug.h"
 #include "framework/StaticReset.h"
@@ -38,7 +39,7 @@ bool IsValidServerDate(const DateTime& d) {
 
 std::optional<nlohmann::json> ReadObject(const std::string& text) {
     if (text.empty()) return std::nullopt;
-    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    nlohmann::json j = engine::json::Parse(text);
     if (j.is_discarded() || !j.is_object()) return std::nullopt;
     return j;
 }
@@ -362,7 +363,11 @@ void TimeManager::OnUpdate() {
     s_bExpiredServerTime = apart > static_cast<double>(fetchInterval) * EXPIRE_LIMIT;
 }
 
-void TimeManager::OnDestroyed() {
+void TimeManager::OnDestroyed() { StoreFocusedTime(); }
+
+void TimeManager::OnAppQuit() { StoreFocusedTime(); }
+
+void TimeManager::StoreFocusedTime() {
     s_fFocusedTimeToday.Value(focusedTimeToday());
     // What was counted so far is in the stored value now; a later component counts from here.
     s_fFocusedTimeTodayStarted = s_fFocusedTime;

@@ -168,10 +168,15 @@ protected:
     void OnStart() override;
     void OnUpdate() override;
     void OnDestroyed() override;
+    // The day's focused time is stored here as well: the store is flushed at quit before the
+    // objects are destroyed, so what the destroy step writes then would never reach the disk.
+    void OnAppQuit() override;
     void OnAppPause(bool paused) override;
     void OnAppFocus(bool focused) override;
 
 private:
+    // Writes the day's focused time and the time it was counted up to into the store.
+    void StoreFocusedTime();
     void OnAppPaused(bool paused);
     void OnFetchCycleEnded();
 

@@ -74,7 +74,10 @@ RecordSave& PlayManager::playRecord() {
     return *v.value();
 }
 
-void PlayManager::SavePlayRecord() { S().record.SaveLocal(); }
+void PlayManager::SavePlayRecord() {
+    playRecord();   // a record nobody has read yet is still saved as a record, not as none
+    S().record.SaveLocal();
+}
 
 std::vector<bool>& PlayManager::superBetStatus() {
     auto& v = S().superBets;
@@ -82,7 +85,10 @@ std::vector<bool>& PlayManager::superBetStatus() {
     return *v.value();
 }
 
-void PlayManager::SaveSuperBetStatus() { S().superBets.SaveLocal(); }
+void PlayManager::SaveSuperBetStatus() {
+    superBetStatus();
+    S().superBets.SaveLocal();
+}
 
 Tamri::PrefsBool& PlayManager::isOpenShakeCard() { return S().openShakeCard; }
 Tamri::PrefsInt& PlayManager::bonesPeeCount() { return S().bonusPeeCount; }
@@ -117,6 +123,9 @@ void PlayManager::ResetStatics() {
 
 void PlayManager::OnAwake() {
     if (!m_table.empty()) Level::LoadLevelData(m_table);
+    // The persistent values exist before any start step, so the cloud layer's first pull finds
+    // them (one made later still pulls its own copy when it is made).
+    S();
     FirebaseGostop::onInitializedAll.Add(Tamri::EventEx::Bind<&PlayManager::OnConfigLoadComplete>());
     Tamri::CloudManager::onLoadComplete.Add(Tamri::EventEx::Bind<&PlayManager::OnUserDataLoadComplete>());
 }
@@ -138,8 +147,17 @@ void PlayManager::OnConfigLoadComplete() {
     onConfigLoaded.Call();
 }
 
+bool PlayManager::HasStoredProgress() {
+    // The player's level is the mark of a played game: a stored level of 1 or more. A level that
+    // merely reads 0 (a value not loaded yet) is no first run.
+    const CloudObEncInt& level = S().level;
+    if (!level.HasLocal()) return false;
+    if (!level.isLoaded()) S().level.LoadLocal();
+    return level.value() > 0;
+}
+
 void PlayManager::OnUserDataLoadComplete() {
-    if (userLevel().Value() == 0) {
+    if (!HasStoredProgress()) {
         // First run: each value is written to the local store at once.
         S().playerMoney.SetValue(10000);
         LevelPtr first = Level::GetLevel(1);
@@ -374,7 +392,8 @@ void PlayManager::ReloadScene() {
     isDataLoaded = false;
     currentStatus.value(STATUS::WAITING);
     PlayBoard::ClearPlayBoard();
-    engine::SceneManager::ReloadActiveScene();
+    // The cloud layer's loaded flag goes down with the scene; its new start loads again.
+    Tamri::CloudManager::ReloadScene();
 }
 
 } // namespace Pelmora

@@ -136,6 +136,8 @@ public:
     // ---- loading ----
     static void OnConfigLoadComplete();
     static void OnUserDataLoadComplete();
+    // Whether the store holds a copy of the player's progress (false on a first run).
+    static bool HasStoredProgress();
 
     // The flow manager in the scene, or none (never creates one).
     static PlayManager* flow();

@@ -5,10 +5,11 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <unordered_set>
 
+#include "engine/Json.h"
 #include "platform/Files.h"
 #include "platform/WebRequest.h"
 
@@ -56,6 +57,37 @@ bool IsHttp(const std::string& url) {
     return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
 }
 
+// Notes the member names of the root object (`member` empty) or of the root's member `member`
+// as the parser meets them, and builds nothing. Depth 1 is inside the root.
+class MemberOrder final : public nlohmann::json_sax<nlohmann::json> {
+public:
+    MemberOrder(const std::string& member, std::vector<std::string>& names) : m_member(member), m_names(names) {}
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return ++m_depth, true; }
+    bool end_object() override { return --m_depth, true; }
+    bool start_array(std::size_t) override { return ++m_depth, true; }
+    bool end_array() override { return --m_depth, true; }
+    bool key(string_t& name) override {
+        if (m_depth == 1) m_rootKey = name;
+        if (m_member.empty() ? m_depth == 1 : (m_depth == 2 && m_rootKey == m_member)) m_names.push_back(name);
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::json::exception&) override { return false; }
+
+private:
+    const std::string& m_member;
+    std::vector<std::string>& m_names;
+    std::string m_rootKey;
+    int m_depth = 0;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------- hashes
@@ -83,6 +115,32 @@ std::string Sha256Hex(std::string_view data) {
 Hash128 HashOfSha256Hex(std::string_view sha256Hex) {
     auto h = Hash128::Parse(sha256Hex.substr(0, 32));
     return h ? *h : Hash128{};
+}
+
+// ---------------------------------------------------------------- records
+
+nlohmann::json ParseRecordsInOrder(std::string_view text, const std::string& member, std::vector<std::string>& order) {
+    using json = nlohmann::json;
+    order.clear();
+    json j = engine::json::Parse(text);
+    if (j.is_discarded()) return j;
+    // A second pass notes the order (a parser callback would look through the whole object at
+    // the end of each member's object, which takes quadratic time).
+    std::vector<std::string> seen;
+    MemberOrder sax(member, seen);
+    if (!json::sax_parse(text.begin(), text.end(), &sax)) return json(json::value_t::discarded);
+    const json* records = &j;
+    if (!member.empty()) {
+        auto it = j.is_object() ? j.find(member) : j.end();
+        records = it == j.end() ? nullptr : &*it;
+    }
+    if (!records || !records->is_object()) return j;
+    // A repeated name keeps its first place; names of an earlier copy of `member` are dropped.
+    std::unordered_set<std::string> placed;
+    order.reserve(records->size());
+    for (auto& name : seen)
+        if (records->contains(name) && placed.insert(name).second) order.push_back(std::move(name));
+    return j;
 }
 
 // ---------------------------------------------------------------- archive
@@ -153,11 +211,16 @@ std::shared_ptr<BundleManifest> BundleManifest::Parse(std::string_view json, std
         if (error) *error = what;
         return nullptr;
     };
-    nlohmann::ordered_json j = nlohmann::ordered_json::parse(json.begin(), json.end(), nullptr, false);
+    std::vector<std::string> order;
+    const nlohmann::json j = ParseRecordsInOrder(json, "bundles", order);
     if (j.is_discarded() || !j.is_object() || !j.contains("bundles") || !j["bundles"].is_object())
         return fail("not a bundle manifest");
+    const nlohmann::json& bundles = j["bundles"];
     auto m = std::make_shared<BundleManifest>();
-    for (auto& [name, v] : j["bundles"].items()) {
+    for (const std::string& name : order) {
+        const auto found = bundles.find(name);
+        if (found == bundles.end()) continue;
+        const nlohmann::json& v = *found;
         if (!v.is_object()) return fail("bad manifest entry '" + name + "'");
         Info info;
         auto hash = v.contains("hash") && v["hash"].is_string() ? Hash128::Parse(v["hash"].get<std::string>()) : std::nullopt;
@@ -193,7 +256,7 @@ std::string BundleManifest::ToJson() const {
 }
 
 void BundleManifest::Add(const std::string& name, Info info) {
-    if (!m_infos.count(name)) m_order.push_back(name);
+    if (m_position.emplace(name, m_order.size()).second) m_order.push_back(name);
     m_infos[name] = std::move(info);
 }
 
@@ -213,17 +276,25 @@ std::vector<std::string> BundleManifest::GetDirectDependencies(const std::string
 }
 
 std::vector<std::string> BundleManifest::GetAllDependencies(const std::string& name) const {
+    // Walked with a list of names still to visit, not by recursion: a manifest may chain many
+    // bundles. The cost follows the dependencies found, not the size of the manifest.
     std::set<std::string> all;
-    std::function<void(const std::string&)> walk = [&](const std::string& n) {
-        const Info* i = Get(n);
-        if (!i) return;
+    std::vector<const std::string*> pending{&name};
+    while (!pending.empty()) {
+        const Info* i = Get(*pending.back());
+        pending.pop_back();
+        if (!i) continue;
         for (auto& d : i->dependencies)
-            if (d != name && all.insert(d).second) walk(d);
-    };
-    walk(name);
+            if (d != name && all.insert(d).second) pending.push_back(&d);
+    }
+    std::vector<std::pair<size_t, const std::string*>> listed;
     std::vector<std::string> out;
-    for (auto& n : m_order)
-        if (all.count(n)) out.push_back(n);
+    for (auto& n : all) {
+        auto it = m_position.find(n);
+        if (it != m_position.end()) listed.emplace_back(it->second, &n);
+    }
+    std::sort(listed.begin(), listed.end());
+    for (auto& [position, n] : listed) out.push_back(*n);
     // Names the manifest does not list keep their place at the end (Init reports them).
     for (auto& n : all)
         if (!m_infos.count(n)) out.push_back(n);

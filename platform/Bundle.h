@@ -18,9 +18,11 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -37,6 +39,14 @@ struct Hash128 {
 
 std::string Sha256Hex(std::string_view data);
 Hash128 HashOfSha256Hex(std::string_view sha256Hex);
+
+// Bundle records (the manifest, bundle infos, asset infos) are JSON objects of many members whose
+// order counts. Reads `text` with the nesting limit of outside JSON and puts in `order` the member
+// names of the root object (`member` empty) or of the root's member `member`, each once, in the
+// text's order. Time grows about linearly with the members (an ordered JSON value finds each
+// member by a linear search, so many members would take quadratic time). A discarded value (and
+// no names) for a malformed or too deeply nested text.
+nlohmann::json ParseRecordsInOrder(std::string_view text, const std::string& member, std::vector<std::string>& order);
 
 // An opened bundle: its entries in memory.
 class BundleArchive {
@@ -87,6 +97,7 @@ public:
 
 private:
     std::vector<std::string> m_order;
+    std::unordered_map<std::string, size_t> m_position;   // index in m_order
     std::map<std::string, Info> m_infos;
 };
 

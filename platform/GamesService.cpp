@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Engine.h"
+#include "engine/Json.h"
 #include "engine/Time.h"
 #include "platform/Files.h"
 #include "platform/Settings.h"
@@ -61,7 +62,7 @@ ReadResult ReadJsonObject(const std::string& path, json& out, const char* where)
     if (!Files::Exists(path)) return ReadResult::Missing;
     auto bytes = Files::ReadAll(path);
     if (bytes) {
-        json j = json::parse(*bytes, nullptr, false);
+        json j = engine::json::Parse(*bytes);
         if (!j.is_discarded() && j.is_object()) {
             out = std::move(j);
             return ReadResult::Ok;
@@ -484,7 +485,7 @@ std::vector<LeaderboardEntry> GamesService::ReadLeaderboard(const std::string& b
     if (!Files::Exists(path)) return out;
     auto bytes = Files::ReadAll(path);
     if (!bytes) return out;
-    json file = json::parse(*bytes, nullptr, false);
+    json file = engine::json::Parse(*bytes);
     if (file.is_discarded() || !file.is_object() || !file.contains("scores") || !file["scores"].is_object()) return out;
     for (auto& [id, e] : file["scores"].items()) {
         if (!e.is_object() || !e.contains("score") || !e["score"].is_number_integer()) continue;

@@ -12,9 +12,12 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/Json.h"
 #include "engine/Scene.h"
 
 namespace platform {
@@ -35,7 +38,7 @@ uint32_t GetU32(const char* p) {
 }
 
 json ParseObject(const std::string& text) {
-    json j = json::parse(text, nullptr, false);
+    json j = engine::json::Parse(text);
     if (j.is_discarded() || !j.is_object()) return json::object();
     return j;
 }
@@ -44,6 +47,15 @@ template<class T>
 T Field(const json& j, const char* key, T fallback) {
     auto it = j.find(key);
     if (it == j.end()) return fallback;
+    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+        // A fraction outside the type's range has no integer value (converting it is undefined).
+        if (it->is_number_float()) {
+            const double d = it->get<double>();
+            if (!(d >= static_cast<double>(std::numeric_limits<T>::min()) &&
+                  d < static_cast<double>(std::numeric_limits<T>::max()) + 1.0))
+                return fallback;
+        }
+    }
     try {
         return it->get<T>();
     } catch (...) {
@@ -202,7 +214,9 @@ void RelayCore::Receive(uint32_t from, const RelayFrame& frame) {
         bool noPrivate = Field<bool>(in, "filterOutPrivate", false);
         int domain = Field<int>(in, "domain", 0);
         json list = json::array();
-        int skip = page * pageSize;
+        // In 64 bits: a page number near the top of the int range times the page size would
+        // overflow an int.
+        int64_t skip = static_cast<int64_t>(page) * pageSize;
         for (auto& [id, m] : m_matches) {
             if (!m.advertise || m.domain != domain) continue;
             if (!filter.empty() && m.name.find(filter) == std::string::npos) continue;
@@ -897,7 +911,7 @@ void NetworkLobbyManager::BroadcastSlots() {
 }
 
 void NetworkLobbyManager::ApplySlots(const std::string& text) {
-    json list = json::parse(text, nullptr, false);
+    json list = engine::json::Parse(text);
     if (list.is_discarded() || !list.is_array()) return;
     ClearSlots();
     uint32_t self = matchMaker ? matchMaker->localPeer() : 0;

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/Json.h"
 #include "platform/Settings.h"
 #include "platform/WebRequest.h"
 
@@ -44,7 +45,7 @@ int64_t NowMs() {
 
 // The members of a JSON object as key texts; none when the body is not a JSON object.
 std::optional<std::map<std::string, std::string>> ParseBody(const std::string& body) {
-    nlohmann::json j = nlohmann::json::parse(body, nullptr, false);
+    nlohmann::json j = engine::json::Parse(body);
     if (j.is_discarded() || !j.is_object()) return std::nullopt;
     std::map<std::string, std::string> out;
     for (auto it = j.begin(); it != j.end(); ++it) out[it.key()] = it->is_string() ? it->get<std::string>() : it->dump();

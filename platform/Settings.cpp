@@ -1,8 +1,11 @@
 #include "platform/Settings.h"
 
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <nlohmann/json.hpp>
+
+#include "engine/Json.h"
 
 namespace platform {
 namespace {
@@ -20,12 +23,15 @@ bool Merge(const std::string& file, std::string* error) {
         if (error) *error = "cannot read settings file " + file;
         return false;
     }
-    nlohmann::json parsed = nlohmann::json::parse(in, nullptr, false);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    nlohmann::json parsed = engine::json::Parse(text);
     if (parsed.is_discarded() || !parsed.is_object()) {
-        if (error) *error = "settings file " + file + " is not a JSON object";
+        if (error)
+            *error = "settings file " + file + (engine::json::WithinDepth(text) ? " is not a JSON object" : " is nested too deeply");
         return false;
     }
-    for (auto it = parsed.begin(); it != parsed.end(); ++it) Values()[it.key()] = it.value();
+    // Values are moved, not copied: a parsed value is never walked again here.
+    for (auto it = parsed.begin(); it != parsed.end(); ++it) Values()[it.key()] = std::move(it.value());
     return true;
 }
 

@@ -198,7 +198,14 @@ void AdManager::OnRewardedVideoShown(const std::string& unit) { Debug::LogFormat
 void AdManager::OnRewardedVideoClicked(const std::string& unit) {
     Debug::LogFormat("AdManager.OnRewardedVideoClicked({0})", unit);
 }
-void AdManager::OnRewardedVideoFailedToPlay(const std::string&, const std::string&) { LoadRewardVideo(); }
+// A video that fails to play never sends its close: it counts as closed without a reward, so the
+// button that asked for it stops waiting.
+void AdManager::OnRewardedVideoFailedToPlay(const std::string& unit, const std::string& error) {
+    Debug::LogFormat("AdManager.OnRewardedVideoFailedToPlay({0}, {1})", unit, error);
+    s_queueCallbacks.Enqueue(onClosedVideo.Get());
+    if (!UIPopupPause::onAdClosed.isEmpty()) s_queueCallbacks.Enqueue(UIPopupPause::onAdClosed.Get());
+    LoadRewardVideo();
+}
 void AdManager::OnRewardedVideoLeavingApplication(const std::string&) { LoadRewardVideo(); }
 
 // ---------------------------------------------------------------- interstitial

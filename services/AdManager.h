@@ -2,7 +2,8 @@
 // The advertising manager: asks for ad consent at start-up, then sets up one rewarded-video unit
 // and one interstitial unit, keeps a rewarded video loaded (reloading after every use or failure),
 // tells listeners when a video becomes available or unavailable, when it rewarded and when it
-// closed, and shows interstitials on request.
+// closed (a video that fails to play counts as closed without a reward), and shows interstitials
+// on request.
 //
 // The ad network's callbacks and its UI thread never raise the manager's events themselves: they
 // store flags and put callbacks into three queues that the component drains on the main thread

@@ -1,7 +1,10 @@
 #include "services/CrossPromotion.h"
 
+#include <stdexcept>
+
 #include <nlohmann/json.hpp>
 
+#include "engine/Json.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
 #include "framework/Debug.h"
@@ -184,6 +187,7 @@ engine::Routine CrossPromotion::CoGetRequest(std::string link, EventEx::On<> onS
         co_return;
     }
     try {
+        if (!engine::json::WithinDepth(r.text)) throw std::invalid_argument("nested too deeply");
         CrossPromotionInfo loaded = nlohmann::json::parse(r.text).get<CrossPromotionInfo>();
         s_info.items = std::move(loaded.items);
     } catch (const std::exception& e) {
@@ -312,10 +316,8 @@ engine::Routine CrossPromotion::CoLoadImage(CrossPromotionInfo::Item item, Image
     }
     const platform::WebResult& r = req->result();
     std::string error;
-    std::shared_ptr<engine::ui::Texture> texture;
-    if (!r.succeeded()) error = WebErrorText(r);
-    else if (!(texture = ServiceUtil::DecodeTexture(r.text))) error = "not a picture";
-    if (!error.empty()) {
+    std::shared_ptr<engine::ui::Texture> texture = ServiceUtil::DecodeDownloadedTexture(r, error);
+    if (!texture) {
         Debug::LogErrorFormat("CrossPromotion.CoLoadImage({0}) is failed! - {1}", item.name, error);
         if (onFailed) onFailed.Invoke(error);
         co_return;

@@ -9,12 +9,14 @@
 // the fetch hands over from its worker thread, so every completion runs on the main thread.
 #include <cstdint>
 #include <map>
+#include <stdexcept>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/Component.h"
 #include "engine/HandOverQueue.h"
+#include "engine/Json.h"
 #include "framework/Debug.h"
 #include "framework/EventEx.h"
 #include "framework/TypeName.h"
@@ -53,6 +55,7 @@ public:
             const std::string text = platform::RemoteConfig::GetString(key);
             Debug::LogFormat("FirebaseConfig.GetValue<{0}>({1}) = {2}", TypeName<T>(), key, text);
             T value{};
+            if (!engine::json::WithinDepth(text)) throw std::invalid_argument("nested too deeply");
             nlohmann::json::parse(text).get_to(value);
             return value;
         } catch (const std::exception& e) {

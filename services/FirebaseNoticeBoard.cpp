@@ -90,8 +90,8 @@ void FirebaseNoticeBoard::OnConfigFetched(bool success) {
     onFirebaseNoticeList.Call(std::make_shared<const NoticeList>(s_lstNotices));
 }
 
-const FirebaseNoticeData* FirebaseNoticeBoard::PopNextNotice() {
-    if (!s_bInitializedNotice) return nullptr;
+std::optional<FirebaseNoticeData> FirebaseNoticeBoard::PopNextNotice() {
+    if (!s_bInitializedNotice) return std::nullopt;
     const int32_t count = static_cast<int32_t>(s_lstNotices.size());
     if (s_iNoticeCheckedIndex >= 0 && s_iNoticeCheckedIndex < count) {
         const engine::DateTime start = s_lstNotices[static_cast<size_t>(s_iNoticeCheckedIndex)].startTime();
@@ -100,11 +100,11 @@ const FirebaseNoticeData* FirebaseNoticeBoard::PopNextNotice() {
     const engine::DateTime check = s_dateNoticeCheck().Value();
     while (s_iNoticeCheckedIndex < count) {
         ++s_iNoticeCheckedIndex;
-        if (s_iNoticeCheckedIndex >= count) return nullptr;
+        if (s_iNoticeCheckedIndex >= count) return std::nullopt;
         const FirebaseNoticeData& notice = s_lstNotices[static_cast<size_t>(s_iNoticeCheckedIndex)];
-        if (!notice.IsChecked(check)) return &notice;
+        if (!notice.IsChecked(check)) return notice;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 void FirebaseNoticeBoard::ResetStatics() {

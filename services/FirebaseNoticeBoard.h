@@ -12,6 +12,7 @@
 // refreshes the board or asks it for a notice yet. Main thread only.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,8 +61,9 @@ public:
     static inline EventEx::Type<std::shared_ptr<const NoticeList>> onFirebaseNoticeList;
 
     static void RefreshNoticeBoard();
-    // The next notice to show; none at the end of the board or before it was built.
-    static const FirebaseNoticeData* PopNextNotice();
+    // The next notice to show (a copy, so a later rebuild of the board leaves it as it is); none
+    // at the end of the board or before it was built.
+    static std::optional<FirebaseNoticeData> PopNextNotice();
 
     static const NoticeList& notices() { return s_lstNotices; }
     static engine::DateTime noticeCheckTime() { return s_dateNoticeCheck().Value(); }

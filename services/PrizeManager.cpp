@@ -1,9 +1,11 @@
 #include "services/PrizeManager.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/Json.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
 #include "framework/Debug.h"
@@ -206,6 +208,7 @@ engine::Routine PrizeManager::CoGetRequest(std::string link) {
         co_return;
     }
     try {
+        if (!engine::json::WithinDepth(r.text)) throw std::invalid_argument("nested too deeply");
         PrizeInfo info = nlohmann::json::parse(r.text).get<PrizeInfo>();
         s_info.items = std::move(info.items);
     } catch (const std::exception& e) {
@@ -338,14 +341,16 @@ engine::Routine PrizeManager::CoLoadImage(int, std::string link, EventEx::On<> o
     auto req = platform::WebRequest::SendGet(link);
     while (!req->isDone()) co_yield nullptr;
     const platform::WebResult& r = req->result();
-    if (!r.succeeded()) {
-        const std::string error = r.isNetworkError() ? r.error : "HTTP " + std::to_string(r.status);
+    // Only a reply that is a picture is kept: anything else would stay cached under this version.
+    std::string error;
+    std::shared_ptr<engine::ui::Texture> texture = ServiceUtil::DecodeDownloadedTexture(r, error);
+    if (!texture) {
         Debug::LogErrorFormat("Prize.CoLoadImage({0}) is failed! - {1}", ServiceUtil::LastSegment(link), error);
         if (onFailed) onFailed.Invoke(error);
         co_return;
     }
     SaveImage(r.text);
-    m_texEvent = ServiceUtil::DecodeTexture(r.text);
+    m_texEvent = std::move(texture);
     if (onSuccess) onSuccess.Invoke();
 }
 

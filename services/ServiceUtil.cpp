@@ -80,4 +80,15 @@ std::shared_ptr<engine::ui::Texture> DecodeTexture(const std::string& bytes) {
     return engine::ui::Texture::Create(std::move(pb));
 }
 
+std::shared_ptr<engine::ui::Texture> DecodeDownloadedTexture(const platform::WebResult& reply, std::string& error) {
+    error.clear();
+    if (!reply.succeeded()) {
+        error = reply.isNetworkError() ? reply.error : "HTTP " + std::to_string(reply.status);
+        return nullptr;
+    }
+    std::shared_ptr<engine::ui::Texture> texture = DecodeTexture(reply.text);
+    if (!texture) error = "not a picture";
+    return texture;
+}
+
 } // namespace Tamri::ServiceUtil

@@ -31,8 +31,13 @@ std::vector<std::string> SplitNonEmpty(const std::string& text, char delimiter);
 
 #include <memory>
 #include "engine/ui/Texture.h"
+#include "platform/WebRequest.h"
 
 namespace Tamri::ServiceUtil {
 // A picture from encoded bytes (PNG, JPEG, ...); none when they cannot be read.
 std::shared_ptr<engine::ui::Texture> DecodeTexture(const std::string& bytes);
+// The picture a download brought; none when the request failed or its reply is no picture, with
+// the reason in `error` (the network error, "HTTP <status>" or "not a picture"). A picture cache
+// stores a reply only once this has given its picture.
+std::shared_ptr<engine::ui::Texture> DecodeDownloadedTexture(const platform::WebResult& reply, std::string& error);
 } // namespace Tamri::ServiceUtil

@@ -117,10 +117,28 @@ engine::Routine UIScreenShot::CoCaptureScreen(std::function<void()> onCaptured) 
 
 void UIScreenShot::ClearScreenShot() { m_texCapture.reset(); }
 
+namespace {
+
+// A name that GetSavePath gives: "yyyy-MM-dd_HH-mm-ss_screenshot_screenshot.png".
+bool IsSavedScreenShotName(const std::string& name) {
+    static const std::string suffix = "_screenshot_screenshot.png";
+    static const std::string stamp = "dddd-dd-dd_dd-dd-dd";
+    if (name.size() != stamp.size() + suffix.size() || name.compare(stamp.size(), std::string::npos, suffix) != 0)
+        return false;
+    for (size_t i = 0; i < stamp.size(); ++i) {
+        const bool digit = name[i] >= '0' && name[i] <= '9';
+        if (stamp[i] == 'd' ? !digit : name[i] != stamp[i]) return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void UIScreenShot::ClearSavedScreenShots() {
+    // The data folder can be any folder the player names: only the pictures shared from here go.
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(platform::Files::DataDir(), ec)) {
-        if (!e.is_regular_file(ec) || e.path().extension() != ".png") continue;
+        if (!e.is_regular_file(ec) || !IsSavedScreenShotName(e.path().filename().string())) continue;
         std::filesystem::remove(e.path(), ec);
     }
 }

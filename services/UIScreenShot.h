@@ -1,8 +1,9 @@
 #pragma once
 // The screenshot button: hides its preview, captures the screen at the end of the frame and shows
 // the picture with three buttons: save it to the picture gallery (the media store), share it (a
-// PNG file in the data folder) or discard it. Every capture first deletes the PNG files left
-// directly in the data folder. One picture at a time. Main thread only.
+// PNG file in the data folder) or discard it. Every capture first deletes the shared pictures
+// left in the data folder (the files named as GetSavePath names them; nothing else there is
+// touched). One picture at a time. Main thread only.
 #include <memory>
 #include <string>
 #include <vector>

@@ -1,9 +1,11 @@
 #include "game/rules/RulesData.h"
 
 #include <map>
+#include <stdexcept>
 #include <nlohmann/json.hpp>
 
 #include "engine/GameObject.h"
+#include "engine/Json.h"
 #include "engine/Scene.h"
 #include "framework/Debug.h"
 #include "framework/StaticReset.h"
@@ -236,6 +238,8 @@ bool RulesData::LoadFromText(const std::string& cardsJson, const std::string& co
     Data fresh;
     bool ok = false;
     try {
+        if (!engine::json::WithinDepth(cardsJson) || !engine::json::WithinDepth(combinationsJson))
+            throw std::invalid_argument("nested too deeply");
         const nlohmann::json cj = nlohmann::json::parse(cardsJson);
         const nlohmann::json mj = nlohmann::json::parse(combinationsJson);
         ok = Build(cj, mj, fresh, err);

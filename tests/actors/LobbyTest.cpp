@@ -208,6 +208,87 @@ TEST_F(LobbyTest, RequestsRefusedInTheWrongStatus) {
     EXPECT_EQ(info, "RequestCreateMatch(m, 2, callback) is failed. error matchMaker is null.");
 }
 
+TEST_F(LobbyTest, ErrorTextsFillEachPlaceholderOnce) {
+    // A match name that itself holds placeholders stays as it was given.
+    NetLobbyManager* lobby = MakeLobby("lobby");
+    platform::NetworkLobbyManager::SetRelayConnector([] { return std::unique_ptr<platform::IRelayLink>(); });
+    NetLobbyManager* offline = MakeLobby("offline");
+    ASSERT_TRUE(offline->RequestStatusMatching());
+    const std::string wrongStatus = "only available in 'MATCHING', current status is 'NONE'.";
+    struct Case {
+        std::string name;
+        std::string refused;   // in the wrong status
+        std::string noRelay;   // matching without a relay client
+    };
+    const Case cases[] = {
+        {"{2}", "RequestCreateMatch('{2}', '3') is failed!! : '" + wrongStatus + "'.",
+         "RequestCreateMatch({2}, 3, callback) is failed. error matchMaker is null."},
+        {"{1}{0}", "RequestCreateMatch('{1}{0}', '3') is failed!! : '" + wrongStatus + "'.",
+         "RequestCreateMatch({1}{0}, 3, callback) is failed. error matchMaker is null."},
+        {"{9}{", "RequestCreateMatch('{9}{', '3') is failed!! : '" + wrongStatus + "'.",
+         "RequestCreateMatch({9}{, 3, callback) is failed. error matchMaker is null."},
+        {"}{0", "RequestCreateMatch('}{0', '3') is failed!! : '" + wrongStatus + "'.",
+         "RequestCreateMatch(}{0, 3, callback) is failed. error matchMaker is null."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string info;
+        auto answer = [&](bool ok, const std::string& i, auto) { EXPECT_FALSE(ok); info = i; };
+        lobby->RequestCreateMatch(c.name, 3, answer);
+        EXPECT_EQ(info, c.refused);
+        offline->RequestCreateMatch(c.name, 3, answer);
+        EXPECT_EQ(info, c.noRelay);
+    }
+}
+
+TEST_F(LobbyTest, FailedCreateOrJoinPassesTheRelayAnswerOn) {
+    NetLobbyManager* host = MakeLobby("host");
+    NetLobbyManager* guest = MakeLobby("guest");
+    NetLobbyManager* late = MakeLobby("late");
+    ASSERT_TRUE(host->RequestStatusMatching());
+    ASSERT_TRUE(guest->RequestStatusMatching());
+    ASSERT_TRUE(late->RequestStatusMatching());
+    // A full match of one to join.
+    std::shared_ptr<platform::MatchInfo> solo;
+    host->RequestCreateMatch("solo", 1, [&](bool ok, const std::string&, auto m) { if (ok) solo = m; });
+    ASSERT_TRUE(RunUntil([&] { return solo != nullptr; }));
+
+    struct Case {
+        const char* what;
+        std::function<void(NetLobbyManager::MatchCallback)> call;
+        std::string relayInfo;
+    };
+    const Case cases[] = {
+        {"create of no size", [&](auto cb) { guest->RequestCreateMatch("none", 0, cb); }, "match size must be at least 1"},
+        {"join of no match", [&](auto cb) { guest->RequestJoinMatch(solo->networkId + 100, cb); }, "match not found"},
+        {"join of a full match", [&](auto cb) { late->RequestJoinMatch(solo->networkId, cb); }, "match is full"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int calls = 0;
+        bool success = true;
+        std::string info;
+        std::shared_ptr<platform::MatchInfo> record;
+        c.call([&](bool ok, const std::string& i, std::shared_ptr<platform::MatchInfo> m) {
+            ++calls;
+            success = ok;
+            info = i;
+            record = m;
+        });
+        ASSERT_TRUE(RunUntil([&] { return calls > 0; }));
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(success);
+        EXPECT_EQ(info, c.relayInfo);
+        // The relay's answer comes through as it was, not replaced by none.
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->networkId, 0u);
+    }
+    EXPECT_FALSE(guest->isRequestProcessing());
+    EXPECT_FALSE(late->isRequestProcessing());
+    EXPECT_EQ(guest->status(), STATUS::MATCHING);
+    EXPECT_EQ(late->status(), STATUS::MATCHING);
+}
+
 TEST_F(LobbyTest, StatusEventsAndStatusRequests) {
     EXPECT_EQ(NetLobbyManager::currentStatus(), STATUS::NONE);
     int called = 0;

@@ -2,6 +2,7 @@
 // clicks and clearing.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,6 +121,18 @@ TEST_F(PreviewTest, AspectRatioScalesTheRoot) {
         EXPECT_NEAR(root->transform().localScale.z, c.scale, 1e-4f);
         engine::Destroy(&preview->gameObject());
         Frames();
+    }
+}
+
+TEST(PreviewScale, ScreenWithoutAreaGivesTheNeutralScale) {
+    struct Case { float w, h, scale; };
+    const Case cases[] = {{1280.f, 720.f, 1.f}, {1024.f, 768.f, 4.f / 3.f}, {0.f, 720.f, 1.f},
+                          {-1.f, 720.f, 1.f},   {1280.f, 0.f, 1.f},        {0.f, 0.f, 1.f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        const float scale = Preview::GetScaleByAspectRatio(c.w, c.h);
+        EXPECT_TRUE(std::isfinite(scale));
+        EXPECT_NEAR(scale, c.scale, 1e-5f);
     }
 }
 

@@ -89,6 +89,16 @@ protected:
     }
 };
 
+TEST_F(ApplyOptionsTest, WithoutAKeySettingTheBuiltInKeyServes) {
+    app::Options o;
+    o.settingsFile = Write("empty.json", "{}");
+    o.dataDir = (dir / "data").string();
+    platform::Files::SetAssetsDir((dir / "no-assets").string());   // no shipped settings file either
+    std::string error;
+    EXPECT_TRUE(app::ApplyOptions(o, &error)) << error;
+    platform::Files::SetAssetsDir("");
+}
+
 TEST_F(ApplyOptionsTest, SettingsOverrideAndDataFolderAreSetUp) {
     app::Options o;
     o.settingsFile = Write("s.json", R"({"test.key": "override"})");
@@ -111,6 +121,8 @@ TEST_F(ApplyOptionsTest, UnreadableSettingsOrUnusableDataFolderFail) {
         {"settings not JSON", Write("bad.json", "{not json"), (dir / "d2").string()},
         {"data folder is a file", "", file},
         {"data folder below a file", "", file + "/sub"},
+        {"empty cipher key", Write("nokey.json", R"({"ENCRYPT_PREFS_KEY": ""})"), (dir / "d3").string()},
+        {"short cipher key", Write("shortkey.json", R"({"ENCRYPT_PREFS_KEY": "tooShort"})"), (dir / "d4").string()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,6 +130,7 @@ TEST_F(ApplyOptionsTest, UnreadableSettingsOrUnusableDataFolderFail) {
         o.settingsFile = c.settings;
         o.dataDir = c.data;
         std::string error;
+        platform::Settings::Reset();
         EXPECT_FALSE(app::ApplyOptions(o, &error));
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(error.find('\n'), std::string::npos);

@@ -89,20 +89,60 @@ TEST(CsvData, LevelTableWithCrLfAndAFinalLineEnd) {
 }
 
 TEST(CsvData, LineEndsDecideColumnsAndLines) {
-    // LF only: the last real column loses its name and reads column 0.
+    // LF only: every column is named, the same as with CR LF.
     CSVData lfOnly;
     ASSERT_TRUE(lfOnly.ParseCSV("LEVEL,BET\n1,100\n2,200\n"));
     EXPECT_EQ(lfOnly.grid().width(), 2);
     int index = -1;
     EXPECT_TRUE(lfOnly.TryParseColumnIndex("LEVEL", index));
-    EXPECT_FALSE(lfOnly.TryParseColumnIndex("BET", index));
     EXPECT_EQ(index, 0);
-    EXPECT_EQ(lfOnly.GetInt(1, "BET"), 1);   // the LEVEL cell
+    EXPECT_TRUE(lfOnly.TryParseColumnIndex("BET", index));
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(lfOnly.GetLineCount(), 3);
+    EXPECT_EQ(lfOnly.GetInt(1, "BET"), 100);
+    EXPECT_EQ(lfOnly.GetLong(2, "BET"), 200);
+
+    // A CR LF header with LF data lines, and the other way round: the header's line end counts,
+    // and a column the header does not name fails the parse rather than reading column 0.
+    CSVData crLfHeader;
+    ASSERT_TRUE(crLfHeader.ParseCSV("LEVEL,BET\r\n1,100\n"));
+    EXPECT_EQ(crLfHeader.GetInt(1, "BET"), 100);
+    CSVData lfHeader;
+    EXPECT_FALSE(lfHeader.ParseCSV("LEVEL,BET\n1,100\r\n"));
 
     // No final line end: the last data line is lost.
     CSVData noFinal;
     ASSERT_TRUE(noFinal.ParseCSV("LEVEL,BET\r\n1,100\r\n2,200"));
     EXPECT_EQ(noFinal.GetLineCount(), 2);
+}
+
+// About 40 KB: one line of 20,000 commas and 20,000 short lines. Each line keeps only its own
+// fields, so the table holds about 40,000 cells, not the 400 million of a padded grid.
+TEST(CsvGrid, RaggedLinesKeepOnlyTheirOwnFields) {
+    const std::string text = "A" + std::string(20'000, ',') + "\n" + [] {
+        std::string lines;
+        for (int i = 0; i < 20'000; ++i) lines += "1\n";
+        return lines;
+    }();
+    const auto grid = CSVReader::SplitCsvGrid(text);
+    EXPECT_EQ(grid.width(), 20'000);
+    EXPECT_EQ(grid.height(), 20'002);
+    EXPECT_LE(grid.storedCellCount(), size_t{40'001});
+    EXPECT_EQ(grid.at(0, 0), CsvCell("A"));
+    EXPECT_EQ(grid.at(19'999, 0), CsvCell(""));
+    EXPECT_EQ(grid.at(0, 20'000), CsvCell("1"));
+    EXPECT_EQ(grid.at(19'999, 20'000), std::nullopt);
+    EXPECT_THROW(grid.at(20'000, 1), std::out_of_range);
+
+    // As a table the header repeats the empty name: a clean failure, and just as small.
+    CSVData table;
+    EXPECT_FALSE(table.ParseCSV(text));
+    EXPECT_LE(table.grid().storedCellCount(), size_t{40'001});
+
+    const auto flipped = CSVReader::SplitCsvGrid2(text);
+    EXPECT_LE(flipped.storedCellCount(), size_t{40'001});
+    EXPECT_EQ(flipped.at(20'000, 0), CsvCell("1"));
+    EXPECT_EQ(flipped.at(20'000, 19'999), std::nullopt);
 }
 
 TEST(CsvData, HeaderFailures) {

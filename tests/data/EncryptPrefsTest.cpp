@@ -224,7 +224,7 @@ TEST_F(EncryptPrefsTest, WithoutAVectorOrAKeyNothingIsReadOrWritten) {
     } cases[] = {
         {"no resource", nullptr, kKey},
         {"resource shorter than 16 bytes", "short", kKey},
-        {"key setting missing", kVector, nullptr},
+        {"key setting empty", kVector, ""},
         {"key setting too short", kVector, "tooShort"},
     };
     for (const auto& c : cases) {
@@ -233,8 +233,7 @@ TEST_F(EncryptPrefsTest, WithoutAVectorOrAKeyNothingIsReadOrWritten) {
         if (c.vectorFile) std::ofstream(dir + "/encryptprefs.txt", std::ios::binary) << c.vectorFile;
         platform::Files::SetAssetsDir(dir);
         EncryptPrefs::LoadVector();
-        if (c.key) platform::Settings::Set(AesEncryptor::kKeySetting, c.key);
-        else platform::Settings::Erase(AesEncryptor::kKeySetting);
+        platform::Settings::Set(AesEncryptor::kKeySetting, c.key);
 
         EncryptPrefs::SetInt("new", 5);
         EXPECT_EQ(EncryptPrefs::GetInt("new", -1), -1);
@@ -312,4 +311,36 @@ TEST(AesEncryptor, TextTypedAndFixedVectorForms) {
     Bytes enc = AesEncryptor::EncryptKeyIV(crypto::BytesOf("x"), otherKey, iv);
     EXPECT_EQ(AesEncryptor::DecryptKeyIV(enc, otherKey, iv), crypto::BytesOf("x"));
     EXPECT_EQ(AesEncryptor::GenerateIV().size(), 16u);
+}
+
+TEST_F(EncryptPrefsTest, WithoutAKeySettingTheBuiltInKeyReadsWhatItStored) {
+    // The value was stored under the shipped key, which is the built-in one.
+    EncryptPrefs::SetInt("kept", 7);
+    platform::Settings::Erase(AesEncryptor::kKeySetting);
+    EXPECT_TRUE(AesEncryptor::CheckKey());
+    EXPECT_EQ(EncryptPrefs::GetInt("kept", -1), 7);
+    EncryptPrefs::SetInt("new", 8);
+    platform::Settings::Set(AesEncryptor::kKeySetting, kKey);
+    EXPECT_EQ(EncryptPrefs::GetInt("new", -1), 8);
+}
+
+TEST(AesKeyCheck, EmptyOrShortKeysAreRefusedWithoutShowingThem) {
+    struct Case {
+        const char* key;
+        bool ok;
+    } cases[] = {{"", false}, {"secretShort", false}, {"exactlySixteen16", true}, {"a key longer than sixteen", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        platform::Settings::Set(AesEncryptor::kKeySetting, c.key);
+        std::string error;
+        EXPECT_EQ(AesEncryptor::CheckKey(&error), c.ok);
+        EXPECT_EQ(error.empty(), c.ok);
+        if (!c.ok) {
+            EXPECT_NE(error.find(AesEncryptor::kKeySetting), std::string::npos);
+            if (*c.key) {
+                EXPECT_EQ(error.find(c.key), std::string::npos);
+            }
+        }
+    }
+    platform::Settings::Reset();
 }

@@ -216,6 +216,8 @@ TEST(ListExtensionsTest, PopAtSwapAndSafeGetAt) {
     }
     ListExtensions::Swap(l, 0, 2);
     EXPECT_EQ(l, (std::vector<int>{3, 2, 1}));
+    ListExtensions::Swap(l, 1, 1);   // equal indexes: nothing
+    EXPECT_EQ(l, (std::vector<int>{3, 2, 1}));
     ListExtensions::Swap(none, 0, 9);   // nothing
 
     EXPECT_EQ(ListExtensions::SafeGetAt(l, 5, -1), -1);

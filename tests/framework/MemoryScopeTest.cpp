@@ -1,6 +1,8 @@
 // Memory scopes: a switch unloads what the new scope did not reuse.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "engine/res/Resources.h"
 #include "framework/MemoryScope.h"
 
@@ -75,4 +77,26 @@ TEST_F(MemoryScopeTest, SwitchUnloadsWhatTheNewSceneDidNotReuse) {
     MemoryScope::EndPrevScope();
     EXPECT_EQ(kept.released, 1);
     EXPECT_EQ(fresh.released, 1);
+}
+
+TEST_F(MemoryScopeTest, HolderDestroyedWithoutUnloadLeavesTheScope) {
+    MemoryScope::BeginScope("title");
+    Holder kept;
+    kept.Load("kept");
+    std::optional<Holder> gone(std::in_place);
+    gone->Load("gone");
+    MemoryScope::BeginNextScope("game");
+    gone->memoryObject();   // marked as reused, then destroyed before the switch ends
+    gone.reset();
+    MemoryScope::EndPrevScope();   // must not reach the destroyed holder
+    EXPECT_EQ(kept.released, 1);
+
+    std::optional<Holder> dropped(std::in_place);
+    dropped->Load("dropped");
+    dropped.reset();
+    MemoryScope::EndScope();   // the scope's list still names it; the table no longer does
+    Holder after;
+    after.Load("after");
+    MemoryScope::EndScope();
+    EXPECT_EQ(after.released, 1);
 }

@@ -57,6 +57,16 @@ TEST_F(LevelTest, RowsDuplicatesAndBadCells) {
     EXPECT_EQ(Level::maxLevel(), 9) << "the maximum is never lowered";
 }
 
+// A table saved with LF line ends reads the same bets as one with CR LF ends, never a level as its
+// bet.
+TEST_F(LevelTest, LfLineEndsReadTheSameBets) {
+    std::string lf = Table(1, 5);
+    for (size_t at = lf.find("\r\n"); at != std::string::npos; at = lf.find("\r\n", at)) lf.erase(at, 1);
+    ASSERT_TRUE(Level::LoadLevelData(lf));
+    EXPECT_EQ(Level::maxLevel(), 5);
+    for (int level = 1; level <= 5; ++level) EXPECT_EQ(Level::GetLevel(level)->betMoney(), level * 10) << level;
+}
+
 TEST_F(LevelTest, NoTableAtAll) {
     EXPECT_EQ(Level::GetLevel(1), nullptr);
     EXPECT_EQ(Level::GetLevelNoLimit(5), nullptr);

@@ -173,6 +173,11 @@ TEST_F(PlayerPrefsTest, UnreadableFilesAreSetAside) {
         {"a key in two sections",
          "{\"format\":\"pelmora-prefs\",\"version\":1,\"int\":{\"keep\":4},\"string\":{\"s\":\"t\",\"keep\":\"x\"}}",
          true},
+        // 800 KB of brackets: refused as a whole before anything walks it.
+        {"a value nested too deeply",
+         "{\"format\":\"pelmora-prefs\",\"version\":1,\"int\":{\"keep\":4},\"string\":{\"s\":" +
+             std::string(400'000, '[') + std::string(400'000, ']') + "}}",
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -239,6 +239,27 @@ TEST_F(RvButtonTest, APressWithoutAVideoReportsUnavailableAndAsksForOne) {
     EXPECT_EQ(heard, 1);
 }
 
+TEST_F(RvButtonTest, AVideoThatFailsToPlayClosesWithoutARewardAndTheButtonCanPlayAgain) {
+    platform::Settings::Set("AD_FAIL_PLAY", true);
+    StartManager();
+    Log log;
+    UIButtonRV* b = MakeButton(log);
+    Frames(5);
+    b->OnClickOpenVideo();
+    for (int i = 0; i < 10 && log.events.empty(); ++i) Frames(1);
+    EXPECT_EQ(log.events, (std::vector<std::string>{"close"}));
+    EXPECT_FALSE(b->m_bPlayingVideo);
+    EXPECT_FALSE(b->m_bRewarded);
+    EXPECT_EQ(UIButtonRV::s_iRewardedIndex, 0) << "no reward, no streak";
+
+    platform::Settings::Set("AD_FAIL_PLAY", false);
+    log.events.clear();
+    Frames(5);
+    b->OnClickOpenVideo();
+    for (int i = 0; i < 10 && log.events.size() < 3; ++i) Frames(1);
+    EXPECT_EQ(log.events, (std::vector<std::string>{"reward", "close(rewarded)", "complete"}));
+}
+
 TEST_F(RvButtonTest, AVideoClosedBeforeItsRewardCompletesAtTheReward) {
     Log log;
     UIButtonRV* b = MakeButton(log);

@@ -63,6 +63,9 @@ protected:
             ++m_imageHits;
             res.set_content(m_png, "image/png");
         });
+        m_server.Get("/junk.png", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<html>not a picture</html>", "text/html");
+        });
         for (const char* path : {"/entry", "/winner"}) {
             m_server.Post(path, [this, path](const httplib::Request& req, httplib::Response& res) {
                 std::lock_guard<std::mutex> lock(m_mutex);
@@ -259,6 +262,27 @@ TEST_F(PrizeTest, ACachedVersionWithoutItsFileIsDownloadedAgainButNotStored) {
     m->ShowNotice();
     ASSERT_TRUE(Until([&] { return m->NoticePopupObj->activeSelf(); }));
     EXPECT_EQ(m_imageHits.load(), 2) << "the third showing reads the cache";
+}
+
+TEST_F(PrizeTest, AReplyThatIsNoPictureIsNeverCachedAndKeepsTheNoticeHidden) {
+    Config(3, "");
+    PrizeManager* m = Start();
+    const std::string file = PrizeManager::GetImageSavePath(PrizeManager::SavedTextureName);
+    PrizeManager::s_PrizeInfo.imageUrl = Url("/junk.png");
+    m->ShowNotice();
+    ASSERT_TRUE(Until([&] { return !m->m_IsInProgress_LoadTexture; }));
+    EXPECT_FALSE(m->NoticePopupObj->activeSelf());
+    EXPECT_FALSE(m->m_texEvent);
+    EXPECT_FALSE(platform::Files::Exists(file));
+    EXPECT_EQ(engine::PlayerPrefs::GetInt(PrizeManager::SavedTextureName, -1), -1) << "no version is claimed for it";
+
+    // The real picture of the same version is then downloaded and cached.
+    PrizeManager::s_PrizeInfo.imageUrl = Url("/img.png");
+    m->ShowNotice();
+    ASSERT_TRUE(Until([&] { return m->NoticePopupObj->activeSelf(); }));
+    EXPECT_TRUE(m->m_texEvent);
+    ASSERT_TRUE(platform::Files::Exists(file));
+    EXPECT_EQ(*platform::Files::ReadAll(file), m_png);
 }
 
 TEST(PrizeWinners, ListFormat) {

@@ -14,6 +14,7 @@
 #include "platform/RemoteConfig.h"
 #include "platform/Settings.h"
 #include "services/FirebaseConfig.h"
+#include "tests/FuzzInput.h"
 
 namespace {
 
@@ -81,8 +82,11 @@ TEST_F(RemoteConfigTest, FetchedValuesReplaceTheDefaultsOnceReady) {
 
 TEST_F(RemoteConfigTest, FailuresLeaveTheDefaults) {
     struct Case { const char* name; std::string body; int status; bool serve; };
+    // 800 KB of brackets: refused before anything walks them (a recursive walk overflows the stack).
+    const std::string deep = "{\"REC\": " + fuzz::Nested(400'000) + "}";
     for (const Case& c : {Case{"not json", "{oops", 200, true}, Case{"not an object", "[1,2]", 200, true},
-                          Case{"http error", "{}", 500, true}, Case{"refused", "", 0, false}}) {
+                          Case{"nested too deeply", deep, 200, true}, Case{"http error", "{}", 500, true},
+                          Case{"refused", "", 0, false}}) {
         SCOPED_TRACE(c.name);
         FirebaseConfig::ResetStatics();
         if (c.serve) {
@@ -103,6 +107,20 @@ TEST_F(RemoteConfigTest, FailuresLeaveTheDefaults) {
             m_server.reset();
         }
     }
+}
+
+// A text value holding deeply nested JSON is kept as text; read as a record it gives the default.
+TEST_F(RemoteConfigTest, DeeplyNestedTextValueReadsAsTheDefaultRecord) {
+    const std::string deep = fuzz::Nested(400'000);
+    Serve(nlohmann::json{{"REC", deep}, {"OK", R"({"a": [1]})"}}.dump());
+    bool ok = false;
+    ASSERT_TRUE(Fetch(&ok));
+    ASSERT_TRUE(ok);
+    FirebaseConfig::isInitialized.value(true);
+    EXPECT_EQ(FirebaseConfig::GetString("REC", ""), deep);
+    const nlohmann::json fallback = {{"default", true}};
+    EXPECT_EQ(FirebaseConfig::GetValue<nlohmann::json>("REC", fallback), fallback);
+    EXPECT_EQ(FirebaseConfig::GetValue<nlohmann::json>("OK", fallback), nlohmann::json::parse(R"({"a": [1]})"));
 }
 
 TEST_F(RemoteConfigTest, NoAddressMeansNoServiceAndTheThrottleHolds) {

@@ -74,9 +74,9 @@ protected:
 TEST_F(ScreenShotTest, CaptureOpensThePreviewAndClearsEarlierFiles) {
     UIScreenShot* shot = Make();
     EXPECT_EQ(UIScreenShot::GetSaveName(), "2024-01-31_09-05-00_screenshot");
-    platform::Files::WriteAtomic(m_dir + "/old_screenshot.png", "x");
+    platform::Files::WriteAtomic(m_dir + "/2024-01-30_18-00-00_screenshot_screenshot.png", "x");
     shot->OpenScreenShot();
-    EXPECT_EQ(PngCount(m_dir), 0) << "earlier PNG files are deleted";
+    EXPECT_EQ(PngCount(m_dir), 0) << "earlier shared pictures are deleted";
     EXPECT_FALSE(shot->m_uiHandle.isOpenedScreenShot());
     engine::Engine::Tick(1.0 / 60.0);
     engine::Engine::Tick(1.0 / 60.0);
@@ -93,6 +93,26 @@ TEST_F(ScreenShotTest, CaptureOpensThePreviewAndClearsEarlierFiles) {
     engine::Engine::Tick(1.0 / 60.0);
     ASSERT_TRUE(shot->m_texCapture);
     EXPECT_NE(shot->m_texCapture, first);
+}
+
+TEST_F(ScreenShotTest, TheClearUpDeletesOnlyThePicturesItShared) {
+    struct File { const char* name; bool shared; };
+    const File files[] = {
+        {"2024-01-30_18-00-00_screenshot_screenshot.png", true},
+        {"1999-12-31_23-59-59_screenshot_screenshot.png", true},
+        {"holiday.png", false},
+        {"old_screenshot.png", false},
+        {"2024-01-30_18-00-00_screenshot.png", false},
+        {"x2024-01-30_18-00-00_screenshot_screenshot.png", false},
+        {"2024-01-30_18-00-0a_screenshot_screenshot.png", false},
+        {"2024-01-30_18-00-00_screenshot_screenshot.png.png", false},
+    };
+    for (const File& f : files) ASSERT_TRUE(platform::Files::WriteAtomic(m_dir + "/" + f.name, "x"));
+    fs::create_directory(m_dir + "/album");
+    platform::Files::WriteAtomic(m_dir + "/album/2024-01-30_18-00-00_screenshot_screenshot.png", "x");
+    UIScreenShot::ClearSavedScreenShots();
+    for (const File& f : files) EXPECT_EQ(fs::exists(m_dir + "/" + f.name), !f.shared) << f.name;
+    EXPECT_TRUE(fs::exists(m_dir + "/album/2024-01-30_18-00-00_screenshot_screenshot.png")) << "only the folder itself";
 }
 
 TEST_F(ScreenShotTest, ShareWritesThePngAndSaveGoesToTheGallery) {

@@ -168,14 +168,14 @@ TEST_F(OptionPanelTest, CloudQuestionsHandAYesToTheGameFlow) {
     CommonUI::onShowYesNo.Add([&](std::string t, std::string m, CommonUI::On yes, CommonUI::On no) { asked.push_back({t, m, yes, no}); });
 
     struct Case {
-        void (UIOption::*click)();
+        std::function<void(UIOption&)> click;
         std::string title, message;
     };
-    for (const Case& c : std::vector<Case>{{&UIOption::OnClickSave, "백업", "데이터를 클라우드에 백업 하시겠습니까?"},
-                                           {&UIOption::OnClickLoad, "복구", "클라우드의 데이터로 복구 하시겠습니까?"}}) {
+    for (const Case& c : std::vector<Case>{{[](UIOption& o) { o.OnClickSave(); }, "백업", "데이터를 클라우드에 백업 하시겠습니까?"},
+                                           {[](UIOption& o) { o.OnClickLoad(); }, "복구", "클라우드의 데이터로 복구 하시겠습니까?"}}) {
         SCOPED_TRACE(c.title);
         asked.clear();
-        (option->*c.click)();
+        c.click(*option);
         ASSERT_EQ(asked.size(), 1u);
         EXPECT_EQ(asked[0].title, c.title);
         EXPECT_EQ(asked[0].message, c.message);

@@ -129,11 +129,28 @@ TEST_F(FwPopups, YesNoRunsTheChosenCallbackLastAndCanReopen) {
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[2], "no");
 
-    // A close by request runs neither callback.
+    // A close by request answers no.
     UIPopupYesNo::RequestOpen("t", "m", onYes, onNo);
     UIPopupYesNo::RequestClose();
-    EXPECT_EQ(log.size(), 3u);
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[3], "no");
     EXPECT_EQ(TimeManager::pauseCount(), 0);
+}
+
+TEST_F(FwPopups, YesNoClosedByTheBackKeyAnswersNo) {
+    GameObject::Create("Events")->AddComponent<UIEventManager>();
+    auto* popup = MakePopup<UIPopupYesNo>("YesNo");
+    auto* back = popup->gameObject().AddComponent<UIFocusObject>();
+    back->onEscapeKey.emplace();
+    back->onEscapeKey->AddListener([popup] { popup->Close(); });
+    Frames(1);
+    int yes = 0, no = 0;
+    ASSERT_EQ(UIPopupYesNo::RequestOpen("t", "m", EventEx::On<>([&] { ++yes; }), EventEx::On<>([&] { ++no; })), popup);
+    Frames(1);
+    PressEscape();
+    EXPECT_FALSE(popup->isOpend());
+    EXPECT_EQ(no, 1);
+    EXPECT_EQ(yes, 0);
 }
 
 TEST_F(FwPopups, PauseTokensOfTwoPopupsAndOfDestroyedOnes) {

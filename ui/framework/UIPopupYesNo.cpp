@@ -23,7 +23,9 @@ UIPopupYesNo* UIPopupYesNo::RequestOpen(const Info& info, const EventEx::On<>& o
 bool UIPopupYesNo::RequestClose() { return Base::RequestClose(); }
 
 UIPopupYesNo* UIPopupYesNo::Open(const Info& info, const EventEx::On<>& onNo) {
-    UIPopupBase::Open(EventEx::On<>());
+    // The no callback is the close callback: any close but yes (the no button, the back key, a
+    // close request) answers no.
+    UIPopupBase::Open(onNo);
     if (auto* t = m_txtTitle.get()) TextEx::SetLocalizedText(t, info.m_szTitle);
     if (auto* t = m_txtMessage.get()) TextEx::SetLocalizedText(t, info.m_szMessage);
     m_onYes = info.m_onYes;
@@ -36,9 +38,6 @@ void UIPopupYesNo::OnClickYes() {
     Close();
 }
 
-void UIPopupYesNo::OnClickNo() {
-    m_onClose.Set(m_onNo);
-    Close();
-}
+void UIPopupYesNo::OnClickNo() { Close(); }
 
 } // namespace Tamri

@@ -5,8 +5,9 @@
 //
 // The yes callback travels in the record; the no callback takes the place of the close callback.
 // The popup keeps both and runs the chosen one after it has closed (hidden, close sound played,
-// pause released). A close by RequestClose or CloseSilently runs neither. When no Yes/No popup
-// listens, nothing opens, the result is none and neither callback runs.
+// pause released): yes for the yes button, no for every other close (the no button, the back
+// key, RequestClose, CloseSilently). When no Yes/No popup listens, nothing opens, the result is
+// none and neither callback runs.
 #include <string>
 #include <utility>
 

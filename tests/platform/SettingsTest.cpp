@@ -1,0 +1,70 @@
+// The settings file: values merged key by key from the shipped and the override file, and a file
+// that is not a usable JSON object refused with a message naming it.
+#include "platform/Settings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/FuzzInput.h"
+
+namespace {
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char t[] = "/tmp/pelmora-settings-XXXXXX";
+        m_dir = ::mkdtemp(t);
+        platform::Settings::Reset();
+    }
+    void TearDown() override {
+        platform::Settings::Reset();
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+    std::string File(const std::string& name, const std::string& text) const {
+        const std::string path = m_dir + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    std::string m_dir;
+};
+
+TEST_F(SettingsTest, OverrideFileWinsKeyByKey) {
+    const std::string shipped = File("shipped.json", R"({"A": "one", "B": 2, "C": {"x": [1]}})");
+    const std::string override = File("override.json", R"({"B": 3})");
+    ASSERT_TRUE(platform::Settings::Load(shipped, override));
+    EXPECT_EQ(platform::Settings::GetString("A"), "one");
+    EXPECT_EQ(platform::Settings::GetInt("B"), 3);
+    EXPECT_EQ(platform::Settings::GetString("C"), R"({"x":[1]})");
+}
+
+// About 2 MB of brackets: refused before anything walks the value, the values already loaded
+// stay, and the game can report the file by name. A value as deep as the limit still loads.
+TEST_F(SettingsTest, DeeplyNestedFileIsRefused) {
+    const std::string shipped = File("shipped.json", R"({"A": "one"})");
+    const std::string deep = File("deep.json", "{\"A\": \"two\", \"DEEP\": " + fuzz::Nested(1'000'000) + "}");
+    std::string error;
+    EXPECT_FALSE(platform::Settings::Load(shipped, deep, &error));
+    EXPECT_EQ(error, "settings file " + deep + " is nested too deeply");
+    EXPECT_EQ(platform::Settings::GetString("A"), "one");
+    EXPECT_FALSE(platform::Settings::Has("DEEP"));
+
+    const std::string limit = File("limit.json", "{\"DEEP\": " + fuzz::Nested(63, "1") + "}");
+    ASSERT_TRUE(platform::Settings::Load("", limit, &error));
+    EXPECT_EQ(platform::Settings::GetString("DEEP"), fuzz::Nested(63, "1"));
+}
+
+TEST_F(SettingsTest, UnusableFilesAreRefusedByName) {
+    std::string error;
+    EXPECT_FALSE(platform::Settings::Load(m_dir + "/none.json", "", &error));
+    EXPECT_EQ(error, "cannot read settings file " + m_dir + "/none.json");
+    for (const char* text : {"", "[1, 2]", "{\"A\": ", "\"text\""}) {
+        const std::string path = File("bad.json", text);
+        EXPECT_FALSE(platform::Settings::Load(path, "", &error)) << text;
+        EXPECT_EQ(error, "settings file " + path + " is not a JSON object") << text;
+    }
+}
+
+} // namespace
