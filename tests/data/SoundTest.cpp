@@ -16,12 +16,10 @@ class SoundCase : public ContentCase {
 protected:
     void SetUp() override {
         ContentCase::SetUp();
-        SoundObjectBase::ResetStatics();
         clip = std::dynamic_pointer_cast<engine::AudioClip>(engine::Resources::Decode("test.wav", Wav(8000), engine::AssetKind::Audio));
         ASSERT_TRUE(clip);
     }
     void TearDown() override {
-        SoundObjectBase::ResetStatics();
         ContentCase::TearDown();
     }
     SoundObject* MakeSound(TYPE type) {

@@ -20,11 +20,9 @@ class ActivationCase : public fwtest::EngineCase {
 protected:
     void SetUp() override {
         EngineCase::SetUp();
-        TimeManager::ResetStatics();
     }
     void TearDown() override {
         EngineCase::TearDown();
-        TimeManager::ResetStatics();
     }
     std::vector<engine::GameObject*> Three() {
         return {engine::GameObject::Create("a"), engine::GameObject::Create("b"), engine::GameObject::Create("c")};

@@ -106,15 +106,12 @@ class DisplaySettingsTest : public fwtest::EngineCase {
 protected:
     void SetUp() override {
         EngineCase::SetUp();
-        engine::PlayerPrefs::Reset();
         platform::Settings::Set(AesEncryptor::kKeySetting, "mossyLanternBowl");
         EncryptPrefs::LoadVector();
         EngineManager::ResetStatics();
         EngineDevice::SetProcessorOverride(8, 2000);   // recommended 4
     }
     void TearDown() override {
-        EngineManager::ResetStatics();
-        engine::PlayerPrefs::Reset();
         EngineCase::TearDown();
     }
 };

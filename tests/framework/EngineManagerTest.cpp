@@ -26,7 +26,6 @@ class EngineManagerTest : public fwtest::EngineCase {
 protected:
     void SetUp() override {
         EngineCase::SetUp();
-        EngineManager::ResetStatics();
         engine::Time::SetTimeScale(1.f);
     }
     void TearDown() override {
@@ -213,12 +212,10 @@ class SmallPiecesTest : public fwtest::EngineCase {
 protected:
     void SetUp() override {
         EngineCase::SetUp();
-        engine::PlayerPrefs::Reset();
         HapticManager::onVibration.DeleteAll();
     }
     void TearDown() override {
         HapticManager::onVibration.DeleteAll();
-        engine::PlayerPrefs::Reset();
         EngineCase::TearDown();
     }
 };

@@ -12,6 +12,7 @@
 #include "framework/EngineManager.h"
 #include "framework/LoadingScene.h"
 #include "framework/MemoryScope.h"
+#include "framework/StaticReset.h"
 #include "tests/data/ContentFixture.h"
 
 using namespace Tamri;
@@ -22,8 +23,8 @@ namespace {
 
 class LoadingListsTest : public ::testing::Test {
 protected:
-    void SetUp() override { LoadingScene::ResetStatics(); }
-    void TearDown() override { LoadingScene::ResetStatics(); }
+    void SetUp() override { Tamri::ResetAll(); }
+    void TearDown() override { Tamri::ResetAll(); }
 };
 
 TEST_F(LoadingListsTest, PrecacheCountsAddUpAndNeverDropBelowTheLastReset) {
@@ -75,8 +76,6 @@ class LoadingSwitchTest : public contenttest::ContentCase {
 protected:
     void SetUp() override {
         ContentCase::SetUp();
-        EngineManager::ResetStatics();
-        LoadingScene::ResetStatics();
         EngineManager::onSceneFailed = EventEx::On<std::string>([this](const std::string& t) { failures.push_back(t); });
 
         engine::Resources::RegisterTemplate("fx/spark", [] { return GameObject::Create("spark"); });
@@ -95,8 +94,6 @@ protected:
         Frame();
     }
     void TearDown() override {
-        LoadingScene::ResetStatics();
-        EngineManager::ResetStatics();
         ContentCase::TearDown();
     }
 

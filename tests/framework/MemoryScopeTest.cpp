@@ -5,6 +5,7 @@
 
 #include "engine/res/Resources.h"
 #include "framework/MemoryScope.h"
+#include "framework/StaticReset.h"
 
 namespace {
 
@@ -19,8 +20,8 @@ protected:
 
 class MemoryScopeTest : public ::testing::Test {
 protected:
-    void SetUp() override { Tamri::MemoryScope::ResetStatics(); }
-    void TearDown() override { Tamri::MemoryScope::ResetStatics(); }
+    void SetUp() override { Tamri::ResetAll(); }
+    void TearDown() override { Tamri::ResetAll(); }
 };
 
 } // namespace

@@ -28,10 +28,8 @@ class SceneRootTest : public fwtest::EngineCase {
 protected:
     void SetUp() override {
         EngineCase::SetUp();
-        SceneObject::ResetStatics();
     }
     void TearDown() override {
-        SceneObject::ResetStatics();
         EngineCase::TearDown();
     }
 };
@@ -112,12 +110,10 @@ class TitleSceneTest : public fwtest::EngineCase {
 protected:
     void SetUp() override {
         EngineCase::SetUp();
-        EngineManager::ResetStatics();
         SceneTitleBase::onInitProgress = EventEx::On<GAME_INIT_PROGRESS>([this](GAME_INIT_PROGRESS p) { states.push_back(p); });
     }
     void TearDown() override {
         SceneTitleBase::onInitProgress = {};
-        EngineManager::ResetStatics();
         EngineCase::TearDown();
     }
     ScriptedTitle* MakeTitle(GAME_INIT_PROGRESS buildResult) {

@@ -35,12 +35,10 @@ class TweenCase : public fwtest::EngineCase {
 protected:
     void SetUp() override {
         EngineCase::SetUp();
-        Tamri::TimeManager::ResetStatics();
         object = engine::GameObject::Create("card");
         t = &object->transform();
     }
     void TearDown() override {
-        Tamri::TimeManager::ResetStatics();
         EngineCase::TearDown();
     }
     engine::GameObject* object = nullptr;

@@ -13,10 +13,8 @@ class SideScreenTest : public ScreenTest {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
-        UIScreenEffectManager::ResetStatics();
     }
     void TearDown() override {
-        UIScreenEffectManager::ResetStatics();
         ScreenTest::TearDown();
     }
 };
