@@ -7,7 +7,9 @@
 namespace Tamri {
 
 namespace {
-const StaticReset kResetNetworkStatus("NetworkStatus", [] { NetworkStatus::currentStatus = EventEx::Value<NetworkReachability>(); }, StaticReset::Stage::Framework);
+const StaticReset kResetNetworkStatus(
+    "NetworkStatus", [] { NetworkStatus::currentStatus = EventEx::Value<NetworkReachability>(); },
+    StaticReset::Stage::Framework);
 } // namespace
 
 void NetworkStatus::UpdateNetworkStatus() { currentStatus.value(platform::Network::Reachability()); }

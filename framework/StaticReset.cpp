@@ -29,8 +29,9 @@ std::vector<Entry>& Entries() {
 void RunStage(bool beforeEngine) {
     // A reset may register another owner (a template's first use): run over a copy.
     std::vector<Entry> entries = Entries();
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return static_cast<int>(a.stage) < static_cast<int>(b.stage); });
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return static_cast<int>(a.stage) < static_cast<int>(b.stage);
+    });
     for (const Entry& e : entries)
         if ((e.stage == StaticReset::Stage::BeforeEngine) == beforeEngine) e.reset();
 }

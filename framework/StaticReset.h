@@ -17,7 +17,17 @@ namespace Tamri {
 class StaticReset {
 public:
     // The layer of an owner; its reset runs after those of the layers below.
-    enum class Stage : int { BeforeEngine, Framework, UIFramework, Services, GameRules, GameFlow, Screens, Actors, App };
+    enum class Stage : int {
+        BeforeEngine,
+        Framework,
+        UIFramework,
+        Services,
+        GameRules,
+        GameFlow,
+        Screens,
+        Actors,
+        App
+    };
 
     // Registers `reset` (at static initialisation, or on first use of a template's statics).
     StaticReset(const char* owner, void (*reset)(), Stage stage = Stage::Framework);

@@ -10,7 +10,8 @@
 namespace Pelmora {
 
 namespace {
-const Tamri::StaticReset kResetFirebaseGostop("FirebaseGostop", [] { FirebaseGostop::onInitializedAll.DeleteAll(); }, Tamri::StaticReset::Stage::GameFlow);
+const Tamri::StaticReset kResetFirebaseGostop(
+    "FirebaseGostop", [] { FirebaseGostop::onInitializedAll.DeleteAll(); }, Tamri::StaticReset::Stage::GameFlow);
 } // namespace
 
 using Tamri::FirebaseConfig;

@@ -15,7 +15,8 @@
 namespace Pelmora {
 
 namespace {
-const Tamri::StaticReset kResetPlayManager("PlayManager", &PlayManager::ResetStatics, Tamri::StaticReset::Stage::GameFlow);
+const Tamri::StaticReset kResetPlayManager("PlayManager", &PlayManager::ResetStatics,
+                                           Tamri::StaticReset::Stage::GameFlow);
 } // namespace
 
 using Tamri::CloudData;

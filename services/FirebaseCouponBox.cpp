@@ -14,7 +14,8 @@
 namespace Tamri {
 
 namespace {
-const StaticReset kResetFirebaseCouponBox("FirebaseCouponBox", &FirebaseCouponBox::ResetStatics, StaticReset::Stage::Services);
+const StaticReset kResetFirebaseCouponBox("FirebaseCouponBox", &FirebaseCouponBox::ResetStatics,
+                                          StaticReset::Stage::Services);
 } // namespace
 
 // ---------------------------------------------------------------- record

@@ -20,7 +20,8 @@
 namespace Tamri {
 
 namespace {
-const StaticReset kResetFirebaseCloudMailBox("FirebaseCloudMailBox", &FirebaseCloudMailBox::ResetStatics, StaticReset::Stage::Services);
+const StaticReset kResetFirebaseCloudMailBox("FirebaseCloudMailBox", &FirebaseCloudMailBox::ResetStatics,
+                                             StaticReset::Stage::Services);
 } // namespace
 
 namespace {

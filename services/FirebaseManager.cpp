@@ -8,7 +8,8 @@
 namespace Tamri {
 
 namespace {
-const StaticReset kResetFirebaseManager("FirebaseManager", &FirebaseManager::ResetStatics, StaticReset::Stage::BeforeEngine);
+const StaticReset kResetFirebaseManager("FirebaseManager", &FirebaseManager::ResetStatics,
+                                        StaticReset::Stage::BeforeEngine);
 } // namespace
 
 using ClientAnalytics = platform::Analytics;

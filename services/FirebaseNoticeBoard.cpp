@@ -13,7 +13,8 @@
 namespace Tamri {
 
 namespace {
-const StaticReset kResetFirebaseNoticeBoard("FirebaseNoticeBoard", &FirebaseNoticeBoard::ResetStatics, StaticReset::Stage::Services);
+const StaticReset kResetFirebaseNoticeBoard("FirebaseNoticeBoard", &FirebaseNoticeBoard::ResetStatics,
+                                            StaticReset::Stage::Services);
 } // namespace
 
 namespace {

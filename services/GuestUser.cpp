@@ -23,7 +23,8 @@ void GuestUser::Follow() {
 }
 
 void GuestUser::Update() {
-    FirebaseManager::Analytics::SetUserProperty("GUEST_USER", platform::GamesService::Instance().isSignedIn() ? "false" : "true");
+    FirebaseManager::Analytics::SetUserProperty("GUEST_USER",
+                                                platform::GamesService::Instance().isSignedIn() ? "false" : "true");
 }
 
 } // namespace Tamri

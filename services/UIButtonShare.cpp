@@ -20,7 +20,8 @@
 namespace Tamri {
 
 namespace {
-const StaticReset kResetUIButtonLeaderboard("UIButtonLeaderboard", &UIButtonLeaderboard::ResetStatics, StaticReset::Stage::Services);
+const StaticReset kResetUIButtonLeaderboard("UIButtonLeaderboard", &UIButtonLeaderboard::ResetStatics,
+                                            StaticReset::Stage::Services);
 } // namespace
 
 // ---------------------------------------------------------------- share

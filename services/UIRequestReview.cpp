@@ -8,7 +8,8 @@
 namespace Tamri {
 
 namespace {
-const StaticReset kResetUIRequestReview("UIRequestReview", &UIRequestReview::ResetStatics, StaticReset::Stage::Services);
+const StaticReset kResetUIRequestReview("UIRequestReview", &UIRequestReview::ResetStatics,
+                                        StaticReset::Stage::Services);
 } // namespace
 
 void UIRequestReview::OnStart() {

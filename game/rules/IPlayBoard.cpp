@@ -22,8 +22,8 @@ private:
     CardSpaceList m_spaces;
 };
 
-const Tamri::StaticReset kResetIPlayBoard("IPlayBoard", [] { IPlayBoard::SetCurrent(nullptr); },
-                                          Tamri::StaticReset::Stage::GameRules);
+const Tamri::StaticReset kResetIPlayBoard(
+    "IPlayBoard", [] { IPlayBoard::SetCurrent(nullptr); }, Tamri::StaticReset::Stage::GameRules);
 
 } // namespace
 

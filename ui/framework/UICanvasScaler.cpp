@@ -9,7 +9,8 @@
 namespace Tamri {
 
 namespace {
-const StaticReset kResetUICanvasScaler("UICanvasScaler", &UICanvasScaler::ResetStatics, StaticReset::Stage::UIFramework);
+const StaticReset kResetUICanvasScaler("UICanvasScaler", &UICanvasScaler::ResetStatics,
+                                       StaticReset::Stage::UIFramework);
 } // namespace
 
 using engine::ui::Screen;

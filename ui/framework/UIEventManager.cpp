@@ -7,7 +7,8 @@
 namespace Tamri {
 
 namespace {
-const StaticReset kResetUIEventManager("UIEventManager", &UIEventManager::ResetStatics, StaticReset::Stage::UIFramework);
+const StaticReset kResetUIEventManager("UIEventManager", &UIEventManager::ResetStatics,
+                                       StaticReset::Stage::UIFramework);
 } // namespace
 
 UIEventManager::Orientation UIEventManager::Normalize(Orientation o) {

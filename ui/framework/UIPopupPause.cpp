@@ -5,7 +5,8 @@
 namespace Tamri {
 
 namespace {
-const StaticReset kResetUIPopupPause("UIPopupPause", [] { UIPopupPause::onAdClosed.DeleteAll(); }, StaticReset::Stage::UIFramework);
+const StaticReset kResetUIPopupPause(
+    "UIPopupPause", [] { UIPopupPause::onAdClosed.DeleteAll(); }, StaticReset::Stage::UIFramework);
 } // namespace
 
 void UIPopupPause::Open(const EventEx::On<>& onClose) {

@@ -12,7 +12,8 @@
 namespace Pelmora {
 
 namespace {
-const Tamri::StaticReset kResetUICardGuide("UICardGuide", [] { UICardGuide::SetShowProbability(false); }, Tamri::StaticReset::Stage::Screens);
+const Tamri::StaticReset kResetUICardGuide(
+    "UICardGuide", [] { UICardGuide::SetShowProbability(false); }, Tamri::StaticReset::Stage::Screens);
 } // namespace
 
 using Tamri::EventEx::Bind;

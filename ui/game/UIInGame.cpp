@@ -14,7 +14,9 @@
 namespace Pelmora {
 
 namespace {
-const Tamri::StaticReset kResetUIInGame("UIInGame", [] { UIInGame::currentMode = Tamri::EventEx::Value<UIInGame::MODE>(UIInGame::MODE::BOARD); }, Tamri::StaticReset::Stage::Screens);
+const Tamri::StaticReset kResetUIInGame(
+    "UIInGame", [] { UIInGame::currentMode = Tamri::EventEx::Value<UIInGame::MODE>(UIInGame::MODE::BOARD); },
+    Tamri::StaticReset::Stage::Screens);
 } // namespace
 
 using Tamri::EventEx::Bind;

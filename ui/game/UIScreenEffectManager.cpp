@@ -11,7 +11,8 @@
 namespace Pelmora {
 
 namespace {
-const Tamri::StaticReset kResetUIScreenEffectManager("UIScreenEffectManager", &UIScreenEffectManager::ResetStatics, Tamri::StaticReset::Stage::Screens);
+const Tamri::StaticReset kResetUIScreenEffectManager("UIScreenEffectManager", &UIScreenEffectManager::ResetStatics,
+                                                     Tamri::StaticReset::Stage::Screens);
 } // namespace
 
 using Tamri::EventEx::Bind;
