@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/GameObject.h"
+#include "engine/ui/Animator.h"
 #include "engine/ui/Build.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
@@ -15,6 +16,7 @@
 #include "game/PlayBoard.h"
 #include "game/UserDeck.h"
 #include "game/UserHand.h"
+#include "platform/AdNetwork.h"
 #include "ui/game/UICardGuide.h"
 #include "ui/game/UICardView.h"
 #include "ui/game/UIGamePopups.h"
@@ -212,7 +214,19 @@ void TableHeader(GameObject* canvas) {
     GameObject* panel = &UiKit::PanelImage(canvas, "BoardHeader", UiArt::PanelStyle::Header, {-538.f, 0.f}, {190.f, 150.f}, false)
                             ->gameObject();
     auto* header = panel->AddComponent<UIPlayBoard>();
-    header->m_txtLevel = Label(panel, "Level", "LEVEL 1", 22, {0.f, 52.f}, {176.f, 28.f}, TextAnchor::MiddleCenter, kGold, true);
+    // Shown on the board, faded out in the land view.
+    panel->AddComponent<engine::ui::CanvasGroup>();
+    using engine::ui::AnimationClip;
+    auto fade = [](const char* name, float from, float to) {
+        auto clip = std::make_shared<AnimationClip>();
+        clip->name = name;
+        clip->tracks.push_back({"", engine::ui::AnimProperty::CanvasGroupAlpha, engine::ui::AnimationCurve::Linear(0.f, from, 0.25f, to)});
+        return clip;
+    };
+    auto* animator = panel->AddComponent<engine::ui::Animator>();
+    animator->SetController(engine::ui::AnimatorController::BoolSwitch("Show", fade("Show", 0.f, 1.f), fade("Hide", 1.f, 0.f), true));
+    header->m_animator = animator;
+    header->m_txtLevel = Label(panel, "Level", "LEVEL 1", 22, {0.f, 52.f}, {176.f, 28.f}, TextAnchor::MiddleCenter, Color::White(), true);
     header->m_txtBetMoney = Label(panel, "Bet", "", 18, {0.f, 26.f}, {176.f, 26.f}, TextAnchor::MiddleCenter, kCream);
     header->m_txtPlayRecord = Label(panel, "Record", "", 17, {0.f, 2.f}, {176.f, 24.f}, TextAnchor::MiddleCenter, kCream);
     header->m_txtSuperBetMulti = Label(panel, "SuperBet", "", 20, {0.f, -52.f}, {176.f, 26.f}, TextAnchor::MiddleCenter,
@@ -262,7 +276,7 @@ void PlayMenu(GameObject* canvas) {
     GameObject* menu = UiKit::Stretched(canvas, "PlayMenu");
     UiKit::Dim(menu, 0.35f);
     UiKit::PanelImage(menu, "Panel", UiArt::PanelStyle::Window, {0.f, 0.f}, {460.f, 300.f});
-    Label(menu, "Title", "펠모라 맞고", 46, {0.f, 90.f}, {420.f, 60.f}, TextAnchor::MiddleCenter, kGold, true, 3.f);
+    Label(menu, "Title", "펠모라 맞고", 46, {0.f, 106.f}, {420.f, 60.f}, TextAnchor::MiddleCenter, kGold, true, 3.f);
     inGame->m_uiHandle.m_txtLevel = Label(menu, "Level", "1", 22, {-80.f, 30.f}, {150.f, 30.f}, TextAnchor::MiddleCenter, kCream);
     inGame->m_uiHandle.m_txtMoney = Label(menu, "Money", "", 22, {80.f, 30.f}, {200.f, 30.f}, TextAnchor::MiddleCenter, kGold, true);
     Label(menu, "LevelWord", "레벨", 16, {-80.f, 54.f}, {150.f, 20.f}, TextAnchor::MiddleCenter, Color(1.f, 1.f, 1.f, 0.6f));
@@ -349,7 +363,7 @@ void SuperBetPopups(GameObject* layer) {
     GameObject* broot = UiKit::Stretched(bannerHolder, "Root");
     UiKit::Dim(broot, 0.4f);
     Label(broot, "Text", Defines::Text::SUPERBET_APPLIED_TITLE, 72, {0.f, 20.f}, {900.f, 100.f}, TextAnchor::MiddleCenter,
-          Color::Bytes(255, 90, 70), true, 4.f);
+          kGold, true, 4.f)->outlineColor = Color::Bytes(150, 30, 0);
     Label(broot, "Message", Defines::Text::SUPERBET_APPLIED_MESSAGE, 24, {0.f, -50.f}, {900.f, 40.f}, TextAnchor::MiddleCenter, kCream);
     broot->SetActive(false);
     banner->m_objRoot = broot;
@@ -446,7 +460,7 @@ void ResultPopups(GameObject* layer) {
     GameObject* fxHolder = Holder(layer, "WinEffect");
     auto* fx = fxHolder->AddComponent<UIWinEffect>();
     GameObject* fxRoot = UiKit::Stretched(fxHolder, "Effect");
-    auto* glow = UiKit::Image(fxRoot, "Glow", UiKit::Glow(), {0.f, 20.f}, {900.f, 500.f}, Color::Bytes(255, 200, 60, 200));
+    auto* glow = UiKit::Image(fxRoot, "Glow", UiKit::Glow(), {0.f, 20.f}, {900.f, 500.f}, Color::Bytes(90, 40, 0, 190));
     (void)glow;
     Label(fxRoot, "Text", "승리!", 110, {0.f, 40.f}, {800.f, 140.f}, TextAnchor::MiddleCenter, Color::Bytes(255, 230, 120), true, 6.f)
         ->outlineColor = Color::Bytes(160, 40, 0);
@@ -493,6 +507,7 @@ void DeckDetailPanel(GameObject* layer) {
     auto* d = holder->AddComponent<UIDeckDetail>();
     GameObject* root = PopupRoot(holder, {620.f, 420.f});
     d->m_objRoot = root;
+    UiKit::BackKeyCloses(root, Call(d, &UIDeckDetail::OnClickClose));
     d->m_txtTitle = Title(root, "", 170.f, 30);
     const char* names[4] = {"광", "열끗", "띠", "피"};
     engine::Ref<engine::ui::Text>* rows[4] = {&d->m_calcTextGwang, &d->m_calcTextMung, &d->m_calcTextDdee, &d->m_calcTextPee};
@@ -507,13 +522,27 @@ void DeckDetailPanel(GameObject* layer) {
     UiKit::Button(root, "Close", "닫기", {250.f, 170.f}, {80.f, 38.f}, BC::Gray, Call(d, &UIDeckDetail::OnClickClose), 18);
 }
 
+// The advertising consent question of the first start, as a popup of the game over everything.
+GameObject* ConsentQuestion() {
+    GameObject* canvas = UiKit::Canvas("ConsentQuestion", 40);
+    UiKit::Dim(canvas);
+    UiKit::PanelImage(canvas, "Panel", UiArt::PanelStyle::Window, {0.f, 0.f}, {540.f, 280.f});
+    Label(canvas, "Message", platform::AdConsent::kQuestionText, 26, {0.f, 45.f}, {480.f, 110.f}, TextAnchor::MiddleCenter, kCream);
+    UiKit::Button(canvas, "Grant", platform::AdConsent::kGrantText, {-100.f, -75.f}, {170.f, 58.f}, BC::Blue,
+                  [] { platform::AdConsent::Answer(true); });
+    UiKit::Button(canvas, "Deny", platform::AdConsent::kDenyText, {100.f, -75.f}, {170.f, 58.f}, BC::Blue,
+                  [] { platform::AdConsent::Answer(false); });
+    return canvas;
+}
+
 } // namespace
 
 void BuildGameScreens() {
     Card::onDecorate = [](GameObject& go) { UICardVisual::Decorate(go); };
+    platform::AdConsent::SetQuestionMaker(ConsentQuestion);
     if (!engine::ui::EventSystem::current() && !GameObject::Find("EventSystem")) engine::ui::MakeEventSystem();
 
-    GameObject* canvas = engine::ui::MakeCanvas("GameCanvas", {1280.f, 720.f}, 0.f, 0);
+    GameObject* canvas = UiKit::Canvas("GameCanvas", 0);
     UiKit::Image(canvas, "Felt", UiKit::Felt(), {}, {}, Color::White(), false)->rectTransform();
     if (auto* felt = canvas->transform().Find("Felt")) engine::ui::Stretch(*dynamic_cast<engine::RectTransform*>(felt));
     UiKit::PanelImage(canvas, "CapturedBack", UiArt::PanelStyle::Slot, {528.f, 0.f}, {236.f, 712.f}, false)->color = Color(1.f, 1.f, 1.f, 0.35f);
@@ -529,7 +558,7 @@ void BuildGameScreens() {
     BoardButtons(canvas);
     PlayMenu(canvas);
 
-    GameObject* layer = engine::ui::MakeCanvas("PopupCanvas", {1280.f, 720.f}, 0.f, 10);
+    GameObject* layer = UiKit::Canvas("PopupCanvas", 10);
     auto* manager = layer->AddComponent<UIPopupManager>();
     DeckDetailPanel(layer);
     ChoicePopups(layer);

@@ -127,6 +127,8 @@ void UIDeckDetail::Show(bool show) {
     if (show == m_bShow) return;
     m_bShow = show;
     Tamri::GameObjectExtensions::SafeSetActive(m_objRoot, show);
+    // Opened over a popup (go/stop, a result), the panel draws above it.
+    if (show) transform().SetAsLastSibling();
     if (show) m_pauseHandler.Pause();
     else m_pauseHandler.Resume();
 }
