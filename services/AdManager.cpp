@@ -191,7 +191,11 @@ void AdManager::OnRewardedVideoShown(const std::string& unit) { Debug::LogFormat
 void AdManager::OnRewardedVideoClicked(const std::string& unit) {
     Debug::LogFormat("AdManager.OnRewardedVideoClicked({0})", unit);
 }
-void AdManager::OnRewardedVideoFailedToPlay(const std::string&, const std::string&) { LoadRewardVideo(); }
+void AdManager::OnRewardedVideoFailedToPlay(const std::string& unit, const std::string& error) {
+    Debug::LogFormat("AdManager.OnRewardedVideoFailedToPlay({0}, {1})", unit, error);
+    s_queueCallbacks.Enqueue(onFailedToPlayVideo.Get());
+    LoadRewardVideo();
+}
 void AdManager::OnRewardedVideoLeavingApplication(const std::string&) { LoadRewardVideo(); }
 
 // ---------------------------------------------------------------- interstitial
@@ -300,7 +304,7 @@ void AdManager::ResetForTests() {
     s_queueCallbacks.Clear();
     s_queueOnLoaded.Clear();
     s_queueOnNotLoaded.Clear();
-    for (auto* e : {&onInitialized, &onLoadedRewardVideo, &onUnavailableRewardVideo, &onRewardedVideo, &onClosedVideo,
+    for (auto* e : {&onInitialized, &onLoadedRewardVideo, &onUnavailableRewardVideo, &onRewardedVideo, &onClosedVideo, &onFailedToPlayVideo,
                     &onInterstitialDismissed, &onInterstitialClicked})
         e->DeleteAll();
     IS_FORCED_SET = false;

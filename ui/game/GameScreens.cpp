@@ -17,6 +17,8 @@
 #include "game/UserDeck.h"
 #include "game/UserHand.h"
 #include "platform/AdNetwork.h"
+#include "services/UIButtonRV.h"
+#include "services/UIButtonShare.h"
 #include "ui/game/UICardGuide.h"
 #include "ui/game/UICardView.h"
 #include "ui/game/UIGamePopups.h"
@@ -52,6 +54,27 @@ std::function<void()> Call(T* target, void (T::*fn)()) {
     return [ref, fn] {
         if (T* t = ref.get()) (t->*fn)();
     };
+}
+
+template<class T>
+std::function<void(bool)> CallFlag(T* target, void (T::*fn)(bool)) {
+    engine::Ref<T> ref(target);
+    return [ref, fn](bool flag) {
+        if (T* t = ref.get()) (t->*fn)(flag);
+    };
+}
+
+// A rewarded-video button under a holder of the same name: the popup shows and hides the
+// holder, the video button shows itself inside it.
+Tamri::ADX::UIButtonRV* RvButton(GameObject* parent, const std::string& name, const std::string& label, glm::vec2 pos,
+                                 glm::vec2 size, int fontSize, const std::string& logValue) {
+    GameObject* holder = UiKit::Node(parent, name, pos, size);
+    engine::ui::Button* button = UiKit::Button(holder, "Button", label, {0.f, 0.f}, size, BC::Yellow, {}, fontSize);
+    auto* rv = button->gameObject().AddComponent<Tamri::ADX::UIButtonRV>();
+    rv->m_uiHandle.m_objButton = &button->gameObject();
+    rv->m_uiHandle.m_btnReward = button;
+    rv->m_szLogValue = logValue;
+    return rv;
 }
 
 GameObject* PopupRoot(GameObject* holder, glm::vec2 size, UiArt::PanelStyle style = UiArt::PanelStyle::Window) {
@@ -333,9 +356,15 @@ void GoStopPopup(GameObject* layer) {
     engine::Ref<UIPopupGoStop> ref(p);
     UiKit::Button(frame, "Go", "고", {-105.f, -82.f}, {180.f, 66.f}, BC::Red, Call(p, &UIPopupGoStop::OnClickGo), 34);
     UiKit::Button(frame, "Stop", "스톱", {105.f, -82.f}, {180.f, 66.f}, BC::Blue, Call(p, &UIPopupGoStop::OnClickStop), 34);
-    // Rewarded-video peeks: placeholders until the video buttons are built.
-    p->m_objSeeThroughEnemyCards = &UiKit::Button(frame, "SeeEnemy", "상대패 보기", {-130.f, -140.f}, {200.f, 36.f}, BC::Yellow, {}, 17)->gameObject();
-    p->m_objSeeThroughDeckCard = &UiKit::Button(frame, "SeeDeck", "다음패 보기", {130.f, -140.f}, {200.f, 36.f}, BC::Yellow, {}, 17)->gameObject();
+    // Rewarded-video peeks at the opponent's hand and the top of the draw pile.
+    auto* seeEnemy = RvButton(frame, "SeeEnemy", "상대패 보기", {-130.f, -140.f}, {200.f, 36.f}, 17, "SeeThroughEnemyCards");
+    seeEnemy->m_eventOnRewardComplete.AddPersistentListener(Call(p, &UIPopupGoStop::OnAdWatchSeeThrough));
+    seeEnemy->m_eventOnVideoUnavailable.AddPersistentListener(Call(p, &UIPopupGoStop::OnAdWatchUnavailable));
+    p->m_objSeeThroughEnemyCards = &seeEnemy->transform().parent()->gameObject();
+    auto* seeDeck = RvButton(frame, "SeeDeck", "다음패 보기", {130.f, -140.f}, {200.f, 36.f}, 17, "SeeThroughDeckCard");
+    seeDeck->m_eventOnRewardComplete.AddPersistentListener(Call(p, &UIPopupGoStop::OnAdWatchSeeThroughDeck));
+    seeDeck->m_eventOnVideoUnavailable.AddPersistentListener(Call(p, &UIPopupGoStop::OnAdWatchUnavailable));
+    p->m_objSeeThroughDeckCard = &seeDeck->transform().parent()->gameObject();
     UiKit::Button(frame, "Detail", "상세", {205.f, 125.f}, {70.f, 34.f}, BC::Gray, Call(p, &UIPopupGoStop::OnClickDetail), 16);
     UiKit::Button(frame, "Hide", "숨기기", {-205.f, 125.f}, {80.f, 34.f}, BC::Gray, [ref] {
         if (ref) ref->OnClickShowInfo(false);
@@ -353,10 +382,12 @@ void SuperBetPopups(GameObject* layer) {
     p->m_objRoot = root;
     Title(root, "대박판!", 105.f, 40);
     p->m_txtSuperBet.emplace_back(Label(root, "Multi", "", 52, {0.f, 40.f}, {300.f, 64.f}, TextAnchor::MiddleCenter, kGold, true, 3.f));
-    Label(root, "Video", "광고를 보면", 18, {0.f, -12.f}, {300.f, 24.f}, TextAnchor::MiddleCenter, Color(1.f, 1.f, 1.f, 0.7f));
+    Label(root, "VideoHint", "광고를 보면", 18, {0.f, -12.f}, {300.f, 24.f}, TextAnchor::MiddleCenter, Color(1.f, 1.f, 1.f, 0.7f));
     p->m_txtSuperBetMulti.emplace_back(Label(root, "Multi10", "", 26, {0.f, -40.f}, {300.f, 34.f}, TextAnchor::MiddleCenter, kCream, true));
     UiKit::Button(root, "Pass", "그냥 하기", {-100.f, -100.f}, {170.f, 56.f}, BC::Gray, Call(p, &UIPopupSuperBet::OnClickPass), 22);
-    UiKit::Button(root, "Video", "광고 보기", {100.f, -100.f}, {170.f, 56.f}, BC::Yellow, {}, 22);   // placeholder
+    auto* video = RvButton(root, "Video", "광고 보기", {100.f, -100.f}, {170.f, 56.f}, 22, "MultiSuperBet");
+    video->m_eventOnClose.AddPersistentListener(CallFlag(p, &UIPopupSuperBet::OnWatchAd));
+    video->m_eventOnVideoUnavailable.AddPersistentListener(Call(p, &UIPopupSuperBet::OnAdUnavailable));
 
     GameObject* bannerHolder = Holder(layer, "MultiSuperBet");
     auto* banner = bannerHolder->AddComponent<UIPopupMultiSuperBet>();
@@ -446,16 +477,23 @@ void ResultPopups(GameObject* layer) {
                                        Color::Bytes(255, 90, 70), true, 2.f)->gameObject();
     win->m_objBestScore = &Label(root, "Best", "최고 점수!", 22, {190.f, 105.f}, {160.f, 30.f}, TextAnchor::MiddleCenter,
                                  Color::Bytes(120, 255, 120), true)->gameObject();
-    // The video and share buttons are placeholders until those buttons are built.
-    win->m_objAdButton = &UiKit::Button(root, "Video", "광고 보고 한번 더", {-170.f, -70.f}, {180.f, 40.f}, BC::Yellow, {}, 17)->gameObject();
-    win->m_btnShare = &UiKit::Button(root, "Share", "자랑하기", {170.f, -70.f}, {140.f, 40.f}, BC::Green, {}, 17)->gameObject();
+    auto* winVideo = RvButton(root, "Video", "광고 보고 한번 더", {-170.f, -70.f}, {180.f, 40.f}, 17, "WinPrize");
+    winVideo->m_eventOnClose.AddPersistentListener(CallFlag(win, &UIResultWin::OnWatchAd));
+    winVideo->m_eventOnVideoUnavailable.AddPersistentListener(Call(static_cast<UIResult*>(win), &UIResult::OnAdUnavailable));
+    win->m_objAdButton = &winVideo->transform().parent()->gameObject();
+    GameObject* share = &UiKit::Button(root, "Share", "자랑하기", {170.f, -70.f}, {140.f, 40.f}, BC::Green, {}, 17)->gameObject();
+    win->m_btnShare = share->AddComponent<Tamri::UIButtonShare>();
+    win->m_btnShare->m_szLogValue = "WinResult";
     UiKit::Button(root, "Land", "둘러보기", {-215.f, -130.f}, {110.f, 44.f}, BC::Gray, Call(win, &UIResultWin::OnClickLand), 17);
 
     auto* lose = ResultPopup<UIResultLose>(layer, "ResultLose", "패배", Color::Bytes(160, 190, 255));
     GameObject* lroot = lose->m_objRoot.get();
     lose->m_objLottoButton = &Label(lroot, "Lotto", "다음 판에 만회하세요!", 18, {0.f, -70.f}, {400.f, 28.f}, TextAnchor::MiddleCenter, kCream)
                                   ->gameObject();
-    lose->m_objRecoverButton = &UiKit::Button(lroot, "Recover", "광고 보고 개평 받기", {0.f, -70.f}, {230.f, 40.f}, BC::Yellow, {}, 17)->gameObject();
+    auto* recover = RvButton(lroot, "Recover", "광고 보고 개평 받기", {0.f, -70.f}, {230.f, 40.f}, 17, "RestoreLoss");
+    recover->m_eventOnClose.AddPersistentListener(CallFlag(lose, &UIResultLose::OnWatchAdRestore));
+    recover->m_eventOnVideoUnavailable.AddPersistentListener(Call(static_cast<UIResult*>(lose), &UIResult::OnAdUnavailable));
+    lose->m_objRecoverButton = &recover->transform().parent()->gameObject();
 
     GameObject* fxHolder = Holder(layer, "WinEffect");
     auto* fx = fxHolder->AddComponent<UIWinEffect>();
@@ -482,7 +520,9 @@ void MoneyPopups(GameObject* layer) {
         p->m_objRoot = root;
         Title(root, "파산!", 125.f, 44);
         p->m_txtMessage = Label(root, "Message", "", 22, {0.f, 30.f}, {480.f, 120.f}, TextAnchor::MiddleCenter, kCream);
-        UiKit::Button(root, "Video", "광고 보고 복구", {-110.f, -110.f}, {190.f, 56.f}, BC::Yellow, {}, 20);   // placeholder
+        auto* video = RvButton(root, "Video", "광고 보고 복구", {-110.f, -110.f}, {190.f, 56.f}, 20, "RestoreBankruptcy");
+        video->m_eventOnRewardComplete.AddPersistentListener(Call(p, &UIPopupBankruptcy::OnWatchAdRestore));
+        video->m_eventOnVideoUnavailable.AddPersistentListener(Call(p, &UIPopupBankruptcy::OnAdUnavailable));
         UiKit::Button(root, "No", "아니오", {110.f, -110.f}, {170.f, 56.f}, BC::Gray, Call(p, &UIPopupBankruptcy::OnClickNo), 22);
     }
     {
@@ -500,6 +540,36 @@ void MoneyPopups(GameObject* layer) {
             if (ref) ref->OnClickOk();
         });
     }
+}
+
+// The pause on the clock's time-out during a hand: game time stands until the player goes on.
+void PausePopup(GameObject* layer) {
+    GameObject* holder = Holder(layer, "PopupPause");
+    auto* p = holder->AddComponent<UIPopupPauseGostop>();
+    GameObject* root = PopupRoot(holder, {460.f, 250.f});
+    p->m_objRoot = root;
+    p->m_szName = "PopupPause";
+    Title(root, "잠시 멈춤", 60.f, 36);
+    engine::Ref<UIPopupPauseGostop> ref(p);
+    UiKit::Button(root, "Resume", "계속하기", {0.f, -50.f}, {220.f, 62.f}, BC::Red, [ref] {
+        if (ref) ref->Close();
+    }, 26);
+}
+
+// Explains a video refused by the cool-down, with the time left.
+void RvLimitPopup(GameObject* layer) {
+    GameObject* holder = Holder(layer, "PopupRvLimit");
+    auto* p = holder->AddComponent<Tamri::ADX::UIPopupRvLimit>();
+    GameObject* root = PopupRoot(holder, {520.f, 290.f});
+    p->m_objRoot = root;
+    p->m_szName = "PopupRvLimit";
+    Title(root, Defines::Text::RV_UNAVAILABLE_TITLE, 100.f, 28);
+    p->m_txtLimitMessage = Label(root, "Message", "", 22, {0.f, 40.f}, {460.f, 40.f}, TextAnchor::MiddleCenter, kCream);
+    p->m_txtRemainTime = Label(root, "RemainTime", "", 36, {0.f, -10.f}, {460.f, 50.f}, TextAnchor::MiddleCenter, kGold, true, 2.f);
+    engine::Ref<Tamri::ADX::UIPopupRvLimit> ref(p);
+    UiKit::Button(root, "Ok", "확인", {0.f, -100.f}, {200.f, 58.f}, BC::Red, [ref] {
+        if (ref) ref->Close();
+    });
 }
 
 void DeckDetailPanel(GameObject* layer) {
@@ -566,6 +636,8 @@ void BuildGameScreens() {
     SuperBetPopups(layer);
     ResultPopups(layer);
     MoneyPopups(layer);
+    RvLimitPopup(layer);
+    PausePopup(layer);
     manager->m_uiPopupOk = TextPopup<UIPopupOk>(layer, "PopupOk", false, false);
     manager->m_uiPopupOkMoney = TextPopup<UIPopupOkMoney>(layer, "PopupOkMoney", false, true);
     manager->m_uiSpecialPopupOkMoney = TextPopup<UIPopupOkMoney>(layer, "PopupSpecialOkMoney", false, true);

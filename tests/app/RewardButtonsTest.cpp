@@ -1,0 +1,320 @@
+// The rewarded-video buttons of the real main scene, pressed as a player would: a completed video
+// pays its reward once, a video that cannot play shows the notice and pays nothing. The simulated
+// ad network loads at once and its sponsor screen lasts no time.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "app/MainScene.h"
+#include "app/Options.h"
+#include "data/AssetManager.h"
+#include "data/BundleManager.h"
+#include "data/CloudManager.h"
+#include "data/StringLocalizer.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/Scene.h"
+#include "engine/Time.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/Text.h"
+#include "framework/NetworkStatus.h"
+#include "framework/TimeManager.h"
+#include "game/Defines.h"
+#include "game/HandRunner.h"
+#include "game/PlayBoard.h"
+#include "game/PlayManager.h"
+#include "platform/AdNetwork.h"
+#include "platform/Files.h"
+#include "platform/Settings.h"
+#include "services/AdManager.h"
+#include "services/UIButtonRV.h"
+#include "ui/game/UICardGuide.h"
+#include "ui/game/UIGamePopups.h"
+#include "ui/game/UIInGame.h"
+
+namespace {
+
+using Pelmora::PlayBoard;
+using Pelmora::PlayManager;
+
+class MainSceneTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        char tmpl[] = "/tmp/pelmora-rv-XXXXXX";
+        m_dir = mkdtemp(tmpl);
+        platform::Files::SetAssetsDir(PELMORA_SOURCE_DIR "/assets");
+    }
+    void TearDown() override {
+        Reset();
+        engine::Time::SetFixedClock(false);
+        platform::Settings::Reset();
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+    static void Reset() {
+        Pelmora::HandRunner::ResetGameState();
+        Tamri::TimeManager::ResetForTests();
+        Pelmora::UIInGame::currentMode = Tamri::EventEx::Value<Pelmora::UIInGame::MODE>(Pelmora::UIInGame::MODE::BOARD);
+        Pelmora::UICardGuide::SetShowProbability(false);
+        Pelmora::Card::onDecorate = nullptr;
+    }
+
+    // Starts the scene of the pelmora binary with these extra settings, up to the loaded data.
+    void Start(const std::string& extraSettings = "") {
+        Reset();
+        platform::Settings::Reset();
+        const std::string settings = m_dir + "/test-settings.json";
+        std::ofstream(settings) << R"({"AD_CONSENT": "denied", "AD_SPONSOR_SECONDS": 0, "AD_LOAD_DELAY_MS": 0,)"
+                                << R"("NETWORK_REACHABILITY": 2)" << extraSettings << "}";
+        app::Options o;
+        o.dataDir = m_dir;
+        o.settingsFile = settings;
+        std::string error;
+        ASSERT_TRUE(app::ApplyOptions(o, &error)) << error;
+        engine::PlayerPrefs::SetPath(platform::Files::DataDir() + "/prefs.json");
+        engine::Time::SetFixedClock(true);
+        app::RegisterScenes();
+        engine::SceneManager::LoadScene(app::kMainScene);
+        for (int i = 0; i < 600 && !PlayManager::isDataLoaded; ++i) Frame();
+        ASSERT_TRUE(PlayManager::isDataLoaded);
+        Frame(2);
+    }
+
+    static void Frame(int n = 1) {
+        for (int i = 0; i < n; ++i) engine::Engine::Tick(1.0 / 60.0);
+    }
+    static engine::GameObject* Find(const std::string& path) {
+        const auto slash = path.find('/');
+        engine::GameObject* root = engine::GameObject::Find(path.substr(0, slash));
+        if (!root || slash == std::string::npos) return root;
+        engine::Transform* t = root->transform().Find(path.substr(slash + 1));
+        return t ? &t->gameObject() : nullptr;
+    }
+    static bool Shown(const std::string& path) {
+        engine::GameObject* go = Find(path);
+        return go && go->activeInHierarchy();
+    }
+    static bool Press(const std::string& path) {
+        engine::GameObject* go = Find(path);
+        if (!go || !go->activeInHierarchy()) return false;
+        auto* button = go->GetComponent<engine::ui::Button>();
+        if (!button) return false;
+        button->Press();
+        return true;
+    }
+    // A video button of a screen that has just opened starts on the next frame, as a player's
+    // tap always comes after the screen was drawn.
+    static bool PressVideo(const std::string& path) {
+        Frame(2);
+        return Press(path);
+    }
+    static std::string Text(const std::string& path) {
+        engine::GameObject* go = Find(path);
+        auto* t = go ? go->GetComponent<engine::ui::Text>() : nullptr;
+        return t ? t->text : std::string();
+    }
+    // Frames until `done` holds; the ad network answers from its own threads, so each frame also
+    // gives them a moment of real time.
+    static bool WaitFor(const std::function<bool()>& done, int frames = 1500) {
+        for (int i = 0; i < frames && !done(); ++i) {
+            Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
+    // Plays hands with auto play, answering each question as a player would except where
+    // `keep` holds, until `done` holds.
+    static bool PlayUntil(const std::function<bool()>& done, int maxFrames = 120000) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (done()) return true;
+            if (PlayBoard::currentStatus.value() != PlayBoard::STATUS::NONE && !PlayBoard::isAutoPlay().Value())
+                PlayBoard::SetAutoPlay(true);
+            for (const char* p :
+                 {"PopupCanvas/PopupGoStop/Root/InfoFrame/Stop", "PopupCanvas/ResultWin/Root/Ok", "PopupCanvas/ResultLose/Root/Ok",
+                  "PopupCanvas/PopupOk/Root/Ok", "PopupCanvas/PopupOkMoney/Root/Ok", "PopupCanvas/PopupSpecialOkMoney/Root/Ok",
+                  "PopupCanvas/PopupLevelUp/Root/Ok", "PopupCanvas/PopupChongtong/Root/Stop", "PopupCanvas/PopupSuperBet/Root/Pass",
+                  "PopupCanvas/PopupBankruptcy/Root/No", "PopupCanvas/PopupCardType/Root/Pee",
+                  "PopupCanvas/PopupCardChoice/Root/Slot0", "PopupCanvas/PopupShakeAsk/Root/Yes", "GameCanvas/PlayMenu/Play"})
+                Press(p);
+            Frame();
+        }
+        return done();
+    }
+    // The network loads on its own thread: frames go on until it has a video (a few seconds of
+    // real time at most).
+    static bool VideoReady() {
+        auto ready = [] { return platform::AdNetwork::HasRewardedVideo(Tamri::ADX::AdManager::rewardVideoUnit()); };
+        Frame(2);   // a screen that has just opened starts its buttons on the next frame
+        for (int i = 0; i < 1000 && !ready(); ++i) {
+            Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return ready();
+    }
+    static bool NoticeShown() { return Shown("PopupCanvas/PopupOk/Root") && Text("PopupCanvas/PopupOk/Root/Title") == Pelmora::Defines::Text::RV_UNAVAILABLE_TITLE; }
+
+    std::string m_dir;
+};
+
+constexpr const char* kWinRoot = "PopupCanvas/ResultWin/Root";
+constexpr const char* kWinVideo = "PopupCanvas/ResultWin/Root/Video/Button";
+constexpr const char* kLoseRoot = "PopupCanvas/ResultLose/Root";
+
+// A win screen that offers its video (a hand that was not a super-bet hand).
+bool WinWithVideo() { return MainSceneTest::Shown(kWinRoot) && MainSceneTest::Shown(kWinVideo); }
+
+// The win video pays the stop total once more (total score x bet), once, and its popup's OK
+// finishes the hand.
+TEST_F(MainSceneTest, WinVideoPaysTheStopTotalOnce) {
+    Start();
+    ASSERT_TRUE(PlayUntil(WinWithVideo));
+    ASSERT_TRUE(VideoReady());
+    const Pelmora::ResultInfo r = PlayManager::s_lastResult;
+    const int64_t before = PlayManager::playerMoney().Value();
+    const int64_t prize = static_cast<int64_t>(r.score()) * r.multiplier() * r.betMoney();
+    ASSERT_TRUE(PressVideo(kWinVideo));
+    ASSERT_TRUE(WaitFor([] { return !Shown(kWinRoot); }));
+    Frame(5);
+    EXPECT_EQ(PlayManager::playerMoney().Value(), before + prize);
+    // The reward popup shows the amount; a second grant of the same hand pays nothing.
+    PlayManager::ReqRvWinPrize();
+    EXPECT_EQ(PlayManager::playerMoney().Value(), before + prize);
+    const int plays = PlayManager::playRecord().totalPlayCount();
+    ASSERT_TRUE(PlayUntil([&] { return Shown("GameCanvas/PlayMenu") || PlayBoard::currentStatus.value() == PlayBoard::STATUS::NONE ||
+                                       PlayManager::playRecord().totalPlayCount() > plays; },
+                          6000));
+}
+
+// A video that cannot play shows the ad-unavailable notice, pays nothing and leaves the screen
+// open; with no network the notice names the connection.
+TEST_F(MainSceneTest, AVideoThatCannotPlayShowsTheNoticeAndPaysNothing) {
+    Start(R"(, "AD_FAIL_PLAY": true)");
+    ASSERT_TRUE(PlayUntil(WinWithVideo));
+    ASSERT_TRUE(VideoReady());
+    const int64_t before = PlayManager::playerMoney().Value();
+    ASSERT_TRUE(PressVideo(kWinVideo));
+    ASSERT_TRUE(WaitFor(NoticeShown));
+    EXPECT_EQ(Text("PopupCanvas/PopupOk/Root/Message"), Pelmora::Defines::Text::RV_LOADING_MESSAGE);
+    EXPECT_EQ(PlayManager::playerMoney().Value(), before);
+    EXPECT_TRUE(Shown(kWinRoot));
+    ASSERT_TRUE(Press("PopupCanvas/PopupOk/Root/Ok"));
+    Frame(2);
+
+    // Offline, the press finds no video and the notice asks to check the connection.
+    Tamri::NetworkStatus::currentStatus.value(Tamri::NetworkReachability::NotReachable);
+    platform::Settings::Set("NETWORK_REACHABILITY", "0");
+    ASSERT_TRUE(PressVideo(kWinVideo));
+    ASSERT_TRUE(WaitFor(NoticeShown));
+    EXPECT_EQ(Text("PopupCanvas/PopupOk/Root/Message"), Pelmora::Defines::Text::CHECK_NETWORK_CONNECTION_MESSAGE);
+    EXPECT_EQ(PlayManager::playerMoney().Value(), before);
+}
+
+// The loss video gives back half of what the hand cost, once.
+TEST_F(MainSceneTest, LossVideoGivesBackHalfTheLoss) {
+    Start();
+    ASSERT_TRUE(PlayUntil([] { return Shown(kLoseRoot); }));
+    ASSERT_TRUE(VideoReady());
+    // The recover button is the screen's offer after a big loss; here it is shown for any loss.
+    auto* lose = Find("PopupCanvas/ResultLose")->GetComponent<Pelmora::UIResultLose>();
+    ASSERT_NE(lose, nullptr);
+    lose->SetMode(Pelmora::UIResultLose::MODE::RECOVER);
+    const int64_t before = PlayManager::playerMoney().Value();
+    const int64_t lost = PlayManager::s_lastResult.earnMoeny();
+    ASSERT_TRUE(PressVideo("PopupCanvas/ResultLose/Root/Recover/Button"));
+    ASSERT_TRUE(WaitFor([] { return !Shown(kLoseRoot); }));
+    Frame(5);
+    EXPECT_EQ(PlayManager::playerMoney().Value(), before + lost / 2);
+    PlayManager::ReqRvRestoreLoss();
+    EXPECT_EQ(PlayManager::playerMoney().Value(), before + lost / 2);
+}
+
+// After a hand that left the player with nothing, the bankruptcy video restores the money held
+// before that hand; the popup closes by itself when the money arrives.
+TEST_F(MainSceneTest, BankruptcyVideoRestoresTheMoneyHeldBeforeTheHand) {
+    Start();
+    ASSERT_TRUE(PlayUntil([] { return Shown(kLoseRoot); }));
+    ASSERT_TRUE(VideoReady());
+    // Everything left is gone before the next hand is readied.
+    PlayManager::AddPlayerMoney(-PlayManager::playerMoney().Value());
+    const int64_t beforeHand = PlayManager::s_iPlayerMoneyBeforeSettle;
+    ASSERT_GT(beforeHand, PlayManager::defaultGameMoney());
+    ASSERT_TRUE(Press("PopupCanvas/ResultLose/Root/Ok"));
+    ASSERT_TRUE(WaitFor([] { return Shown("PopupCanvas/PopupBankruptcy/Root"); }));
+    ASSERT_TRUE(PressVideo("PopupCanvas/PopupBankruptcy/Root/Video/Button"));
+    ASSERT_TRUE(WaitFor([] { return !Shown("PopupCanvas/PopupBankruptcy/Root"); }));
+    Frame(5);
+    EXPECT_EQ(PlayManager::playerMoney().Value(), beforeHand);
+}
+
+// The super-bet video starts the hand with ten times the offer after the banner.
+TEST_F(MainSceneTest, SuperBetVideoMultipliesTheOfferByTen) {
+    Start();
+    ASSERT_TRUE(VideoReady());
+    // A full super-bet gauge makes the next ready step offer a super bet.
+    PlayManager::superBetStatus() = {true, true, false, true, false};
+    PlayManager::SaveSuperBetStatus();
+    ASSERT_TRUE(Press("GameCanvas/PlayMenu/Play"));
+    ASSERT_TRUE(WaitFor([] { return Shown("PopupCanvas/PopupSuperBet/Root"); }));
+    const int offer = PlayBoard::superBetMultiplier().Value();
+    ASSERT_TRUE(PressVideo("PopupCanvas/PopupSuperBet/Root/Video/Button"));
+    ASSERT_TRUE(WaitFor([] { return Shown("PopupCanvas/MultiSuperBet/Root"); }));
+    ASSERT_TRUE(WaitFor([] { return !Shown("PopupCanvas/MultiSuperBet/Root"); }, 400));
+    EXPECT_EQ(PlayBoard::superBetMultiplier().Value(), offer * 10);
+}
+
+// The go/stop popup's peek at the opponent's hand shows it after the video, and its button goes.
+TEST_F(MainSceneTest, GoStopPeekShowsTheOpponentsHand) {
+    Start();
+    ASSERT_TRUE(PlayUntil([] { return Shown("PopupCanvas/PopupGoStop/Root/InfoFrame"); }));
+    ASSERT_TRUE(VideoReady());
+    ASSERT_TRUE(Shown("PopupCanvas/PopupGoStop/Root/InfoFrame/SeeEnemy"));
+    ASSERT_FALSE(PlayBoard::isSeeThroughEnemyCards.value());
+    ASSERT_TRUE(PressVideo("PopupCanvas/PopupGoStop/Root/InfoFrame/SeeEnemy/Button"));
+    ASSERT_TRUE(WaitFor([] { return PlayBoard::isSeeThroughEnemyCards.value(); }));
+    EXPECT_FALSE(Shown("PopupCanvas/PopupGoStop/Root/InfoFrame/SeeEnemy"));
+    EXPECT_TRUE(Shown("PopupCanvas/PopupGoStop/Root/InfoFrame"));   // watching does not close it
+}
+
+// The scene's services are up: the network status, the bundle and asset managers and the
+// texts; the table music loops on the music source.
+TEST_F(MainSceneTest, TheScenesServicesStart) {
+    Start();
+    EXPECT_TRUE(Tamri::NetworkStatus::IsInstantiated());
+    EXPECT_EQ(Tamri::NetworkStatus::currentStatus.value(), Tamri::NetworkReachability::ReachableViaLocalAreaNetwork);
+    EXPECT_TRUE(WaitFor([] { return Tamri::AssetManager::isInitialized() || Tamri::AssetManager::isError(); }));
+    EXPECT_TRUE(Tamri::AssetManager::isInitialized()) << Tamri::AssetManager::error();
+    EXPECT_TRUE(Tamri::BundleManager::isInitialized()) << Tamri::BundleManager::error();
+    EXPECT_FALSE(Tamri::StringLocalizer::s_dicLocalStrings.empty());
+    engine::GameObject* music = Find("SoundManager/SoundMusic");
+    ASSERT_NE(music, nullptr);
+    auto* source = music->GetComponent<engine::AudioSource>();
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(source->clip, nullptr);
+    EXPECT_TRUE(source->loop);
+    EXPECT_TRUE(source->isPlaying());
+}
+
+// The clock's time-out opens the pause only during a hand.
+TEST_F(MainSceneTest, TheTimeOutPausesOnlyDuringAHand) {
+    Start();
+    ASSERT_FALSE(PlayBoard::isPlaying());
+    Tamri::TimeManager::onTimeOut.Call();
+    Frame();
+    EXPECT_FALSE(Shown("PopupCanvas/PopupPause/Root"));
+    ASSERT_TRUE(PlayUntil([] { return PlayBoard::isPlaying(); }));
+    Tamri::TimeManager::onTimeOut.Call();
+    Frame();
+    EXPECT_TRUE(Shown("PopupCanvas/PopupPause/Root"));
+    ASSERT_TRUE(Press("PopupCanvas/PopupPause/Root/Resume"));
+    Frame();
+    EXPECT_FALSE(Shown("PopupCanvas/PopupPause/Root"));
+}
+
+} // namespace
