@@ -35,6 +35,10 @@
 #include "platform/AdNetwork.h"
 #include "platform/Files.h"
 #include "platform/Settings.h"
+#include "services/UIButtonRV.h"
+#include "ui/framework/UIPopupOk.h"
+#include "ui/framework/UIPopupPause.h"
+#include "ui/framework/UIPopupYesNo.h"
 #include "ui/game/CommonUI.h"
 #include "ui/game/UICardGuide.h"
 #include "ui/game/UIGamePopups.h"
@@ -107,6 +111,19 @@ T* AnyOf() {
     return all.empty() ? nullptr : all.front();
 }
 
+// The panel a popup's text or button stands on: the image "Panel" beside it or beside one of its
+// parents (empty when there is none).
+Rect PanelOf(const GameObject& go, int screenHeight) {
+    for (const engine::Transform* t = go.transform().parent(); t; t = t->parent()) {
+        const engine::Transform* panel = nullptr;
+        for (const engine::Transform* ch : t->children())
+            if (ch->gameObject().name() == "Panel" && ch->gameObject().activeInHierarchy()) panel = ch;
+        if (!panel || panel == &go.transform()) continue;
+        if (const engine::RectTransform* rt = panel->gameObject().rectTransform()) return ToScreen(engine::ui::WorldBounds(*rt), screenHeight);
+    }
+    return {};
+}
+
 } // namespace
 
 double RelativeLuminance(uint32_t argb) {
@@ -123,6 +140,9 @@ std::vector<std::string> CheckLegibility(const TourFrame& f, double minContrast)
     const std::string at = f.state + ": ";
     const float w = static_cast<float>(f.pixels.width), h = static_cast<float>(f.pixels.height);
     auto outside = [&](const Rect& r) { return r.xMin() < -1.f || r.yMin() < -1.f || r.xMax() > w + 1.f || r.yMax() > h + 1.f; };
+    auto beyond = [](const Rect& r, const Rect& p) {
+        return !p.empty() && (r.xMin() < p.xMin() - 1.f || r.yMin() < p.yMin() - 1.f || r.xMax() > p.xMax() + 1.f || r.yMax() > p.yMax() + 1.f);
+    };
     auto box = [](const Rect& r) {
         return "(" + std::to_string(static_cast<int>(r.x)) + "," + std::to_string(static_cast<int>(r.y)) + " " +
                std::to_string(static_cast<int>(r.width)) + "x" + std::to_string(static_cast<int>(r.height)) + ")";
@@ -130,6 +150,7 @@ std::vector<std::string> CheckLegibility(const TourFrame& f, double minContrast)
     for (const TourText& t : f.texts) {
         const std::string name = "text \"" + t.text + "\" " + t.path + " " + box(t.box);
         if (outside(t.box)) out.push_back(at + name + " reaches outside the screen");
+        if (beyond(t.box, t.panel)) out.push_back(at + name + " reaches past its panel " + box(t.panel));
         if (t.inkPixels > 0 && t.contrast < minContrast) {
             char ratio[32];
             std::snprintf(ratio, sizeof ratio, "%.2f", t.contrast);
@@ -137,7 +158,10 @@ std::vector<std::string> CheckLegibility(const TourFrame& f, double minContrast)
         }
     }
     for (const TourButton& b : f.buttons)
-        if (outside(b.box)) out.push_back(at + "button \"" + b.label + "\" " + b.path + " " + box(b.box) + " reaches outside the screen");
+        if (outside(b.box) || beyond(b.box, b.panel))
+            out.push_back(at + "button \"" + b.label + "\" " + b.path + " " + box(b.box) + " reaches outside the screen or its panel");
+    for (const TourButton& c : f.cards)
+        if (outside(c.box)) out.push_back(at + "card " + c.path + " " + box(c.box) + " reaches outside the screen");
     // Texts over texts, buttons over buttons, and texts over buttons that are not their own.
     for (size_t i = 0; i < f.texts.size(); ++i)
         for (size_t j = i + 1; j < f.texts.size(); ++j)
@@ -173,6 +197,8 @@ struct ScreenTour::Impl {
         for (auto* fx : AllOf<UIScreenEffect>()) fx->StopEffect();
         if (auto* fx = AnyOf<UIWinEffect>()) RunUntil([fx] { return !fx->isPlaying(); }, 600);
         if (auto* b = AnyOf<UIPopupMultiSuperBet>()) b->StopEffect();
+        for (auto* p : AllOf<Tamri::UIPopupBase>())
+            if (p->isOpend()) p->CloseSilently();
         UIInGame::currentMode.value(UIInGame::MODE::BOARD);
         Step(2);
     }
@@ -230,6 +256,7 @@ struct ScreenTour::Impl {
         for (engine::ui::Text* t : texts) {
             TourText out;
             out.path = PathOf(t->gameObject());
+            out.panel = PanelOf(t->gameObject(), height);
             out.text = t->displayedText();
             engine::ui::VertexHelper vh;
             t->OnPopulateMesh(vh);
@@ -266,6 +293,18 @@ struct ScreenTour::Impl {
             if (out.inkPixels > 0) f.texts.push_back(out);
         }
 
+        // The cards of both hands, each wholly on the screen.
+        for (Card* c : engine::SceneManager::FindObjectsOfType<Card>()) {
+            GameObject& go = c->gameObject();
+            const engine::Transform* parent = go.transform().parent();
+            if (!go.rectTransform() || !parent || parent->gameObject().name() != "Cards") continue;
+            TourButton out;
+            out.path = PathOf(go);
+            out.label = go.name();
+            out.box = ToScreen(engine::ui::WorldBounds(*go.rectTransform()), height);
+            f.cards.push_back(out);
+        }
+
         for (engine::ui::Button* b : engine::SceneManager::FindObjectsOfType<engine::ui::Button>()) {
             GameObject& go = b->gameObject();
             if (!go.activeInHierarchy() || !b->enabled() || !go.rectTransform() || !inFront(go)) continue;
@@ -276,6 +315,7 @@ struct ScreenTour::Impl {
             out.path = PathOf(go);
             out.label = txt->text;
             out.box = ToScreen(engine::ui::WorldBounds(*go.rectTransform()), height);
+            out.panel = PanelOf(go, height);
             f.buttons.push_back(out);
         }
         return f;
@@ -350,6 +390,8 @@ struct State {
     const char* name;
     // Sets the state up on the table; false when it cannot.
     std::function<bool()> show;
+    // For a popup the scene may lack: true when it is there.
+    std::function<bool()> present;
 };
 
 bool HumansTurn() {
@@ -614,6 +656,24 @@ const std::vector<State>& States() {
              UIInGame::currentMode.value(UIInGame::MODE::LAND);
              return true;
          }},
+        {"framework_ok", [] {
+             return Tamri::UIPopupOk::RequestOpen(Tamri::CloudManager::CLOUD_SIGNED_IN_RESULT_TITLE,
+                                                  Tamri::CloudManager::CLOUD_SUCCESS_SIGNED_IN_MESSAGE) != nullptr;
+         }},
+        {"framework_yes_no", [] {
+             return Tamri::UIPopupYesNo::RequestOpen(Tamri::CloudManager::CLOUD_NOT_SIGNED_IN_TITLE,
+                                                     Tamri::CloudManager::CLOUD_NOT_SIGNED_IN_MESSAGE, {}, {}) != nullptr;
+         }},
+        {"pause", [] {
+             auto* p = AnyOf<Tamri::UIPopupPause>();
+             if (!p) return false;
+             p->Open();
+             return true;
+         }, [] { return AnyOf<Tamri::UIPopupPause>() != nullptr; }},
+        {"rv_limit", [] {
+             Tamri::ADX::UIButtonRV::onLimitRewardedTime.Call(0, static_cast<float>(engine::Time::realtimeSinceStartup()) + 754.f);
+             return true;
+         }, [] { return AnyOf<Tamri::ADX::UIPopupRvLimit>() != nullptr; }},
     };
     return states;
 }
@@ -626,12 +686,16 @@ std::vector<std::string> ScreenTour::StateNames() {
     return names;
 }
 
-bool ScreenTour::Run(const std::function<void(const TourFrame&)>& visit, std::string* error) {
+bool ScreenTour::Run(const std::function<void(const TourFrame&)>& visit, std::string* error, std::vector<std::string>* absent) {
     if (!m->started) {
         if (error) *error = "not started";
         return false;
     }
     for (const State& s : States()) {
+        if (s.present && !s.present()) {
+            if (absent) absent->push_back(s.name);
+            continue;
+        }
         // Frames between the captures draw nothing.
         engine::Engine::SetRenderer(nullptr);
         if (std::string(s.name) != "consent" && std::string(s.name) != "title") Impl::CloseAll();

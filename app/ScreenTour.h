@@ -31,12 +31,14 @@ struct TourText {
     engine::ui::Rect box;     // drawn box on screen, pixels, y down from the top-left corner
     int inkPixels = 0;        // pixels the text changes
     double contrast = 0.0;    // its strokes against what lies behind them (0 when no ink shows)
+    engine::ui::Rect panel;   // the panel it stands on (empty when none)
 };
 
 struct TourButton {
     std::string path;
     std::string label;
     engine::ui::Rect box;     // pixels, y down
+    engine::ui::Rect panel;   // the panel it stands on (empty when none)
 };
 
 struct TourFrame {
@@ -44,10 +46,12 @@ struct TourFrame {
     engine::ui::PixelBuffer pixels;
     std::vector<TourText> texts;
     std::vector<TourButton> buttons;
+    std::vector<TourButton> cards;   // the cards of both hands (labelled by name)
 };
 
 // What is wrong on a frame for a player: unreadable texts, things cut off at the screen's edges,
-// texts or buttons lying over one another. One line per finding; none when the frame is fine.
+// texts or buttons past the panel they stand on or lying over one another. One line per finding;
+// none when the frame is fine.
 std::vector<std::string> CheckLegibility(const TourFrame& frame, double minContrast = 4.5);
 
 class ScreenTour {
@@ -64,8 +68,9 @@ public:
     void Stop();
 
     // Visits every state in order; `visit` gets each frame. False with a reason when a state
-    // cannot be reached (the states before it were visited).
-    bool Run(const std::function<void(const TourFrame&)>& visit, std::string* error);
+    // cannot be reached (the states before it were visited). States of popups that the scene
+    // does not hold are left out and named in `absent`.
+    bool Run(const std::function<void(const TourFrame&)>& visit, std::string* error, std::vector<std::string>* absent = nullptr);
 
     // The names of the states, in the order Run visits them.
     static std::vector<std::string> StateNames();

@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::vector<app::TourFrame> frames;
+        std::vector<std::string> absent;
         bool written = true;
         const bool ok = tour.Run([&](const app::TourFrame& f) {
             const std::string file = (out / (size + "_" + f.state + ".png")).string();
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
                 ++findings;
             }
             frames.push_back(f);
-        }, &error);
+        }, &error, &absent);
         tour.Stop();
         std::filesystem::remove_all(data, ec);
         if (!ok || !written) {
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::printf("%s: %zu states, sheet %s\n", size.c_str(), frames.size(), sheet.c_str());
+        for (const std::string& name : absent) std::printf("%s: not in the scene: %s\n", size.c_str(), name.c_str());
     }
     std::printf("%d findings\n", findings);
     return 0;

@@ -19,6 +19,8 @@
 #include "platform/AdNetwork.h"
 #include "services/UIButtonRV.h"
 #include "services/UIButtonShare.h"
+#include "ui/framework/UIPopupOk.h"
+#include "ui/framework/UIPopupYesNo.h"
 #include "ui/game/UICardGuide.h"
 #include "ui/game/UICardView.h"
 #include "ui/game/UIGamePopups.h"
@@ -161,8 +163,9 @@ void LayoutBoard(PlayBoard* board, GameObject* canvas) {
         if (engine::Transform* target = cards->Find("Target"))
             if (auto* rt = dynamic_cast<engine::RectTransform*>(target)) rt->sizeDelta = kCardDesign;
     };
-    setupHand(board->playerHand(), "PlayerHand", -290.f, Size::TYPE::MEDIUM, -20.f);
-    setupHand(board->enemyHand(), "EnemyHand", 318.f, Size::TYPE::XX_SMALL, 20.f);
+    // Both hands stay wholly on the screen also when they slide aside for the other's turn.
+    setupHand(board->playerHand(), "PlayerHand", -280.f, Size::TYPE::MEDIUM, -12.f);
+    setupHand(board->enemyHand(), "EnemyHand", 300.f, Size::TYPE::XX_SMALL, 12.f);
 
     // Captured cards: four rows a side in the right column.
     auto setupDeck = [&](UserDeck* deck, float top, float dir) {
@@ -572,6 +575,35 @@ void RvLimitPopup(GameObject* layer) {
     });
 }
 
+// The framework's OK and Yes/No popups, opened by request (the cloud layer's sign-in and backup
+// notices, the review prompt), in the look of the game's own.
+void FrameworkPopups(GameObject* layer) {
+    {
+        GameObject* holder = Holder(layer, "FrameworkPopupOk");
+        GameObject* root = PopupRoot(holder, {560.f, 330.f});
+        auto* p = holder->AddComponent<Tamri::UIPopupOk>();
+        p->m_objRoot = root;
+        p->m_szName = "FrameworkPopupOk";
+        p->m_txtTitle = Label(root, "Title", "", 26, {0.f, 112.f}, {500.f, 70.f}, TextAnchor::MiddleCenter, kGold, true, 2.f);
+        p->m_txtMessage = Label(root, "Message", "", 22, {0.f, 20.f}, {500.f, 100.f}, TextAnchor::MiddleCenter, kCream);
+        engine::Ref<Tamri::UIPopupOk> ref(p);
+        UiKit::Button(root, "Ok", "확인", {0.f, -115.f}, {200.f, 58.f}, BC::Red, [ref] {
+            if (ref) ref->Close();
+        });
+    }
+    {
+        GameObject* holder = Holder(layer, "FrameworkPopupYesNo");
+        GameObject* root = PopupRoot(holder, {560.f, 330.f});
+        auto* p = holder->AddComponent<Tamri::UIPopupYesNo>();
+        p->m_objRoot = root;
+        p->m_szName = "FrameworkPopupYesNo";
+        p->m_txtTitle = Label(root, "Title", "", 26, {0.f, 112.f}, {500.f, 70.f}, TextAnchor::MiddleCenter, kGold, true, 2.f);
+        p->m_txtMessage = Label(root, "Message", "", 22, {0.f, 20.f}, {500.f, 100.f}, TextAnchor::MiddleCenter, kCream);
+        UiKit::Button(root, "Yes", "예", {-100.f, -115.f}, {170.f, 58.f}, BC::Red, Call(p, &Tamri::UIPopupYesNo::OnClickYes));
+        UiKit::Button(root, "No", "아니오", {100.f, -115.f}, {170.f, 58.f}, BC::Gray, Call(p, &Tamri::UIPopupYesNo::OnClickNo));
+    }
+}
+
 void DeckDetailPanel(GameObject* layer) {
     GameObject* holder = Holder(layer, "DeckDetail");
     auto* d = holder->AddComponent<UIDeckDetail>();
@@ -636,6 +668,7 @@ void BuildGameScreens() {
     SuperBetPopups(layer);
     ResultPopups(layer);
     MoneyPopups(layer);
+    FrameworkPopups(layer);
     RvLimitPopup(layer);
     PausePopup(layer);
     manager->m_uiPopupOk = TextPopup<UIPopupOk>(layer, "PopupOk", false, false);
