@@ -1,8 +1,10 @@
 // How the screens of the real game stack: every canvas fits the screen, the panel or popup opened
 // last is the one on top and the one the back key closes, the land view hides the table's
-// header, and the first start's consent question is a popup of the game.
+// header, the hand cards' hint overlays draw in the cards' order between the table and the
+// popups, and the first start's consent question is a popup of the game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -16,6 +18,7 @@
 #include "engine/ui/RectUtil.h"
 #include "engine/ui/Selectable.h"
 #include "game/PlayBoard.h"
+#include "game/UserHand.h"
 #include "platform/AdNetwork.h"
 #include "platform/Files.h"
 #include "ui/framework/UICanvasScaler.h"
@@ -178,6 +181,36 @@ TEST_F(ScreenLayersTest, TheLandViewFadesTheHeaderAndTheBoardBringsItBack) {
     Frame(30);
     EXPECT_NEAR(group->alpha, 1.f, 1e-3f);
     EXPECT_FALSE(QuitAsked());
+}
+
+TEST_F(ScreenLayersTest, HintOverlaysFollowTheCardsPlacesBetweenTheTableAndThePopups) {
+    Start();
+    auto* inGame = engine::SceneManager::FindObjectOfType<UIInGame>();
+    ASSERT_NE(inGame, nullptr);
+    inGame->OnClickPlay();
+    PlayBoard* board = PlayBoard::instance();
+    ASSERT_NE(board, nullptr);
+    for (int i = 0; i < 20000 && !(PlayBoard::currentStatus.value() == PlayBoard::STATUS::PLAYER_TURN && board->isWaitingTurn()); ++i) Frame();
+    ASSERT_TRUE(board->isWaitingTurn());
+    Frame(3);
+    const int popups = engine::GameObject::Find("PopupCanvas")->GetComponent<engine::ui::Canvas>()->renderOrder();
+    const int effects = engine::GameObject::Find("EffectCanvas")->GetComponent<engine::ui::Canvas>()->renderOrder();
+    const int table = engine::GameObject::Find("GameCanvas")->GetComponent<engine::ui::Canvas>()->renderOrder();
+    std::vector<int> orders;
+    for (const auto& c : board->playerHand()->cards()) {
+        engine::Transform* guide = c->transform().Find("Guide");
+        if (!guide) continue;   // a bonus card has no hints
+        auto* canvas = guide->gameObject().GetComponent<engine::ui::Canvas>();
+        ASSERT_NE(canvas, nullptr);
+        const engine::Transform* row = c->transform().parent();
+        // The first card of the row on top of the next, and so on.
+        EXPECT_EQ(canvas->renderOrder() - table - 1, row->childCount() - c->transform().GetSiblingIndex());
+        EXPECT_LT(canvas->renderOrder(), std::min(popups, effects));
+        orders.push_back(canvas->renderOrder());
+    }
+    ASSERT_GT(orders.size(), 1u);
+    std::sort(orders.begin(), orders.end());
+    EXPECT_EQ(std::adjacent_find(orders.begin(), orders.end()), orders.end()) << "two overlays share a drawing order";
 }
 
 TEST_F(ScreenLayersTest, TheFirstStartAsksForConsentInAGamePopup) {

@@ -626,7 +626,7 @@ void DeckDetailPanel(GameObject* layer) {
 
 // The advertising consent question of the first start, as a popup of the game over everything.
 GameObject* ConsentQuestion() {
-    GameObject* canvas = UiKit::Canvas("ConsentQuestion", 40);
+    GameObject* canvas = UiKit::Canvas("ConsentQuestion", UiKit::Layer::kConsent);
     UiKit::Dim(canvas);
     UiKit::PanelImage(canvas, "Panel", UiArt::PanelStyle::Window, {0.f, 0.f}, {540.f, 280.f});
     Label(canvas, "Message", platform::AdConsent::kQuestionText, 26, {0.f, 45.f}, {480.f, 110.f}, TextAnchor::MiddleCenter, kCream);
@@ -644,7 +644,7 @@ void BuildGameScreens() {
     platform::AdConsent::SetQuestionMaker(ConsentQuestion);
     if (!engine::ui::EventSystem::current() && !GameObject::Find("EventSystem")) engine::ui::MakeEventSystem();
 
-    GameObject* canvas = UiKit::Canvas("GameCanvas", 0);
+    GameObject* canvas = UiKit::Canvas("GameCanvas", UiKit::Layer::kTable);
     UiKit::Image(canvas, "Felt", UiKit::Felt(), {}, {}, Color::White(), false)->rectTransform();
     if (auto* felt = canvas->transform().Find("Felt")) engine::ui::Stretch(*dynamic_cast<engine::RectTransform*>(felt));
     UiKit::PanelImage(canvas, "CapturedBack", UiArt::PanelStyle::Slot, {528.f, 0.f}, {236.f, 712.f}, false)->color = Color(1.f, 1.f, 1.f, 0.35f);
@@ -660,7 +660,7 @@ void BuildGameScreens() {
     BoardButtons(canvas);
     PlayMenu(canvas);
 
-    GameObject* layer = UiKit::Canvas("PopupCanvas", 10);
+    GameObject* layer = UiKit::Canvas("PopupCanvas", UiKit::Layer::kPopups);
     auto* manager = layer->AddComponent<UIPopupManager>();
     DeckDetailPanel(layer);
     ChoicePopups(layer);

@@ -242,10 +242,10 @@ void BuildSideScreens() {
     if (!engine::SceneManager::FindObjectOfType<Tamri::FrameRateManager>())
         GameObject::Create("FrameRateManager")->AddComponent<Tamri::FrameRateManager>();
 
-    GameObject* effects = UiKit::Canvas("EffectCanvas", 4);
+    GameObject* effects = UiKit::Canvas("EffectCanvas", UiKit::Layer::kEffects);
     BuildScreenEffects(effects);
 
-    GameObject* options = UiKit::Canvas("OptionCanvas", 6);
+    GameObject* options = UiKit::Canvas("OptionCanvas", UiKit::Layer::kOptions);
     BuildOptions(options);
     BuildRecords(options);
 }

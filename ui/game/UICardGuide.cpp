@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/ui/Canvas.h"
 #include "engine/ui/RectUtil.h"
 #include "framework/EventEx.h"
 #include "game/PlayBoard.h"
@@ -81,7 +82,15 @@ CardGuide* UICardGuide::MakeFor(Card& card) {
     using UiKit::Image;
     using UiKit::Label;
     engine::GameObject* root = UiKit::Stretched(&card.gameObject(), "Guide");
+    // Its own canvas orders the overlays by the cards' places in the hand, above the table and
+    // below the effects and popups; taps go through to the card.
+    auto* canvas = root->AddComponent<engine::ui::Canvas>();
+    canvas->overrideSorting = true;
+    canvas->sortingOrder = UiKit::Layer::kCardHints;
+    canvas->raycasting = false;
     auto* guide = root->AddComponent<UICardGuide>();
+    guide->m_canvas = canvas;
+    guide->m_iBaseSortOrder = UiKit::Layer::kCardHints;
     guide->m_objGuideRoot = root;
 
     auto tag = [](engine::GameObject* parent, const char* text, Color color) {
