@@ -1,5 +1,7 @@
 #include "ui/game/GameScreens.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "game/CardOpenSpace.h"
 #include "game/Defines.h"
 #include "game/PlayBoard.h"
+#include "game/RulesData.h"
 #include "game/UserDeck.h"
 #include "game/UserHand.h"
 #include "platform/AdNetwork.h"
@@ -604,6 +607,44 @@ void FrameworkPopups(GameObject* layer) {
     }
 }
 
+// One row of the detail panel: the text on the left, the group's cards in a row on the right,
+// closer together when there are many.
+CalculatorText DetailRow(GameObject* root, float y) {
+    CalculatorText row;
+    engine::Ref<engine::ui::Text> text(Label(root, "Row", "", 22, {-80.f, y}, {200.f, 36.f}, TextAnchor::MiddleLeft, kCream));
+    constexpr float kWidth = 270.f, kCardW = 22.f, kCardH = 35.f;
+    engine::Ref<GameObject> cards(UiKit::Node(root, "Cards", {155.f, y}, {kWidth, kCardH}));
+    row.m_txtDescription = [text](const std::string& s) {
+        if (engine::ui::Text* t = text.get()) t->text = s;
+    };
+    row.m_clearChildren = [cards] {
+        if (GameObject* c = cards.get())
+            for (engine::Transform* ch : c->transform().children()) engine::Destroy(&ch->gameObject());
+    };
+    row.m_createChild = [cards](const std::string& face) {
+        GameObject* c = cards.get();
+        if (!c) return;
+        // A face is named after its card: "card_" and the card's ID.
+        int id = 0;
+        if (face.rfind("card_", 0) == 0) id = std::atoi(face.c_str() + 5);
+        const Card* prefab = RulesData::GetPrefab(id);
+        if (!prefab) return;
+        int n = 0;
+        for (engine::Transform* ch : c->transform().children())
+            if (!ch->gameObject().isDestroying()) ++n;
+        UiKit::Image(c, "Card", UiKit::CardFace(id, prefab->peeScore()), {}, {kCardW, kCardH}, Color::White(), false);
+        // Lay the row out again: from the left edge, overlapping once the row is full.
+        ++n;
+        const float step = n > 1 ? std::min(kCardW + 3.f, (kWidth - kCardW) / static_cast<float>(n - 1)) : 0.f;
+        int i = 0;
+        for (engine::Transform* ch : c->transform().children()) {
+            if (ch->gameObject().isDestroying()) continue;
+            ch->SetLocalPosition(glm::vec3(-kWidth * 0.5f + kCardW * 0.5f + step * static_cast<float>(i++), 0.f, 0.f));
+        }
+    };
+    return row;
+}
+
 void DeckDetailPanel(GameObject* layer) {
     GameObject* holder = Holder(layer, "DeckDetail");
     auto* d = holder->AddComponent<UIDeckDetail>();
@@ -612,11 +653,11 @@ void DeckDetailPanel(GameObject* layer) {
     UiKit::BackKeyCloses(root, Call(d, &UIDeckDetail::OnClickClose));
     d->m_txtTitle = Title(root, "", 170.f, 30);
     const char* names[4] = {"광", "열끗", "띠", "피"};
-    engine::Ref<engine::ui::Text>* rows[4] = {&d->m_calcTextGwang, &d->m_calcTextMung, &d->m_calcTextDdee, &d->m_calcTextPee};
+    CalculatorText* rows[4] = {&d->m_calcTextGwang, &d->m_calcTextMung, &d->m_calcTextDdee, &d->m_calcTextPee};
     for (int i = 0; i < 4; ++i) {
         const float y = 110.f - 42.f * static_cast<float>(i);
         Label(root, "Name", names[i], 22, {-230.f, y}, {90.f, 36.f}, TextAnchor::MiddleLeft, kGold, true);
-        *rows[i] = Label(root, "Row", "", 22, {40.f, y}, {440.f, 36.f}, TextAnchor::MiddleLeft, kCream);
+        *rows[i] = DetailRow(root, y);
     }
     d->m_txtExtraCombi = Label(root, "Extra", "", 20, {0.f, -70.f}, {560.f, 30.f}, TextAnchor::MiddleCenter, kCream);
     d->m_txtEnemyBak = Label(root, "Bak", "", 20, {0.f, -102.f}, {560.f, 30.f}, TextAnchor::MiddleCenter, Color::Bytes(255, 150, 120));

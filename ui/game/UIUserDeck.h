@@ -11,6 +11,7 @@
 #include "framework/EventEx.h"
 #include "framework/ObservableTypes.h"
 #include "framework/TimeManager.h"
+#include "game/Calculator.h"
 #include "game/PlaySpeed.h"
 
 namespace Pelmora {
@@ -58,9 +59,8 @@ class UIDeckDetail : public engine::Component {
 public:
     engine::Ref<engine::GameObject> m_objRoot;
     engine::Ref<engine::ui::Text> m_txtTitle;
-    // One row per card group: the group's text (the cards are shown by the row itself).
-    engine::Ref<engine::ui::Text> m_calcTextGwang, m_calcTextMung, m_calcTextDdee, m_calcTextPee;
-    engine::Ref<engine::GameObject> m_rowGwang, m_rowMung, m_rowDdee, m_rowPee;
+    // One row per card group: the group's cards and its text.
+    CalculatorText m_calcTextGwang, m_calcTextMung, m_calcTextDdee, m_calcTextPee;
     engine::Ref<engine::ui::Text> m_txtExtraCombi, m_txtEnemyBak, m_txtScore;
     bool m_bShow = false;
     Tamri::TimeManager::PauseHandler m_pauseHandler;

@@ -1,0 +1,215 @@
+// The game's popups on the real screens, driven by the events the board and the flow raise: the
+// draw and ppeok notices, the super-bet offer, the result screens' modes, bankruptcy, level-up,
+// the video cool-down notice, and the small money items.
+#include "tests/ui/test_screen_fixture.h"
+
+#include "engine/ui/Text.h"
+#include "game/Defines.h"
+#include "game/Calculator.h"
+#include "game/Level.h"
+#include "game/ResultInfo.h"
+#include "services/UIButtonRV.h"
+#include "ui/game/UIGamePopups.h"
+#include "ui/game/UIUserDeck.h"
+
+namespace screentest {
+namespace {
+
+using Text = Defines::Text;
+
+std::string TextOf(const std::string& path) {
+    const auto slash = path.find('/');
+    engine::GameObject* go = engine::GameObject::Find(path.substr(0, slash));
+    if (go && slash != std::string::npos) {
+        engine::Transform* t = go->transform().Find(path.substr(slash + 1));
+        go = t ? &t->gameObject() : nullptr;
+    }
+    auto* t = go ? go->GetComponent<engine::ui::Text>() : nullptr;
+    return t ? t->text : std::string("<no text at " + path + ">");
+}
+
+// The draw popup names the replayed hand's multiplier; the first-round ppeok popup shows the
+// payment with its sign; OK runs the board's confirm.
+TEST_F(ScreenTest, DrawAndPpeokNoticesShowTheirNumbers) {
+    Start();
+    int confirmed = 0;
+    const Tamri::EventEx::On<> confirm([&] { ++confirmed; });
+    for (int count : {0, 1}) {
+        SCOPED_TRACE(count);
+        PlayBoard::nagariCount().Value(count);
+        PlayBoard::onDraw.Call(confirm);
+        ASSERT_TRUE(Shown("PopupCanvas/PopupOk/Root"));
+        EXPECT_EQ(TextOf("PopupCanvas/PopupOk/Root/Message"),
+                  Text::Format(Text::DRAW_POPUP_MESSAGE_FORMAT, {std::to_string(2 * count + 2)}));
+        ASSERT_TRUE(Tap(Find("PopupCanvas/PopupOk/Root/Ok")));
+    }
+    EXPECT_EQ(confirmed, 2);
+    for (int64_t money : {int64_t{70}, int64_t{-70}}) {
+        SCOPED_TRACE(money);
+        PlayBoard::onFirstShit.Call(money, confirm);
+        ASSERT_TRUE(Shown("PopupCanvas/PopupOkMoney/Root"));
+        const std::string shown = TextOf("PopupCanvas/PopupOkMoney/Root/Money");
+        EXPECT_EQ(shown, Text::GetEarnMoney(money));
+        EXPECT_EQ(shown.front(), money > 0 ? '+' : '-');
+        ASSERT_TRUE(Tap(Find("PopupCanvas/PopupOkMoney/Root/Ok")));
+    }
+    EXPECT_EQ(confirmed, 4);
+}
+
+// The super-bet offer shows the multiplier and ten times it; Pass starts the hand with the offer.
+TEST_F(ScreenTest, SuperBetOfferShowsBothMultipliersAndPassStartsTheHand) {
+    Start();
+    PlayManager::s_iSuperBetMulti = 4;
+    PlayManager::onSuperBet.Call(4, 10);
+    ASSERT_TRUE(Shown("PopupCanvas/PopupSuperBet/Root"));
+    EXPECT_EQ(TextOf("PopupCanvas/PopupSuperBet/Root/Multi"), "4" + Text::MULTIPLIER);
+    EXPECT_EQ(TextOf("PopupCanvas/PopupSuperBet/Root/Multi10"), "40" + Text::MULTIPLIER);
+    EXPECT_TRUE(Shown("PopupCanvas/PopupSuperBet/Root/Video/Button"));
+    ASSERT_TRUE(Tap(Find("PopupCanvas/PopupSuperBet/Root/Pass")));
+    EXPECT_FALSE(Shown("PopupCanvas/PopupSuperBet/Root"));
+    ASSERT_TRUE(RunUntil([] { return PlayBoard::isPlaying(); }));
+    EXPECT_EQ(PlayBoard::superBetMultiplier().Value(), 4);
+}
+
+// The lose screen offers the loss video only after a big loss while money is left.
+TEST_F(ScreenTest, LoseScreenModeFollowsTheLossAndTheMoneyLeft) {
+    Start();
+    struct Case { int score, multiplier; int64_t moneyLeft; bool recover; };
+    for (const Case& c : {Case{1000, 1, 5000, true}, Case{999, 1, 5000, false}, Case{500, 2, 5000, true}, Case{1000, 1, 0, false}}) {
+        SCOPED_TRACE(std::to_string(c.score) + " x " + std::to_string(c.multiplier) + ", left " + std::to_string(c.moneyLeft));
+        PlayManager::playerMoney().Value(c.moneyLeft);
+        PlayBoard::onPlayerLose.Call(ResultInfo(false, c.score, c.multiplier, 10, 1234));
+        ASSERT_TRUE(Shown("PopupCanvas/ResultLose/Root"));
+        EXPECT_EQ(Shown("PopupCanvas/ResultLose/Root/Recover"), c.recover);
+        EXPECT_EQ(Shown("PopupCanvas/ResultLose/Root/Lotto"), !c.recover);
+        EXPECT_EQ(TextOf("PopupCanvas/ResultLose/Root/Money"), Text::GetEarnMoney(-1234));
+    }
+}
+
+// The win screen opens after its effect; its video is offered except in a super-bet hand, and
+// a small win shows the plain score and no share button.
+TEST_F(ScreenTest, WinScreenOffersItsVideoOutsideSuperBetHands) {
+    Start();
+    for (int superBet : {1, 3}) {
+        SCOPED_TRACE(superBet);
+        PlayBoard::superBetMultiplier().Value(superBet);
+        PlayBoard::onPlayerWin.Call(ResultInfo(true, 7, 1, 10, 70));
+        EXPECT_FALSE(Shown("PopupCanvas/ResultWin/Root"));   // the win effect plays first
+        ASSERT_TRUE(RunUntil([this] { return Shown("PopupCanvas/ResultWin/Root"); }, 600));
+        EXPECT_EQ(Shown("PopupCanvas/ResultWin/Root/Video"), superBet == 1);
+        EXPECT_FALSE(Shown("PopupCanvas/ResultWin/Root/Share"));
+        EXPECT_EQ(TextOf("PopupCanvas/ResultWin/Root/Score"), Text::GetScore(7, 1));
+        auto* win = engine::SceneManager::FindObjectOfType<UIResultWin>();
+        ASSERT_NE(win, nullptr);
+        win->Close();
+    }
+}
+
+// Bankruptcy: a player who held less than the restore money gets it at once without the popup;
+// one who held more is asked, with both amounts in the message.
+TEST_F(ScreenTest, BankruptcyAsksOnlyWhenTheVideoWouldGiveMore) {
+    Start();
+    const int64_t restore = PlayManager::defaultGameMoney();
+    PlayManager::playerMoney().Value(restore - 20);
+    PlayManager::playerMoney().Value(0);
+    PlayManager::onUserBankruptcy.Call();
+    EXPECT_FALSE(Shown("PopupCanvas/PopupBankruptcy/Root"));
+    EXPECT_EQ(PlayManager::playerMoney().Value(), restore);
+
+    PlayManager::playerMoney().Value(5000);
+    PlayManager::playerMoney().Value(0);
+    PlayManager::onUserBankruptcy.Call();
+    ASSERT_TRUE(Shown("PopupCanvas/PopupBankruptcy/Root"));
+    EXPECT_EQ(TextOf("PopupCanvas/PopupBankruptcy/Root/Message"),
+              Text::Format(Text::BANKRUPTCY_MESSAGE_FORMAT, {Text::GetMoneyText(5000), Text::GetMoneyText(restore)}));
+    EXPECT_TRUE(Shown("PopupCanvas/PopupBankruptcy/Root/Video/Button"));
+    // Money arriving closes it by itself.
+    PlayManager::playerMoney().Value(restore);
+    EXPECT_FALSE(Shown("PopupCanvas/PopupBankruptcy/Root"));
+}
+
+// Level-up: the new level's number, and the bet message only when the bet grows (otherwise the
+// previous message stays).
+TEST_F(ScreenTest, LevelUpShowsTheLevelAndTheBetMessageWhenTheBetGrows) {
+    Start();
+    const LevelPtr l1 = Level::GetLevelNoLimit(1), l2 = Level::GetLevelNoLimit(2);
+    ASSERT_TRUE(l1 && l2);
+    ASSERT_LT(l1->betMoney(), l2->betMoney());
+    int confirmed = 0;
+    PlayManager::onChangedLevel.Call(l1, l2, Tamri::EventEx::On<>([&] { ++confirmed; }));
+    ASSERT_TRUE(Shown("PopupCanvas/PopupLevelUp/Root"));
+    EXPECT_EQ(TextOf("PopupCanvas/PopupLevelUp/Root/Level"), "2");
+    const std::string grown = Text::Format(Text::BET_MONEY_MESSAGE_FORMAT, {Text::GetBetMoney(l2->betMoney())});
+    EXPECT_EQ(TextOf("PopupCanvas/PopupLevelUp/Root/Message"), grown);
+    ASSERT_TRUE(Tap(Find("PopupCanvas/PopupLevelUp/Root/Ok")));
+    EXPECT_EQ(confirmed, 1);
+
+    PlayManager::onChangedLevel.Call(l2, l2, Tamri::EventEx::On<>([&] { ++confirmed; }));
+    EXPECT_EQ(TextOf("PopupCanvas/PopupLevelUp/Root/Level"), "2");
+    EXPECT_EQ(TextOf("PopupCanvas/PopupLevelUp/Root/Message"), grown);
+}
+
+// The detail panel's rows show each group's cards beside its text.
+TEST_F(ScreenTest, DeckDetailRowsShowTheirCards) {
+    Start();
+    PlayBoard::SetAutoPlay(true);
+    ASSERT_TRUE(Tap(Find("GameCanvas/PlayMenu/Play")));
+    UserDeck* deck = board->playerDeck();
+    const Calculator* pee = deck->GetCalculator(Card::TYPE::PEE_A);
+    ASSERT_NE(pee, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return pee->cards() && pee->cards()->size() >= 2; }));
+    UIUserDeck::onDeckDetail.Call(deck);
+    ASSERT_TRUE(Shown("PopupCanvas/DeckDetail/Root"));
+    // The fourth row is the pee row.
+    engine::GameObject* root = Find("PopupCanvas/DeckDetail/Root");
+    std::vector<engine::Transform*> rows;
+    for (engine::Transform* ch : root->transform().children())
+        if (ch->gameObject().name() == "Cards") rows.push_back(ch);
+    ASSERT_EQ(rows.size(), 4u);
+    int shown = 0;
+    for (engine::Transform* ch : rows[3]->children()) shown += ch->gameObject().isDestroying() ? 0 : 1;
+    EXPECT_EQ(shown, static_cast<int>(pee->cards()->size()));
+    PlayBoard::SetAutoPlay(false);
+}
+
+// A video refused by the cool-down opens the notice with the seconds left.
+TEST_F(ScreenTest, CoolDownNoticeCountsTheSecondsLeft) {
+    Start();
+    const float now = static_cast<float>(engine::Time::realtimeSinceStartup());
+    Tamri::ADX::UIButtonRV::onLimitRewardedTime.Call(1, now + 3.f);
+    Frame();
+    ASSERT_TRUE(Shown("PopupCanvas/PopupRvLimit/Root"));
+    const std::string first = TextOf("PopupCanvas/PopupRvLimit/Root/RemainTime");
+    EXPECT_FALSE(first.empty());
+    Frame(70);
+    EXPECT_NE(TextOf("PopupCanvas/PopupRvLimit/Root/RemainTime"), first);
+    ASSERT_TRUE(Tap(Find("PopupCanvas/PopupRvLimit/Root/Ok")));
+    EXPECT_FALSE(Shown("PopupCanvas/PopupRvLimit/Root"));
+    Tamri::ADX::UIButtonRV::ResetForTests();
+}
+
+// The two money items the game does not place: the not-enough-money popup opens on its request
+// with the title, and a lotto item names its prize in Korean units.
+TEST_F(ScreenTest, NotEnoughMoneyAndLottoItem) {
+    Start();
+    engine::GameObject* go = engine::GameObject::Create("NotEnough");
+    auto* popup = go->AddComponent<UIPopupNotEnoughMoney>();
+    engine::GameObject* root = engine::GameObject::Create("Root", &go->transform());
+    root->SetActive(false);
+    popup->m_objRoot = root;
+    popup->m_txtTitle = engine::GameObject::Create("Title", &root->transform())->AddComponent<engine::ui::Text>();
+    Frame();
+    CommonUI::CheckUserMoney(PlayManager::playerMoney().Value() + 1, {});
+    EXPECT_TRUE(popup->isOpend());
+    EXPECT_EQ(popup->m_txtTitle->text, Text::NOT_ENOUGH_USER_MONEY);
+
+    auto* item = engine::GameObject::Create("Lotto")->AddComponent<UILottoItem>();
+    item->m_txtName = engine::GameObject::Create("Name", &item->transform())->AddComponent<engine::ui::Text>();
+    item->m_objSelected = engine::GameObject::Create("Selected", &item->transform());
+    item->Initialize(10000);
+    EXPECT_EQ(item->m_txtName->text, "1만" + Text::CURRENCY);
+    EXPECT_FALSE(item->m_objSelected->activeSelf());
+}
+
+} // namespace
+} // namespace screentest
