@@ -25,6 +25,7 @@
 #include "framework/TimeManager.h"
 #include "game/Card.h"
 #include "game/CardDeck.h"
+#include "game/CardGroup.h"
 #include "game/Defines.h"
 #include "game/HandRunner.h"
 #include "game/Level.h"
@@ -400,6 +401,14 @@ bool HumansTurn() {
            b->playerHand()->cardCount() > 0 && !b->playerHand()->cards().front()->isMoving();
 }
 
+int Captured(const UserDeck* deck) {
+    int n = 0;
+    if (deck)
+        for (const auto& g : deck->groups())
+            if (const CardGroup* group = g.get()) n += group->cardCount();
+    return n;
+}
+
 template<class T>
 T* Popup() {
     return engine::SceneManager::FindObjectOfType<T>();
@@ -469,8 +478,17 @@ const std::vector<State>& States() {
              UICardGuide::SetShowProbability(true);
              return true;
          }},
-        {"go_stop", [] {
+        {"hand_late", [] {
+             // Some turns later, with cards captured on both sides: auto play takes the turns.
              UICardGuide::SetShowProbability(false);
+             PlayBoard* b = PlayBoard::instance();
+             if (!b) return false;
+             PlayBoard::SetAutoPlay(true);
+             RunUntil([b] { return Captured(b->playerDeck()) >= 4 && Captured(b->enemyDeck()) >= 4; }, 30000);
+             PlayBoard::SetAutoPlay(false);
+             return RunUntil(HumansTurn, 20000);
+         }},
+        {"go_stop", [] {
              PlayBoard* b = PlayBoard::instance();
              auto* p = Popup<UIPopupGoStop>();
              if (!b || !p) return false;
