@@ -3,11 +3,15 @@
 // ad network loads at once and its sponsor screen lasts no time.
 #include <gtest/gtest.h>
 
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -23,6 +27,8 @@
 #include "engine/Scene.h"
 #include "engine/Time.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Screenshot.h"
 #include "engine/ui/Text.h"
 #include "framework/NetworkStatus.h"
 #include "framework/TimeManager.h"
@@ -32,8 +38,10 @@
 #include "game/PlayManager.h"
 #include "platform/AdNetwork.h"
 #include "platform/Files.h"
+#include "platform/GamesService.h"
 #include "platform/Settings.h"
 #include "services/AdManager.h"
+#include "services/PrizeManager.h"
 #include "services/UIButtonRV.h"
 #include "ui/game/UICardGuide.h"
 #include "ui/game/UIGamePopups.h"
@@ -315,6 +323,89 @@ TEST_F(MainSceneTest, TheTimeOutPausesOnlyDuringAHand) {
     ASSERT_TRUE(Press("PopupCanvas/PopupPause/Root/Resume"));
     Frame();
     EXPECT_FALSE(Shown("PopupCanvas/PopupPause/Root"));
+}
+
+// The prize draw's winner form on the real screens: nothing is sent before the terms are accepted
+// and every field is filled; then the answer is posted once.
+TEST_F(MainSceneTest, PrizeWinnerFormPostsOnlyAfterTheTermsAreAccepted) {
+    httplib::Server server;
+    std::mutex mutex;
+    std::vector<std::string> posts;
+    std::string config = "{}", png;
+    server.Get("/config", [&](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard<std::mutex> lock(mutex);
+        res.set_content(config, "application/json");
+    });
+    server.Get("/img.png", [&](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard<std::mutex> lock(mutex);
+        res.set_content(png, "image/png");
+    });
+    server.Post("/winner", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard<std::mutex> lock(mutex);
+        posts.push_back(req.body);
+        res.status = 200;
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread thread([&] { server.listen_after_bind(); });
+    struct Stop {
+        httplib::Server& s;
+        std::thread& t;
+        ~Stop() {
+            s.stop();
+            if (t.joinable()) t.join();
+        }
+    } stop{server, thread};
+    const std::string base = "http://127.0.0.1:" + std::to_string(port);
+    {
+        const std::string path = m_dir + "/pixel.png";
+        engine::ui::SavePNG(engine::ui::PixelBuffer(2, 2, 0xFF00FF00u), path);
+        std::lock_guard<std::mutex> lock(mutex);
+        png = *platform::Files::ReadAll(path);
+        const nlohmann::json item = {{"name", "Pelmora"}, {"eventName", "봄"}, {"version", 3}, {"imageUrl", base + "/img.png"},
+                                     {"urlGoogleForm_Winner", base + "/winner"}, {"urlUserNumber_Winner", "wid"},
+                                     {"urlName_Winner", "name"}, {"urlPhoneNumber_Winner", "phone"},
+                                     {"urlEmailAddress_Winner", "mail"}, {"urlRejection_Winner", "no"},
+                                     {"winnerPopupTitle", "당첨"}, {"enable_Winner", true}};
+        config = nlohmann::json{{"items", {item}}}.dump();
+    }
+    Start(R"(, "PRIZE_CONFIG_URL": ")" + base + R"(/config")");
+    auto* prize = Tamri::PrizeManager::instance();
+    ASSERT_NE(prize, nullptr);
+    ASSERT_TRUE(WaitFor([] { return Tamri::PrizeManager::s_PrizeInfo.enable_Winner; }, 3000));
+    prize->m_Winners = {platform::GamesService::Instance().playerId()};
+    prize->RequestShowNotice();
+    ASSERT_TRUE(WaitFor([] { return Shown("PopupCanvas/PrizeWinner/Root"); }, 3000));
+    EXPECT_EQ(Text("PopupCanvas/PrizeWinner/Root/Title"), "당첨");
+
+    auto field = [](const char* name) { return Find(std::string("PopupCanvas/PrizeWinner/Root/") + name)->GetComponent<engine::ui::InputField>(); };
+    field("Name")->SetText("홍길동");
+    field("Phone")->SetText("01012345678");
+    Frame(2);
+    ASSERT_TRUE(Press("PopupCanvas/PrizeWinner/Root/Confirm"));   // terms not accepted
+    EXPECT_TRUE(Shown("PopupCanvas/PopupOk/Root"));
+    EXPECT_EQ(Text("PopupCanvas/PopupOk/Root/Message"), Tamri::PrizeManager::NOTICE_AGREE);
+    ASSERT_TRUE(Press("PopupCanvas/PopupOk/Root/Ok"));
+    ASSERT_TRUE(Press("PopupCanvas/PrizeWinner/Root/Agree"));
+    EXPECT_TRUE(Shown("PopupCanvas/PrizeWinner/Root/Agree/Ok"));
+    ASSERT_TRUE(Press("PopupCanvas/PrizeWinner/Root/Confirm"));   // the e-mail is missing
+    EXPECT_EQ(Text("PopupCanvas/PopupOk/Root/Message"), Tamri::PrizeManager::NOTICE_FILL_ALL);
+    ASSERT_TRUE(Press("PopupCanvas/PopupOk/Root/Ok"));
+    WaitFor([] { return false; }, 20);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_TRUE(posts.empty());
+    }
+    field("Email")->SetText("hong@example.com");
+    ASSERT_TRUE(Press("PopupCanvas/PrizeWinner/Root/Confirm"));
+    EXPECT_FALSE(Shown("PopupCanvas/PrizeWinner/Root"));
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return !posts.empty();
+    }, 3000));
+    WaitFor([] { return false; }, 20);
+    std::lock_guard<std::mutex> lock(mutex);
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_NE(posts[0].find("phone=01012345678"), std::string::npos) << posts[0];
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include "engine/ui/Build.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/RectUtil.h"
 #include "game/CardDeck.h"
 #include "game/CardGroup.h"
@@ -20,6 +22,7 @@
 #include "game/UserDeck.h"
 #include "game/UserHand.h"
 #include "platform/AdNetwork.h"
+#include "services/PrizeManager.h"
 #include "services/UIButtonRV.h"
 #include "services/UIButtonShare.h"
 #include "ui/framework/UIPopupOk.h"
@@ -548,6 +551,94 @@ void MoneyPopups(GameObject* layer) {
     }
 }
 
+// A one-line entry on a light slot, with a grey hint while it is empty.
+engine::ui::InputField* InputBox(GameObject* parent, const std::string& name, const std::string& hint, glm::vec2 pos, glm::vec2 size,
+                                 engine::ui::InputField::ContentType type) {
+    auto* back = UiKit::PanelImage(parent, name, UiArt::PanelStyle::Slot, pos, size, true);
+    GameObject* go = &back->gameObject();
+    auto* field = go->AddComponent<engine::ui::InputField>();
+    field->targetGraphic = back;
+    field->contentType = type;
+    field->characterLimit = 64;
+    field->textComponent = Label(go, "Text", "", 20, {0.f, 0.f}, {size.x - 20.f, size.y - 8.f}, TextAnchor::MiddleLeft, Color::White());
+    field->placeholder = Label(go, "Hint", hint, 20, {0.f, 0.f}, {size.x - 20.f, size.y - 8.f}, TextAnchor::MiddleLeft,
+                               Color(1.f, 1.f, 1.f, 0.55f));
+    return field;
+}
+
+// The prize draw's faces: its notice, the winner's form (name, phone, e-mail, the terms box and
+// their link) and the entry toast. Without them the component would enter the player unseen.
+void PrizePopups(GameObject* layer) {
+    engine::GameObject* managerObj = GameObject::Find("PrizeManager");
+    auto* m = managerObj ? managerObj->GetComponent<Tamri::PrizeManager>() : nullptr;
+    if (!m) return;
+    engine::Ref<Tamri::PrizeManager> ref(m);
+    auto call = [ref](void (Tamri::PrizeManager::*fn)()) {
+        return [ref, fn] {
+            if (Tamri::PrizeManager* p = ref.get()) (p->*fn)();
+        };
+    };
+    {
+        GameObject* holder = Holder(layer, "PrizeNotice");
+        GameObject* root = PopupRoot(holder, {600.f, 520.f});
+        m->NoticePopupObj = root;
+        GameObject* picture = UiKit::Node(root, "Picture", {0.f, 110.f}, {520.f, 180.f});
+        auto* raw = picture->AddComponent<engine::ui::RawImage>();
+        raw->raycastTarget = false;
+        raw->enabled(false);
+        m->ImgNotice = raw;
+        m->NoticeTitleText = Title(root, "", 228.f, 30);
+        m->NoticeMessageText = Label(root, "Message", "", 22, {0.f, -20.f}, {540.f, 60.f}, TextAnchor::MiddleCenter, kCream);
+        m->NoticeExplanationText = Label(root, "Explanation", "", 17, {0.f, -90.f}, {540.f, 70.f}, TextAnchor::MiddleCenter, kCream);
+        auto* go = UiKit::Button(root, "Event", "", {-110.f, -200.f}, {200.f, 56.f}, BC::Red, call(&Tamri::PrizeManager::OnClickEvent), 22);
+        m->NoticeButtonText = go->gameObject().GetComponentInChildren<engine::ui::Text>();
+        UiKit::Button(root, "Close", "닫기", {110.f, -200.f}, {170.f, 56.f}, BC::Gray, call(&Tamri::PrizeManager::OnClickNoticeClose), 22);
+    }
+    {
+        GameObject* holder = Holder(layer, "PrizeWinner");
+        GameObject* root = PopupRoot(holder, {620.f, 600.f});
+        m->WinnerPopupObj = root;
+        GameObject* picture = UiKit::Node(root, "Picture", {0.f, 200.f}, {400.f, 110.f});
+        auto* raw = picture->AddComponent<engine::ui::RawImage>();
+        raw->raycastTarget = false;
+        raw->enabled(false);
+        m->ImgWinner = raw;
+        m->WinnerTitleText = Title(root, "", 272.f, 28);
+        m->WinnerMessageText = Label(root, "Message", "", 20, {0.f, 120.f}, {560.f, 40.f}, TextAnchor::MiddleCenter, kCream);
+        m->WinnerExplanationText = Label(root, "Explanation", "", 16, {0.f, 80.f}, {560.f, 40.f}, TextAnchor::MiddleCenter, kCream);
+        using CT = engine::ui::InputField::ContentType;
+        m->NameInputField = InputBox(root, "Name", "이름", {0.f, 30.f}, {420.f, 44.f}, CT::Standard);
+        m->PhoneNumberInputField = InputBox(root, "Phone", "전화번호", {0.f, -22.f}, {420.f, 44.f}, CT::IntegerNumber);
+        m->EmailInputField = InputBox(root, "Email", "이메일", {0.f, -74.f}, {420.f, 44.f}, CT::EmailAddress);
+        // The terms box: a press flips it; the link next to it opens the terms.
+        auto* box = UiKit::Button(root, "Agree", "", {-190.f, -132.f}, {40.f, 40.f}, BC::Gray, call(&Tamri::PrizeManager::OnClickCheckBox_Agree), 18);
+        GameObject* boxObj = &box->gameObject();
+        m->AgreeCheckBox_Empty = &UiKit::Image(boxObj, "Empty", UiKit::Frame(0xffffffff, 3), {}, {30.f, 30.f})->gameObject();
+        m->AgreeCheckBox_OK = &UiKit::Image(boxObj, "Ok", UiKit::Badge(26, 0xff43a047), {}, {26.f, 26.f})->gameObject();
+        m->AgreeCheckBox_OK->SetActive(false);
+        Label(root, "AgreeText", "개인정보 수집 및 이용에 동의합니다", 18, {20.f, -132.f}, {340.f, 34.f}, TextAnchor::MiddleLeft, kCream);
+        GameObject* link = &UiKit::Button(root, "Terms", "약관", {240.f, -132.f}, {80.f, 36.f}, BC::Blue, {}, 16)->gameObject();
+        m->ButtonLink_Agree = link->AddComponent<Tamri::UIButtonLink>();
+        UiKit::Button(root, "Confirm", "보내기", {-110.f, -220.f}, {190.f, 58.f}, BC::Red, call(&Tamri::PrizeManager::OnClickConfirmWinner), 22);
+        UiKit::Button(root, "Reject", "받지 않기", {110.f, -220.f}, {190.f, 58.f}, BC::Gray, call(&Tamri::PrizeManager::OnClickRejectWinner), 22);
+    }
+    {
+        // The toast: at the top of the screen for three seconds, then it fades away.
+        GameObject* toast = &UiKit::PanelImage(layer, "PrizeToast", UiArt::PanelStyle::Dark, {0.f, 300.f}, {720.f, 56.f}, false)->gameObject();
+        auto* noti = toast->AddComponent<Tamri::PrizeNoti>();
+        noti->Message = Label(toast, "Message", "", 20, {0.f, 0.f}, {690.f, 44.f}, TextAnchor::MiddleCenter, kCream);
+        toast->AddComponent<engine::ui::CanvasGroup>();
+        auto clip = std::make_shared<engine::ui::AnimationClip>();
+        clip->name = "Toast";
+        clip->tracks.push_back({"", engine::ui::AnimProperty::CanvasGroupAlpha,
+                                engine::ui::AnimationCurve::Keys({{0.f, 0.f}, {0.2f, 1.f}, {3.f, 1.f}, {3.5f, 0.f}})});
+        clip->tracks.push_back({"", engine::ui::AnimProperty::Active, engine::ui::AnimationCurve::Keys({{0.f, 1.f}, {3.5f, 1.f}, {3.51f, 0.f}})});
+        toast->AddComponent<engine::ui::Animator>()->SetController(engine::ui::AnimatorController::PlayOnEnable(clip));
+        toast->SetActive(false);
+        m->PrizeNoti = noti;
+    }
+}
+
 // The pause on the clock's time-out during a hand: game time stands until the player goes on.
 void PausePopup(GameObject* layer) {
     GameObject* holder = Holder(layer, "PopupPause");
@@ -712,6 +803,7 @@ void BuildGameScreens() {
     FrameworkPopups(layer);
     RvLimitPopup(layer);
     PausePopup(layer);
+    PrizePopups(layer);
     manager->m_uiPopupOk = TextPopup<UIPopupOk>(layer, "PopupOk", false, false);
     manager->m_uiPopupOkMoney = TextPopup<UIPopupOkMoney>(layer, "PopupOkMoney", false, true);
     manager->m_uiSpecialPopupOkMoney = TextPopup<UIPopupOkMoney>(layer, "PopupSpecialOkMoney", false, true);
