@@ -486,7 +486,15 @@ const std::vector<State>& States() {
              PlayBoard::SetAutoPlay(true);
              RunUntil([b] { return Captured(b->playerDeck()) >= 4 && Captured(b->enemyDeck()) >= 4; }, 30000);
              PlayBoard::SetAutoPlay(false);
-             return RunUntil(HumansTurn, 20000);
+             // A throw the computer had begun for the player may still land: wait until the
+             // player's turn holds still for three seconds.
+             for (int tries = 0; tries < 10; ++tries) {
+                 if (!RunUntil(HumansTurn, 20000)) return false;
+                 const int cards = b->playerHand()->cardCount();
+                 Step(180);
+                 if (HumansTurn() && b->playerHand()->cardCount() == cards) return true;
+             }
+             return false;
          }},
         {"go_stop", [] {
              PlayBoard* b = PlayBoard::instance();
@@ -555,6 +563,8 @@ const std::vector<State>& States() {
              CardList cards = FirstCards(1);
              if (!p || !b || cards.empty()) return false;
              p->OnAlertShake(b->playerHand(), cards.front().get());
+             // The alert throws its card when it ends; this one only shows.
+             p->m_cardShake = nullptr;
              return true;
          }},
         {"card_choice", [] {
