@@ -28,8 +28,10 @@
 #include "platform/GamesService.h"
 #include "platform/Settings.h"
 #include "services/AdManager.h"
+#include "services/CrossPromotion.h"
 #include "services/FirebaseConfig.h"
 #include "services/FirebaseManager.h"
+#include "services/PrizeManager.h"
 #include "services/UIButtonRV.h"
 #include "services/UIRequestReview.h"
 #include "ui/game/CommonUI.h"
@@ -56,6 +58,8 @@ void HandRunner::ResetGameState() {
     Tamri::AssetManager::ResetForTests();
     Tamri::BundleManager::ResetForTests();
     Tamri::UIRequestReview::ResetForTests();
+    Tamri::CrossPromotion::ResetForTests();
+    Tamri::PrizeManager::ResetForTests();
     CommonUI::ResetForTests();
     PlayManager::ResetStatics();
     PlayBoard::ResetStatics();

@@ -27,6 +27,7 @@
 #include "engine/Scene.h"
 #include "engine/Time.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/Animator.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Screenshot.h"
 #include "engine/ui/Text.h"
@@ -41,6 +42,7 @@
 #include "platform/GamesService.h"
 #include "platform/Settings.h"
 #include "services/AdManager.h"
+#include "services/CrossPromotion.h"
 #include "services/PrizeManager.h"
 #include "services/UIButtonRV.h"
 #include "ui/game/UICardGuide.h"
@@ -406,6 +408,62 @@ TEST_F(MainSceneTest, PrizeWinnerFormPostsOnlyAfterTheTermsAreAccepted) {
     std::lock_guard<std::mutex> lock(mutex);
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_NE(posts[0].find("phone=01012345678"), std::string::npos) << posts[0];
+}
+
+// Cross-promotion on the real screens: on the first start of a day its popup opens with the
+// other game's picture, which starts the rating badge's animation; the play menu's banner of the
+// other game appears once its picture is there.
+TEST_F(MainSceneTest, CrossPromotionOpensItsPopupAndShowsTheBanner) {
+    httplib::Server server;
+    std::string png;
+    {
+        const std::string path = m_dir + "/pixel.png";
+        engine::ui::SavePNG(engine::ui::PixelBuffer(4, 2, 0xFF0000FFu), path);
+        png = *platform::Files::ReadAll(path);
+    }
+    std::string config;
+    server.Get("/config", [&](const httplib::Request&, httplib::Response& res) { res.set_content(config, "application/json"); });
+    server.Get("/img.png", [&](const httplib::Request&, httplib::Response& res) { res.set_content(png, "image/png"); });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    const std::string base = "http://127.0.0.1:" + std::to_string(port);
+    nlohmann::json self = {{"name", "Pelmora"}, {"enable_GooglePlay", true}, {"targetProductName_GooglePlay", "Orchard"}};
+    nlohmann::json other = {{"name", "Orchard"}, {"version", 1}, {"imageUrl", base + "/img.png"}, {"imageUrlBanner", base + "/img.png"},
+                            {"urlGooglePlay", "https://store.example/details?id=orchard"}};
+    config = nlohmann::json{{"items", {self, other}}}.dump();
+    std::thread thread([&] { server.listen_after_bind(); });
+    struct Stop {
+        httplib::Server& s;
+        std::thread& t;
+        ~Stop() {
+            s.stop();
+            if (t.joinable()) t.join();
+        }
+    } stop{server, thread};
+
+    Start(R"(, "CROSS_PROMOTION_CONFIG_URL": ")" + base + R"(/config")");
+    // A stand-in rating badge, to see its animation start.
+    auto* inGame = Find("GameCanvas")->GetComponent<Pelmora::UIInGame>();
+    ASSERT_NE(inGame, nullptr);
+    auto* badge = engine::GameObject::Create("Badge")->AddComponent<engine::ui::Animator>();
+    badge->SetEnabled(false);
+    inGame->m_uiHandle.m_aniGRAC = badge;
+    ASSERT_TRUE(WaitFor([] { return Shown("PopupCanvas/CrossPromotion/Root"); }, 3000));
+    ASSERT_TRUE(Press("PopupCanvas/CrossPromotion/Root/Close"));
+    EXPECT_FALSE(Shown("PopupCanvas/CrossPromotion/Root"));
+    // Opened again (the popup may have opened before the badge was in place).
+    auto* cross = Find("PopupCanvas/CrossPromotion")->GetComponent<Tamri::CrossPromotion>();
+    ASSERT_NE(cross, nullptr);
+    cross->ShowCrossPromotion();
+    ASSERT_TRUE(WaitFor([] { return Shown("PopupCanvas/CrossPromotion/Root"); }, 3000));
+    EXPECT_TRUE(badge->enabled());
+    ASSERT_TRUE(Press("PopupCanvas/CrossPromotion/Root/Close"));
+
+    // The banner under the play menu: re-chosen when the group is shown again.
+    engine::GameObject* group = Find("GameCanvas/PlayMenu/Firebase");
+    ASSERT_NE(group, nullptr);
+    group->SetActive(false);
+    group->SetActive(true);
+    EXPECT_TRUE(WaitFor([] { return Shown("GameCanvas/PlayMenu/Firebase/OtherGame"); }, 3000));
 }
 
 } // namespace

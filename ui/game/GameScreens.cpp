@@ -22,7 +22,10 @@
 #include "game/UserDeck.h"
 #include "game/UserHand.h"
 #include "platform/AdNetwork.h"
+#include "services/CrossPromotion.h"
 #include "services/PrizeManager.h"
+#include "services/ServiceUtil.h"
+#include "services/UIButtonOtherGame.h"
 #include "services/UIButtonRV.h"
 #include "services/UIButtonShare.h"
 #include "ui/framework/UIPopupOk.h"
@@ -315,6 +318,41 @@ void PlayMenu(GameObject* canvas) {
     Label(menu, "MoneyWord", "보유 금액", 16, {80.f, 54.f}, {200.f, 20.f}, TextAnchor::MiddleCenter, Color(1.f, 1.f, 1.f, 0.6f));
     UiKit::Button(menu, "Play", "게임 시작", {0.f, -60.f}, {240.f, 70.f}, BC::Red, Call(inGame, &UIInGame::OnClickPlay), 30);
     inGame->m_uiHandle.m_objPlayMenu = menu;
+
+    // The online services under the menu: a banner of another of our games, shown once the
+    // services are up and its picture has loaded.
+    GameObject* services = UiKit::Node(menu, "Firebase", {0.f, -200.f}, {320.f, 76.f});
+    GameObject* banner = UiKit::Node(services, "OtherGame", {0.f, 0.f}, {300.f, 70.f});
+    auto* picture = banner->AddComponent<engine::ui::RawImage>();
+    auto* link = banner->AddComponent<engine::ui::Button>();
+    link->targetGraphic = picture;
+    auto* other = services->AddComponent<Tamri::UIButtonOtherGame>();
+    other->m_objButton = banner;
+    other->m_imgCrossGame = picture;
+    other->m_btnCrossLink = link;
+    other->m_szSelfItemName = Tamri::ServiceUtil::ProductName();
+    banner->SetActive(false);
+    inGame->m_uiHandle.m_objFirebase = services;
+}
+
+// The cross-promotion popup: another of our games with its picture and a link to its store page.
+void CrossPromotionPopup(GameObject* layer) {
+    GameObject* holder = Holder(layer, "CrossPromotion");
+    auto* cross = holder->AddComponent<Tamri::CrossPromotion>();
+    GameObject* root = PopupRoot(holder, {600.f, 480.f});
+    cross->m_objPopup = root;
+    GameObject* picture = UiKit::Node(root, "Picture", {0.f, 60.f}, {540.f, 270.f});
+    auto* raw = picture->AddComponent<engine::ui::RawImage>();
+    raw->enabled(false);
+    cross->ImgCrossGame = raw;
+    auto* button = picture->AddComponent<engine::ui::Button>();
+    button->targetGraphic = raw;
+    cross->m_btnCrossLink = button;
+    cross->m_txtCrossGame = Title(root, "", 210.f, 30);
+    engine::Ref<Tamri::CrossPromotion> ref(cross);
+    UiKit::Button(root, "Close", "닫기", {0.f, -180.f}, {200.f, 58.f}, BC::Gray, [ref] {
+        if (ref) ref->OnClickClose();
+    }, 22);
 }
 
 // ---------------------------------------------------------------- popups
@@ -804,6 +842,7 @@ void BuildGameScreens() {
     RvLimitPopup(layer);
     PausePopup(layer);
     PrizePopups(layer);
+    CrossPromotionPopup(layer);
     manager->m_uiPopupOk = TextPopup<UIPopupOk>(layer, "PopupOk", false, false);
     manager->m_uiPopupOkMoney = TextPopup<UIPopupOkMoney>(layer, "PopupOkMoney", false, true);
     manager->m_uiSpecialPopupOkMoney = TextPopup<UIPopupOkMoney>(layer, "PopupSpecialOkMoney", false, true);

@@ -6,6 +6,7 @@
 #include "game/Defines.h"
 #include "game/FirebaseGostop.h"
 #include "game/PlayManager.h"
+#include "services/CrossPromotion.h"
 #include "services/FirebaseManager.h"
 #include "ui/framework/UIEventManager.h"
 #include "ui/game/CommonUI.h"
@@ -58,6 +59,7 @@ void UIInGame::OnStart() {
     if (PlayManager::isDataLoaded) OnLoadComplete();
     else PlayManager::onLoadComplete.Add(Bind<&UIInGame::OnLoadComplete>(this));
     PlayManager::onConfigLoaded.Add(Bind<&UIInGame::OnConfigLoaded>(this));
+    Tamri::CrossPromotion::onOpenedCrossPromotion.Add(Bind<&UIInGame::HideGrac>(this));
 }
 
 void UIInGame::OnDestroyed() {
@@ -69,6 +71,7 @@ void UIInGame::OnDestroyed() {
     PlayManager::playerMoney().DelObserver(Bind<&UIInGame::OnMoney>(this));
     PlayManager::onLoadComplete.Delete(Bind<&UIInGame::OnLoadComplete>(this));
     PlayManager::onConfigLoaded.Delete(Bind<&UIInGame::OnConfigLoaded>(this));
+    Tamri::CrossPromotion::onOpenedCrossPromotion.Delete(Bind<&UIInGame::HideGrac>(this));
 }
 
 void UIInGame::OnClickPlay() {
