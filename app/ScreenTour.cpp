@@ -698,6 +698,10 @@ const std::vector<State>& States() {
              p->Open();
              return true;
          }, [] { return AnyOf<Tamri::UIPopupPause>() != nullptr; }},
+        {"not_enough_money", [] {
+             CommonUI::onFailedNotEnoughMoney.Call(Defines::Text::NOT_ENOUGH_USER_MONEY);
+             return true;
+         }, [] { return AnyOf<UIPopupNotEnoughMoney>() != nullptr; }},
         {"rv_limit", [] {
              Tamri::ADX::UIButtonRV::onLimitRewardedTime.Call(0, static_cast<float>(engine::Time::realtimeSinceStartup()) + 754.f);
              return true;

@@ -85,7 +85,7 @@ TEST_P(LegibilityTest, EveryScreenAndPopupReadsClearly) {
     ASSERT_TRUE(ok) << error;
     // Every state was drawn, but for popups the scene does not hold.
     EXPECT_EQ(visited.size() + absent.size(), app::ScreenTour::StateNames().size());
-    EXPECT_LE(absent.size(), 2u);
+    EXPECT_LE(absent.size(), 3u);
     // The measures reach the texts: several per state, most popup texts on their panel.
     EXPECT_GT(texts, visited.size());
     EXPECT_GT(onPanels, visited.size());
