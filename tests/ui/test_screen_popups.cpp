@@ -9,6 +9,8 @@
 #include "game/Level.h"
 #include "game/ResultInfo.h"
 #include "services/UIButtonRV.h"
+#include "game/RulesData.h"
+#include "ui/game/UIDeckMarks.h"
 #include "ui/game/UIGamePopups.h"
 #include "ui/game/UIUserDeck.h"
 
@@ -170,6 +172,55 @@ TEST_F(ScreenTest, DeckDetailRowsShowTheirCards) {
     for (engine::Transform* ch : rows[3]->children()) shown += ch->gameObject().isDestroying() ? 0 : 1;
     EXPECT_EQ(shown, static_cast<int>(pee->cards()->size()));
     PlayBoard::SetAutoPlay(false);
+}
+
+// The pee badge follows the captured pee cards: hidden below two cards, then their pee total at
+// the last card; a bak mark and a combination mark on the same calculator show while it holds
+// their combination, the combination mark beside the card that made it.
+TEST_F(ScreenTest, DeckMarksFollowTheCapturedCards) {
+    Start();
+    UserDeck* deck = board->playerDeck();
+    Calculator* pee = deck->GetCalculator(Card::TYPE::PEE_A);
+    ASSERT_NE(pee, nullptr);
+    engine::GameObject* badge = Find("GameCanvas/PlayerCounter피");
+    ASSERT_NE(badge, nullptr);
+    Frame();
+    EXPECT_FALSE(badge->activeSelf());
+
+    auto* bak = engine::GameObject::Create("BakMark")->AddComponent<UIBakMark>();
+    bak->m_calculator = pee;
+    bak->m_combiToCheck = RulesData::GetCombination("피박");
+    bak->m_objMark = engine::GameObject::Create("Mark");
+    engine::GameObject* markObj = engine::GameObject::Create("CombiMark", &Find("GameCanvas")->transform(), true);
+    auto* combi = markObj->AddComponent<UICombiMark>();
+    combi->m_calculator = pee;
+    combi->m_combiToCheck = RulesData::GetCombination("피");
+    combi->m_objMark = engine::GameObject::Create("Mark", &markObj->transform(), true);
+    Frame();
+    EXPECT_EQ(bak->m_objMark->activeSelf(), pee->GetCombiInfo("피박") != nullptr);
+
+    PlayBoard::SetAutoPlay(true);
+    ASSERT_TRUE(Tap(Find("GameCanvas/PlayMenu/Play")));
+    ASSERT_TRUE(RunUntil([&] { return pee->cards() && pee->cards()->size() >= 2; }));
+    Frame(2);
+    PlayBoard::SetAutoPlay(false);
+    ASSERT_TRUE(badge->activeSelf());
+    auto info = pee->GetCombiInfo("피");
+    ASSERT_NE(info, nullptr);
+    const std::string expected = info->score() > 0 ? std::to_string(info->score()) : std::to_string(CombiCount::GetPeeScore(pee->cards()));
+    EXPECT_EQ(TextOf("GameCanvas/PlayerCounter피/Count"), expected);
+    EXPECT_TRUE(combi->m_objMark->activeSelf());
+    EXPECT_EQ(bak->m_objMark->activeSelf(), pee->GetCombiInfo("피박") != nullptr);
+
+    // Told of a card of the combination, the mark moves to the card's bottom-left corner.
+    Card* last = pee->cards()->back().get();
+    Calculator::onChangedCombiInfos.Call(pee, &pee->combiInfos(), last);
+    Frame(2);
+    glm::vec3 corners[4];
+    last->gameObject().rectTransform()->GetWorldCorners(corners);
+    const glm::vec3 at = combi->m_objMark->transform().position();
+    EXPECT_NEAR(at.x, corners[0].x, 0.5f);
+    EXPECT_NEAR(at.y, corners[0].y, 0.5f);
 }
 
 // A video refused by the cool-down opens the notice with the seconds left.

@@ -32,6 +32,7 @@
 #include "ui/framework/UIPopupYesNo.h"
 #include "ui/game/UICardGuide.h"
 #include "ui/game/UICardView.h"
+#include "ui/game/UIDeckMarks.h"
 #include "ui/game/UIGamePopups.h"
 #include "ui/game/UIInGame.h"
 #include "ui/game/UIPopups.h"
@@ -197,6 +198,28 @@ void LayoutBoard(PlayBoard* board, GameObject* canvas) {
     };
     setupDeck(board->enemyDeck(), 318.f, -1.f);
     setupDeck(board->playerDeck(), -318.f, 1.f);
+
+    // Badges at the last captured card of the animal, ribbon and pee groups: their count until
+    // they score, then their score.
+    auto counters = [&](UserDeck* deck, const std::string& side) {
+        if (!deck) return;
+        const std::pair<Card::TYPE, const char*> counted[] = {{Card::TYPE::MUNG, "멍"}, {Card::TYPE::DDEE, "띠"}, {Card::TYPE::PEE_A, "피"}};
+        for (const auto& [type, name] : counted) {
+            Calculator* calc = deck->GetCalculator(type);
+            CombinationPtr combi = RulesData::GetCombination(name);
+            if (!calc || !combi) continue;
+            GameObject* go = UiKit::Node(canvas, side + "Counter" + name, {0.f, 0.f}, {24.f, 20.f});
+            auto* bg = go->AddComponent<engine::ui::Image>();
+            bg->raycastTarget = false;
+            auto* counter = go->AddComponent<UICardCounter>();
+            counter->m_calculator = calc;
+            counter->m_combiToCheck = combi;
+            counter->m_imgBackground = bg;
+            counter->m_txtCounter = Label(go, "Count", "", 15, {0.f, 0.f}, {24.f, 20.f}, TextAnchor::MiddleCenter, Color::White(), true);
+        }
+    };
+    counters(board->enemyDeck(), "Enemy");
+    counters(board->playerDeck(), "Player");
 
     // Short card effects.
     auto* fx = GameObject::Create("CardEffects")->AddComponent<UICardEffectManager>();
