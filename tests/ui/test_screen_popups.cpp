@@ -223,6 +223,25 @@ TEST_F(ScreenTest, DeckMarksFollowTheCapturedCards) {
     EXPECT_NEAR(at.y, corners[0].y, 0.5f);
 }
 
+// A store-build text shows this build's (Android) text on its own text when no target is set.
+TEST_F(ScreenTest, PlatformTextShowsThisBuildsText) {
+    Start();
+    engine::GameObject* go = engine::GameObject::Create("Platform", &Find("GameCanvas")->transform(), true);
+    auto* own = go->AddComponent<engine::ui::Text>();
+    own->text = "before";
+    auto* p = go->AddComponent<UITextPlatforms>();
+    p->Text_Android = "구글 플레이";
+    p->Text_IOS = "앱 스토어";
+    Frame();
+    EXPECT_EQ(own->text, "구글 플레이");
+    engine::GameObject* other = engine::GameObject::Create("Empty", &Find("GameCanvas")->transform(), true);
+    auto* text = other->AddComponent<engine::ui::Text>();
+    text->text = "kept?";
+    other->AddComponent<UITextPlatforms>();
+    Frame();
+    EXPECT_EQ(text->text, "");   // an empty Android text empties it
+}
+
 // A video refused by the cool-down opens the notice with the seconds left.
 TEST_F(ScreenTest, CoolDownNoticeCountsTheSecondsLeft) {
     Start();

@@ -13,6 +13,11 @@ using Tamri::EventEx::Bind;
 
 // ---------------------------------------------------------------- counter
 
+void UITextPlatforms::OnStart() {
+    if (!Target) Target = gameObject().GetComponent<engine::ui::Text>();
+    if (engine::ui::Text* t = Target.get()) t->text = CurrentText();
+}
+
 void UITextCounter::SetCounter(int count) {
     if (m_bHideDisabled) Tamri::GameObjectExtensions::SafeSetActive(m_objDisabled, count <= 0);
     Tamri::GameObjectExtensions::SafeSetActive(m_objEnabled, count > 0);

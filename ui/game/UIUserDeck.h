@@ -28,6 +28,20 @@ public:
     void SetCounter(int count);
 };
 
+// A text that differs by store build; this build shows the Android one.
+class UITextPlatforms : public engine::Component {
+public:
+    engine::Ref<engine::ui::Text> Target;
+    std::string Text_Android;
+    std::string Text_Onestroe;
+    std::string Text_IOS;
+
+    const std::string& CurrentText() const { return Text_Android; }
+
+protected:
+    void OnStart() override;
+};
+
 class UIUserDeck : public engine::Component {
 public:
     static inline Tamri::EventEx::Type<UserDeck*> onDeckDetail;
