@@ -258,20 +258,19 @@ TEST_F(ScreenTest, CoolDownNoticeCountsTheSecondsLeft) {
     Tamri::ADX::UIButtonRV::ResetForTests();
 }
 
-// The two money items the game does not place: the not-enough-money popup opens on its request
-// with the title, and a lotto item names its prize in Korean units.
+// The two money items nothing in the game asks for: the not-enough-money popup opens on its
+// request with the title, and a lotto item names its prize in Korean units.
 TEST_F(ScreenTest, NotEnoughMoneyAndLottoItem) {
     Start();
-    engine::GameObject* go = engine::GameObject::Create("NotEnough");
-    auto* popup = go->AddComponent<UIPopupNotEnoughMoney>();
-    engine::GameObject* root = engine::GameObject::Create("Root", &go->transform());
-    root->SetActive(false);
-    popup->m_objRoot = root;
-    popup->m_txtTitle = engine::GameObject::Create("Title", &root->transform())->AddComponent<engine::ui::Text>();
-    Frame();
-    CommonUI::CheckUserMoney(PlayManager::playerMoney().Value() + 1, {});
+    auto* popup = Find("PopupCanvas/PopupNotEnoughMoney")->GetComponent<UIPopupNotEnoughMoney>();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(CommonUI::CheckUserMoney(PlayManager::playerMoney().Value(), {}));
+    EXPECT_FALSE(popup->isOpend());
+    EXPECT_FALSE(CommonUI::CheckUserMoney(PlayManager::playerMoney().Value() + 1, {}));
     EXPECT_TRUE(popup->isOpend());
-    EXPECT_EQ(popup->m_txtTitle->text, Text::NOT_ENOUGH_USER_MONEY);
+    EXPECT_EQ(TextOf("PopupCanvas/PopupNotEnoughMoney/Root/Title"), Text::NOT_ENOUGH_USER_MONEY);
+    ASSERT_TRUE(Tap(Find("PopupCanvas/PopupNotEnoughMoney/Root/Ok")));
+    EXPECT_FALSE(popup->isOpend());
 
     auto* item = engine::GameObject::Create("Lotto")->AddComponent<UILottoItem>();
     item->m_txtName = engine::GameObject::Create("Name", &item->transform())->AddComponent<engine::ui::Text>();

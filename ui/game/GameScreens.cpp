@@ -714,6 +714,20 @@ void PausePopup(GameObject* layer) {
     }, 26);
 }
 
+// Not enough money for something: opened by its request with the title (nothing in the game
+// asks for it today).
+void NotEnoughMoneyPopup(GameObject* layer) {
+    GameObject* holder = Holder(layer, "PopupNotEnoughMoney");
+    auto* p = holder->AddComponent<UIPopupNotEnoughMoney>();
+    GameObject* root = PopupRoot(holder, {480.f, 250.f});
+    p->m_objRoot = root;
+    p->m_txtTitle = Title(root, "", 50.f, 30);
+    engine::Ref<UIPopupNotEnoughMoney> ref(p);
+    UiKit::Button(root, "Ok", "확인", {0.f, -60.f}, {200.f, 58.f}, BC::Red, [ref] {
+        if (ref) ref->Close();
+    });
+}
+
 // Explains a video refused by the cool-down, with the time left.
 void RvLimitPopup(GameObject* layer) {
     GameObject* holder = Holder(layer, "PopupRvLimit");
@@ -863,6 +877,7 @@ void BuildGameScreens() {
     MoneyPopups(layer);
     FrameworkPopups(layer);
     RvLimitPopup(layer);
+    NotEnoughMoneyPopup(layer);
     PausePopup(layer);
     PrizePopups(layer);
     CrossPromotionPopup(layer);
