@@ -272,7 +272,7 @@ struct ScreenTour::Impl {
             out.box = ToScreen(Rect::MinMax(mn, mx), height);
             // The strokes: pixels the text changes. Its contrast is that of its strongest tenth
             // of strokes (the glyphs' cores, or their outline) against the pixels behind them.
-            std::vector<double> ratios;
+            std::vector<double> ratios, behindLuma;
             const int x0 = std::max(0, static_cast<int>(std::floor(out.box.xMin()))), x1 = std::min(width, static_cast<int>(std::ceil(out.box.xMax())));
             const int y0 = std::max(0, static_cast<int>(std::floor(out.box.yMin()))), y1 = std::min(height, static_cast<int>(std::ceil(out.box.yMax())));
             for (int y = y0; y < y1; ++y)
@@ -283,12 +283,26 @@ struct ScreenTour::Impl {
                     for (int s = 0; s < 24; s += 8) diff = std::max(diff, std::abs(static_cast<int>((p >> s) & 255u) - static_cast<int>((q >> s) & 255u)));
                     if (diff < 12) continue;
                     ratios.push_back(ContrastRatio(RelativeLuminance(p), RelativeLuminance(q)));
+                    behindLuma.push_back(RelativeLuminance(q));
                 }
             out.inkPixels = static_cast<int>(ratios.size());
             if (!ratios.empty()) {
                 const size_t k = ratios.size() * 9 / 10;
                 std::nth_element(ratios.begin(), ratios.begin() + static_cast<std::ptrdiff_t>(k), ratios.end());
                 out.contrast = ratios[k];
+                // Words in a colour of their own (rich-text tags) are few pixels among the rest:
+                // each such colour is held against the middle luminance behind the text.
+                if (t->richText && !behindLuma.empty()) {
+                    std::nth_element(behindLuma.begin(), behindLuma.begin() + static_cast<std::ptrdiff_t>(behindLuma.size() / 2), behindLuma.end());
+                    const double bg = behindLuma[behindLuma.size() / 2];
+                    for (const engine::ui::StyledChar& c : engine::ui::ParseRichText(t->text, true))
+                        if (c.color && c.cp > U' ') {
+                            const engine::ui::Color& k2 = *c.color;
+                            auto byte = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); };
+                            const uint32_t argb = 0xff000000u | (byte(k2.r) << 16) | (byte(k2.g) << 8) | byte(k2.b);
+                            out.contrast = std::min(out.contrast, ContrastRatio(RelativeLuminance(argb), bg));
+                        }
+                }
             }
             // A text wholly hidden by something drawn over it is not on the frame.
             if (out.inkPixels > 0) f.texts.push_back(out);

@@ -270,7 +270,7 @@ PaintedImage UiArt::PaintPanel(int width, int height, PanelStyle style)
         Source(cr, Hex(0xa07a3c));
         cairo_fill(cr);
         RoundRectPath(cr, 3, 3, w - 6, h - 6, r);
-        Source(cr, Hex(0x2a1b12));
+        Source(cr, Hex(0x150e0a));
         cairo_fill(cr);
         RoundRectPath(cr, 7.5, 7.5, w - 15, h - 15, std::max(r - 4, 1.0));
         cairo_set_line_width(cr, 1.5);
