@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/Level.h"
+#include "platform/GamesService.h"
 
 namespace flowtest {
 namespace {
@@ -290,6 +291,11 @@ TEST_F(HandScript, LevelRisesWhenTheComputerIsBroke) {
         const std::vector<int64_t> shipped = c.from < Level::maxLevel() ? std::vector<int64_t>{100, 150, 200, 300}
                                                                         : std::vector<int64_t>{50, 100, 150};
         EXPECT_TRUE(std::count(shipped.begin(), shipped.end(), money / c.newBet)) << money;
+        // The new level reaches the "TOP_LEVEL" board.
+        ASSERT_TRUE(platform::GamesService::HasInstance() && platform::GamesService::Instance().isSignedIn());
+        bool found = false;
+        for (const auto& e : platform::GamesService::Instance().ReadLeaderboard("TOP_LEVEL")) found = found || e.score == c.from + 1;
+        EXPECT_TRUE(found);
     }
 }
 
