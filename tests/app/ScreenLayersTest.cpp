@@ -224,6 +224,9 @@ TEST_F(ScreenLayersTest, TheFirstStartAsksForConsentInAGamePopup) {
     EXPECT_TRUE(Shown("ConsentQuestion/Panel"));
     // Above the table and its popups: the answer buttons take the tap.
     EXPECT_EQ(TopAt("ConsentQuestion/Deny"), Find("ConsentQuestion/Deny"));
+    Back();   // no answer: the question stays, and nothing asks to quit beneath it
+    EXPECT_TRUE(platform::AdConsent::isAsking());
+    EXPECT_FALSE(QuitAsked());
     Tap("ConsentQuestion/Deny");
     EXPECT_FALSE(platform::AdConsent::isAsking());
     EXPECT_EQ(platform::AdConsent::GetConsentState(), platform::AdConsent::Denied);

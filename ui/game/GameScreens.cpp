@@ -835,6 +835,8 @@ void DeckDetailPanel(GameObject* layer) {
 GameObject* ConsentQuestion() {
     GameObject* canvas = UiKit::Canvas("ConsentQuestion", UiKit::Layer::kConsent);
     UiKit::Dim(canvas);
+    // Only an answer ends the question: the back key does nothing while it shows.
+    UiKit::BackKeyCloses(canvas, {});
     UiKit::PanelImage(canvas, "Panel", UiArt::PanelStyle::Window, {0.f, 0.f}, {540.f, 280.f});
     Label(canvas, "Message", platform::AdConsent::kQuestionText, 26, {0.f, 45.f}, {480.f, 110.f}, TextAnchor::MiddleCenter, kCream);
     UiKit::Button(canvas, "Grant", platform::AdConsent::kGrantText, {-100.f, -75.f}, {170.f, 58.f}, BC::Blue,
