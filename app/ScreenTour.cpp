@@ -4,7 +4,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <map>
 
 #include "app/MainScene.h"
 #include "app/Options.h"
@@ -402,6 +401,7 @@ void ScreenTour::Stop() {
 namespace {
 
 struct State {
+    State(const char* n, std::function<bool()> s, std::function<bool()> p = {}) : name(n), show(std::move(s)), present(std::move(p)) {}
     const char* name;
     // Sets the state up on the table; false when it cannot.
     std::function<bool()> show;
