@@ -212,6 +212,15 @@ TEST_F(ScreenTest, DeckMarksFollowTheCapturedCards) {
     EXPECT_TRUE(combi->m_objMark->activeSelf());
     EXPECT_EQ(bak->m_objMark->activeSelf(), pee->GetCombiInfo("피박") != nullptr);
 
+    // The table's bak tags follow the same rule: the player's tags show the baks the player is in.
+    for (const char* name : {"광박", "멍박", "피박"}) {
+        SCOPED_TRACE(name);
+        const Card::TYPE type = std::string(name) == "광박" ? Card::TYPE::GWANG : std::string(name) == "멍박" ? Card::TYPE::MUNG : Card::TYPE::PEE_A;
+        Calculator* own = deck->GetCalculator(type);
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(Shown(std::string("GameCanvas/PlayerBak") + name + "/Tag"), own->GetCombiInfo(name) != nullptr);
+    }
+
     // Told of a card of the combination, the mark moves to the card's bottom-left corner.
     Card* last = pee->cards()->back().get();
     Calculator::onChangedCombiInfos.Call(pee, &pee->combiInfos(), last);

@@ -245,6 +245,31 @@ UITextCounter* Counter(GameObject* parent, const std::string& name, const std::s
     return c;
 }
 
+// Tags beside a side panel for the baks this side is in (it would pay them if the other side
+// stopped now): each shown while this side's calculator holds that bak.
+void BakTags(GameObject* canvas, PlayBoard* board, bool player, float y) {
+    UserDeck* own = board ? (player ? board->playerDeck() : board->enemyDeck()) : nullptr;
+    if (!own) return;
+    const std::pair<Card::TYPE, const char*> baks[] = {{Card::TYPE::GWANG, "광박"}, {Card::TYPE::MUNG, "멍박"}, {Card::TYPE::PEE_A, "피박"}};
+    float row = 0.f;
+    for (const auto& [type, name] : baks) {
+        Calculator* calc = own->GetCalculator(type);
+        CombinationPtr combi = RulesData::GetCombination(name);
+        if (!calc || !combi) continue;
+        // The mark watches from a holder that stays active; the tag inside it shows and hides.
+        GameObject* holder = UiKit::Node(canvas, std::string(player ? "Player" : "Enemy") + "Bak" + name, {-398.f, y + 30.f - 30.f * row},
+                                         {66.f, 26.f});
+        GameObject* tag = &UiKit::PanelImage(holder, "Tag", UiArt::PanelStyle::Dark, {0.f, 0.f}, {66.f, 26.f}, false)->gameObject();
+        Label(tag, "Text", name, 16, {0.f, 0.f}, {60.f, 22.f}, TextAnchor::MiddleCenter, Color::Bytes(255, 150, 120), true);
+        auto* mark = holder->AddComponent<UIBakMark>();
+        mark->m_calculator = calc;
+        mark->m_combiToCheck = combi;
+        mark->m_objMark = tag;
+        tag->SetActive(false);
+        row += 1.f;
+    }
+}
+
 void SidePanel(GameObject* canvas, PlayBoard* board, bool player, float y) {
     GameObject* panel = &UiKit::PanelImage(canvas, player ? "PlayerPanel" : "EnemyPanel", UiArt::PanelStyle::Dark, {-538.f, y},
                                            {190.f, 170.f}, false)
@@ -865,6 +890,8 @@ void BuildGameScreens() {
 
     SidePanel(canvas, board, false, 260.f);
     SidePanel(canvas, board, true, -260.f);
+    BakTags(canvas, board, false, 260.f);
+    BakTags(canvas, board, true, -260.f);
     TableHeader(canvas);
     BoardButtons(canvas);
     PlayMenu(canvas);
