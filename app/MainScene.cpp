@@ -1,12 +1,15 @@
 #include "app/MainScene.h"
 
 #include "data/AssetManager.h"
+#include "data/BundleManager.h"
 #include "data/CloudManager.h"
 #include "data/SoundManager.h"
 #include "data/SoundObject.h"
+#include "data/StringLocalizer.h"
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
 #include "engine/audio/Audio.h"
+#include "framework/NetworkStatus.h"
 #include "framework/TimeManager.h"
 #include "game/GameScene.h"
 #include "game/SoundManager.h"
@@ -31,6 +34,12 @@ Tamri::SoundObject* MakeSoundObject(engine::GameObject* parent, const char* name
 void BuildSound() {
     engine::GameObject* root = engine::GameObject::Create("SoundManager");
     Tamri::SoundObject* music = MakeSoundObject(root, "SoundMusic", Tamri::SoundObjectBase::TYPE::MUSIC);
+    // The table music loops on the music source from the start; the music switch silences it.
+    if (auto* source = music->gameObject().GetComponent<engine::AudioSource>()) {
+        source->clip = Tamri::SoundManager::GetAudioClip("sounds/music_loop");
+        source->loop = true;
+        source->playOnAwake = true;
+    }
     Tamri::SoundObject* effect = MakeSoundObject(root, "SoundEffect", Tamri::SoundObjectBase::TYPE::SOUNDS);
 
     auto* channels = root->AddComponent<Tamri::SoundManager>();
@@ -52,6 +61,10 @@ void BuildMainScene() {
     // is built; the start steps follow at the first frame.
     Tamri::UseAssetsFolderForResources();
     engine::GameObject::Create("TimeManager")->AddComponent<Tamri::TimeManager>();
+    engine::GameObject::Create("NetworkStatus")->AddComponent<Tamri::NetworkStatus>();
+    engine::GameObject::Create("BundleManager")->AddComponent<Tamri::BundleManager>();
+    engine::GameObject::Create("AssetManager")->AddComponent<Tamri::AssetManager>();
+    engine::GameObject::Create("StringLocalizer")->AddComponent<Tamri::StringLocalizer>();
     engine::GameObject::Create("CloudManager")->AddComponent<Tamri::CloudManager>();
     BuildSound();
     Pelmora::GameScene::Build();

@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
     app::RegisterScenes();
     engine::Engine::Settings s;
     s.headless = o.headless;
+    s.mustBeSeen = !o.headless;
     s.fixedDt = o.dt;
     s.maxFrames = o.frames;
     s.firstScene = app::kMainScene;

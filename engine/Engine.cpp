@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "engine/HandOverQueue.h"
@@ -290,9 +291,20 @@ bool SaveScreenshot(SDL_Renderer* r, const std::string& path) {
 
 } // namespace
 
+namespace {
+constexpr const char* kNoDisplay =
+    "pelmora: no display to open a window on; start with --headless, or under xvfb-run for a virtual display\n";
+} // namespace
+
 int Engine::Run(const Settings& settings) {
     World& w = World::Get();
     if (settings.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    // No display named and no driver chosen: nothing could show a window (and probing the
+    // display libraries would only print their own complaints).
+    if (!settings.headless && !std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        std::fputs(kNoDisplay, stderr);
+        return 1;
+    }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
         std::fprintf(stderr, "pelmora: cannot start the video system: %s\n", SDL_GetError());
         return 1;
@@ -305,6 +317,15 @@ int Engine::Run(const Settings& settings) {
         canvas = SDL_CreateRGBSurfaceWithFormat(0, settings.width, settings.height, 32, SDL_PIXELFORMAT_ARGB8888);
         if (canvas) ren = SDL_CreateSoftwareRenderer(canvas);
     } else {
+        // Without a display SDL may settle on a driver that has no window at all; the game would
+        // then run unseen for ever. (Tests open their windows on the offscreen driver on purpose.)
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const bool unseen = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+        if (!driver || (settings.mustBeSeen && unseen)) {
+            std::fputs(kNoDisplay, stderr);
+            SDL_Quit();
+            return 1;
+        }
         win = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                settings.width, settings.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
         if (!win) {

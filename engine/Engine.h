@@ -33,6 +33,7 @@ public:
         int64_t maxFrames = -1;       // >= 0: quit after that many frames
         std::string firstScene;       // loaded before the first frame (empty: none)
         std::string screenshotFile;   // non-empty: the last frame is saved there as PNG
+        bool mustBeSeen = false;      // a window on a driver that shows nothing is an error
     };
     // Runs the loop; returns 0 on a clean end, 1 when the window or renderer cannot be made.
     static int Run(const Settings& settings);

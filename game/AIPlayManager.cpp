@@ -153,12 +153,10 @@ void AIPlayManager::FinishSettlement(bool playerWin) {
 void AIPlayManager::RecvFirstShit() {
     PlayBoard* b = m_playBoard.get();
     if (!b) return;
-    // 7 x bet from the other player; the maker receives what the payer has (money stays
-    // zero-sum between the two sides and never goes below 0).
+    // 7 x bet to the maker, in full and without multiplier; the payer's money floors at 0, so
+    // this payment is not capped by what the payer has.
     const int64_t bet7 = Saturate::Mul(currentBet(), 7);
-    const bool human = PlayBoard::currentPlayer().isPlayer();
-    const int64_t paid = std::clamp<int64_t>(bet7, 0, human ? enemyMoney().Value() : playerMoney().Value());
-    const int64_t amount = human ? paid : -paid;
+    const int64_t amount = PlayBoard::currentPlayer().isPlayer() ? bet7 : -bet7;
     AddPlayerMoney(amount);
     AddEnemyMoney(-amount);
     b->FirstShit(amount);
@@ -218,7 +216,7 @@ void AIPlayManager::RecvFinishGame() {
 void AIPlayManager::LevelUp(LevelPtr newLevel, int64_t newEnemyMoney, EventOn<> onConfirm) {
     if (newLevel) {
         SetNewEnemy(newLevel, newEnemyMoney);
-        if (platform::GamesService::HasInstance() && platform::GamesService::Instance().isSignedIn())
+        if (platform::GamesService::HasInstance())
             platform::GamesService::Instance().SubmitScore("TOP_LEVEL", newLevel->no(), nullptr);
         onChangedLevel.Call(Level::GetLevelNoLimit(userLevel().PreValue()), newLevel, onConfirm);
         return;

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "game/PlayManager.h"
-#include "game/RandomBaseMoney.h"
+#include "game/rules/RandomBaseMoney.h"
 
 namespace Pelmora {
 

@@ -12,7 +12,7 @@
 
 #include "framework/EventEx.h"
 #include "game/PlaySpeed.h"
-#include "game/RandomBaseMoney.h"
+#include "game/rules/RandomBaseMoney.h"
 #include "services/FirebaseManager.h"
 
 namespace Pelmora {

@@ -77,6 +77,8 @@ AIPlayManager* GameScene::BuildFlow() {
     engine::GameObject* go = engine::GameObject::Create("AIPlayManager");
     AIPlayManager* flow = go->AddComponent<AIPlayManager>();
     flow->m_table = RulesData::LevelTableText();
+    flow->m_randBaseMoney = RulesData::EnemyMoneyTable("levels");
+    flow->m_randBaseMoneyOverLevel = RulesData::EnemyMoneyTable("overLevel");
     if (Level::maxLevel() == 0) Level::LoadLevelData(flow->m_table);
     engine::GameObject::Create("FirebaseGostop")->AddComponent<FirebaseGostop>();
     engine::GameObject::Create("FirebaseConfig")->AddComponent<Tamri::FirebaseConfig>();

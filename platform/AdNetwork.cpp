@@ -232,6 +232,7 @@ void PresentSponsor(const char* title, std::function<void()> onFinished) {
 }
 
 engine::Ref<engine::GameObject> g_consentQuestion;
+std::function<engine::GameObject*()> g_makeConsentQuestion;
 
 void PostConsentCompleted(int state) {
     ToMain([state] {
@@ -240,11 +241,17 @@ void PostConsentCompleted(int state) {
 }
 
 void AskConsent() {
+    if (g_makeConsentQuestion)
+        if (engine::GameObject* made = g_makeConsentQuestion()) {
+            made->KeepAcrossSceneLoads();
+            g_consentQuestion = made;
+            return;
+        }
     engine::GameObject* root = MakeOverlay("ConsentQuestion");
-    engine::ui::MakeText(root, "Message", "맞춤형 광고를 보시겠습니까?\n거부해도 광고는 나옵니다.", 36, {0.f, 120.f},
+    engine::ui::MakeText(root, "Message", AdConsent::kQuestionText, 36, {0.f, 120.f},
                          {640.f, 200.f}, engine::ui::TextAnchor::MiddleCenter);
-    auto* yes = engine::ui::MakeButton(root, "Grant", "허용", {-140.f, -80.f}, {220.f, 90.f});
-    auto* no = engine::ui::MakeButton(root, "Deny", "거부", {140.f, -80.f}, {220.f, 90.f});
+    auto* yes = engine::ui::MakeButton(root, "Grant", AdConsent::kGrantText, {-140.f, -80.f}, {220.f, 90.f});
+    auto* no = engine::ui::MakeButton(root, "Deny", AdConsent::kDenyText, {140.f, -80.f}, {220.f, 90.f});
     yes->onClick.AddListener([] { AdConsent::Answer(true); });
     no->onClick.AddListener([] { AdConsent::Answer(false); });
     g_consentQuestion = root;
@@ -497,6 +504,8 @@ void AdConsent::Answer(bool granted) {
 }
 
 bool AdConsent::isAsking() { return static_cast<bool>(g_consentQuestion); }
+
+void AdConsent::SetQuestionMaker(std::function<engine::GameObject*()> make) { g_makeConsentQuestion = std::move(make); }
 
 void AdConsent::Reset() {
     if (auto* q = g_consentQuestion.get()) engine::Destroy(q);

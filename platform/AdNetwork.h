@@ -26,6 +26,10 @@
 #include <string>
 #include <vector>
 
+namespace engine {
+class GameObject;
+}
+
 namespace platform {
 
 enum class BannerPosition : int { TopLeft, TopCenter, TopRight, Centered, BottomLeft, BottomCenter, BottomRight };
@@ -111,6 +115,14 @@ public:
     // The question's answer (its buttons call this).
     static void Answer(bool granted);
     static bool isAsking();
+    // Builds the question on screen in the game's own style and returns its root object, which
+    // goes away with the answer; its two buttons call Answer. None set (or none made): a plain
+    // overlay asks.
+    static void SetQuestionMaker(std::function<engine::GameObject*()> make);
+    // The question's texts.
+    static constexpr const char* kQuestionText = "맞춤형 광고를 보시겠습니까?\n거부해도 광고는 나옵니다.";
+    static constexpr const char* kGrantText = "허용";
+    static constexpr const char* kDenyText = "거부";
     static void Reset();
 };
 

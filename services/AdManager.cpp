@@ -198,11 +198,11 @@ void AdManager::OnRewardedVideoShown(const std::string& unit) { Debug::LogFormat
 void AdManager::OnRewardedVideoClicked(const std::string& unit) {
     Debug::LogFormat("AdManager.OnRewardedVideoClicked({0})", unit);
 }
-// A video that fails to play never sends its close: it counts as closed without a reward, so the
-// button that asked for it stops waiting.
+// A video that fails to play never sends its close: the button that asked for it hears of the
+// failure (it is free again and tells the player) and the pause popup closes as after a video.
 void AdManager::OnRewardedVideoFailedToPlay(const std::string& unit, const std::string& error) {
     Debug::LogFormat("AdManager.OnRewardedVideoFailedToPlay({0}, {1})", unit, error);
-    s_queueCallbacks.Enqueue(onClosedVideo.Get());
+    s_queueCallbacks.Enqueue(onFailedToPlayVideo.Get());
     if (!UIPopupPause::onAdClosed.isEmpty()) s_queueCallbacks.Enqueue(UIPopupPause::onAdClosed.Get());
     LoadRewardVideo();
 }
@@ -315,7 +315,7 @@ void AdManager::ResetStatics() {
     s_queueCallbacks.Clear();
     s_queueOnLoaded.Clear();
     s_queueOnNotLoaded.Clear();
-    for (auto* e : {&onInitialized, &onLoadedRewardVideo, &onUnavailableRewardVideo, &onRewardedVideo, &onClosedVideo,
+    for (auto* e : {&onInitialized, &onLoadedRewardVideo, &onUnavailableRewardVideo, &onRewardedVideo, &onClosedVideo, &onFailedToPlayVideo,
                     &onInterstitialDismissed, &onInterstitialClicked})
         e->DeleteAll();
     IS_FORCED_SET = false;

@@ -62,6 +62,8 @@ public:
     static inline EventEx::Type<> onUnavailableRewardVideo;
     static inline EventEx::Type<> onRewardedVideo;
     static inline EventEx::Type<> onClosedVideo;
+    // A video that was to be shown could not play: it neither rewards nor closes.
+    static inline EventEx::Type<> onFailedToPlayVideo;
     static inline EventEx::Type<> onInterstitialDismissed;
     static inline EventEx::Type<> onInterstitialClicked;
 

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "data/AesEncryptor.h"
 #include "engine/Component.h"
 #include "engine/HandOverQueue.h"
 #include "engine/Json.h"
@@ -57,6 +58,26 @@ public:
             T value{};
             if (!engine::json::WithinDepth(text)) throw std::invalid_argument("nested too deeply");
             nlohmann::json::parse(text).get_to(value);
+            return value;
+        } catch (const std::exception& e) {
+            Debug::LogErrorFormat("FirebaseConfig.GetValue<{3}>({0}) is failed!{1}{2}", key, "\n", e.what(), TypeName<T>());
+            return defaultValue;
+        }
+    }
+
+    // As GetValue, the key's text first deciphered with the settings cipher (Base64, a leading
+    // 16-byte vector). A text that is not a valid cipher text gives the default. The deciphered
+    // text may be a secret: the log shows the key only.
+    template<class T>
+    static T GetEncryptedValue(const std::string& key, const T& defaultValue) {
+        if (!isInitialized.value()) return defaultValue;
+        try {
+            const std::string text = AesEncryptor::DecryptString(platform::RemoteConfig::GetString(key));
+            Debug::LogFormat("FirebaseConfig.GetEncryptedValue<{0}>({1})", TypeName<T>(), key);
+            const nlohmann::json json = engine::json::Parse(text);
+            if (json.is_discarded()) throw std::runtime_error("not a JSON text");
+            T value{};
+            json.get_to(value);
             return value;
         } catch (const std::exception& e) {
             Debug::LogErrorFormat("FirebaseConfig.GetValue<{3}>({0}) is failed!{1}{2}", key, "\n", e.what(), TypeName<T>());

@@ -75,6 +75,7 @@ void UIButtonRV::RemoveRewardButton(UIButtonRV* button) {
     AdManager::onUnavailableRewardVideo.Delete(EventEx::Bind<&UIButtonRV::OnNoVideo>(button));
     AdManager::onClosedVideo.Delete(EventEx::Bind<&UIButtonRV::OnClosedVideo>(button));
     AdManager::onRewardedVideo.Delete(EventEx::Bind<&UIButtonRV::OnRewardedVideo>(button));
+    AdManager::onFailedToPlayVideo.Delete(EventEx::Bind<&UIButtonRV::OnFailedToPlayVideo>(button));
 }
 
 void UIButtonRV::OnReadyVideo() {
@@ -123,6 +124,7 @@ void UIButtonRV::ShowRewardVideo(UIButtonRV* button) {
     s_buttonOnShow = button;
     AdManager::onClosedVideo.Add(EventEx::Bind<&UIButtonRV::OnClosedVideo>(button));
     AdManager::onRewardedVideo.Add(EventEx::Bind<&UIButtonRV::OnRewardedVideo>(button));
+    AdManager::onFailedToPlayVideo.Add(EventEx::Bind<&UIButtonRV::OnFailedToPlayVideo>(button));
     AdManager::ShowRewardVideo();
 }
 
@@ -130,6 +132,7 @@ void UIButtonRV::ClearRewardVideo() {
     if (UIButtonRV* b = s_buttonOnShow.get()) {
         AdManager::onClosedVideo.Delete(EventEx::Bind<&UIButtonRV::OnClosedVideo>(b));
         AdManager::onRewardedVideo.Delete(EventEx::Bind<&UIButtonRV::OnRewardedVideo>(b));
+        AdManager::onFailedToPlayVideo.Delete(EventEx::Bind<&UIButtonRV::OnFailedToPlayVideo>(b));
     }
     s_buttonOnShow = nullptr;
 }
@@ -147,10 +150,20 @@ void UIButtonRV::OnClosedVideo() {
     m_bPlayingVideo = false;
     m_bClosed = true;
     AdManager::onClosedVideo.Delete(EventEx::Bind<&UIButtonRV::OnClosedVideo>(this));
+    AdManager::onFailedToPlayVideo.Delete(EventEx::Bind<&UIButtonRV::OnFailedToPlayVideo>(this));
     m_eventOnClose.Invoke(m_bRewarded);
     if (m_bRewarded) m_eventOnRewardComplete.Invoke();
     if (m_isRewardAgain)
         AdManager::CallbackLoadedRV(EventEx::Bind<&UIButtonRV::OnReadyVideo>(this), EventEx::Bind<&UIButtonRV::OnNoVideo>(this));
+}
+
+// A video that could not play is answered like a press that found none, so the player hears of
+// it and the button is free again.
+void UIButtonRV::OnFailedToPlayVideo() {
+    if (!m_bPlayingVideo) return;
+    m_bPlayingVideo = false;
+    if (s_buttonOnShow.get() == this) ClearRewardVideo();
+    OnPressNotReady();
 }
 
 // ---------------------------------------------------------------- cool-down

@@ -6,7 +6,7 @@
 //   m_eventOnReward(closed)       at the reward, with whether the video has already closed
 //   m_eventOnClose(rewarded)      at the close, with whether it has rewarded
 //   m_eventOnRewardComplete()     once both happened: exactly once per rewarded video
-//   m_eventOnVideoUnavailable()   a press found no video
+//   m_eventOnVideoUnavailable()   a press found no video, or the video it started could not play
 //
 // Only the button whose video is being shown hears the reward and the close. The cool-down is
 // real time since start-up: after the streak's first reward at T the next video may start from
@@ -102,6 +102,7 @@ protected:
     void OnPressNotReady();
     void OnRewardedVideo();
     void OnClosedVideo();
+    void OnFailedToPlayVideo();
 
 private:
     void LogEvent(const char* name) const;

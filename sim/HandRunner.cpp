@@ -4,6 +4,8 @@
 #include <set>
 #include <sstream>
 
+#include "data/AssetManager.h"
+#include "data/BundleManager.h"
 #include "data/CloudManager.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -122,12 +124,15 @@ HandRunSummary HandRunner::Run(const HandRunOptions& opt) {
             moneyOk();
         };
         answerer->onFirstPpeok = [&](int64_t signedAmount) {
+            // The maker receives the full 7 x bet; the payer gives what it has, down to 0.
             const int64_t bet7 = Saturate::Mul(PlayManager::currentBet(), 7);
-            const int64_t payer = signedAmount >= 0 ? e0 : p0;
-            const int64_t expect = std::min(bet7, payer);
+            const bool playerMade = signedAmount >= 0;
+            const int64_t payer = playerMade ? e0 : p0;
             const int64_t dp = PlayManager::playerMoney().Value() - p0;
             const int64_t de = PlayManager::enemyMoney().Value() - e0;
-            if ((signedAmount >= 0 ? signedAmount : -signedAmount) != expect || dp != signedAmount || de != -signedAmount)
+            const int64_t gained = playerMade ? dp : de;
+            const int64_t paid = playerMade ? -de : -dp;
+            if ((playerMade ? signedAmount : -signedAmount) != bet7 || gained != bet7 || paid != std::min(bet7, payer))
                 fail("a first ppeok moved the wrong amount");
             p0 = PlayManager::playerMoney().Value();
             e0 = PlayManager::enemyMoney().Value();

@@ -246,6 +246,32 @@ Clip Lose()
     return c;
 }
 
+// The table music: a calm pentatonic tune over a slow bass, 9.6 s, made to loop without a seam
+// (every note has died away before the end).
+Clip MusicLoop()
+{
+    constexpr double step = 0.3;
+    constexpr int steps = 32;
+    Clip c = Silence(step * steps);
+    // Melody by step; 99 is a rest.
+    const int melody[steps] = {E5, 99, G5, A5, G5, 99, E5, D5, C5, 99, D5, E5, G5, 99, E5, 99,
+                               A5, 99, C6, A5, G5, 99, E5, G5, D5, 99, E5, D5, C5, 99, 99, 99};
+    for (int i = 0; i < steps; ++i) {
+        if (melody[i] == 99) continue;
+        const double length = std::min(step * 2.2, step * (steps - i) - 0.05);
+        AddNote(c, i * step, Note(melody[i]), length, 0.5, 0.7);
+    }
+    const int bass[4] = {C4, G4 - 12, A5 - 36, G4 - 12};
+    for (int bar = 0; bar < 4; ++bar) {
+        const double at = bar * step * 8;
+        const double length = bar == 3 ? step * 7.5 : step * 8;
+        AddNote(c, at, Note(bass[bar]), length, 0.35, 0.3);
+        AddNote(c, at + step * 4, Note(bass[bar] + 7), std::min(step * 4, step * (steps - bar * 8 - 4) - 0.05), 0.2, 0.3);
+    }
+    Finish(c, 0.35);
+    return c;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -260,7 +286,7 @@ int main(int argc, char** argv)
     const struct { const char* name; Clip (*make)(); } clips[] = {
         {"card_throw", CardThrow}, {"card_hit", CardHit}, {"card_take", CardTake},
         {"popup_open", PopupOpen}, {"popup_close", PopupClose}, {"go", Go},
-        {"stop", Stop}, {"win", Win}, {"lose", Lose}};
+        {"stop", Stop}, {"win", Win}, {"lose", Lose}, {"music_loop", MusicLoop}};
     for (const auto& c : clips) {
         const auto path = dir / (std::string(c.name) + ".wav");
         const Clip clip = c.make();

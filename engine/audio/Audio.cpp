@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <map>
@@ -95,9 +96,27 @@ std::vector<std::string> SilentAudioBackend::playedClips() const {
 
 namespace {
 
+// The sound library of the system prints its own errors (a dozen lines when there is no sound
+// card) before SDL reports the failure; the mixer backend's failure is the only report we want.
+void IgnoreSoundLibraryError(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietSoundLibrary() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (!lib) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler")))
+        set(&IgnoreSoundLibraryError);
+    // The library stays loaded: SDL loads the same one for its own use.
+}
+
 class MixerBackend final : public AudioBackend {
 public:
     static std::unique_ptr<MixerBackend> Open() {
+        QuietSoundLibrary();
         if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
         if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
             SDL_QuitSubSystem(SDL_INIT_AUDIO);

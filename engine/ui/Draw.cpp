@@ -134,8 +134,17 @@ bool DrawContext::UprightQuad(Texture* tex, const std::array<glm::vec2, 4>& c, g
     tex->SetBlending(t, !upright || !(tex->opaque() && col.a == 255));   // turned copies have open corners
     SDL_SetTextureColorMod(t, col.r, col.g, col.b);
     SDL_SetTextureAlphaMod(t, col.a);
-    if (upright) SDL_RenderCopyF(m_r, t, &src, &dst);
-    else SDL_RenderCopyExF(m_r, t, &src, &dst, angle, nullptr, SDL_FLIP_NONE);
+    if (upright) {
+        // Whole pixels from the rounded edges: pieces that share an edge (the parts of a sliced
+        // panel) meet without a gap at any scale, where cutting position and width apart would
+        // drop a column or row between them.
+        const float x0 = std::round(dst.x), y0 = std::round(dst.y), x1 = std::round(dst.x + dst.w), y1 = std::round(dst.y + dst.h);
+        if (x1 <= x0 || y1 <= y0) return true;
+        const SDL_Rect whole{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
+        SDL_RenderCopy(m_r, t, &src, &whole);
+    } else {
+        SDL_RenderCopyExF(m_r, t, &src, &dst, angle, nullptr, SDL_FLIP_NONE);
+    }
     ++m_stats.drawCalls;
     m_stats.triangles += 2;
     return true;

@@ -12,6 +12,7 @@
 #include "game/rules/Calculator.h"
 #include "game/rules/CardDeck.h"
 #include "game/rules/CardGroup.h"
+#include "game/rules/RandomBaseMoney.h"
 #include "game/rules/UserDeck.h"
 #include "platform/Files.h"
 
@@ -289,6 +290,27 @@ CombinationPtr RulesData::GetCombination(const std::string& id) {
 std::string RulesData::LevelTableText() {
     auto text = platform::Files::ReadAll(platform::Files::AssetsDir() + "/game/level.csv");
     return text ? *text : std::string();
+}
+
+std::shared_ptr<RandomBaseMoney> RulesData::EnemyMoneyTable(const std::string& key) {
+    auto text = platform::Files::ReadAll(platform::Files::AssetsDir() + "/game/enemy_money.json");
+    if (!text) {
+        Debug::LogWarningFormat("RulesData.EnemyMoneyTable({0}) - game/enemy_money.json cannot be read", key);
+        return nullptr;
+    }
+    return EnemyMoneyTableFromText(*text, key);
+}
+
+std::shared_ptr<RandomBaseMoney> RulesData::EnemyMoneyTableFromText(const std::string& json, const std::string& key) {
+    const nlohmann::json j = engine::json::Parse(json);
+    if (!j.is_object() || !j.contains(key)) return nullptr;
+    try {
+        auto table = std::make_shared<RandomBaseMoney>(j.at(key).get<RandomBaseMoney>());
+        if (table->IsUsable()) return table;
+    } catch (const nlohmann::json::exception& e) {
+        Debug::LogWarningFormat("RulesData.EnemyMoneyTable({0}) - {1}", key, std::string(e.what()));
+    }
+    return nullptr;
 }
 
 void RulesData::SetupCardDeck(CardDeck& deck) {

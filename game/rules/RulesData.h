@@ -1,8 +1,10 @@
 #pragma once
 // The rules' editor data, read at start from the assets folder: the card templates
 // (game/cards.json), the combination definitions and the layout of a captured-card area
-// (game/combinations.json) and the level table (game/level.csv). Also the helpers that build a
+// (game/combinations.json), the level table (game/level.csv) and the opponent-money tables
+// (game/enemy_money.json). Also the helpers that build a
 // draw pile's templates and a captured-card area's groups and calculators from them.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 namespace Pelmora {
 
 class CardDeck;
+class RandomBaseMoney;
 class UserDeck;
 
 class RulesData {
@@ -36,6 +39,10 @@ public:
     static CombinationPtr GetCombination(const std::string& id);
     // The level table (CSV with LEVEL and BET); empty when it cannot be read.
     static std::string LevelTableText();
+    // An opponent-money table of game/enemy_money.json by its key ("levels": levels 2 up to the
+    // table's last, "overLevel": past it); none when the file, the key or the table is unusable.
+    static std::shared_ptr<RandomBaseMoney> EnemyMoneyTable(const std::string& key);
+    static std::shared_ptr<RandomBaseMoney> EnemyMoneyTableFromText(const std::string& json, const std::string& key);
 
     // Gives the draw pile its card, bonus and bomb templates.
     static void SetupCardDeck(CardDeck& deck);

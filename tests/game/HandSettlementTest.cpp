@@ -3,7 +3,11 @@
 // multiplier, go then stop, and the super bet after five hands.
 #include "tests/game/HandScriptFixture.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "game/rules/Level.h"
+#include "platform/GamesService.h"
 
 namespace flowtest {
 namespace {
@@ -206,10 +210,10 @@ TEST_F(HandScript, ADrawDoublesTheNextHandOnly) {
     EXPECT_EQ(PlayBoard::currentStatus.value(), PlayBoard::STATUS::WIN);
     EXPECT_EQ(PlayManager::s_lastResult.multiplier(), 2);
     EXPECT_EQ(PlayManager::playerMoney().Value(), player + 10 * 2 * bet);
-    // The hand after it counts no draw.
+    // The hand after it counts no draw (a super bet of its own may still apply).
     ASSERT_TRUE(RunUntil([] { return PlayBoard::isPlaying(); }));
     EXPECT_EQ(PlayBoard::nagariCount().Value(), 0);
-    EXPECT_EQ(PlayBoard::totalBetMultiplier(), 1);
+    EXPECT_EQ(PlayBoard::totalBetMultiplier(), PlayBoard::superBetMultiplier().Value());
 }
 
 // The human calls go at the first question and stops at the next one: the second question
@@ -256,7 +260,8 @@ TEST_F(HandScript, BankruptcyRestoresSevenBetsAndStoresThemAtOnce) {
 }
 
 // A win that takes the computer's last money raises the level: the next level's opponent brings
-// 100 bets; past the table a level bets level x 10000.
+// one of the shipped multipliers of bets (past the table its own list); past the table a level
+// bets level x 10000.
 TEST_F(HandScript, LevelRisesWhenTheComputerIsBroke) {
     struct Case { int from; int64_t newBet; };
     for (const Case& c : {Case{1, 11}, Case{100, 101 * 10000}, Case{101, 102 * 10000}}) {
@@ -281,7 +286,16 @@ TEST_F(HandScript, LevelRisesWhenTheComputerIsBroke) {
         EXPECT_EQ(levelUps, 1);
         EXPECT_EQ(PlayManager::userLevel().Value(), c.from + 1);
         EXPECT_EQ(PlayManager::currentBet(), c.newBet);
-        EXPECT_EQ(PlayManager::enemyMoney().Value(), 100 * c.newBet);
+        const int64_t money = PlayManager::enemyMoney().Value();
+        EXPECT_EQ(money % c.newBet, 0) << money;
+        const std::vector<int64_t> shipped = c.from < Level::maxLevel() ? std::vector<int64_t>{100, 150, 200, 300}
+                                                                        : std::vector<int64_t>{50, 100, 150};
+        EXPECT_TRUE(std::count(shipped.begin(), shipped.end(), money / c.newBet)) << money;
+        // The new level reaches the "TOP_LEVEL" board.
+        ASSERT_TRUE(platform::GamesService::HasInstance() && platform::GamesService::Instance().isSignedIn());
+        bool found = false;
+        for (const auto& e : platform::GamesService::Instance().ReadLeaderboard("TOP_LEVEL")) found = found || e.score == c.from + 1;
+        EXPECT_TRUE(found);
     }
 }
 

@@ -110,6 +110,25 @@ TEST_F(HandScript, PpeokPaysInTheFirstRoundAndStealsTwoWhenTakenBack) {
     EXPECT_EQ(firstPaid.size(), 1u);   // a ppeok pile taken back pays nothing more
 }
 
+// The same first-round ppeok against an opponent holding less than 7 x bet: the maker still
+// receives the full 7 x bet and the opponent's money ends at 0.
+TEST_F(HandScript, FirstPpeokPaysItsMakerInFullFromAPoorerPayer) {
+    std::vector<int64_t> firstPaid;
+    Start();
+    answerer->onFirstPpeok = [&](int64_t m) { firstPaid.push_back(m); };
+    const int64_t bet = PlayManager::currentBet();
+    PlayManager::enemyMoneyValue().SetValue(3 * bet);
+    const int64_t player = PlayManager::playerMoney().Value();
+    humanPlays = {104, 100};
+    autoAfterScript = false;
+    BeginHand({{104, 100}, {204}, kTable, {102, 302, 402}});
+    ASSERT_TRUE(UntilHumanMoves(1));
+    ASSERT_EQ(firstPaid.size(), 1u);
+    EXPECT_EQ(firstPaid[0], 7 * bet);
+    EXPECT_EQ(PlayManager::playerMoney().Value(), player + 7 * bet);
+    EXPECT_EQ(PlayManager::enemyMoney().Value(), 0);
+}
+
 // Ppeoks in rounds 1, 2 and 3 (103, 203, 303 each met with the pair turned up): the first is
 // paid at once, the third ends the hand for its maker at 7 points without a result screen.
 TEST_F(HandScript, ThirdPpeokEndsTheHandForItsMaker) {

@@ -239,7 +239,8 @@ TEST_F(RvButtonTest, APressWithoutAVideoReportsUnavailableAndAsksForOne) {
     EXPECT_EQ(heard, 1);
 }
 
-TEST_F(RvButtonTest, AVideoThatFailsToPlayClosesWithoutARewardAndTheButtonCanPlayAgain) {
+// A failed play sends no close: the button is freed without a reward and tells the player.
+TEST_F(RvButtonTest, AVideoThatFailsToPlayFreesTheButtonWithoutARewardAndItCanPlayAgain) {
     platform::Settings::Set("AD_FAIL_PLAY", true);
     StartManager();
     Log log;
@@ -247,7 +248,7 @@ TEST_F(RvButtonTest, AVideoThatFailsToPlayClosesWithoutARewardAndTheButtonCanPla
     Frames(5);
     b->OnClickOpenVideo();
     for (int i = 0; i < 10 && log.events.empty(); ++i) Frames(1);
-    EXPECT_EQ(log.events, (std::vector<std::string>{"close"}));
+    EXPECT_EQ(log.events, (std::vector<std::string>{"unavailable"}));
     EXPECT_FALSE(b->m_bPlayingVideo);
     EXPECT_FALSE(b->m_bRewarded);
     EXPECT_EQ(UIButtonRV::s_iRewardedIndex, 0) << "no reward, no streak";

@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
+#include "data/AesEncryptor.h"
 #include "engine/Engine.h"
 #include "engine/Time.h"
 #include "framework/StaticReset.h"
@@ -121,6 +123,28 @@ TEST_F(RemoteConfigTest, DeeplyNestedTextValueReadsAsTheDefaultRecord) {
     const nlohmann::json fallback = {{"default", true}};
     EXPECT_EQ(FirebaseConfig::GetValue<nlohmann::json>("REC", fallback), fallback);
     EXPECT_EQ(FirebaseConfig::GetValue<nlohmann::json>("OK", fallback), nlohmann::json::parse(R"({"a": [1]})"));
+}
+
+// An enciphered value is deciphered with the settings cipher before it is read; anything that is
+// not a whole cipher text of a JSON value gives the caller's default.
+TEST_F(RemoteConfigTest, EncryptedValuesAreDecipheredOrGiveTheDefault) {
+    const std::string good = Tamri::AesEncryptor::Encrypt(std::string(R"([3, 5, 8])"));
+    const std::string notJson = Tamri::AesEncryptor::Encrypt(std::string("not json"));
+    std::string damaged = good;
+    damaged[damaged.size() / 2] = damaged[damaged.size() / 2] == 'A' ? 'B' : 'A';
+    const nlohmann::json body = {{"GOOD", good}, {"PLAIN", "[1, 2]"}, {"NOT_JSON", notJson}, {"DAMAGED", damaged}, {"EMPTY", ""}};
+    Serve(body.dump());
+    bool ok = false;
+    ASSERT_TRUE(Fetch(&ok));
+    ASSERT_TRUE(ok);
+    const std::vector<int> fallback{0};
+    EXPECT_EQ(FirebaseConfig::GetEncryptedValue("GOOD", fallback), fallback);   // not ready yet
+    FirebaseConfig::isInitialized.value(true);
+    EXPECT_EQ(FirebaseConfig::GetEncryptedValue("GOOD", fallback), (std::vector<int>{3, 5, 8}));
+    for (const char* key : {"PLAIN", "NOT_JSON", "DAMAGED", "EMPTY", "MISSING"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(FirebaseConfig::GetEncryptedValue(key, fallback), fallback);
+    }
 }
 
 TEST_F(RemoteConfigTest, NoAddressMeansNoServiceAndTheThrottleHolds) {

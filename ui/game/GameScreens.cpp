@@ -1,23 +1,39 @@
 #include "ui/game/GameScreens.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "engine/GameObject.h"
+#include "engine/ui/Animator.h"
 #include "engine/ui/Build.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/RectUtil.h"
 #include "game/PlayBoard.h"
 #include "game/rules/CardDeck.h"
 #include "game/rules/CardGroup.h"
 #include "game/rules/CardOpenSpace.h"
 #include "game/rules/Defines.h"
+#include "game/rules/RulesData.h"
 #include "game/rules/UserDeck.h"
 #include "game/rules/UserHand.h"
+#include "platform/AdNetwork.h"
+#include "services/CrossPromotion.h"
+#include "services/PrizeManager.h"
+#include "services/ServiceUtil.h"
+#include "services/UIButtonOtherGame.h"
+#include "services/UIButtonRV.h"
+#include "services/UIButtonShare.h"
+#include "ui/framework/UIPopupOk.h"
+#include "ui/framework/UIPopupYesNo.h"
 #include "ui/game/SideScreens.h"
 #include "ui/game/UICardGuide.h"
 #include "ui/game/UICardView.h"
+#include "ui/game/UIDeckMarks.h"
 #include "ui/game/UIGamePopups.h"
 #include "ui/game/UIInGame.h"
 #include "ui/game/UIPopups.h"
@@ -50,6 +66,27 @@ std::function<void()> Call(T* target, void (T::*fn)()) {
     return [ref, fn] {
         if (T* t = ref.get()) (t->*fn)();
     };
+}
+
+template<class T>
+std::function<void(bool)> CallFlag(T* target, void (T::*fn)(bool)) {
+    engine::Ref<T> ref(target);
+    return [ref, fn](bool flag) {
+        if (T* t = ref.get()) (t->*fn)(flag);
+    };
+}
+
+// A rewarded-video button under a holder of the same name: the popup shows and hides the
+// holder, the video button shows itself inside it.
+Tamri::ADX::UIButtonRV* RvButton(GameObject* parent, const std::string& name, const std::string& label, glm::vec2 pos,
+                                 glm::vec2 size, int fontSize, const std::string& logValue) {
+    GameObject* holder = UiKit::Node(parent, name, pos, size);
+    engine::ui::Button* button = UiKit::Button(holder, "Button", label, {0.f, 0.f}, size, BC::Yellow, {}, fontSize);
+    auto* rv = button->gameObject().AddComponent<Tamri::ADX::UIButtonRV>();
+    rv->m_uiHandle.m_objButton = &button->gameObject();
+    rv->m_uiHandle.m_btnReward = button;
+    rv->m_szLogValue = logValue;
+    return rv;
 }
 
 GameObject* PopupRoot(GameObject* holder, glm::vec2 size, UiArt::PanelStyle style = UiArt::PanelStyle::Window) {
@@ -136,8 +173,9 @@ void LayoutBoard(PlayBoard* board, GameObject* canvas) {
         if (engine::Transform* target = cards->Find("Target"))
             if (auto* rt = dynamic_cast<engine::RectTransform*>(target)) rt->sizeDelta = kCardDesign;
     };
-    setupHand(board->playerHand(), "PlayerHand", -290.f, Size::TYPE::MEDIUM, -20.f);
-    setupHand(board->enemyHand(), "EnemyHand", 318.f, Size::TYPE::XX_SMALL, 20.f);
+    // Both hands stay wholly on the screen also when they slide aside for the other's turn.
+    setupHand(board->playerHand(), "PlayerHand", -280.f, Size::TYPE::MEDIUM, -12.f);
+    setupHand(board->enemyHand(), "EnemyHand", 300.f, Size::TYPE::XX_SMALL, 12.f);
 
     // Captured cards: four rows a side in the right column.
     auto setupDeck = [&](UserDeck* deck, float top, float dir) {
@@ -161,6 +199,28 @@ void LayoutBoard(PlayBoard* board, GameObject* canvas) {
     setupDeck(board->enemyDeck(), 318.f, -1.f);
     setupDeck(board->playerDeck(), -318.f, 1.f);
 
+    // Badges at the last captured card of the animal, ribbon and pee groups: their count until
+    // they score, then their score.
+    auto counters = [&](UserDeck* deck, const std::string& side) {
+        if (!deck) return;
+        const std::pair<Card::TYPE, const char*> counted[] = {{Card::TYPE::MUNG, "멍"}, {Card::TYPE::DDEE, "띠"}, {Card::TYPE::PEE_A, "피"}};
+        for (const auto& [type, name] : counted) {
+            Calculator* calc = deck->GetCalculator(type);
+            CombinationPtr combi = RulesData::GetCombination(name);
+            if (!calc || !combi) continue;
+            GameObject* go = UiKit::Node(canvas, side + "Counter" + name, {0.f, 0.f}, {24.f, 20.f});
+            auto* bg = go->AddComponent<engine::ui::Image>();
+            bg->raycastTarget = false;
+            auto* counter = go->AddComponent<UICardCounter>();
+            counter->m_calculator = calc;
+            counter->m_combiToCheck = combi;
+            counter->m_imgBackground = bg;
+            counter->m_txtCounter = Label(go, "Count", "", 15, {0.f, 0.f}, {24.f, 20.f}, TextAnchor::MiddleCenter, Color::White(), true);
+        }
+    };
+    counters(board->enemyDeck(), "Enemy");
+    counters(board->playerDeck(), "Player");
+
     // Short card effects.
     auto* fx = GameObject::Create("CardEffects")->AddComponent<UICardEffectManager>();
     fx->m_prefabLanding = UICardEffectManager::MakeStamp("", 0xfffff3b0, true);
@@ -183,6 +243,31 @@ UITextCounter* Counter(GameObject* parent, const std::string& name, const std::s
     Label(go, "Label", label, 15, {0.f, 11.f}, {56.f, 18.f}, TextAnchor::MiddleCenter, Color(1.f, 1.f, 1.f, 0.7f));
     c->m_txtCount = Label(go, "Count", "0", 20, {0.f, -9.f}, {56.f, 24.f}, TextAnchor::MiddleCenter, Color::White(), true);
     return c;
+}
+
+// Tags beside a side panel for the baks this side is in (it would pay them if the other side
+// stopped now): each shown while this side's calculator holds that bak.
+void BakTags(GameObject* canvas, PlayBoard* board, bool player, float y) {
+    UserDeck* own = board ? (player ? board->playerDeck() : board->enemyDeck()) : nullptr;
+    if (!own) return;
+    const std::pair<Card::TYPE, const char*> baks[] = {{Card::TYPE::GWANG, "광박"}, {Card::TYPE::MUNG, "멍박"}, {Card::TYPE::PEE_A, "피박"}};
+    float row = 0.f;
+    for (const auto& [type, name] : baks) {
+        Calculator* calc = own->GetCalculator(type);
+        CombinationPtr combi = RulesData::GetCombination(name);
+        if (!calc || !combi) continue;
+        // The mark watches from a holder that stays active; the tag inside it shows and hides.
+        GameObject* holder = UiKit::Node(canvas, std::string(player ? "Player" : "Enemy") + "Bak" + name, {-398.f, y + 30.f - 30.f * row},
+                                         {66.f, 26.f});
+        GameObject* tag = &UiKit::PanelImage(holder, "Tag", UiArt::PanelStyle::Dark, {0.f, 0.f}, {66.f, 26.f}, false)->gameObject();
+        Label(tag, "Text", name, 16, {0.f, 0.f}, {60.f, 22.f}, TextAnchor::MiddleCenter, Color::Bytes(255, 150, 120), true);
+        auto* mark = holder->AddComponent<UIBakMark>();
+        mark->m_calculator = calc;
+        mark->m_combiToCheck = combi;
+        mark->m_objMark = tag;
+        tag->SetActive(false);
+        row += 1.f;
+    }
 }
 
 void SidePanel(GameObject* canvas, PlayBoard* board, bool player, float y) {
@@ -212,7 +297,19 @@ void TableHeader(GameObject* canvas) {
     GameObject* panel = &UiKit::PanelImage(canvas, "BoardHeader", UiArt::PanelStyle::Header, {-538.f, 0.f}, {190.f, 150.f}, false)
                             ->gameObject();
     auto* header = panel->AddComponent<UIPlayBoard>();
-    header->m_txtLevel = Label(panel, "Level", "LEVEL 1", 22, {0.f, 52.f}, {176.f, 28.f}, TextAnchor::MiddleCenter, kGold, true);
+    // Shown on the board, faded out in the land view.
+    panel->AddComponent<engine::ui::CanvasGroup>();
+    using engine::ui::AnimationClip;
+    auto fade = [](const char* name, float from, float to) {
+        auto clip = std::make_shared<AnimationClip>();
+        clip->name = name;
+        clip->tracks.push_back({"", engine::ui::AnimProperty::CanvasGroupAlpha, engine::ui::AnimationCurve::Linear(0.f, from, 0.25f, to)});
+        return clip;
+    };
+    auto* animator = panel->AddComponent<engine::ui::Animator>();
+    animator->SetController(engine::ui::AnimatorController::BoolSwitch("Show", fade("Show", 0.f, 1.f), fade("Hide", 1.f, 0.f), true));
+    header->m_animator = animator;
+    header->m_txtLevel = Label(panel, "Level", "LEVEL 1", 22, {0.f, 52.f}, {176.f, 28.f}, TextAnchor::MiddleCenter, Color::White(), true);
     header->m_txtBetMoney = Label(panel, "Bet", "", 18, {0.f, 26.f}, {176.f, 26.f}, TextAnchor::MiddleCenter, kCream);
     header->m_txtPlayRecord = Label(panel, "Record", "", 17, {0.f, 2.f}, {176.f, 24.f}, TextAnchor::MiddleCenter, kCream);
     header->m_txtSuperBetMulti = Label(panel, "SuperBet", "", 20, {0.f, -52.f}, {176.f, 26.f}, TextAnchor::MiddleCenter,
@@ -262,13 +359,48 @@ void PlayMenu(GameObject* canvas) {
     GameObject* menu = UiKit::Stretched(canvas, "PlayMenu");
     UiKit::Dim(menu, 0.35f);
     UiKit::PanelImage(menu, "Panel", UiArt::PanelStyle::Window, {0.f, 0.f}, {460.f, 300.f});
-    Label(menu, "Title", "펠모라 맞고", 46, {0.f, 90.f}, {420.f, 60.f}, TextAnchor::MiddleCenter, kGold, true, 3.f);
+    Label(menu, "Title", "펠모라 맞고", 46, {0.f, 106.f}, {420.f, 60.f}, TextAnchor::MiddleCenter, kGold, true, 3.f);
     inGame->m_uiHandle.m_txtLevel = Label(menu, "Level", "1", 22, {-80.f, 30.f}, {150.f, 30.f}, TextAnchor::MiddleCenter, kCream);
     inGame->m_uiHandle.m_txtMoney = Label(menu, "Money", "", 22, {80.f, 30.f}, {200.f, 30.f}, TextAnchor::MiddleCenter, kGold, true);
     Label(menu, "LevelWord", "레벨", 16, {-80.f, 54.f}, {150.f, 20.f}, TextAnchor::MiddleCenter, Color(1.f, 1.f, 1.f, 0.6f));
     Label(menu, "MoneyWord", "보유 금액", 16, {80.f, 54.f}, {200.f, 20.f}, TextAnchor::MiddleCenter, Color(1.f, 1.f, 1.f, 0.6f));
     UiKit::Button(menu, "Play", "게임 시작", {0.f, -60.f}, {240.f, 70.f}, BC::Red, Call(inGame, &UIInGame::OnClickPlay), 30);
     inGame->m_uiHandle.m_objPlayMenu = menu;
+
+    // The online services under the menu: a banner of another of our games, shown once the
+    // services are up and its picture has loaded.
+    GameObject* services = UiKit::Node(menu, "Firebase", {0.f, -200.f}, {320.f, 76.f});
+    GameObject* banner = UiKit::Node(services, "OtherGame", {0.f, 0.f}, {300.f, 70.f});
+    auto* picture = banner->AddComponent<engine::ui::RawImage>();
+    auto* link = banner->AddComponent<engine::ui::Button>();
+    link->targetGraphic = picture;
+    auto* other = services->AddComponent<Tamri::UIButtonOtherGame>();
+    other->m_objButton = banner;
+    other->m_imgCrossGame = picture;
+    other->m_btnCrossLink = link;
+    other->m_szSelfItemName = Tamri::ServiceUtil::ProductName();
+    banner->SetActive(false);
+    inGame->m_uiHandle.m_objFirebase = services;
+}
+
+// The cross-promotion popup: another of our games with its picture and a link to its store page.
+void CrossPromotionPopup(GameObject* layer) {
+    GameObject* holder = Holder(layer, "CrossPromotion");
+    auto* cross = holder->AddComponent<Tamri::CrossPromotion>();
+    GameObject* root = PopupRoot(holder, {600.f, 480.f});
+    cross->m_objPopup = root;
+    GameObject* picture = UiKit::Node(root, "Picture", {0.f, 60.f}, {540.f, 270.f});
+    auto* raw = picture->AddComponent<engine::ui::RawImage>();
+    raw->enabled(false);
+    cross->ImgCrossGame = raw;
+    auto* button = picture->AddComponent<engine::ui::Button>();
+    button->targetGraphic = raw;
+    cross->m_btnCrossLink = button;
+    cross->m_txtCrossGame = Title(root, "", 210.f, 30);
+    engine::Ref<Tamri::CrossPromotion> ref(cross);
+    UiKit::Button(root, "Close", "닫기", {0.f, -180.f}, {200.f, 58.f}, BC::Gray, [ref] {
+        if (ref) ref->OnClickClose();
+    }, 22);
 }
 
 // ---------------------------------------------------------------- popups
@@ -319,9 +451,15 @@ void GoStopPopup(GameObject* layer) {
     engine::Ref<UIPopupGoStop> ref(p);
     UiKit::Button(frame, "Go", "고", {-105.f, -82.f}, {180.f, 66.f}, BC::Red, Call(p, &UIPopupGoStop::OnClickGo), 34);
     UiKit::Button(frame, "Stop", "스톱", {105.f, -82.f}, {180.f, 66.f}, BC::Blue, Call(p, &UIPopupGoStop::OnClickStop), 34);
-    // Rewarded-video peeks: placeholders until the video buttons are built.
-    p->m_objSeeThroughEnemyCards = &UiKit::Button(frame, "SeeEnemy", "상대패 보기", {-130.f, -140.f}, {200.f, 36.f}, BC::Yellow, {}, 17)->gameObject();
-    p->m_objSeeThroughDeckCard = &UiKit::Button(frame, "SeeDeck", "다음패 보기", {130.f, -140.f}, {200.f, 36.f}, BC::Yellow, {}, 17)->gameObject();
+    // Rewarded-video peeks at the opponent's hand and the top of the draw pile.
+    auto* seeEnemy = RvButton(frame, "SeeEnemy", "상대패 보기", {-130.f, -140.f}, {200.f, 36.f}, 17, "SeeThroughEnemyCards");
+    seeEnemy->m_eventOnRewardComplete.AddPersistentListener(Call(p, &UIPopupGoStop::OnAdWatchSeeThrough));
+    seeEnemy->m_eventOnVideoUnavailable.AddPersistentListener(Call(p, &UIPopupGoStop::OnAdWatchUnavailable));
+    p->m_objSeeThroughEnemyCards = &seeEnemy->transform().parent()->gameObject();
+    auto* seeDeck = RvButton(frame, "SeeDeck", "다음패 보기", {130.f, -140.f}, {200.f, 36.f}, 17, "SeeThroughDeckCard");
+    seeDeck->m_eventOnRewardComplete.AddPersistentListener(Call(p, &UIPopupGoStop::OnAdWatchSeeThroughDeck));
+    seeDeck->m_eventOnVideoUnavailable.AddPersistentListener(Call(p, &UIPopupGoStop::OnAdWatchUnavailable));
+    p->m_objSeeThroughDeckCard = &seeDeck->transform().parent()->gameObject();
     UiKit::Button(frame, "Detail", "상세", {205.f, 125.f}, {70.f, 34.f}, BC::Gray, Call(p, &UIPopupGoStop::OnClickDetail), 16);
     UiKit::Button(frame, "Hide", "숨기기", {-205.f, 125.f}, {80.f, 34.f}, BC::Gray, [ref] {
         if (ref) ref->OnClickShowInfo(false);
@@ -339,17 +477,19 @@ void SuperBetPopups(GameObject* layer) {
     p->m_objRoot = root;
     Title(root, "대박판!", 105.f, 40);
     p->m_txtSuperBet.emplace_back(Label(root, "Multi", "", 52, {0.f, 40.f}, {300.f, 64.f}, TextAnchor::MiddleCenter, kGold, true, 3.f));
-    Label(root, "Video", "광고를 보면", 18, {0.f, -12.f}, {300.f, 24.f}, TextAnchor::MiddleCenter, Color(1.f, 1.f, 1.f, 0.7f));
+    Label(root, "VideoHint", "광고를 보면", 18, {0.f, -12.f}, {300.f, 24.f}, TextAnchor::MiddleCenter, Color(1.f, 1.f, 1.f, 0.7f));
     p->m_txtSuperBetMulti.emplace_back(Label(root, "Multi10", "", 26, {0.f, -40.f}, {300.f, 34.f}, TextAnchor::MiddleCenter, kCream, true));
     UiKit::Button(root, "Pass", "그냥 하기", {-100.f, -100.f}, {170.f, 56.f}, BC::Gray, Call(p, &UIPopupSuperBet::OnClickPass), 22);
-    UiKit::Button(root, "Video", "광고 보기", {100.f, -100.f}, {170.f, 56.f}, BC::Yellow, {}, 22);   // placeholder
+    auto* video = RvButton(root, "Video", "광고 보기", {100.f, -100.f}, {170.f, 56.f}, 22, "MultiSuperBet");
+    video->m_eventOnClose.AddPersistentListener(CallFlag(p, &UIPopupSuperBet::OnWatchAd));
+    video->m_eventOnVideoUnavailable.AddPersistentListener(Call(p, &UIPopupSuperBet::OnAdUnavailable));
 
     GameObject* bannerHolder = Holder(layer, "MultiSuperBet");
     auto* banner = bannerHolder->AddComponent<UIPopupMultiSuperBet>();
     GameObject* broot = UiKit::Stretched(bannerHolder, "Root");
     UiKit::Dim(broot, 0.4f);
     Label(broot, "Text", Defines::Text::SUPERBET_APPLIED_TITLE, 72, {0.f, 20.f}, {900.f, 100.f}, TextAnchor::MiddleCenter,
-          Color::Bytes(255, 90, 70), true, 4.f);
+          kGold, true, 4.f)->outlineColor = Color::Bytes(150, 30, 0);
     Label(broot, "Message", Defines::Text::SUPERBET_APPLIED_MESSAGE, 24, {0.f, -50.f}, {900.f, 40.f}, TextAnchor::MiddleCenter, kCream);
     broot->SetActive(false);
     banner->m_objRoot = broot;
@@ -432,21 +572,28 @@ void ResultPopups(GameObject* layer) {
                                        Color::Bytes(255, 90, 70), true, 2.f)->gameObject();
     win->m_objBestScore = &Label(root, "Best", "최고 점수!", 22, {190.f, 105.f}, {160.f, 30.f}, TextAnchor::MiddleCenter,
                                  Color::Bytes(120, 255, 120), true)->gameObject();
-    // The video and share buttons are placeholders until those buttons are built.
-    win->m_objAdButton = &UiKit::Button(root, "Video", "광고 보고 한번 더", {-170.f, -70.f}, {180.f, 40.f}, BC::Yellow, {}, 17)->gameObject();
-    win->m_btnShare = &UiKit::Button(root, "Share", "자랑하기", {170.f, -70.f}, {140.f, 40.f}, BC::Green, {}, 17)->gameObject();
+    auto* winVideo = RvButton(root, "Video", "광고 보고 한번 더", {-170.f, -70.f}, {180.f, 40.f}, 17, "WinPrize");
+    winVideo->m_eventOnClose.AddPersistentListener(CallFlag(win, &UIResultWin::OnWatchAd));
+    winVideo->m_eventOnVideoUnavailable.AddPersistentListener(Call(static_cast<UIResult*>(win), &UIResult::OnAdUnavailable));
+    win->m_objAdButton = &winVideo->transform().parent()->gameObject();
+    GameObject* share = &UiKit::Button(root, "Share", "자랑하기", {170.f, -70.f}, {140.f, 40.f}, BC::Green, {}, 17)->gameObject();
+    win->m_btnShare = share->AddComponent<Tamri::UIButtonShare>();
+    win->m_btnShare->m_szLogValue = "WinResult";
     UiKit::Button(root, "Land", "둘러보기", {-215.f, -130.f}, {110.f, 44.f}, BC::Gray, Call(win, &UIResultWin::OnClickLand), 17);
 
     auto* lose = ResultPopup<UIResultLose>(layer, "ResultLose", "패배", Color::Bytes(160, 190, 255));
     GameObject* lroot = lose->m_objRoot.get();
     lose->m_objLottoButton = &Label(lroot, "Lotto", "다음 판에 만회하세요!", 18, {0.f, -70.f}, {400.f, 28.f}, TextAnchor::MiddleCenter, kCream)
                                   ->gameObject();
-    lose->m_objRecoverButton = &UiKit::Button(lroot, "Recover", "광고 보고 개평 받기", {0.f, -70.f}, {230.f, 40.f}, BC::Yellow, {}, 17)->gameObject();
+    auto* recover = RvButton(lroot, "Recover", "광고 보고 개평 받기", {0.f, -70.f}, {230.f, 40.f}, 17, "RestoreLoss");
+    recover->m_eventOnClose.AddPersistentListener(CallFlag(lose, &UIResultLose::OnWatchAdRestore));
+    recover->m_eventOnVideoUnavailable.AddPersistentListener(Call(static_cast<UIResult*>(lose), &UIResult::OnAdUnavailable));
+    lose->m_objRecoverButton = &recover->transform().parent()->gameObject();
 
     GameObject* fxHolder = Holder(layer, "WinEffect");
     auto* fx = fxHolder->AddComponent<UIWinEffect>();
     GameObject* fxRoot = UiKit::Stretched(fxHolder, "Effect");
-    auto* glow = UiKit::Image(fxRoot, "Glow", UiKit::Glow(), {0.f, 20.f}, {900.f, 500.f}, Color::Bytes(255, 200, 60, 200));
+    auto* glow = UiKit::Image(fxRoot, "Glow", UiKit::Glow(), {0.f, 20.f}, {900.f, 500.f}, Color::Bytes(90, 40, 0, 190));
     (void)glow;
     Label(fxRoot, "Text", "승리!", 110, {0.f, 40.f}, {800.f, 140.f}, TextAnchor::MiddleCenter, Color::Bytes(255, 230, 120), true, 6.f)
         ->outlineColor = Color::Bytes(160, 40, 0);
@@ -468,7 +615,9 @@ void MoneyPopups(GameObject* layer) {
         p->m_objRoot = root;
         Title(root, "파산!", 125.f, 44);
         p->m_txtMessage = Label(root, "Message", "", 22, {0.f, 30.f}, {480.f, 120.f}, TextAnchor::MiddleCenter, kCream);
-        UiKit::Button(root, "Video", "광고 보고 복구", {-110.f, -110.f}, {190.f, 56.f}, BC::Yellow, {}, 20);   // placeholder
+        auto* video = RvButton(root, "Video", "광고 보고 복구", {-110.f, -110.f}, {190.f, 56.f}, 20, "RestoreBankruptcy");
+        video->m_eventOnRewardComplete.AddPersistentListener(Call(p, &UIPopupBankruptcy::OnWatchAdRestore));
+        video->m_eventOnVideoUnavailable.AddPersistentListener(Call(p, &UIPopupBankruptcy::OnAdUnavailable));
         UiKit::Button(root, "No", "아니오", {110.f, -110.f}, {170.f, 56.f}, BC::Gray, Call(p, &UIPopupBankruptcy::OnClickNo), 22);
     }
     {
@@ -488,18 +637,218 @@ void MoneyPopups(GameObject* layer) {
     }
 }
 
+// A one-line entry on a light slot, with a grey hint while it is empty.
+engine::ui::InputField* InputBox(GameObject* parent, const std::string& name, const std::string& hint, glm::vec2 pos, glm::vec2 size,
+                                 engine::ui::InputField::ContentType type) {
+    auto* back = UiKit::PanelImage(parent, name, UiArt::PanelStyle::Slot, pos, size, true);
+    GameObject* go = &back->gameObject();
+    auto* field = go->AddComponent<engine::ui::InputField>();
+    field->targetGraphic = back;
+    field->contentType = type;
+    field->characterLimit = 64;
+    field->textComponent = Label(go, "Text", "", 20, {0.f, 0.f}, {size.x - 20.f, size.y - 8.f}, TextAnchor::MiddleLeft, Color::White());
+    field->placeholder = Label(go, "Hint", hint, 20, {0.f, 0.f}, {size.x - 20.f, size.y - 8.f}, TextAnchor::MiddleLeft,
+                               Color(1.f, 1.f, 1.f, 0.55f));
+    return field;
+}
+
+// The prize draw's faces: its notice, the winner's form (name, phone, e-mail, the terms box and
+// their link) and the entry toast. Without them the component would enter the player unseen.
+void PrizePopups(GameObject* layer) {
+    engine::GameObject* managerObj = GameObject::Find("PrizeManager");
+    auto* m = managerObj ? managerObj->GetComponent<Tamri::PrizeManager>() : nullptr;
+    if (!m) return;
+    engine::Ref<Tamri::PrizeManager> ref(m);
+    auto call = [ref](void (Tamri::PrizeManager::*fn)()) {
+        return [ref, fn] {
+            if (Tamri::PrizeManager* p = ref.get()) (p->*fn)();
+        };
+    };
+    {
+        GameObject* holder = Holder(layer, "PrizeNotice");
+        GameObject* root = PopupRoot(holder, {600.f, 520.f});
+        m->NoticePopupObj = root;
+        GameObject* picture = UiKit::Node(root, "Picture", {0.f, 110.f}, {520.f, 180.f});
+        auto* raw = picture->AddComponent<engine::ui::RawImage>();
+        raw->raycastTarget = false;
+        raw->enabled(false);
+        m->ImgNotice = raw;
+        m->NoticeTitleText = Title(root, "", 228.f, 30);
+        m->NoticeMessageText = Label(root, "Message", "", 22, {0.f, -20.f}, {540.f, 60.f}, TextAnchor::MiddleCenter, kCream);
+        m->NoticeExplanationText = Label(root, "Explanation", "", 17, {0.f, -90.f}, {540.f, 70.f}, TextAnchor::MiddleCenter, kCream);
+        auto* go = UiKit::Button(root, "Event", "", {-110.f, -200.f}, {200.f, 56.f}, BC::Red, call(&Tamri::PrizeManager::OnClickEvent), 22);
+        m->NoticeButtonText = go->gameObject().GetComponentInChildren<engine::ui::Text>();
+        UiKit::Button(root, "Close", "닫기", {110.f, -200.f}, {170.f, 56.f}, BC::Gray, call(&Tamri::PrizeManager::OnClickNoticeClose), 22);
+    }
+    {
+        GameObject* holder = Holder(layer, "PrizeWinner");
+        GameObject* root = PopupRoot(holder, {620.f, 600.f});
+        m->WinnerPopupObj = root;
+        GameObject* picture = UiKit::Node(root, "Picture", {0.f, 200.f}, {400.f, 110.f});
+        auto* raw = picture->AddComponent<engine::ui::RawImage>();
+        raw->raycastTarget = false;
+        raw->enabled(false);
+        m->ImgWinner = raw;
+        m->WinnerTitleText = Title(root, "", 272.f, 28);
+        m->WinnerMessageText = Label(root, "Message", "", 20, {0.f, 120.f}, {560.f, 40.f}, TextAnchor::MiddleCenter, kCream);
+        m->WinnerExplanationText = Label(root, "Explanation", "", 16, {0.f, 80.f}, {560.f, 40.f}, TextAnchor::MiddleCenter, kCream);
+        using CT = engine::ui::InputField::ContentType;
+        m->NameInputField = InputBox(root, "Name", "이름", {0.f, 30.f}, {420.f, 44.f}, CT::Standard);
+        m->PhoneNumberInputField = InputBox(root, "Phone", "전화번호", {0.f, -22.f}, {420.f, 44.f}, CT::IntegerNumber);
+        m->EmailInputField = InputBox(root, "Email", "이메일", {0.f, -74.f}, {420.f, 44.f}, CT::EmailAddress);
+        // The terms box: a press flips it; the link next to it opens the terms.
+        auto* box = UiKit::Button(root, "Agree", "", {-190.f, -132.f}, {40.f, 40.f}, BC::Gray, call(&Tamri::PrizeManager::OnClickCheckBox_Agree), 18);
+        GameObject* boxObj = &box->gameObject();
+        m->AgreeCheckBox_Empty = &UiKit::Image(boxObj, "Empty", UiKit::Frame(0xffffffff, 3), {}, {30.f, 30.f})->gameObject();
+        m->AgreeCheckBox_OK = &UiKit::Image(boxObj, "Ok", UiKit::Badge(26, 0xff43a047), {}, {26.f, 26.f})->gameObject();
+        m->AgreeCheckBox_OK->SetActive(false);
+        Label(root, "AgreeText", "개인정보 수집 및 이용에 동의합니다", 18, {20.f, -132.f}, {340.f, 34.f}, TextAnchor::MiddleLeft, kCream);
+        GameObject* link = &UiKit::Button(root, "Terms", "약관", {240.f, -132.f}, {80.f, 36.f}, BC::Blue, {}, 16)->gameObject();
+        m->ButtonLink_Agree = link->AddComponent<Tamri::UIButtonLink>();
+        UiKit::Button(root, "Confirm", "보내기", {-110.f, -220.f}, {190.f, 58.f}, BC::Red, call(&Tamri::PrizeManager::OnClickConfirmWinner), 22);
+        UiKit::Button(root, "Reject", "받지 않기", {110.f, -220.f}, {190.f, 58.f}, BC::Gray, call(&Tamri::PrizeManager::OnClickRejectWinner), 22);
+    }
+    {
+        // The toast: at the top of the screen for three seconds, then it fades away.
+        GameObject* toast = &UiKit::PanelImage(layer, "PrizeToast", UiArt::PanelStyle::Dark, {0.f, 300.f}, {720.f, 56.f}, false)->gameObject();
+        auto* noti = toast->AddComponent<Tamri::PrizeNoti>();
+        noti->Message = Label(toast, "Message", "", 20, {0.f, 0.f}, {690.f, 44.f}, TextAnchor::MiddleCenter, kCream);
+        toast->AddComponent<engine::ui::CanvasGroup>();
+        auto clip = std::make_shared<engine::ui::AnimationClip>();
+        clip->name = "Toast";
+        clip->tracks.push_back({"", engine::ui::AnimProperty::CanvasGroupAlpha,
+                                engine::ui::AnimationCurve::Keys({{0.f, 0.f}, {0.2f, 1.f}, {3.f, 1.f}, {3.5f, 0.f}})});
+        clip->tracks.push_back({"", engine::ui::AnimProperty::Active, engine::ui::AnimationCurve::Keys({{0.f, 1.f}, {3.5f, 1.f}, {3.51f, 0.f}})});
+        toast->AddComponent<engine::ui::Animator>()->SetController(engine::ui::AnimatorController::PlayOnEnable(clip));
+        toast->SetActive(false);
+        m->PrizeNoti = noti;
+    }
+}
+
+// The pause on the clock's time-out during a hand: game time stands until the player goes on.
+void PausePopup(GameObject* layer) {
+    GameObject* holder = Holder(layer, "PopupPause");
+    auto* p = holder->AddComponent<UIPopupPauseGostop>();
+    GameObject* root = PopupRoot(holder, {460.f, 250.f});
+    p->m_objRoot = root;
+    p->m_szName = "PopupPause";
+    Title(root, "잠시 멈춤", 60.f, 36);
+    engine::Ref<UIPopupPauseGostop> ref(p);
+    UiKit::Button(root, "Resume", "계속하기", {0.f, -50.f}, {220.f, 62.f}, BC::Red, [ref] {
+        if (ref) ref->Close();
+    }, 26);
+}
+
+// Not enough money for something: opened by its request with the title (nothing in the game
+// asks for it today).
+void NotEnoughMoneyPopup(GameObject* layer) {
+    GameObject* holder = Holder(layer, "PopupNotEnoughMoney");
+    auto* p = holder->AddComponent<UIPopupNotEnoughMoney>();
+    GameObject* root = PopupRoot(holder, {480.f, 250.f});
+    p->m_objRoot = root;
+    p->m_txtTitle = Title(root, "", 50.f, 30);
+    engine::Ref<UIPopupNotEnoughMoney> ref(p);
+    UiKit::Button(root, "Ok", "확인", {0.f, -60.f}, {200.f, 58.f}, BC::Red, [ref] {
+        if (ref) ref->Close();
+    });
+}
+
+// Explains a video refused by the cool-down, with the time left.
+void RvLimitPopup(GameObject* layer) {
+    GameObject* holder = Holder(layer, "PopupRvLimit");
+    auto* p = holder->AddComponent<Tamri::ADX::UIPopupRvLimit>();
+    GameObject* root = PopupRoot(holder, {520.f, 290.f});
+    p->m_objRoot = root;
+    p->m_szName = "PopupRvLimit";
+    Title(root, Defines::Text::RV_UNAVAILABLE_TITLE, 100.f, 28);
+    p->m_txtLimitMessage = Label(root, "Message", "", 22, {0.f, 40.f}, {460.f, 40.f}, TextAnchor::MiddleCenter, kCream);
+    p->m_txtRemainTime = Label(root, "RemainTime", "", 36, {0.f, -10.f}, {460.f, 50.f}, TextAnchor::MiddleCenter, kGold, true, 2.f);
+    engine::Ref<Tamri::ADX::UIPopupRvLimit> ref(p);
+    UiKit::Button(root, "Ok", "확인", {0.f, -100.f}, {200.f, 58.f}, BC::Red, [ref] {
+        if (ref) ref->Close();
+    });
+}
+
+// The framework's OK and Yes/No popups, opened by request (the cloud layer's sign-in and backup
+// notices, the review prompt), in the look of the game's own.
+void FrameworkPopups(GameObject* layer) {
+    {
+        GameObject* holder = Holder(layer, "FrameworkPopupOk");
+        GameObject* root = PopupRoot(holder, {560.f, 330.f});
+        auto* p = holder->AddComponent<Tamri::UIPopupOk>();
+        p->m_objRoot = root;
+        p->m_szName = "FrameworkPopupOk";
+        p->m_txtTitle = Label(root, "Title", "", 26, {0.f, 112.f}, {500.f, 70.f}, TextAnchor::MiddleCenter, kGold, true, 2.f);
+        p->m_txtMessage = Label(root, "Message", "", 22, {0.f, 20.f}, {500.f, 100.f}, TextAnchor::MiddleCenter, kCream);
+        engine::Ref<Tamri::UIPopupOk> ref(p);
+        UiKit::Button(root, "Ok", "확인", {0.f, -115.f}, {200.f, 58.f}, BC::Red, [ref] {
+            if (ref) ref->Close();
+        });
+    }
+    {
+        GameObject* holder = Holder(layer, "FrameworkPopupYesNo");
+        GameObject* root = PopupRoot(holder, {560.f, 330.f});
+        auto* p = holder->AddComponent<Tamri::UIPopupYesNo>();
+        p->m_objRoot = root;
+        p->m_szName = "FrameworkPopupYesNo";
+        p->m_txtTitle = Label(root, "Title", "", 26, {0.f, 112.f}, {500.f, 70.f}, TextAnchor::MiddleCenter, kGold, true, 2.f);
+        p->m_txtMessage = Label(root, "Message", "", 22, {0.f, 20.f}, {500.f, 100.f}, TextAnchor::MiddleCenter, kCream);
+        UiKit::Button(root, "Yes", "예", {-100.f, -115.f}, {170.f, 58.f}, BC::Red, Call(p, &Tamri::UIPopupYesNo::OnClickYes));
+        UiKit::Button(root, "No", "아니오", {100.f, -115.f}, {170.f, 58.f}, BC::Gray, Call(p, &Tamri::UIPopupYesNo::OnClickNo));
+    }
+}
+
+// One row of the detail panel: the text on the left, the group's cards in a row on the right,
+// closer together when there are many.
+CalculatorText DetailRow(GameObject* root, float y) {
+    CalculatorText row;
+    engine::Ref<engine::ui::Text> text(Label(root, "Row", "", 22, {-80.f, y}, {200.f, 36.f}, TextAnchor::MiddleLeft, kCream));
+    constexpr float kWidth = 270.f, kCardW = 22.f, kCardH = 35.f;
+    engine::Ref<GameObject> cards(UiKit::Node(root, "Cards", {155.f, y}, {kWidth, kCardH}));
+    row.m_txtDescription = [text](const std::string& s) {
+        if (engine::ui::Text* t = text.get()) t->text = s;
+    };
+    row.m_clearChildren = [cards] {
+        if (GameObject* c = cards.get())
+            for (engine::Transform* ch : c->transform().children()) engine::Destroy(&ch->gameObject());
+    };
+    row.m_createChild = [cards](const std::string& face) {
+        GameObject* c = cards.get();
+        if (!c) return;
+        // A face is named after its card: "card_" and the card's ID.
+        int id = 0;
+        if (face.rfind("card_", 0) == 0) id = std::atoi(face.c_str() + 5);
+        const Card* prefab = RulesData::GetPrefab(id);
+        if (!prefab) return;
+        int n = 0;
+        for (engine::Transform* ch : c->transform().children())
+            if (!ch->gameObject().isDestroying()) ++n;
+        UiKit::Image(c, "Card", UiKit::CardFace(id, prefab->peeScore()), {}, {kCardW, kCardH}, Color::White(), false);
+        // Lay the row out again: from the left edge, overlapping once the row is full.
+        ++n;
+        const float step = n > 1 ? std::min(kCardW + 3.f, (kWidth - kCardW) / static_cast<float>(n - 1)) : 0.f;
+        int i = 0;
+        for (engine::Transform* ch : c->transform().children()) {
+            if (ch->gameObject().isDestroying()) continue;
+            ch->SetLocalPosition(glm::vec3(-kWidth * 0.5f + kCardW * 0.5f + step * static_cast<float>(i++), 0.f, 0.f));
+        }
+    };
+    return row;
+}
+
 void DeckDetailPanel(GameObject* layer) {
     GameObject* holder = Holder(layer, "DeckDetail");
     auto* d = holder->AddComponent<UIDeckDetail>();
     GameObject* root = PopupRoot(holder, {620.f, 420.f});
     d->m_objRoot = root;
+    UiKit::BackKeyCloses(root, Call(d, &UIDeckDetail::OnClickClose));
     d->m_txtTitle = Title(root, "", 170.f, 30);
     const char* names[4] = {"광", "열끗", "띠", "피"};
-    engine::Ref<engine::ui::Text>* rows[4] = {&d->m_calcTextGwang, &d->m_calcTextMung, &d->m_calcTextDdee, &d->m_calcTextPee};
+    CalculatorText* rows[4] = {&d->m_calcTextGwang, &d->m_calcTextMung, &d->m_calcTextDdee, &d->m_calcTextPee};
     for (int i = 0; i < 4; ++i) {
         const float y = 110.f - 42.f * static_cast<float>(i);
         Label(root, "Name", names[i], 22, {-230.f, y}, {90.f, 36.f}, TextAnchor::MiddleLeft, kGold, true);
-        *rows[i] = Label(root, "Row", "", 22, {40.f, y}, {440.f, 36.f}, TextAnchor::MiddleLeft, kCream);
+        *rows[i] = DetailRow(root, y);
     }
     d->m_txtExtraCombi = Label(root, "Extra", "", 20, {0.f, -70.f}, {560.f, 30.f}, TextAnchor::MiddleCenter, kCream);
     d->m_txtEnemyBak = Label(root, "Bak", "", 20, {0.f, -102.f}, {560.f, 30.f}, TextAnchor::MiddleCenter, Color::Bytes(255, 150, 120));
@@ -507,13 +856,29 @@ void DeckDetailPanel(GameObject* layer) {
     UiKit::Button(root, "Close", "닫기", {250.f, 170.f}, {80.f, 38.f}, BC::Gray, Call(d, &UIDeckDetail::OnClickClose), 18);
 }
 
+// The advertising consent question of the first start, as a popup of the game over everything.
+GameObject* ConsentQuestion() {
+    GameObject* canvas = UiKit::Canvas("ConsentQuestion", UiKit::Layer::kConsent);
+    UiKit::Dim(canvas);
+    // Only an answer ends the question: the back key does nothing while it shows.
+    UiKit::BackKeyCloses(canvas, {});
+    UiKit::PanelImage(canvas, "Panel", UiArt::PanelStyle::Window, {0.f, 0.f}, {540.f, 280.f});
+    Label(canvas, "Message", platform::AdConsent::kQuestionText, 26, {0.f, 45.f}, {480.f, 110.f}, TextAnchor::MiddleCenter, kCream);
+    UiKit::Button(canvas, "Grant", platform::AdConsent::kGrantText, {-100.f, -75.f}, {170.f, 58.f}, BC::Blue,
+                  [] { platform::AdConsent::Answer(true); });
+    UiKit::Button(canvas, "Deny", platform::AdConsent::kDenyText, {100.f, -75.f}, {170.f, 58.f}, BC::Blue,
+                  [] { platform::AdConsent::Answer(false); });
+    return canvas;
+}
+
 } // namespace
 
 void BuildGameScreens() {
     Card::onDecorate = [](GameObject& go) { UICardVisual::Decorate(go); };
+    platform::AdConsent::SetQuestionMaker(ConsentQuestion);
     if (!engine::ui::EventSystem::current() && !GameObject::Find("EventSystem")) engine::ui::MakeEventSystem();
 
-    GameObject* canvas = engine::ui::MakeCanvas("GameCanvas", {1280.f, 720.f}, 0.f, 0);
+    GameObject* canvas = UiKit::Canvas("GameCanvas", UiKit::Layer::kTable);
     UiKit::Image(canvas, "Felt", UiKit::Felt(), {}, {}, Color::White(), false)->rectTransform();
     if (auto* felt = canvas->transform().Find("Felt")) engine::ui::Stretch(*dynamic_cast<engine::RectTransform*>(felt));
     UiKit::PanelImage(canvas, "CapturedBack", UiArt::PanelStyle::Slot, {528.f, 0.f}, {236.f, 712.f}, false)->color = Color(1.f, 1.f, 1.f, 0.35f);
@@ -525,11 +890,13 @@ void BuildGameScreens() {
 
     SidePanel(canvas, board, false, 260.f);
     SidePanel(canvas, board, true, -260.f);
+    BakTags(canvas, board, false, 260.f);
+    BakTags(canvas, board, true, -260.f);
     TableHeader(canvas);
     BoardButtons(canvas);
     PlayMenu(canvas);
 
-    GameObject* layer = engine::ui::MakeCanvas("PopupCanvas", {1280.f, 720.f}, 0.f, 10);
+    GameObject* layer = UiKit::Canvas("PopupCanvas", UiKit::Layer::kPopups);
     auto* manager = layer->AddComponent<UIPopupManager>();
     DeckDetailPanel(layer);
     ChoicePopups(layer);
@@ -537,6 +904,12 @@ void BuildGameScreens() {
     SuperBetPopups(layer);
     ResultPopups(layer);
     MoneyPopups(layer);
+    FrameworkPopups(layer);
+    RvLimitPopup(layer);
+    NotEnoughMoneyPopup(layer);
+    PausePopup(layer);
+    PrizePopups(layer);
+    CrossPromotionPopup(layer);
     manager->m_uiPopupOk = TextPopup<UIPopupOk>(layer, "PopupOk", false, false);
     manager->m_uiPopupOkMoney = TextPopup<UIPopupOkMoney>(layer, "PopupOkMoney", false, true);
     manager->m_uiSpecialPopupOkMoney = TextPopup<UIPopupOkMoney>(layer, "PopupSpecialOkMoney", false, true);

@@ -31,7 +31,7 @@ using BC = UiArt::ButtonColor;
 const Color kGold = Color::Bytes(255, 214, 102);
 const Color kCream = Color::Bytes(255, 244, 220);
 const Color kOffRed = Color::Bytes(255, 90, 70);
-const Color kInk = Color::Bytes(92, 58, 30);   // labels on the light panel
+const Color kInk = Color::Bytes(255, 228, 170);   // labels on the window panel
 
 template<class T>
 std::function<void()> Call(T* target, void (T::*fn)()) {
@@ -58,7 +58,8 @@ engine::ui::Text* BigText(GameObject* root, const std::string& name, const std::
 
 template<class T>
 T* Effect(GameObject* parent, const std::string& name, const std::string& text, Color color, Color outline, float playTime = 1.2f) {
-    GameObject* root = EffectRoot(parent, name, Color(color.r, color.g, color.b, 0.55f));
+    // A dark halo of the text's hue behind it, so the big words stand out from the table.
+    GameObject* root = EffectRoot(parent, name, Color(color.r * 0.15f, color.g * 0.15f, color.b * 0.15f, 1.f));
     if (!text.empty()) BigText(root, "Text", text, {0.f, 30.f}, {1000.f, 160.f}, color, outline);
     auto* fx = root->AddComponent<T>();
     fx->m_fPlayTime = playTime;
@@ -103,7 +104,7 @@ void BuildScreenEffects(GameObject* canvas) {
     BigText(&goRoot, "Word", "고!", {80.f, 30.f}, {260.f, 180.f}, Color::Bytes(255, 90, 70), Color::White(), 130);
     if (auto clip = Tamri::SoundManager::GetAudioClip("sounds/go")) go->m_audioClips.push_back(clip);
 
-    Effect<UIScreenEffectStop>(holder, "Stop", "스톱!", Color::Bytes(110, 170, 255), Color::Bytes(10, 30, 90));
+    Effect<UIScreenEffectStop>(holder, "Stop", "스톱!", Color::Bytes(150, 200, 255), Color::Bytes(10, 30, 90));
 
     // The cleaned table: a plain effect that only the manager reserves.
     manager->m_effectCleanBoard = Effect<UIScreenEffect>(holder, "CleanBoard", "싹쓸이!", Color::Bytes(120, 255, 150), Color::Bytes(0, 70, 30));
@@ -149,6 +150,7 @@ UIOption* BuildOptions(GameObject* canvas) {
     GameObject* contents = UiKit::Node(root, "Contents", {0.f, 0.f}, {660.f, 600.f});
     option->m_rtContents = contents;
     option->m_objRoot = root;
+    UiKit::BackKeyCloses(root, Call(option, &UIOption::Close));
 
     Label(contents, "Title", "설정", 34, {0.f, 262.f}, {400.f, 46.f}, TextAnchor::MiddleCenter, kGold, true, 2.f);
     UiKit::Button(contents, "Close", "닫기", {270.f, 262.f}, {80.f, 36.f}, BC::Gray, Call(option, &UIOption::Close), 17);
@@ -208,6 +210,7 @@ void BuildRecords(GameObject* canvas) {
     UiKit::Dim(root, 0.5f);
     UiKit::PanelImage(root, "Panel", UiArt::PanelStyle::Window, {0.f, 0.f}, {560.f, 560.f});
     record->m_objRoot = root;
+    UiKit::BackKeyCloses(root, Call(record, &UIRecord::OnClickClose));
     Label(root, "Title", "전적", 34, {0.f, 240.f}, {400.f, 46.f}, TextAnchor::MiddleCenter, kGold, true, 2.f);
     UiKit::Button(root, "Close", "닫기", {220.f, 240.f}, {80.f, 36.f}, BC::Gray, Call(record, &UIRecord::OnClickClose), 17);
 
@@ -227,7 +230,7 @@ void BuildRecords(GameObject* canvas) {
     };
     for (size_t i = 0; i < rows.size(); ++i) {
         const float y = 185.f - 35.f * static_cast<float>(i);
-        Label(root, std::string("Name") + std::to_string(i), rows[i].first, 20, {-120.f, y}, {200.f, 32.f}, TextAnchor::MiddleLeft, Color::Bytes(176, 92, 24), true);
+        Label(root, std::string("Name") + std::to_string(i), rows[i].first, 20, {-120.f, y}, {200.f, 32.f}, TextAnchor::MiddleLeft, kGold, true);
         *rows[i].second = Label(root, std::string("Value") + std::to_string(i), "-", 20, {110.f, y}, {240.f, 32.f}, TextAnchor::MiddleRight, kInk, true);
     }
     root->SetActive(false);
@@ -240,10 +243,10 @@ void BuildSideScreens() {
     if (!engine::SceneManager::FindObjectOfType<Tamri::FrameRateManager>())
         GameObject::Create("FrameRateManager")->AddComponent<Tamri::FrameRateManager>();
 
-    GameObject* effects = engine::ui::MakeCanvas("EffectCanvas", {1280.f, 720.f}, 0.f, 4);
+    GameObject* effects = UiKit::Canvas("EffectCanvas", UiKit::Layer::kEffects);
     BuildScreenEffects(effects);
 
-    GameObject* options = engine::ui::MakeCanvas("OptionCanvas", {1280.f, 720.f}, 0.f, 6);
+    GameObject* options = UiKit::Canvas("OptionCanvas", UiKit::Layer::kOptions);
     BuildOptions(options);
     BuildRecords(options);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/ui/Canvas.h"
 #include "engine/ui/RectUtil.h"
 #include "framework/EventEx.h"
 #include "framework/StaticReset.h"
@@ -87,7 +88,15 @@ CardGuide* UICardGuide::MakeFor(Card& card) {
     using UiKit::Image;
     using UiKit::Label;
     engine::GameObject* root = UiKit::Stretched(&card.gameObject(), "Guide");
+    // Its own canvas orders the overlays by the cards' places in the hand, above the table and
+    // below the effects and popups; taps go through to the card.
+    auto* canvas = root->AddComponent<engine::ui::Canvas>();
+    canvas->overrideSorting = true;
+    canvas->sortingOrder = UiKit::Layer::kCardHints;
+    canvas->raycasting = false;
     auto* guide = root->AddComponent<UICardGuide>();
+    guide->m_canvas = canvas;
+    guide->m_iBaseSortOrder = UiKit::Layer::kCardHints;
     guide->m_objGuideRoot = root;
 
     auto tag = [](engine::GameObject* parent, const char* text, Color color) {
@@ -113,8 +122,8 @@ CardGuide* UICardGuide::MakeFor(Card& card) {
     // NONE: the card takes nothing; it is dimmed.
     state("None", Image(root, "x", nullptr, {}, {}, Color(0.f, 0.f, 0.f, 0.38f)));
     state("Available", Image(root, "x", UiKit::Frame(0xff4cff5a, 6), {}, {}, Color::White()));
-    tag(state("Bomb", Image(root, "x", UiKit::Frame(0xffff3b30, 6), {}, {}, Color::White())), "폭탄", Color(0.85f, 0.1f, 0.1f, 0.9f));
-    tag(state("Shake", Image(root, "x", UiKit::Frame(0xffff9500, 6), {}, {}, Color::White())), "흔들기", Color(0.9f, 0.45f, 0.f, 0.9f));
+    tag(state("Bomb", Image(root, "x", UiKit::Frame(0xffff3b30, 6), {}, {}, Color::White())), "폭탄", Color(0.7f, 0.05f, 0.05f, 0.95f));
+    tag(state("Shake", Image(root, "x", UiKit::Frame(0xffff9500, 6), {}, {}, Color::White())), "흔들기", Color(0.62f, 0.27f, 0.f, 0.95f));
     state("FixedAvailable", Image(root, "x", UiKit::Frame(0xffffd60a, 6), {}, {}, Color::White()));
     state("Fixed", Image(root, "x", UiKit::Frame(0xff64b5ff, 5), {}, {}, Color::White()));
     for (auto& s : guide->m_objStates) s->SetActive(false);
@@ -125,7 +134,7 @@ CardGuide* UICardGuide::MakeFor(Card& card) {
         engine::GameObject* r = UiKit::Node(probs, label);
         engine::ui::SetRect(*r->rectTransform(), {0.f, 1.f}, {1.f, 1.f}, {0.5f, 1.f}, {0.f, -24.f * static_cast<float>(i)}, {0.f, 24.f});
         auto* bg = r->AddComponent<engine::ui::Image>();
-        bg->color = Color(0.f, 0.f, 0.f, 0.6f);
+        bg->color = Color(0.f, 0.f, 0.f, 0.75f);
         bg->raycastTarget = false;
         Label(r, "Name", label, 17, {-22.f, 0.f}, {44.f, 24.f}, engine::ui::TextAnchor::MiddleLeft, Color::White(), true);
         prop.m_objRoot = r;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/TextFormat.h"
 #include "engine/Time.h"
 #include "framework/GameObjectExtensions.h"
 #include "game/CommonUI.h"
@@ -319,8 +320,15 @@ void UIResultWin::OnPlayerWin(ResultInfo info) {
     SetScore(info.score(), info.multiplier());
     SetBetMoney(info.betMoney());
     SetEarnMoney(info.earnMoeny());
-    // The share button itself belongs to a later part of the build; only its showing is here.
-    Tamri::GameObjectExtensions::SafeSetActive(m_btnShare, PlayBoard::isBigWin());
+    if (Tamri::UIButtonShare* share = m_btnShare.get()) {
+        const bool bigWin = PlayBoard::isBigWin();
+        share->gameObject().SetActive(bigWin);
+        if (bigWin)
+            share->Initialize(Defines::Text::Format(Defines::Text::SHARE_WIN_RESULT_MESSAGE_FORMAT(),
+                                                    {std::to_string(info.score()), Tamri::LongExtensions::ToStringKorean(info.earnMoeny())}),
+                              Defines::Text::SHARE_WIN_RESULT_SUBJECT, Defines::Text::SHARE_WIN_RESULT_TITLE,
+                              Defines::Store::MARKET_URL());
+    }
     Tamri::GameObjectExtensions::SafeSetActive(m_objBestScore, PlayManager::playRecord().topScore() < info.totalScore());
     onPlayerWinEffect.Call(info.totalScore(), info.earnMoeny(), On(Bind<&UIResultWin::OnFinishedWinEffect>(this)));
 }
@@ -423,6 +431,30 @@ void UIPopupLevelUp::OnChangedLevel(std::shared_ptr<const Level> preLevel, std::
     UIPopupOk::Open(title, message, onClickOk);
     if (engine::ui::Text* t = m_txtLevel.get()) t->text = title;
     if (engine::ui::Text* t = m_txtMessage2.get()) t->text.clear();
+}
+
+// ---------------------------------------------------------------- not enough money, pause, lotto
+
+void UIPopupNotEnoughMoney::OnStart() { CommonUI::onFailedNotEnoughMoney.Add(Bind<&UIPopupNotEnoughMoney::Initialize>(this)); }
+void UIPopupNotEnoughMoney::OnDestroyed() {
+    CommonUI::onFailedNotEnoughMoney.Delete(Bind<&UIPopupNotEnoughMoney::Initialize>(this));
+}
+
+void UIPopupNotEnoughMoney::Initialize(std::string newTitle) {
+    if (engine::ui::Text* t = m_txtTitle.get()) t->text = newTitle;
+    Open();
+}
+
+void UIPopupNotEnoughMoney::OnAdUnavailable() { CommonUI::ShowRvUnavailable(); }
+
+void UIPopupPauseGostop::OnTimeOut() {
+    if (PlayBoard::isPlaying()) Tamri::UIPopupPause::OnTimeOut();
+}
+
+void UILottoItem::Initialize(int64_t iReward) {
+    if (engine::ui::Text* t = m_txtName.get()) t->text = Tamri::LongExtensions::ToStringKorean(iReward) + Defines::Text::CURRENCY;
+    SetRewarded(false);
+    SetSelected(false);
 }
 
 } // namespace Pelmora

@@ -1,7 +1,8 @@
 #pragma once
 // The popups that answer the board and the flow during and around a hand: go or stop, the super
 // bet and its banner, chongtong, the shake question and alert, the card choice and the type
-// choice of the September animal, the result screens, bankruptcy and level-up.
+// choice of the September animal, the result screens, bankruptcy, level-up, not enough money,
+// the pause on the clock's time-out during a hand and a lotto prize item.
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -14,6 +15,9 @@
 #include "game/rules/Combination.h"
 #include "game/rules/Level.h"
 #include "game/rules/ResultInfo.h"
+#include "services/UIButtonShare.h"
+#include "ui/framework/UIPopupPause.h"
+#include "ui/framework/UISpinner.h"
 #include "ui/game/UIPopups.h"
 
 namespace Pelmora {
@@ -176,8 +180,7 @@ class UIResultWin : public UIResult {
 public:
     static inline Tamri::EventEx::Type<int, int64_t, Tamri::EventEx::On<>> onPlayerWinEffect;
     engine::Ref<engine::GameObject> m_objEnemyBankruptcy, m_objBestScore, m_objAdButton;
-    // The share button (a later part of the build); a plain placeholder object for now.
-    engine::Ref<engine::GameObject> m_btnShare;
+    engine::Ref<Tamri::UIButtonShare> m_btnShare;
 
     void OnPlayerWin(ResultInfo info);
     void OnFinishedWinEffect();
@@ -233,6 +236,32 @@ public:
 protected:
     void OnStart() override;
     void OnDestroyed() override;
+};
+
+// Asks for more money; opened by CommonUI::onFailedNotEnoughMoney with its title.
+class UIPopupNotEnoughMoney : public UIPopupBase {
+public:
+    engine::Ref<engine::ui::Text> m_txtTitle;
+    void Initialize(std::string newTitle);
+    void OnWatchAd(bool) {}
+    void OnAdUnavailable();
+
+protected:
+    void OnStart() override;
+    void OnDestroyed() override;
+};
+
+// The framework's pause popup, answering the clock's time-out only while a hand is being played.
+class UIPopupPauseGostop : public Tamri::UIPopupPause {
+public:
+    void OnTimeOut() override;
+};
+
+// One prize of a lotto spinner: its amount in Korean units.
+class UILottoItem : public Tamri::UISequentialSpinItem {
+public:
+    engine::Ref<engine::ui::Text> m_txtName;
+    void Initialize(int64_t iReward);
 };
 
 } // namespace Pelmora

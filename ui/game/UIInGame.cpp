@@ -8,6 +8,7 @@
 #include "game/FirebaseGostop.h"
 #include "game/PlayManager.h"
 #include "game/rules/Defines.h"
+#include "services/CrossPromotion.h"
 #include "services/FirebaseManager.h"
 #include "ui/framework/UIEventManager.h"
 
@@ -65,6 +66,7 @@ void UIInGame::OnStart() {
     if (PlayManager::isDataLoaded) OnLoadComplete();
     else PlayManager::onLoadComplete.Add(Bind<&UIInGame::OnLoadComplete>(this));
     PlayManager::onConfigLoaded.Add(Bind<&UIInGame::OnConfigLoaded>(this));
+    Tamri::CrossPromotion::onOpenedCrossPromotion.Add(Bind<&UIInGame::HideGrac>(this));
 }
 
 void UIInGame::OnDestroyed() {
@@ -76,6 +78,7 @@ void UIInGame::OnDestroyed() {
     PlayManager::playerMoney().DelObserver(Bind<&UIInGame::OnMoney>(this));
     PlayManager::onLoadComplete.Delete(Bind<&UIInGame::OnLoadComplete>(this));
     PlayManager::onConfigLoaded.Delete(Bind<&UIInGame::OnConfigLoaded>(this));
+    Tamri::CrossPromotion::onOpenedCrossPromotion.Delete(Bind<&UIInGame::HideGrac>(this));
 }
 
 void UIInGame::OnClickPlay() {

@@ -43,6 +43,8 @@ public:
     UIHndInGame m_uiHandle;
 
     void OnClickPlay();
+    // The rating badge's animation, when the cross-promotion popup opens.
+    void HideGrac() { m_uiHandle.HideGrac(); }
     void OnPlayBoardStatus(PlayBoard::STATUS status);
     void OnScreenResolution(glm::vec2 resolution);
     void OnInitializedFirebase(bool on);

@@ -26,6 +26,8 @@ void UIPopupBase::Open() {
     if (engine::GameObject* root = m_objRoot.get()) {
         root->SetActive(true);
         root->transform().SetAsLastSibling();
+        // The popup opened last draws above every other popup and panel of its layer.
+        if (root != &gameObject()) transform().SetAsLastSibling();
     }
     if (Tamri::SoundObject* s = m_soundObject.get()) s->PlayOnce(m_audioOpen);
 }

@@ -13,6 +13,11 @@ using Tamri::EventEx::Bind;
 
 // ---------------------------------------------------------------- counter
 
+void UITextPlatforms::OnStart() {
+    if (!Target) Target = gameObject().GetComponent<engine::ui::Text>();
+    if (engine::ui::Text* t = Target.get()) t->text = CurrentText();
+}
+
 void UITextCounter::SetCounter(int count) {
     if (m_bHideDisabled) Tamri::GameObjectExtensions::SafeSetActive(m_objDisabled, count <= 0);
     Tamri::GameObjectExtensions::SafeSetActive(m_objEnabled, count > 0);
@@ -105,12 +110,11 @@ void UIDeckDetail::Initialize(UserDeck* deck) {
     if (!engine::IsAlive(deck)) return;
     if (engine::ui::Text* t = m_txtTitle.get())
         t->text = deck->isPlayer() ? Defines::Text::PLAYER_DECK_DETAIL_TITLE : Defines::Text::ENEMY_DECK_DETAIL_TITLE;
-    const std::pair<engine::ui::Text*, Card::TYPE> rows[] = {{m_calcTextGwang.get(), Card::TYPE::GWANG},
-                                                            {m_calcTextMung.get(), Card::TYPE::MUNG},
-                                                            {m_calcTextDdee.get(), Card::TYPE::DDEE},
-                                                            {m_calcTextPee.get(), Card::TYPE::PEE_A}};
-    for (const auto& [text, type] : rows)
-        if (text) text->text = CalculatorText::GetDescription(deck->GetCalculator(type));
+    const std::pair<const CalculatorText*, Card::TYPE> rows[] = {{&m_calcTextGwang, Card::TYPE::GWANG},
+                                                                {&m_calcTextMung, Card::TYPE::MUNG},
+                                                                {&m_calcTextDdee, Card::TYPE::DDEE},
+                                                                {&m_calcTextPee, Card::TYPE::PEE_A}};
+    for (const auto& [row, type] : rows) row->Initialize(deck->GetCalculator(type));
     if (engine::ui::Text* t = m_txtExtraCombi.get()) t->text = UserDeckExtensions::GetExtraCombiDescription(deck);
     if (engine::ui::Text* t = m_txtEnemyBak.get())
         t->text = Tamri::StringExtensions::Attach(UserDeckExtensions::GetBakDescription(deck->enemyDeck(), deck->isEnoughScore()),
@@ -127,6 +131,8 @@ void UIDeckDetail::Show(bool show) {
     if (show == m_bShow) return;
     m_bShow = show;
     Tamri::GameObjectExtensions::SafeSetActive(m_objRoot, show);
+    // Opened over a popup (go/stop, a result), the panel draws above it.
+    if (show) transform().SetAsLastSibling();
     if (show) m_pauseHandler.Pause();
     else m_pauseHandler.Resume();
 }

@@ -11,6 +11,7 @@
 #include "framework/EventEx.h"
 #include "framework/ObservableTypes.h"
 #include "framework/TimeManager.h"
+#include "game/rules/Calculator.h"
 #include "game/PlaySpeed.h"
 
 namespace Pelmora {
@@ -25,6 +26,20 @@ public:
     engine::Ref<engine::ui::Text> m_txtCount;
     bool m_bHideCount = false;
     void SetCounter(int count);
+};
+
+// A text that differs by store build; this build shows the Android one.
+class UITextPlatforms : public engine::Component {
+public:
+    engine::Ref<engine::ui::Text> Target;
+    std::string Text_Android;
+    std::string Text_Onestroe;
+    std::string Text_IOS;
+
+    const std::string& CurrentText() const { return Text_Android; }
+
+protected:
+    void OnStart() override;
 };
 
 class UIUserDeck : public engine::Component {
@@ -58,9 +73,8 @@ class UIDeckDetail : public engine::Component {
 public:
     engine::Ref<engine::GameObject> m_objRoot;
     engine::Ref<engine::ui::Text> m_txtTitle;
-    // One row per card group: the group's text (the cards are shown by the row itself).
-    engine::Ref<engine::ui::Text> m_calcTextGwang, m_calcTextMung, m_calcTextDdee, m_calcTextPee;
-    engine::Ref<engine::GameObject> m_rowGwang, m_rowMung, m_rowDdee, m_rowPee;
+    // One row per card group: the group's cards and its text.
+    CalculatorText m_calcTextGwang, m_calcTextMung, m_calcTextDdee, m_calcTextPee;
     engine::Ref<engine::ui::Text> m_txtExtraCombi, m_txtEnemyBak, m_txtScore;
     bool m_bShow = false;
     Tamri::TimeManager::PauseHandler m_pauseHandler;

@@ -7,6 +7,8 @@
 
 #include "engine/ui/Build.h"
 #include "engine/ui/RectUtil.h"
+#include "ui/framework/UICanvasScaler.h"
+#include "ui/framework/UIFocusObject.h"
 #include "ui/game/art/CardArt.h"
 
 namespace Pelmora::UiKit {
@@ -190,12 +192,25 @@ engine::ui::Button* Button(GameObject* parent, const std::string& name, const st
         if (auto* txt = t->GetComponent<engine::ui::Text>()) {
             txt->color = Color::White();
             txt->fontStyle = engine::ui::Text::FontStyle::Bold;
-            txt->outlineWidth = 1.5f;
-            txt->outlineColor = Color(0.f, 0.f, 0.f, 0.6f);
+            // A firm dark rim keeps the white label readable on every face colour.
+            txt->outlineWidth = 2.f;
+            txt->outlineColor = Color(0.f, 0.f, 0.f, 0.85f);
             if (fontSize > 0) txt->fontSize = fontSize;
         }
     if (onClick) b->onClick.AddPersistentListener(std::move(onClick));
     return b;
+}
+
+GameObject* Canvas(const std::string& name, int sortingOrder) {
+    GameObject* canvas = MakeCanvas(name, {1280.f, 720.f}, 0.f, sortingOrder);
+    canvas->AddComponent<Tamri::UICanvasScaler>();
+    return canvas;
+}
+
+void BackKeyCloses(GameObject* root, std::function<void()> onBack) {
+    auto* focus = root->AddComponent<Tamri::UIFocusObject>();
+    focus->onEscapeKey.emplace();
+    focus->onEscapeKey->AddPersistentListener(std::move(onBack));
 }
 
 engine::ui::Image* Dim(GameObject* parent, float alpha) {

@@ -57,6 +57,19 @@ engine::ui::Text* Label(GameObject* parent, const std::string& name, const std::
 // A button of the art layer with a label; the handler is part of the scene's wiring.
 engine::ui::Button* Button(GameObject* parent, const std::string& name, const std::string& label, glm::vec2 pos,
                            glm::vec2 size, UiArt::ButtonColor color, std::function<void()> onClick, int fontSize = 0);
+// Drawing order of the game's canvases, lowest first: the table, the hint overlays of the hand
+// cards (one order more per card place), the screen effects, options and records, the popups,
+// the consent question.
+namespace Layer {
+constexpr int kTable = 0, kCardHints = 1, kEffects = 40, kOptions = 60, kPopups = 100, kConsent = 400;
+}
+
+// A root canvas of the game's design size (1280 x 720) drawn at `sortingOrder`, scaled so the
+// whole design area fits any screen (it follows the height on screens wider than 16:9, else the
+// width).
+GameObject* Canvas(const std::string& name, int sortingOrder);
+// Makes `root` take the back key while it shows (the panel opened last first): `onBack` closes it.
+void BackKeyCloses(GameObject* root, std::function<void()> onBack);
 // A full-screen dim layer that takes every pointer below a popup.
 engine::ui::Image* Dim(GameObject* parent, float alpha = 0.55f);
 

@@ -265,15 +265,16 @@ PaintedImage UiArt::PaintPanel(int width, int height, PanelStyle style)
     const double r = std::min<double>(PanelCorner(style) - 4, std::min(w, h) / 2);
     switch (style) {
     case PanelStyle::Window:
+        // Dark lacquer with a gold rim: light texts (cream, gold, white) read on it.
         RoundRectPath(cr, 0, 0, w, h, r + 2);
-        Source(cr, Hex(0x5d3a24));
+        Source(cr, Hex(0xa07a3c));
         cairo_fill(cr);
         RoundRectPath(cr, 3, 3, w - 6, h - 6, r);
-        Source(cr, Hex(0xfbf3e2));
+        Source(cr, Hex(0x150e0a));
         cairo_fill(cr);
         RoundRectPath(cr, 7.5, 7.5, w - 15, h - 15, std::max(r - 4, 1.0));
         cairo_set_line_width(cr, 1.5);
-        Source(cr, Hex(0xc9a45c));
+        Source(cr, Hex(0xc9a45c), 0.7);
         cairo_stroke(cr);
         break;
     case PanelStyle::Header:
@@ -281,7 +282,7 @@ PaintedImage UiArt::PaintPanel(int width, int height, PanelStyle style)
         Source(cr, Hex(0x6d1010));
         cairo_fill(cr);
         RoundRectPath(cr, 2, 2, w - 4, h - 4, r);
-        Source(cr, Hex(0xc4342a));
+        Source(cr, Hex(0xa8281f));
         cairo_fill(cr);
         // A fixed-height sheen along the top edge, inside the corner band.
         RoundRectPath(cr, 3, 3, w - 6, std::min(8.0, h / 3), std::max(r - 1, 1.0));

@@ -1,4 +1,4 @@
-#include "game/RandomBaseMoney.h"
+#include "game/rules/RandomBaseMoney.h"
 
 #include <cmath>
 #include <nlohmann/json.hpp>

@@ -1,0 +1,802 @@
+#include "app/ScreenTour.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "app/MainScene.h"
+#include "app/Options.h"
+#include "data/CloudManager.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Input.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/Random.h"
+#include "engine/Scene.h"
+#include "engine/Time.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectUtil.h"
+#include "engine/ui/Screenshot.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/TextLayout.h"
+#include "framework/StaticReset.h"
+#include "framework/TimeManager.h"
+#include "game/rules/Card.h"
+#include "game/rules/CardDeck.h"
+#include "game/rules/CardGroup.h"
+#include "game/rules/Defines.h"
+#include "sim/HandRunner.h"
+#include "game/rules/Level.h"
+#include "game/PlayBoard.h"
+#include "game/PlayManager.h"
+#include "game/rules/UserDeck.h"
+#include "game/rules/UserHand.h"
+#include "platform/AdNetwork.h"
+#include "platform/Files.h"
+#include "platform/Settings.h"
+#include "services/UIButtonRV.h"
+#include "ui/framework/UIPopupOk.h"
+#include "ui/framework/UIPopupPause.h"
+#include "ui/framework/UIPopupYesNo.h"
+#include "game/CommonUI.h"
+#include "ui/game/UICardGuide.h"
+#include "ui/game/UIGamePopups.h"
+#include "ui/game/UIInGame.h"
+#include "ui/game/UIOptions.h"
+#include "ui/game/UIPopups.h"
+#include "ui/game/UIRecords.h"
+#include "ui/game/UIScreenEffect.h"
+#include "ui/game/UIScreenEffectManager.h"
+#include "ui/game/UIUserDeck.h"
+
+namespace app {
+
+using engine::GameObject;
+using engine::ui::PixelBuffer;
+using engine::ui::Rect;
+using namespace Pelmora;
+
+// ---------------------------------------------------------------- measures
+
+namespace {
+
+double Channel(uint32_t v) {
+    const double c = static_cast<double>(v & 255u) / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+std::string PathOf(const GameObject& go) {
+    std::string path = go.name();
+    for (const engine::Transform* t = go.transform().parent(); t; t = t->parent()) path = t->gameObject().name() + "/" + path;
+    return path;
+}
+
+// A rectangle in world units (y up) as screen pixels (y down).
+Rect ToScreen(const Rect& world, int screenHeight) {
+    return {world.x, static_cast<float>(screenHeight) - world.yMax(), world.width, world.height};
+}
+
+bool Intersects(const Rect& a, const Rect& b, float margin) {
+    return a.xMin() + margin < b.xMax() && b.xMin() + margin < a.xMax() && a.yMin() + margin < b.yMax() && b.yMin() + margin < a.yMax();
+}
+
+bool IsUnder(const GameObject& go, const GameObject& ancestor) {
+    for (const engine::Transform* t = &go.transform(); t; t = t->parent())
+        if (&t->gameObject() == &ancestor) return true;
+    return false;
+}
+
+void Step(int n = 1) {
+    for (int i = 0; i < n; ++i) engine::Engine::Tick(1.0 / 60.0);
+}
+bool RunUntil(const std::function<bool()>& done, int maxFrames) {
+    for (int i = 0; i < maxFrames; ++i) {
+        if (done()) return true;
+        Step();
+    }
+    return done();
+}
+// Components of the scene, also those of inactive objects (hidden popups and effects).
+template<class T>
+std::vector<T*> AllOf() {
+    std::vector<T*> out;
+    for (GameObject* root : engine::SceneManager::activeScene().roots())
+        for (T* c : root->GetComponentsInChildren<T>(true)) out.push_back(c);
+    return out;
+}
+template<class T>
+T* AnyOf() {
+    std::vector<T*> all = AllOf<T>();
+    return all.empty() ? nullptr : all.front();
+}
+
+// The panel a popup's text or button stands on: the image "Panel" beside it or beside one of its
+// parents (empty when there is none).
+Rect PanelOf(const GameObject& go, int screenHeight) {
+    for (const engine::Transform* t = go.transform().parent(); t; t = t->parent()) {
+        const engine::Transform* panel = nullptr;
+        for (const engine::Transform* ch : t->children())
+            if (ch->gameObject().name() == "Panel" && ch->gameObject().activeInHierarchy()) panel = ch;
+        if (!panel || panel == &go.transform()) continue;
+        if (const engine::RectTransform* rt = panel->gameObject().rectTransform()) return ToScreen(engine::ui::WorldBounds(*rt), screenHeight);
+    }
+    return {};
+}
+
+} // namespace
+
+double RelativeLuminance(uint32_t argb) {
+    return 0.2126 * Channel(argb >> 16) + 0.7152 * Channel(argb >> 8) + 0.0722 * Channel(argb);
+}
+
+double ContrastRatio(double a, double b) {
+    const double hi = std::max(a, b), lo = std::min(a, b);
+    return (hi + 0.05) / (lo + 0.05);
+}
+
+std::vector<std::string> CheckLegibility(const TourFrame& f, double minContrast) {
+    std::vector<std::string> out;
+    const std::string at = f.state + ": ";
+    const float w = static_cast<float>(f.pixels.width), h = static_cast<float>(f.pixels.height);
+    auto outside = [&](const Rect& r) { return r.xMin() < -1.f || r.yMin() < -1.f || r.xMax() > w + 1.f || r.yMax() > h + 1.f; };
+    auto beyond = [](const Rect& r, const Rect& p) {
+        return !p.empty() && (r.xMin() < p.xMin() - 1.f || r.yMin() < p.yMin() - 1.f || r.xMax() > p.xMax() + 1.f || r.yMax() > p.yMax() + 1.f);
+    };
+    auto box = [](const Rect& r) {
+        return "(" + std::to_string(static_cast<int>(r.x)) + "," + std::to_string(static_cast<int>(r.y)) + " " +
+               std::to_string(static_cast<int>(r.width)) + "x" + std::to_string(static_cast<int>(r.height)) + ")";
+    };
+    for (const TourText& t : f.texts) {
+        const std::string name = "text \"" + t.text + "\" " + t.path + " " + box(t.box);
+        if (outside(t.box)) out.push_back(at + name + " reaches outside the screen");
+        if (beyond(t.box, t.panel)) out.push_back(at + name + " reaches past its panel " + box(t.panel));
+        if (t.inkPixels > 0 && t.contrast < minContrast) {
+            char ratio[32];
+            std::snprintf(ratio, sizeof ratio, "%.2f", t.contrast);
+            out.push_back(at + name + " has a contrast of " + ratio + ":1");
+        }
+    }
+    for (const TourButton& b : f.buttons)
+        if (outside(b.box) || beyond(b.box, b.panel))
+            out.push_back(at + "button \"" + b.label + "\" " + b.path + " " + box(b.box) + " reaches outside the screen or its panel");
+    for (const TourButton& c : f.cards)
+        if (outside(c.box)) out.push_back(at + "card " + c.path + " " + box(c.box) + " reaches outside the screen");
+    // Texts over texts, buttons over buttons, and texts over buttons that are not their own.
+    for (size_t i = 0; i < f.texts.size(); ++i)
+        for (size_t j = i + 1; j < f.texts.size(); ++j)
+            if (Intersects(f.texts[i].box, f.texts[j].box, 1.f))
+                out.push_back(at + "text \"" + f.texts[i].text + "\" " + box(f.texts[i].box) + " overlaps text \"" + f.texts[j].text + "\" " +
+                              box(f.texts[j].box));
+    for (size_t i = 0; i < f.buttons.size(); ++i)
+        for (size_t j = i + 1; j < f.buttons.size(); ++j)
+            if (Intersects(f.buttons[i].box, f.buttons[j].box, 1.f))
+                out.push_back(at + "button \"" + f.buttons[i].label + "\" overlaps button \"" + f.buttons[j].label + "\"");
+    for (const TourText& t : f.texts)
+        for (const TourButton& b : f.buttons)
+            if (t.path.rfind(b.path + "/", 0) != 0 && Intersects(t.box, b.box, 1.f))
+                out.push_back(at + "text \"" + t.text + "\" " + box(t.box) + " lies over button \"" + b.label + "\" " + box(b.box));
+    return out;
+}
+
+// ---------------------------------------------------------------- the walk
+
+struct ScreenTour::Impl {
+    std::unique_ptr<engine::ui::OffscreenTarget> target;
+    std::string dir;
+    int width = 0, height = 0;
+    bool started = false;
+
+    // Closes whatever the states opened, so the next one starts from the table.
+    static void CloseAll() {
+        for (auto* p : AllOf<Pelmora::UIPopupBase>())
+            if (p->isOpend()) p->Close();
+        if (auto* d = AnyOf<UIDeckDetail>()) d->Show(false);
+        if (auto* o = AnyOf<UIOption>()) o->Show(false);
+        if (auto* r = AnyOf<UIRecord>()) r->Show(false);
+        for (auto* fx : AllOf<UIScreenEffect>()) fx->StopEffect();
+        if (auto* fx = AnyOf<UIWinEffect>()) RunUntil([fx] { return !fx->isPlaying(); }, 600);
+        if (auto* b = AnyOf<UIPopupMultiSuperBet>()) b->StopEffect();
+        for (auto* p : AllOf<Tamri::UIPopupBase>())
+            if (p->isOpend()) p->CloseSilently();
+        UIInGame::currentMode.value(UIInGame::MODE::BOARD);
+        Step(2);
+    }
+
+    // Draws the frame as it stands and measures its front layer.
+    TourFrame Capture(const std::string& state) {
+        TourFrame f;
+        f.state = state;
+        SDL_Renderer* r = target->renderer();
+        auto draw = [&] {
+            target->Clear(engine::ui::Color::Black());
+            engine::ui::UISystem::Render(r);
+            return target->Read();
+        };
+        f.pixels = draw();
+
+        // The front layer: everything drawn after the topmost full-screen blocker (a popup's dim
+        // layer), or the whole screen when none is up.
+        const glm::vec2 screen(static_cast<float>(width), static_cast<float>(height));
+        const GameObject* frontRoot = nullptr;
+        int frontOrder = 0;
+        for (const auto& hit : engine::ui::UISystem::RaycastAll(screen * 0.5f)) {
+            const engine::RectTransform* rt = hit.gameObject->rectTransform();
+            if (!rt) continue;
+            const Rect b = engine::ui::WorldBounds(*rt);
+            if (b.width >= screen.x - 1.f && b.height >= screen.y - 1.f && b.xMin() <= 1.f && b.yMin() <= 1.f) {
+                const engine::Transform* parent = hit.gameObject->transform().parent();
+                frontRoot = parent ? &parent->gameObject() : hit.gameObject;
+                const engine::ui::Canvas* c = engine::ui::Canvas::Of(*hit.gameObject);
+                frontOrder = c ? c->renderOrder() : 0;
+                break;
+            }
+        }
+        auto inFront = [&](const GameObject& go) {
+            if (!frontRoot || IsUnder(go, *frontRoot)) return true;
+            const engine::ui::Canvas* c = engine::ui::Canvas::Of(go);
+            return c && c->renderOrder() > frontOrder;
+        };
+
+        std::vector<engine::ui::Text*> texts;
+        for (engine::ui::Text* t : engine::SceneManager::FindObjectsOfType<engine::ui::Text>())
+            if (t->gameObject().activeInHierarchy() && t->enabled() && t->color.a > 0.01f && !t->displayedText().empty() && inFront(t->gameObject()))
+                texts.push_back(t);
+
+        // The same frame without any text: what lies behind each one.
+        std::vector<float> alphas;
+        std::vector<engine::ui::Text*> every = engine::SceneManager::FindObjectsOfType<engine::ui::Text>();
+        for (engine::ui::Text* t : every) {
+            alphas.push_back(t->color.a);
+            t->color.a = 0.f;
+        }
+        const PixelBuffer behind = draw();
+        for (size_t i = 0; i < every.size(); ++i) every[i]->color.a = alphas[i];
+
+        for (engine::ui::Text* t : texts) {
+            TourText out;
+            out.path = PathOf(t->gameObject());
+            out.panel = PanelOf(t->gameObject(), height);
+            out.text = t->displayedText();
+            engine::ui::VertexHelper vh;
+            t->OnPopulateMesh(vh);
+            if (vh.vertices.empty()) continue;
+            const engine::ui::Affine2 a = engine::ui::WorldAffine(t->transform());
+            glm::vec2 mn(1e9f), mx(-1e9f);
+            for (const auto& v : vh.vertices) {
+                const glm::vec2 p = a.Apply(v.position);
+                mn = glm::min(mn, p);
+                mx = glm::max(mx, p);
+            }
+            out.box = ToScreen(Rect::MinMax(mn, mx), height);
+            // The strokes: pixels the text changes. Its contrast is that of its strongest tenth
+            // of strokes (the glyphs' cores, or their outline) against the pixels behind them.
+            std::vector<double> ratios, behindLuma;
+            const int x0 = std::max(0, static_cast<int>(std::floor(out.box.xMin()))), x1 = std::min(width, static_cast<int>(std::ceil(out.box.xMax())));
+            const int y0 = std::max(0, static_cast<int>(std::floor(out.box.yMin()))), y1 = std::min(height, static_cast<int>(std::ceil(out.box.yMax())));
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    const size_t i = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+                    const uint32_t p = f.pixels.pixels[i], q = behind.pixels[i];
+                    int diff = 0;
+                    for (int s = 0; s < 24; s += 8) diff = std::max(diff, std::abs(static_cast<int>((p >> s) & 255u) - static_cast<int>((q >> s) & 255u)));
+                    if (diff < 12) continue;
+                    ratios.push_back(ContrastRatio(RelativeLuminance(p), RelativeLuminance(q)));
+                    behindLuma.push_back(RelativeLuminance(q));
+                }
+            out.inkPixels = static_cast<int>(ratios.size());
+            if (!ratios.empty()) {
+                const size_t k = ratios.size() * 9 / 10;
+                std::nth_element(ratios.begin(), ratios.begin() + static_cast<std::ptrdiff_t>(k), ratios.end());
+                out.contrast = ratios[k];
+                // Words in a colour of their own (rich-text tags) are few pixels among the rest:
+                // each such colour is held against the middle luminance behind the text.
+                if (t->richText && !behindLuma.empty()) {
+                    std::nth_element(behindLuma.begin(), behindLuma.begin() + static_cast<std::ptrdiff_t>(behindLuma.size() / 2), behindLuma.end());
+                    const double bg = behindLuma[behindLuma.size() / 2];
+                    for (const engine::ui::StyledChar& c : engine::ui::ParseRichText(t->text, true))
+                        if (c.color && c.cp > U' ') {
+                            const engine::ui::Color& k2 = *c.color;
+                            auto byte = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); };
+                            const uint32_t argb = 0xff000000u | (byte(k2.r) << 16) | (byte(k2.g) << 8) | byte(k2.b);
+                            out.contrast = std::min(out.contrast, ContrastRatio(RelativeLuminance(argb), bg));
+                        }
+                }
+            }
+            // A text wholly hidden by something drawn over it is not on the frame.
+            if (out.inkPixels > 0) f.texts.push_back(out);
+        }
+
+        // The cards of both hands, each wholly on the screen.
+        for (Card* c : engine::SceneManager::FindObjectsOfType<Card>()) {
+            GameObject& go = c->gameObject();
+            const engine::Transform* parent = go.transform().parent();
+            if (!go.rectTransform() || !parent || parent->gameObject().name() != "Cards") continue;
+            TourButton out;
+            out.path = PathOf(go);
+            out.label = go.name();
+            out.box = ToScreen(engine::ui::WorldBounds(*go.rectTransform()), height);
+            f.cards.push_back(out);
+        }
+
+        for (engine::ui::Button* b : engine::SceneManager::FindObjectsOfType<engine::ui::Button>()) {
+            GameObject& go = b->gameObject();
+            if (!go.activeInHierarchy() || !b->enabled() || !go.rectTransform() || !inFront(go)) continue;
+            engine::Transform* label = go.transform().Find("Text");
+            auto* txt = label ? label->gameObject().GetComponent<engine::ui::Text>() : nullptr;
+            if (!txt || txt->text.empty()) continue;   // cards and card slots
+            TourButton out;
+            out.path = PathOf(go);
+            out.label = txt->text;
+            out.box = ToScreen(engine::ui::WorldBounds(*go.rectTransform()), height);
+            out.panel = PanelOf(go, height);
+            f.buttons.push_back(out);
+        }
+        return f;
+    }
+};
+
+ScreenTour::ScreenTour() : m(std::make_unique<Impl>()) {}
+ScreenTour::~ScreenTour() { Stop(); }
+
+bool ScreenTour::Start(const std::string& dataDir, int width, int height, std::string* error) {
+    Stop();
+    Tamri::ResetAll();
+    platform::Settings::Reset();
+    m->dir = dataDir;
+    m->width = width;
+    m->height = height;
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    // No sponsor countdown; everything else as the shipped settings say.
+    const std::string settings = dataDir + "/tour-settings.json";
+    std::ofstream(settings) << R"({"AD_SPONSOR_SECONDS": 0})";
+    Options o;
+    o.dataDir = dataDir;
+    o.settingsFile = settings;
+    std::string why;
+    if (!ApplyOptions(o, &why)) {
+        if (error) *error = why;
+        return false;
+    }
+    engine::PlayerPrefs::SetPath(platform::Files::DataDir() + "/prefs.json");
+    engine::Time::SetFixedClock(true);
+    // The same deal on every run.
+    engine::Random::Seed(7);
+    engine::Engine::SetScreenSize(width, height);
+    m->target = std::make_unique<engine::ui::OffscreenTarget>(width, height);
+    if (!m->target->valid()) {
+        if (error) *error = "no offscreen renderer";
+        return false;
+    }
+    RegisterScenes();
+    engine::SceneManager::LoadScene(kMainScene);
+    m->started = true;
+    if (!RunUntil([] { return PlayManager::isDataLoaded; }, 600)) {
+        if (error) *error = "the saved data did not load";
+        return false;
+    }
+    Step(3);
+    return true;
+}
+
+void ScreenTour::Stop() {
+    if (!m || !m->started) return;
+    m->started = false;
+    Tamri::ResetAll();
+    engine::Engine::SetRenderer(nullptr);
+    m->target.reset();
+    engine::Time::SetFixedClock(false);
+    platform::Settings::Reset();
+}
+
+namespace {
+
+struct State {
+    State(const char* n, std::function<bool()> s, std::function<bool()> p = {}) : name(n), show(std::move(s)), present(std::move(p)) {}
+    const char* name;
+    // Sets the state up on the table; false when it cannot.
+    std::function<bool()> show;
+    // For a popup the scene may lack: true when it is there.
+    std::function<bool()> present;
+};
+
+bool HumansTurn() {
+    PlayBoard* b = PlayBoard::instance();
+    return b && PlayBoard::currentStatus.value() == PlayBoard::STATUS::PLAYER_TURN && b->isWaitingTurn() && b->playerHand() &&
+           b->playerHand()->cardCount() > 0 && !b->playerHand()->cards().front()->isMoving();
+}
+
+int Captured(const UserDeck* deck) {
+    int n = 0;
+    if (deck)
+        for (const auto& g : deck->groups())
+            if (const CardGroup* group = g.get()) n += group->cardCount();
+    return n;
+}
+
+template<class T>
+T* Popup() {
+    return engine::SceneManager::FindObjectOfType<T>();
+}
+
+CardList FirstCards(int n) {
+    CardList out;
+    PlayBoard* b = PlayBoard::instance();
+    if (!b || !b->playerHand()) return out;
+    for (const auto& c : b->playerHand()->cards()) {
+        if (static_cast<int>(out.size()) >= n) break;
+        out.push_back(c);
+    }
+    return out;
+}
+
+const std::vector<State>& States() {
+    static const std::vector<State> states = {
+        {"consent", [] { return platform::AdConsent::isAsking(); }},
+        {"title", [] {
+             if (platform::AdConsent::isAsking()) platform::AdConsent::Answer(false);
+             return true;
+         }},
+        {"quit_question", [] {
+             engine::Input::InjectKey(engine::Key::Escape, true);
+             Step();
+             engine::Input::InjectKey(engine::Key::Escape, false);
+             return true;
+         }},
+        {"options", [] {
+             auto* o = AnyOf<UIOption>();
+             if (!o) return false;
+             o->Open();
+             return true;
+         }},
+        {"backup_question", [] {
+             auto* o = AnyOf<UIOption>();
+             if (!o) return false;
+             o->Open();
+             Step();
+             o->OnClickSave();
+             return true;
+         }},
+        {"restore_question", [] {
+             auto* o = AnyOf<UIOption>();
+             if (!o) return false;
+             o->Open();
+             Step();
+             o->OnClickLoad();
+             return true;
+         }},
+        {"records", [] {
+             auto* o = AnyOf<UIOption>();
+             if (!o) return false;
+             o->Open();
+             Step();
+             o->onClickRecord();
+             return true;
+         }},
+        {"hand", [] {
+             auto* inGame = AnyOf<UIInGame>();
+             if (!inGame) return false;
+             inGame->OnClickPlay();
+             return RunUntil(HumansTurn, 20000);
+         }},
+        {"hand_probability", [] {
+             UICardGuide::SetShowProbability(true);
+             return true;
+         }},
+        {"hand_late", [] {
+             // Some turns later, with cards captured on both sides: auto play takes the turns.
+             UICardGuide::SetShowProbability(false);
+             PlayBoard* b = PlayBoard::instance();
+             if (!b) return false;
+             PlayBoard::SetAutoPlay(true);
+             RunUntil([b] { return Captured(b->playerDeck()) >= 4 && Captured(b->enemyDeck()) >= 4; }, 30000);
+             PlayBoard::SetAutoPlay(false);
+             // A throw the computer had begun for the player may still land: wait until the
+             // player's turn holds still for three seconds.
+             for (int tries = 0; tries < 10; ++tries) {
+                 if (!RunUntil(HumansTurn, 20000)) return false;
+                 const int cards = b->playerHand()->cardCount();
+                 Step(180);
+                 if (HumansTurn() && b->playerHand()->cardCount() == cards) return true;
+             }
+             return false;
+         }},
+        {"go_stop", [] {
+             PlayBoard* b = PlayBoard::instance();
+             auto* p = Popup<UIPopupGoStop>();
+             if (!b || !p) return false;
+             p->OnChoiceGoStop(b->playerDeck(), b->enemyDeck(), {}, {});
+             return true;
+         }},
+        {"go_stop_hidden", [] {
+             PlayBoard* b = PlayBoard::instance();
+             auto* p = Popup<UIPopupGoStop>();
+             if (!b || !p) return false;
+             p->OnChoiceGoStop(b->playerDeck(), b->enemyDeck(), {}, {});
+             p->ShowInfo(false);
+             return true;
+         }},
+        {"go_stop_detail", [] {
+             PlayBoard* b = PlayBoard::instance();
+             auto* p = Popup<UIPopupGoStop>();
+             if (!b || !p) return false;
+             p->OnChoiceGoStop(b->playerDeck(), b->enemyDeck(), {}, {});
+             Step();
+             p->OnClickDetail();
+             return true;
+         }},
+        {"detail_enemy", [] {
+             PlayBoard* b = PlayBoard::instance();
+             if (!b) return false;
+             UIUserDeck::onDeckDetail.Call(b->enemyDeck());
+             return true;
+         }},
+        {"super_bet", [] {
+             auto* p = Popup<UIPopupSuperBet>();
+             if (!p) return false;
+             p->OnSuperBet(2, 10);
+             return true;
+         }},
+        {"super_bet_banner", [] {
+             UIPopupMultiSuperBet::ShowMultiSuperBet({});
+             return true;
+         }},
+        {"chongtong_win", [] {
+             auto* p = Popup<UIPopupChongtong>();
+             if (!p) return false;
+             p->Initialize(FirstCards(4), true, {});
+             p->Open();
+             return true;
+         }},
+        {"chongtong_lose", [] {
+             auto* p = Popup<UIPopupChongtong>();
+             if (!p) return false;
+             p->Initialize(FirstCards(4), false, {});
+             p->Open();
+             return true;
+         }},
+        {"shake_question", [] {
+             auto* p = Popup<UIPopupShakeAsk>();
+             CardList cards = FirstCards(1);
+             if (!p || cards.empty()) return false;
+             p->OnChoiceShake(cards.front().get());
+             return true;
+         }},
+        {"shake_alert", [] {
+             auto* p = Popup<UIPopupShakeAlert>();
+             PlayBoard* b = PlayBoard::instance();
+             CardList cards = FirstCards(1);
+             if (!p || !b || cards.empty()) return false;
+             p->OnAlertShake(b->playerHand(), cards.front().get());
+             // The alert throws its card when it ends; this one only shows.
+             p->m_cardShake = nullptr;
+             return true;
+         }},
+        {"card_choice", [] {
+             auto* p = Popup<UIPopupCardChoice>();
+             CardList cards = FirstCards(2);
+             if (!p || cards.size() < 2) return false;
+             p->Initialize(cards, {});
+             p->Open();
+             return true;
+         }},
+        {"card_type", [] {
+             auto* p = Popup<UIPopupCardTypeChoice>();
+             CardList cards = FirstCards(1);
+             if (!p || cards.empty()) return false;
+             p->OnChoiceCardType(cards.front().get());
+             return true;
+         }},
+        {"draw", [] {
+             auto* m = Popup<UIPopupManager>();
+             if (!m) return false;
+             m->OnDrawGame({});
+             return true;
+         }},
+        {"first_ppeok", [] {
+             auto* m = Popup<UIPopupManager>();
+             if (!m) return false;
+             m->OnFirstShit(-7000, {});
+             return true;
+         }},
+        {"three_ppeok", [] {
+             auto* m = Popup<UIPopupManager>();
+             if (!m) return false;
+             m->OnThreeShit(21000, {});
+             return true;
+         }},
+        {"ad_unavailable", [] {
+             CommonUI::ShowRvUnavailable();
+             return true;
+         }},
+        {"rv_prize", [] {
+             auto* m = Popup<UIPopupManager>();
+             if (!m) return false;
+             m->OnRvWinPrize(12000);
+             return true;
+         }},
+        {"result_win", [] {
+             auto* p = Popup<UIResultWin>();
+             if (!p) return false;
+             p->OnPlayerWin(ResultInfo(true, 12, 4, 1000, 48000));
+             // The win effect plays first; the screen opens when it ends.
+             return RunUntil([p] { return p->isOpend(); }, 600);
+         }},
+        {"result_win_detail", [] {
+             auto* p = Popup<UIResultWin>();
+             if (!p) return false;
+             p->OnPlayerWin(ResultInfo(true, 12, 4, 1000, 48000));
+             if (!RunUntil([p] { return p->isOpend(); }, 600)) return false;
+             p->OnClickDetail();
+             return true;
+         }},
+        {"result_lose", [] {
+             auto* p = Popup<UIResultLose>();
+             if (!p) return false;
+             p->OnPlayerLose(ResultInfo(false, 9, 2, 1000, -18000));
+             p->SetMode(UIResultLose::MODE::LOTTO);
+             return true;
+         }},
+        {"result_lose_recover", [] {
+             auto* p = Popup<UIResultLose>();
+             if (!p) return false;
+             p->OnPlayerLose(ResultInfo(false, 9, 2, 1000, -18000));
+             p->SetMode(UIResultLose::MODE::RECOVER);
+             return true;
+         }},
+        {"win_effect", [] {
+             auto* fx = Popup<UIWinEffect>();
+             if (!fx) return false;
+             fx->OnPlayerWin(12, 48000, {});
+             return true;
+         }},
+        {"bankruptcy", [] {
+             auto* p = Popup<UIPopupBankruptcy>();
+             if (!p) return false;
+             p->Pelmora::UIPopupBase::Open();
+             if (engine::ui::Text* t = p->m_txtMessage.get())
+                 t->text = Defines::Text::Format(Defines::Text::BANKRUPTCY_MESSAGE_FORMAT,
+                                                 {Defines::Text::GetMoneyText(0), Defines::Text::GetMoneyText(PlayManager::defaultGameMoney())});
+             return true;
+         }},
+        {"level_up", [] {
+             auto* p = Popup<UIPopupLevelUp>();
+             if (!p) return false;
+             p->OnChangedLevel(Level::GetLevel(1), Level::GetLevel(2), {});
+             return true;
+         }},
+        {"effect_combination", [] {
+             for (auto* fx : AllOf<UIScreenEffectCombi>()) {
+                 fx->PlayEffect();
+                 return true;
+             }
+             return false;
+         }},
+        {"effect_go", [] {
+             auto* fx = AnyOf<UIScreenEffectGo>();
+             if (!fx) return false;
+             fx->OnGo(3);
+             fx->PlayEffect();
+             return true;
+         }},
+        {"effect_stop", [] {
+             auto* fx = AnyOf<UIScreenEffectStop>();
+             if (!fx) return false;
+             fx->PlayEffect();
+             return true;
+         }},
+        {"land", [] {
+             UIInGame::currentMode.value(UIInGame::MODE::LAND);
+             return true;
+         }},
+        {"framework_ok", [] {
+             return Tamri::UIPopupOk::RequestOpen(Tamri::CloudManager::CLOUD_SIGNED_IN_RESULT_TITLE,
+                                                  Tamri::CloudManager::CLOUD_SUCCESS_SIGNED_IN_MESSAGE) != nullptr;
+         }},
+        {"framework_yes_no", [] {
+             return Tamri::UIPopupYesNo::RequestOpen(Tamri::CloudManager::CLOUD_NOT_SIGNED_IN_TITLE,
+                                                     Tamri::CloudManager::CLOUD_NOT_SIGNED_IN_MESSAGE, {}, {}) != nullptr;
+         }},
+        {"pause", [] {
+             auto* p = AnyOf<Tamri::UIPopupPause>();
+             if (!p) return false;
+             p->Open();
+             return true;
+         }, [] { return AnyOf<Tamri::UIPopupPause>() != nullptr; }},
+        {"not_enough_money", [] {
+             CommonUI::onFailedNotEnoughMoney.Call(Defines::Text::NOT_ENOUGH_USER_MONEY);
+             return true;
+         }, [] { return AnyOf<UIPopupNotEnoughMoney>() != nullptr; }},
+        {"rv_limit", [] {
+             Tamri::ADX::UIButtonRV::onLimitRewardedTime.Call(0, static_cast<float>(engine::Time::realtimeSinceStartup()) + 754.f);
+             return true;
+         }, [] { return AnyOf<Tamri::ADX::UIPopupRvLimit>() != nullptr; }},
+    };
+    return states;
+}
+
+} // namespace
+
+std::vector<std::string> ScreenTour::StateNames() {
+    std::vector<std::string> names;
+    for (const State& s : States()) names.push_back(s.name);
+    return names;
+}
+
+bool ScreenTour::Run(const std::function<void(const TourFrame&)>& visit, std::string* error, std::vector<std::string>* absent) {
+    if (!m->started) {
+        if (error) *error = "not started";
+        return false;
+    }
+    for (const State& s : States()) {
+        if (s.present && !s.present()) {
+            if (absent) absent->push_back(s.name);
+            continue;
+        }
+        // Frames between the captures draw nothing.
+        engine::Engine::SetRenderer(nullptr);
+        if (std::string(s.name) != "consent" && std::string(s.name) != "title") Impl::CloseAll();
+        if (!s.show()) {
+            if (error) *error = std::string("state ") + s.name + " could not be shown";
+            return false;
+        }
+        // Popups and effects settle: open animations and the header's slide run their course.
+        Step(40);
+        engine::Engine::SetRenderer(m->target->renderer());
+        visit(m->Capture(s.name));
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- contact sheet
+
+PixelBuffer ContactSheet(const std::vector<TourFrame>& frames, int columns, int cellWidth) {
+    if (frames.empty() || columns <= 0 || cellWidth <= 0) return {};
+    const PixelBuffer& first = frames.front().pixels;
+    const int cellHeight = first.width > 0 ? cellWidth * first.height / first.width : cellWidth;
+    const int label = 26, pad = 8;
+    const int rows = (static_cast<int>(frames.size()) + columns - 1) / columns;
+    PixelBuffer sheet(columns * (cellWidth + pad) + pad, rows * (cellHeight + label + pad) + pad, 0xff202020u);
+    engine::ui::TextSettings ts;
+    ts.pixelSize = 18;
+    ts.color = engine::ui::Color::White();
+    for (size_t n = 0; n < frames.size(); ++n) {
+        const PixelBuffer& src = frames[n].pixels;
+        const int ox = pad + static_cast<int>(n % static_cast<size_t>(columns)) * (cellWidth + pad);
+        const int oy = pad + static_cast<int>(n / static_cast<size_t>(columns)) * (cellHeight + label + pad);
+        if (!src.empty())
+            for (int y = 0; y < cellHeight; ++y)
+                for (int x = 0; x < cellWidth; ++x) {
+                    // A box filter over the source pixels this cell pixel covers.
+                    const int sx0 = x * src.width / cellWidth, sx1 = std::max(sx0 + 1, (x + 1) * src.width / cellWidth);
+                    const int sy0 = y * src.height / cellHeight, sy1 = std::max(sy0 + 1, (y + 1) * src.height / cellHeight);
+                    uint32_t sum[3] = {0, 0, 0}, count = 0;
+                    for (int sy = sy0; sy < sy1 && sy < src.height; ++sy)
+                        for (int sx = sx0; sx < sx1 && sx < src.width; ++sx) {
+                            const uint32_t p = src.pixels[static_cast<size_t>(sy) * static_cast<size_t>(src.width) + static_cast<size_t>(sx)];
+                            sum[0] += (p >> 16) & 255u;
+                            sum[1] += (p >> 8) & 255u;
+                            sum[2] += p & 255u;
+                            ++count;
+                        }
+                    if (!count) continue;
+                    sheet.pixels[static_cast<size_t>(oy + y) * static_cast<size_t>(sheet.width) + static_cast<size_t>(ox + x)] =
+                        0xff000000u | ((sum[0] / count) << 16) | ((sum[1] / count) << 8) | (sum[2] / count);
+                }
+        const PixelBuffer name = engine::ui::RasterizeText(engine::ui::LayoutText(frames[n].state, ts));
+        for (int y = 0; y < name.height && y < label; ++y)
+            for (int x = 0; x < name.width && x < cellWidth; ++x) {
+                const uint32_t p = name.pixels[static_cast<size_t>(y) * static_cast<size_t>(name.width) + static_cast<size_t>(x)];
+                const uint32_t a = p >> 24;
+                if (!a) continue;
+                uint32_t& d = sheet.pixels[static_cast<size_t>(oy + cellHeight + 2 + y) * static_cast<size_t>(sheet.width) + static_cast<size_t>(ox + x)];
+                auto mix = [&](int s) { return ((((p >> s) & 255u) * a + ((d >> s) & 255u) * (255u - a)) / 255u) << s; };
+                d = 0xff000000u | mix(16) | mix(8) | mix(0);
+            }
+    }
+    return sheet;
+}
+
+} // namespace app

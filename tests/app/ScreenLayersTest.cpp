@@ -1,0 +1,236 @@
+// How the screens of the real game stack: every canvas fits the screen, the panel or popup opened
+// last is the one on top and the one the back key closes, the land view hides the table's
+// header, the hand cards' hint overlays draw in the cards' order between the table and the
+// popups, and the first start's consent question is a popup of the game.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/ScreenTour.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Input.h"
+#include "engine/Scene.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectUtil.h"
+#include "engine/ui/Selectable.h"
+#include "game/PlayBoard.h"
+#include "game/rules/UserHand.h"
+#include "platform/AdNetwork.h"
+#include "platform/Files.h"
+#include "ui/framework/UICanvasScaler.h"
+#include "ui/game/UIGamePopups.h"
+#include "ui/game/UIInGame.h"
+#include "ui/game/UIOptions.h"
+#include "ui/game/UIPopups.h"
+#include "ui/game/UIUserDeck.h"
+
+namespace {
+
+using namespace Pelmora;
+
+class ScreenLayersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/pelmora-layers-XXXXXX";
+        m_dir = mkdtemp(tmpl);
+        platform::Files::SetAssetsDir(PELMORA_SOURCE_DIR "/assets");
+    }
+    void TearDown() override {
+        m_tour.Stop();
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+    // The real scene on a fresh data folder, the consent question answered.
+    void Start(int w = 1280, int h = 720) {
+        std::string error;
+        ASSERT_TRUE(m_tour.Start(m_dir + "/data", w, h, &error)) << error;
+        if (platform::AdConsent::isAsking()) platform::AdConsent::Answer(false);
+        Frame(2);
+    }
+
+    static void Frame(int n = 1) {
+        for (int i = 0; i < n; ++i) engine::Engine::Tick(1.0 / 60.0);
+    }
+    static engine::GameObject* Find(const std::string& path) {
+        const auto slash = path.find('/');
+        engine::GameObject* root = engine::GameObject::Find(path.substr(0, slash));
+        if (!root || slash == std::string::npos) return root;
+        engine::Transform* t = root->transform().Find(path.substr(slash + 1));
+        return t ? &t->gameObject() : nullptr;
+    }
+    static bool Shown(const std::string& path) {
+        engine::GameObject* go = Find(path);
+        return go && go->activeInHierarchy();
+    }
+    static glm::vec2 Centre(engine::GameObject* go) { return engine::ui::WorldBounds(*go->rectTransform()).center(); }
+    // A tap through the toolkit's input path (pointer positions are y down).
+    static void Tap(const std::string& path) {
+        engine::GameObject* go = Find(path);
+        ASSERT_NE(go, nullptr) << path;
+        const glm::vec2 c = Centre(go);
+        engine::Input::InjectTap(glm::vec2(c.x, static_cast<float>(engine::Engine::screenHeight()) - c.y));
+        Frame(2);
+    }
+    // The object a tap at the object's centre reaches first.
+    static engine::GameObject* TopAt(const std::string& path) {
+        engine::GameObject* go = Find(path);
+        if (!go) return nullptr;
+        const engine::ui::RaycastResult hit = engine::ui::UISystem::Raycast(Centre(go));
+        return hit.gameObject;
+    }
+    static void Back() {
+        engine::Input::InjectKey(engine::Key::Escape, true);
+        Frame();
+        engine::Input::InjectKey(engine::Key::Escape, false);
+        Frame(2);
+    }
+    static bool QuitAsked() {
+        auto* yesNo = engine::SceneManager::FindObjectOfType<Pelmora::UIPopupManager>();
+        return yesNo && yesNo->m_uiPopupYesNo && yesNo->m_uiPopupYesNo->isOpend();
+    }
+
+    std::string m_dir;
+    app::ScreenTour m_tour;
+};
+
+TEST_F(ScreenLayersTest, EveryCanvasFitsTheWholeDesignAreaOnTheScreen) {
+    struct Case {
+        int w, h;
+        float scale;   // the design area of 1280 x 720 fits: the smaller of the two ratios
+    };
+    for (const Case& c : {Case{1280, 720, 1.f}, Case{2340, 1080, 1.5f}, Case{1024, 768, 0.8f}}) {
+        Start(c.w, c.h);
+        for (const char* name : {"GameCanvas", "PopupCanvas", "EffectCanvas", "OptionCanvas"}) {
+            engine::GameObject* go = engine::GameObject::Find(name);
+            ASSERT_NE(go, nullptr) << name;
+            EXPECT_NE(go->GetComponent<Tamri::UICanvasScaler>(), nullptr) << name;
+            EXPECT_NEAR(go->GetComponent<engine::ui::Canvas>()->scaleFactor(), c.scale, 1e-3f) << name << " at " << c.w << "x" << c.h;
+        }
+        m_tour.Stop();
+    }
+}
+
+TEST_F(ScreenLayersTest, TheBackKeyClosesTheTopPanelBeforeAskingToQuit) {
+    Start();
+    auto* option = engine::SceneManager::FindObjectOfType<UIOption>();
+    ASSERT_NE(option, nullptr);
+    option->Open();
+    Frame();
+    option->onClickRecord();
+    Frame();
+    ASSERT_TRUE(Shown("OptionCanvas/Record/Root"));
+
+    Back();   // the records, opened last
+    EXPECT_FALSE(Shown("OptionCanvas/Record/Root"));
+    EXPECT_TRUE(Shown("OptionCanvas/Option/Root"));
+    EXPECT_FALSE(QuitAsked());
+    Back();   // then the options
+    EXPECT_FALSE(Shown("OptionCanvas/Option/Root"));
+    EXPECT_FALSE(QuitAsked());
+    Back();   // with nothing open, the quit question
+    EXPECT_TRUE(QuitAsked());
+}
+
+TEST_F(ScreenLayersTest, TheDetailOpensAboveTheGoStopPopupAndClosesThere) {
+    Start();
+    PlayBoard* board = PlayBoard::instance();
+    auto* goStop = engine::SceneManager::FindObjectOfType<UIPopupGoStop>();
+    ASSERT_TRUE(board && goStop);
+    goStop->OnChoiceGoStop(board->playerDeck(), board->enemyDeck(), {}, {});
+    Frame();
+    Tap("PopupCanvas/PopupGoStop/Root/InfoFrame/Detail");
+    ASSERT_TRUE(Shown("PopupCanvas/DeckDetail/Root"));
+    EXPECT_EQ(TopAt("PopupCanvas/DeckDetail/Root/Close"), Find("PopupCanvas/DeckDetail/Root/Close"));
+
+    Back();   // the detail, not the question beneath
+    EXPECT_FALSE(Shown("PopupCanvas/DeckDetail/Root"));
+    EXPECT_TRUE(goStop->isOpend());
+    EXPECT_FALSE(QuitAsked());
+
+    Tap("PopupCanvas/PopupGoStop/Root/InfoFrame/Detail");
+    ASSERT_TRUE(Shown("PopupCanvas/DeckDetail/Root"));
+    Tap("PopupCanvas/DeckDetail/Root/Close");
+    EXPECT_FALSE(Shown("PopupCanvas/DeckDetail/Root"));
+    EXPECT_TRUE(goStop->isOpend());
+
+    // A popup opened while the detail shows draws above it.
+    UIUserDeck::onDeckDetail.Call(board->enemyDeck());
+    Frame();
+    goStop->OnChoiceGoStop(board->playerDeck(), board->enemyDeck(), {}, {});
+    Frame();
+    EXPECT_EQ(TopAt("PopupCanvas/PopupGoStop/Root/InfoFrame/Go"), Find("PopupCanvas/PopupGoStop/Root/InfoFrame/Go"));
+}
+
+TEST_F(ScreenLayersTest, TheLandViewFadesTheHeaderAndTheBoardBringsItBack) {
+    Start();
+    engine::GameObject* header = Find("GameCanvas/BoardHeader");
+    ASSERT_NE(header, nullptr);
+    auto* group = header->GetComponent<engine::ui::CanvasGroup>();
+    ASSERT_NE(group, nullptr);
+    Frame(30);
+    EXPECT_NEAR(group->alpha, 1.f, 1e-3f);
+    UIInGame::currentMode.value(UIInGame::MODE::LAND);
+    Frame(30);
+    EXPECT_NEAR(group->alpha, 0.f, 1e-3f);
+    Back();   // the back key returns to the board
+    EXPECT_EQ(UIInGame::currentMode.value(), UIInGame::MODE::BOARD);
+    Frame(30);
+    EXPECT_NEAR(group->alpha, 1.f, 1e-3f);
+    EXPECT_FALSE(QuitAsked());
+}
+
+TEST_F(ScreenLayersTest, HintOverlaysFollowTheCardsPlacesBetweenTheTableAndThePopups) {
+    Start();
+    auto* inGame = engine::SceneManager::FindObjectOfType<UIInGame>();
+    ASSERT_NE(inGame, nullptr);
+    inGame->OnClickPlay();
+    PlayBoard* board = PlayBoard::instance();
+    ASSERT_NE(board, nullptr);
+    for (int i = 0; i < 20000 && !(PlayBoard::currentStatus.value() == PlayBoard::STATUS::PLAYER_TURN && board->isWaitingTurn()); ++i) Frame();
+    ASSERT_TRUE(board->isWaitingTurn());
+    Frame(3);
+    const int popups = engine::GameObject::Find("PopupCanvas")->GetComponent<engine::ui::Canvas>()->renderOrder();
+    const int effects = engine::GameObject::Find("EffectCanvas")->GetComponent<engine::ui::Canvas>()->renderOrder();
+    const int table = engine::GameObject::Find("GameCanvas")->GetComponent<engine::ui::Canvas>()->renderOrder();
+    std::vector<int> orders;
+    for (const auto& c : board->playerHand()->cards()) {
+        engine::Transform* guide = c->transform().Find("Guide");
+        if (!guide) continue;   // a bonus card has no hints
+        auto* canvas = guide->gameObject().GetComponent<engine::ui::Canvas>();
+        ASSERT_NE(canvas, nullptr);
+        const engine::Transform* row = c->transform().parent();
+        // The first card of the row on top of the next, and so on.
+        EXPECT_EQ(canvas->renderOrder() - table - 1, row->childCount() - c->transform().GetSiblingIndex());
+        EXPECT_LT(canvas->renderOrder(), std::min(popups, effects));
+        orders.push_back(canvas->renderOrder());
+    }
+    ASSERT_GT(orders.size(), 1u);
+    std::sort(orders.begin(), orders.end());
+    EXPECT_EQ(std::adjacent_find(orders.begin(), orders.end()), orders.end()) << "two overlays share a drawing order";
+}
+
+TEST_F(ScreenLayersTest, TheFirstStartAsksForConsentInAGamePopup) {
+    std::string error;
+    ASSERT_TRUE(m_tour.Start(m_dir + "/data", 1280, 720, &error)) << error;
+    Frame(2);
+    ASSERT_TRUE(platform::AdConsent::isAsking());
+    engine::GameObject* question = engine::GameObject::Find("ConsentQuestion");
+    ASSERT_NE(question, nullptr);
+    EXPECT_NE(question->GetComponent<Tamri::UICanvasScaler>(), nullptr);
+    EXPECT_TRUE(Shown("ConsentQuestion/Panel"));
+    // Above the table and its popups: the answer buttons take the tap.
+    EXPECT_EQ(TopAt("ConsentQuestion/Deny"), Find("ConsentQuestion/Deny"));
+    Back();   // no answer: the question stays, and nothing asks to quit beneath it
+    EXPECT_TRUE(platform::AdConsent::isAsking());
+    EXPECT_FALSE(QuitAsked());
+    Tap("ConsentQuestion/Deny");
+    EXPECT_FALSE(platform::AdConsent::isAsking());
+    EXPECT_EQ(platform::AdConsent::GetConsentState(), platform::AdConsent::Denied);
+    EXPECT_EQ(engine::GameObject::Find("ConsentQuestion"), nullptr);
+}
+
+} // namespace

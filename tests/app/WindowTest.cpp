@@ -1,0 +1,200 @@
+// The game in a real window (under Xvfb in CI; CTest starts this test through xvfb-run): the
+// engine's own loop runs the main scene, and a driver posts pointer and key events through SDL
+// as a player would: play, auto play, answer the popups until a hand has its result, resize the
+// window, press Escape, answer the quit question with yes. The loop ends cleanly.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/MainScene.h"
+#include "app/Options.h"
+#include "engine/Component.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/Scene.h"
+#include "engine/ui/RectUtil.h"
+#include "framework/StaticReset.h"
+#include "framework/TimeManager.h"
+#include "sim/HandRunner.h"
+#include "game/PlayBoard.h"
+#include "game/PlayManager.h"
+#include "platform/Files.h"
+#include "platform/Settings.h"
+#include "ui/game/UICardGuide.h"
+#include "ui/game/UIInGame.h"
+
+namespace {
+
+using Pelmora::PlayBoard;
+using Pelmora::PlayManager;
+
+engine::GameObject* Find(const std::string& path) {
+    const auto slash = path.find('/');
+    engine::GameObject* root = engine::GameObject::Find(path.substr(0, slash));
+    if (!root || slash == std::string::npos) return root;
+    engine::Transform* t = root->transform().Find(path.substr(slash + 1));
+    return t ? &t->gameObject() : nullptr;
+}
+
+bool Shown(const std::string& path) {
+    engine::GameObject* go = Find(path);
+    return go && go->activeInHierarchy();
+}
+
+struct Outcome {
+    bool played = false, autoPlay = false, result = false, resized = false, quitAsked = false, quitByYes = false;
+    int frames = 0;
+};
+
+// Plays as a player would, through SDL's event queue only.
+class WindowDriver : public engine::Component {
+public:
+    Outcome* out = nullptr;
+
+protected:
+    void OnUpdate() override {
+        Outcome& o = *out;
+        ++o.frames;
+        if (!m_pending.empty()) {   // a click is a press on one frame and a release on the next
+            Post(m_pending.front());
+            m_pending.pop_front();
+            return;
+        }
+        if (!PlayManager::isDataLoaded) return;
+        if (m_wait > 0) {
+            --m_wait;
+            return;
+        }
+        if (!o.result) {
+            if (!o.played && Click("GameCanvas/PlayMenu/Play")) {
+                o.played = true;
+                return;
+            }
+            if (o.played && !o.autoPlay && PlayBoard::isPlaying() && !PlayBoard::isAutoPlay().Value() &&
+                Click("GameCanvas/AutoPlay")) {
+                o.autoPlay = true;
+                return;
+            }
+            if (Shown("PopupCanvas/ResultWin/Root") || Shown("PopupCanvas/ResultLose/Root") ||
+                (o.played && PlayBoard::currentStatus.value() == PlayBoard::STATUS::DRAW)) {
+                o.result = true;
+                SDL_SetWindowSize(engine::Engine::window(), 1024, 768);
+                m_wait = 20;
+                return;
+            }
+            for (const char* p : {"PopupCanvas/PopupGoStop/Root/InfoFrame/Stop", "PopupCanvas/PopupChongtong/Root/Stop",
+                                  "PopupCanvas/PopupSuperBet/Root/Pass", "PopupCanvas/PopupCardType/Root/Pee",
+                                  "PopupCanvas/PopupCardChoice/Root/Slot0", "PopupCanvas/PopupShakeAsk/Root/Yes",
+                                  "PopupCanvas/PopupOk/Root/Ok", "PopupCanvas/PopupOkMoney/Root/Ok",
+                                  "PopupCanvas/PopupBankruptcy/Root/No"})
+                if (Click(p)) return;
+            return;
+        }
+        if (!o.resized) {
+            o.resized = engine::Engine::screenWidth() == 1024 && engine::Engine::screenHeight() == 768;
+            if (o.resized) Key(SDLK_ESCAPE);
+            return;
+        }
+        if (!o.quitAsked) {
+            o.quitAsked = Shown("PopupCanvas/PopupYesNo/Root");
+            return;
+        }
+        if (!o.quitByYes && Click("PopupCanvas/PopupYesNo/Root/Yes")) o.quitByYes = true;
+    }
+
+private:
+    bool Click(const std::string& path) {
+        engine::GameObject* go = Find(path);
+        if (!go || !go->activeInHierarchy() || !go->rectTransform()) return false;
+        const glm::vec2 c = engine::ui::WorldBounds(*go->rectTransform()).center();
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = SDL_PRESSED;
+        e.button.windowID = SDL_GetWindowID(engine::Engine::window());
+        e.button.x = static_cast<int>(c.x);
+        e.button.y = static_cast<int>(static_cast<float>(engine::Engine::screenHeight()) - c.y);
+        Post(e);
+        e.type = SDL_MOUSEBUTTONUP;
+        e.button.state = SDL_RELEASED;
+        m_pending.push_back(e);
+        m_wait = 6;
+        return true;
+    }
+    void Key(SDL_Keycode key) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.sym = key;
+        e.key.windowID = SDL_GetWindowID(engine::Engine::window());
+        Post(e);
+        e.type = SDL_KEYUP;
+        e.key.state = SDL_RELEASED;
+        m_pending.push_back(e);
+        m_wait = 6;
+    }
+    static void Post(SDL_Event e) { SDL_PushEvent(&e); }
+
+    std::deque<SDL_Event> m_pending;
+    int m_wait = 0;
+};
+
+Outcome* g_outcome = nullptr;
+
+TEST(WindowTest, AHandToItsResultThenResizeEscapeAndQuit) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no display (CTest runs this test under xvfb-run)";
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const std::string savedDriver = driver ? driver : "";
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+
+    char tmpl[] = "/tmp/pelmora-window-XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    platform::Files::SetAssetsDir(PELMORA_SOURCE_DIR "/assets");
+    std::ofstream(dir + "/settings.json") << R"({"AD_CONSENT": "denied", "AD_SPONSOR_SECONDS": 0})";
+    Tamri::ResetAll();
+    platform::Settings::Reset();
+    app::Options o;
+    o.dataDir = dir;
+    o.settingsFile = dir + "/settings.json";
+    std::string error;
+    ASSERT_TRUE(app::ApplyOptions(o, &error)) << error;
+    engine::PlayerPrefs::SetPath(platform::Files::DataDir() + "/prefs.json");
+
+    Outcome outcome;
+    g_outcome = &outcome;
+    engine::SceneManager::Register("WindowTest", [] {
+        app::BuildMainScene();
+        engine::GameObject::Create("WindowDriver")->AddComponent<WindowDriver>()->out = g_outcome;
+    });
+    engine::Engine::Settings s;
+    s.fixedDt = 1.0 / 60.0;
+    s.maxFrames = 60 * 60 * 10;
+    s.firstScene = "WindowTest";
+    const int rc = engine::Engine::Run(s);
+
+    if (savedDriver.empty()) unsetenv("SDL_VIDEODRIVER");
+    else setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1);
+    Tamri::ResetAll();
+    platform::Settings::Reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(outcome.played);
+    EXPECT_TRUE(outcome.autoPlay);
+    EXPECT_TRUE(outcome.result) << "after " << outcome.frames << " frames";
+    EXPECT_TRUE(outcome.resized);
+    EXPECT_TRUE(outcome.quitAsked);
+    EXPECT_TRUE(outcome.quitByYes);
+    EXPECT_LT(outcome.frames, s.maxFrames) << "the quit question's yes ended the loop";
+}
+
+} // namespace

@@ -1,0 +1,90 @@
+// The opponent's starting money by level: the default of 100 bets, the weighted lists for the
+// levels of the table and past it, and the shipped lists read from game/enemy_money.json.
+#include "tests/game/GameFixture.h"
+
+#include <set>
+
+#include "game/AIPlayManager.h"
+#include "game/rules/Level.h"
+#include "game/rules/RandomBaseMoney.h"
+
+namespace gametest {
+namespace {
+
+std::shared_ptr<RandomBaseMoney> OneEntry(int multiplier) {
+    return std::make_shared<RandomBaseMoney>(RandomBaseMoney::List{std::make_shared<BaseMoney>(1.f, multiplier)});
+}
+
+class EnemyMoneyTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        ASSERT_TRUE(Level::LoadLevelData(RulesData::LevelTableText()));
+        flow = engine::GameObject::Create("AIPlayManager")->AddComponent<AIPlayManager>();
+    }
+    static LevelPtr L(int no) { return Level::GetLevelNoLimit(no); }
+    AIPlayManager* flow = nullptr;
+};
+
+TEST_F(EnemyMoneyTest, BaseMoneyByLevelAndList) {
+    const int past = Level::maxLevel() + 1;
+    struct Case {
+        const char* name;
+        int level;
+        std::shared_ptr<RandomBaseMoney> levels, overLevel;
+        int64_t multiplier;   // times the level's bet
+    };
+    const Case cases[] = {
+        {"level 1 always brings the default", 1, OneEntry(150), OneEntry(50), 100},
+        {"level 2 draws from the list", 2, OneEntry(150), nullptr, 150},
+        {"level 2 with an empty list falls back to the default", 2, std::make_shared<RandomBaseMoney>(), nullptr, 100},
+        {"the table's last level still uses the level list", Level::maxLevel(), OneEntry(200), OneEntry(50), 200},
+        {"past the table the over-level list", past, OneEntry(150), OneEntry(50), 50},
+        {"past the table an empty list falls back to the default", past, nullptr, std::make_shared<RandomBaseMoney>(), 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        flow->m_randBaseMoney = c.levels;
+        flow->m_randBaseMoneyOverLevel = c.overLevel;
+        const LevelPtr level = L(c.level);
+        ASSERT_NE(level, nullptr);
+        EXPECT_EQ(flow->GetBaseMoney(level), c.multiplier * level->betMoney());
+    }
+    EXPECT_EQ(L(past)->betMoney(), static_cast<int64_t>(past) * 10000);
+    EXPECT_EQ(flow->GetBaseMoney(nullptr), 0);
+}
+
+// The shipped lists are read and their draws stay among their multipliers.
+TEST_F(EnemyMoneyTest, ShippedListsAreUsedAndDrawOnlyTheirMultipliers) {
+    auto levels = RulesData::EnemyMoneyTable("levels");
+    auto overLevel = RulesData::EnemyMoneyTable("overLevel");
+    ASSERT_NE(levels, nullptr);
+    ASSERT_NE(overLevel, nullptr);
+    flow->m_randBaseMoney = levels;
+    flow->m_randBaseMoneyOverLevel = overLevel;
+    std::set<int64_t> seen;
+    for (int i = 0; i < 400; ++i) seen.insert(flow->GetBaseMoney(L(2)) / L(2)->betMoney());
+    EXPECT_EQ(seen, (std::set<int64_t>{100, 150, 200, 300}));
+    seen.clear();
+    for (int i = 0; i < 400; ++i) seen.insert(flow->GetBaseMoney(L(Level::maxLevel() + 3)) / L(Level::maxLevel() + 3)->betMoney());
+    EXPECT_EQ(seen, (std::set<int64_t>{50, 100, 150}));
+}
+
+// A broken file or entry gives no list (the default multiplier then holds), never a throw.
+TEST_F(EnemyMoneyTest, UnusableTextsGiveNoList) {
+    for (const char* text : {"", "not json", "[]", R"({"levels": 3})", R"({"other": {"m_lstBetMoney": []}})",
+                             R"({"levels": {"m_lstBetMoney": 5}})", R"({"levels": {"m_lstBetMoney": [7]}})",
+                             R"({"levels": {"m_lstBetMoney": []}})",
+                             R"({"levels": {"m_lstBetMoney": [{"m_fProportion": 1, "m_value": 0}]}})",
+                             R"({"levels": {"m_lstBetMoney": [{"m_fProportion": 0, "m_value": 150}]}})",
+                             R"({"levels": {"m_lstBetMoney": [{"m_fProportion": "x", "m_value": 150}]}})"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(RulesData::EnemyMoneyTableFromText(text, "levels"), nullptr);
+    }
+    auto ok = RulesData::EnemyMoneyTableFromText(R"({"levels": {"m_lstBetMoney": [{"m_fProportion": 2, "m_value": 120}]}})", "levels");
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->PickValue(), 120);
+}
+
+} // namespace
+} // namespace gametest

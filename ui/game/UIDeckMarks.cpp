@@ -1,0 +1,152 @@
+#include "ui/game/UIDeckMarks.h"
+
+#include "game/rules/CardGroup.h"
+
+namespace Pelmora {
+
+using Tamri::EventEx::Bind;
+
+namespace {
+
+// The calculator's made combination of that name, when the event is about this calculator.
+bool Lookup(Calculator* own, const CombinationPtr& combi, Calculator* calculator, CombiInfoPtr* found) {
+    if (!engine::IsAlive(own) || !combi || calculator != own) return false;
+    *found = own->GetCombiInfo(combi->name());
+    return true;
+}
+
+// The card rectangle's corners in world space: bottom-left, top-left, top-right, bottom-right.
+bool CardCorners(Card* card, glm::vec3 out[4]) {
+    if (!engine::IsAlive(card)) return false;
+    engine::RectTransform* rt = card->rectTransform();
+    if (!rt) rt = card->gameObject().rectTransform();
+    if (!rt) return false;
+    rt->GetWorldCorners(out);
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- bak mark
+
+void UIBakMark::OnStart() {
+    if (!m_calculator || !m_combiToCheck) return;
+    Calculator::onChangedCombiInfos.Add(Bind<&UIBakMark::OnChangedCombiInfos>(this));
+    Calculator* c = m_calculator.get();
+    OnChangedCombiInfos(c, &c->combiInfos(), nullptr);
+}
+
+void UIBakMark::OnDestroyed() { Calculator::onChangedCombiInfos.Delete(Bind<&UIBakMark::OnChangedCombiInfos>(this)); }
+
+void UIBakMark::ShowMark(bool bShow) {
+    if (engine::GameObject* o = m_objMark.get()) o->SetActive(bShow);
+}
+
+void UIBakMark::OnChangedCombiInfos(Calculator* calculator, const CombiList*, Card*) {
+    CombiInfoPtr info;
+    if (!Lookup(m_calculator.get(), m_combiToCheck, calculator, &info)) return;
+    ShowMark(info != nullptr);
+}
+
+// ---------------------------------------------------------------- card counter
+
+engine::RectTransform* UICardCounter::rectTransform() {
+    if (!m_rectTransform) {
+        m_rectTransform = gameObject().rectTransform();
+        if (m_rectTransform) m_rectTransform->pivot = glm::vec2(1.f, 0.f);
+    }
+    return m_rectTransform;
+}
+
+void UICardCounter::OnStart() {
+    gameObject().SetActive(false);
+    if (!m_calculator || !m_combiToCheck) return;
+    Calculator::onChangedCombiInfos.Add(Bind<&UICardCounter::OnChangedCombiInfos>(this));
+    Calculator* c = m_calculator.get();
+    OnChangedCombiInfos(c, &c->combiInfos(), nullptr);
+}
+
+void UICardCounter::OnDestroyed() { Calculator::onChangedCombiInfos.Delete(Bind<&UICardCounter::OnChangedCombiInfos>(this)); }
+
+void UICardCounter::OnChangedCombiInfos(Calculator* calculator, const CombiList*, Card* card) {
+    CombiInfoPtr info;
+    if (!Lookup(m_calculator.get(), m_combiToCheck, calculator, &info)) return;
+    auto* counted = dynamic_cast<CombiCountInfo*>(info.get());
+    if (!counted || !counted->cards()) {
+        gameObject().SetActive(false);
+        return;
+    }
+    const CardList& cards = *counted->cards();
+    Card* target = card ? card : (cards.empty() ? nullptr : cards.back().get());
+    int number = 0;
+    bool scores = false;
+    if (counted->score() > 0) {
+        number = counted->score();
+        scores = true;
+    } else if (counted->cardCount() >= 2) {
+        const CardGroup* group = calculator->group();
+        number = group && group->IsGroupType(Card::TYPE::PEE_A) ? CombiCount::GetPeeScore(&cards) : static_cast<int>(cards.size());
+    } else {
+        gameObject().SetActive(false);
+        return;
+    }
+    gameObject().SetActive(true);
+    const auto& sprite = scores ? m_spriteGetScore : m_spriteNoScore;
+    if (engine::ui::Image* bg = m_imgBackground.get()) {
+        if (sprite) bg->sprite = sprite;
+        else bg->color = scores ? engine::ui::Color::White() : engine::ui::Color::Black();
+    }
+    if (engine::ui::Text* t = m_txtCounter.get()) {
+        t->text = std::to_string(number);
+        t->color = scores ? engine::ui::Color::Black() : engine::ui::Color::White();
+    }
+    if (target) StartRoutine(CoSetPosition(CardRef(target)));
+}
+
+engine::Routine UICardCounter::CoSetPosition(CardRef target) {
+    if (!target) co_return;
+    co_yield nullptr;
+    glm::vec3 corners[4];
+    if (!CardCorners(target.get(), corners)) co_return;
+    if (engine::RectTransform* rt = rectTransform()) rt->SetPosition(corners[3]);
+}
+
+// ---------------------------------------------------------------- combination mark
+
+engine::RectTransform* UICombiMark::rectTransform() {
+    if (!m_rectTransform && m_objMark) {
+        m_rectTransform = m_objMark->rectTransform();
+        if (m_rectTransform) m_rectTransform->pivot = glm::vec2(0.f, 0.5f);
+    }
+    return m_rectTransform;
+}
+
+void UICombiMark::OnStart() {
+    if (!m_calculator || !m_combiToCheck) return;
+    Calculator::onChangedCombiInfos.Add(Bind<&UICombiMark::OnChangedCombiInfos>(this));
+    Calculator* c = m_calculator.get();
+    OnChangedCombiInfos(c, &c->combiInfos(), nullptr);
+}
+
+void UICombiMark::OnDestroyed() { Calculator::onChangedCombiInfos.Delete(Bind<&UICombiMark::OnChangedCombiInfos>(this)); }
+
+void UICombiMark::ShowMark(bool bShow) {
+    if (engine::GameObject* o = m_objMark.get()) o->SetActive(bShow);
+}
+
+void UICombiMark::OnChangedCombiInfos(Calculator* calculator, const CombiList*, Card* card) {
+    CombiInfoPtr info;
+    if (!Lookup(m_calculator.get(), m_combiToCheck, calculator, &info)) return;
+    ShowMark(info != nullptr);
+    if (info && card && CardExtension::IsCardContains(info->cards(), card)) StartRoutine(CoSetPosition(CardRef(card)));
+}
+
+engine::Routine UICombiMark::CoSetPosition(CardRef target) {
+    if (!target) co_return;
+    co_yield nullptr;
+    glm::vec3 corners[4];
+    if (!CardCorners(target.get(), corners)) co_return;
+    if (engine::RectTransform* rt = rectTransform()) rt->SetPosition(corners[0]);
+}
+
+} // namespace Pelmora
