@@ -2,6 +2,7 @@
 // repeats its run exactly.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 
@@ -50,6 +51,31 @@ TEST_F(HandRunTest, SameSeedSameRun) {
     ASSERT_TRUE(a.ok) << a.error;
     EXPECT_EQ(a.ToText(), b.ToText());
     EXPECT_EQ(a.frames, b.frames);
+}
+
+// The summary of a seeded run is the contract of the hand runner: no change to how fast frames,
+// waits or stores go may alter it, and neither may the frame time.
+TEST_F(HandRunTest, SeededSummariesArePinned) {
+    struct Case {
+        int hands;
+        uint64_t seed;
+        double dt;
+        const char* summary;
+    };
+    const Case cases[] = {
+        {20, 1, 1.0 / 60.0, "hands=20 wins=13 losses=7 draws=0 money=17520 enemy_money=2680 level=7 level_ups=6 bankruptcies=0"},
+        {20, 1, 0.2, "hands=20 wins=13 losses=7 draws=0 money=17520 enemy_money=2680 level=7 level_ups=6 bankruptcies=0"},
+        {5, 4, 1.0 / 60.0, "hands=5 wins=4 losses=1 draws=0 money=14800 enemy_money=0 level=4 level_ups=3 bankruptcies=0"},
+    };
+    for (const Case& c : cases) {
+        Pelmora::HandRunOptions o;
+        o.hands = c.hands;
+        o.seed = c.seed;
+        o.dt = c.dt;
+        const auto s = Pelmora::HandRunner::Run(o);
+        ASSERT_TRUE(s.ok) << s.error;
+        EXPECT_EQ(s.ToText(), c.summary) << "seed " << c.seed << ", dt " << c.dt;
+    }
 }
 
 } // namespace
