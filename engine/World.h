@@ -64,6 +64,10 @@ struct World {
     std::vector<Doomed> destroyQueue;
     std::vector<std::unique_ptr<Object>> graveyard;     // freed after the destroy phase
     bool componentsDirty = false;
+    // The components whose class has an update (late update) of its own, in adding order; made
+    // again from `components` at the next pass after a change.
+    std::vector<Component*> updaters, lateUpdaters;
+    bool updatersStale = true;
 
     // ----- scene building -----
     int buildDepth = 0;
