@@ -1,6 +1,5 @@
 #include "game/HandRunner.h"
 
-#include <filesystem>
 #include <set>
 #include <sstream>
 
@@ -100,9 +99,11 @@ HandRunSummary HandRunner::Run(const HandRunOptions& opt) {
     const bool hadCloud = platform::Settings::Has("CLOUD_DIR");
 
     HandRunner::ResetGameState();
-    std::error_code ec;
-    std::filesystem::remove_all(simDir, ec);
+    // The simulation profile lives in memory only: nothing of it is read from or written to the
+    // disk, so a run never waits on the disk and leaves no trace in the data folder.
+    platform::Files::KeepInMemory(simDir);
     if (!platform::Files::MakeDirs(simDir)) {
+        platform::Files::KeepInMemory("");
         sum.error = "cannot create the simulation folder " + simDir;
         return sum;
     }
@@ -218,6 +219,7 @@ HandRunSummary HandRunner::Run(const HandRunOptions& opt) {
     sum.ok = sum.error.empty();
 
     HandRunner::ResetGameState();
+    platform::Files::KeepInMemory("");
     Card::instantMotion = oldInstant;
     engine::Time::SetFixedClock(false);
     platform::Files::SetDataDir(dataDir);

@@ -78,4 +78,13 @@ TEST_F(HandRunTest, SeededSummariesArePinned) {
     }
 }
 
+// The simulation profile never reaches the disk: the data folder stays as it was.
+TEST_F(HandRunTest, TheRunLeavesNothingInTheDataFolder) {
+    Pelmora::HandRunOptions o;
+    o.hands = 3;
+    const auto s = Pelmora::HandRunner::Run(o);
+    ASSERT_TRUE(s.ok) << s.error;
+    EXPECT_TRUE(std::filesystem::is_empty(m_dir));
+}
+
 } // namespace
