@@ -145,6 +145,7 @@ void Engine::Reset() {
     const Settings defaults;
     SetScreenSize(defaults.width, defaults.height);
     Time::Reset();
+    RoutineWakes::BeginFrame();
     Input::Reset();
 }
 
@@ -156,6 +157,7 @@ void Engine::Tick(double dt) {
     if (w.quitDone || w.inFrame) return;
     w.inFrame = true;
     Time::BeginFrame(dt);
+    RoutineWakes::BeginFrame();
     w.DeliverNotifications();
     w.StartPass();
     w.UpdatePass(false);

@@ -30,6 +30,7 @@ struct RoutineEntry {
     int64_t startFrame = 0;
     bool finished = false;
     bool stepping = false;
+    bool awaited = false;   // another routine waits for its end
 };
 
 struct RoutineAccess {

@@ -22,6 +22,9 @@ struct HandRunOptions {
     SPEED speed = SPEED::SPEED_FAST_3;       // the fastest preset
     int64_t maxFramesPerHand = 200000;       // a hand that takes longer fails the run
     bool instantMotion = true;               // card moves end at once
+    // When no routine polls, the next frame lasts until the earliest due wait or tween, so a hand
+    // costs its steps rather than its seconds (the summary is the same either way).
+    bool skipIdleTime = true;
 };
 
 struct HandRunSummary {

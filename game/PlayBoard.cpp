@@ -31,6 +31,13 @@ namespace Pelmora {
         if (!Alive(gen)) co_return;       \
     }
 
+// The same for a flag that only the board's own steps clear; each clearing signals the waiters.
+#define PB_WAIT_SIGNAL(gen, cond)                  \
+    while (cond) {                                 \
+        co_yield engine::WakeOnSignal{};           \
+        if (!Alive(gen)) co_return;                \
+    }
+
 #define PB_WAIT_SECONDS(gen, seconds) PB_RUN(gen, engine::WaitForSeconds(seconds))
 
 namespace {
@@ -274,6 +281,7 @@ void PlayBoard::StartPlay(bool bNagari, int iSuperBet) {
     s_iSuperBet.Value(std::max(1, iSuperBet));
     s_iLastWinScore = 0;
     m_bWaitingTurn = false;
+    engine::RoutineWakes::Signal();
     m_bWaitingConfirm = false;
     m_bWaitingScreenEffects = false;
     s_bWaitingCardChoice = false;
@@ -532,7 +540,7 @@ engine::Routine PlayBoard::CoScreenEffects(uint64_t gen) {
 }
 
 engine::Routine PlayBoard::CoWaitThrow(uint64_t gen) {
-    PB_WAIT_WHILE(gen, m_bWaitingTurn);
+    PB_WAIT_SIGNAL(gen, m_bWaitingTurn);
     if (isFinishPlay()) co_return;
     engine::Ref<UserDeck> mover = s_currentPlayer.m_deck;
     PB_RUN(gen, CoMergeCard(gen, mover));
@@ -687,6 +695,7 @@ engine::Routine PlayBoard::CoThrowTurn(uint64_t gen, engine::Ref<UserDeck> area,
 
     PB_RUN(gen, CoTakeCards(gen, area, thrown));
     m_bWaitingTurn = false;
+    engine::RoutineWakes::Signal();
 }
 
 // ---------------------------------------------------------------- kiss, double, ppeok and takes
@@ -912,6 +921,7 @@ engine::Routine PlayBoard::CoYellStop(uint64_t gen) {
 void PlayBoard::StopPlayerWin(const ResultInfo& resultInfo, bool bCallResult) {
     s_iLastWinScore = resultInfo.totalScore();
     m_bWaitingTurn = false;
+    engine::RoutineWakes::Signal();
     currentStatus.value(STATUS::WIN);
     m_bPlayerFirst = true;
     SetAutoPlay(false);
@@ -920,6 +930,7 @@ void PlayBoard::StopPlayerWin(const ResultInfo& resultInfo, bool bCallResult) {
 
 void PlayBoard::StopPlayerLose(const ResultInfo& resultInfo, bool bCallResult) {
     m_bWaitingTurn = false;
+    engine::RoutineWakes::Signal();
     currentStatus.value(STATUS::LOSE);
     m_bPlayerFirst = false;
     SetAutoPlay(false);
