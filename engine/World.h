@@ -100,6 +100,8 @@ struct World {
     int vSyncCount = 0;
     SDL_Renderer* renderer = nullptr;
     SDL_Window* window = nullptr;
+    bool drawFrame = true;   // the render hooks run in this frame (headless runs draw only seen frames)
+    bool drawIfLast = false; // an undrawn frame is drawn all the same when a quit makes it the last
     int screenW = 1280, screenH = 720;
 
     // ----- hooks -----
