@@ -25,13 +25,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pelmora: %s\n", error.c_str());
         return app::kUsageError;
     }
-    // The key-value store lives in the data folder; it loads at once and flushes itself.
-    engine::PlayerPrefs::SetPath(platform::Files::DataDir() + "/prefs.json");
     if (o.seed) engine::Random::Seed(*o.seed);
     else engine::Random::SeedFromEntropy();
 
     if (o.headless || o.hands >= 0) engine::Audio::SetSilent(true);
+    // The hands run plays on a throw-away profile of its own and never opens the player's files.
     if (o.hands >= 0) return app::RunHeadlessHands(o.hands, o.seed.value_or(engine::Random::seed()), o.dt);
+
+    // The key-value store lives in the data folder; it loads at once and flushes itself.
+    engine::PlayerPrefs::SetPath(platform::Files::DataDir() + "/prefs.json");
 
     app::RegisterScenes();
     engine::Engine::Settings s;

@@ -1,12 +1,30 @@
 #include "engine/Component.h"
 
+#include <typeindex>
+#include <unordered_map>
+
 #include "engine/GameObject.h"
 #include "engine/World.h"
 
 namespace engine {
 
 Component::Component() = default;
+
+int Component::ClassIndexOf(const Component& c) {
+    static std::unordered_map<std::type_index, int> indices;
+    return indices.emplace(std::type_index(typeid(c)), static_cast<int>(indices.size())).first->second;
+}
 Component::~Component() = default;
+
+void Component::OnUpdate() {
+    m_noUpdate = true;
+    World::Get().updatersStale = true;
+}
+
+void Component::OnLateUpdate() {
+    m_noLateUpdate = true;
+    World::Get().updatersStale = true;
+}
 
 Transform& Component::transform() const noexcept { return m_gameObject->transform(); }
 

@@ -13,7 +13,12 @@
 //   OnDestroyed  once, when its destruction completes at the end of the frame (if it was created).
 //   OnAppPause(bool), OnAppFocus(bool)   application paused / focus changed.
 //   OnAppQuit    the application is quitting (before everything is destroyed).
+#include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <memory>
+#include <type_traits>
+#include <vector>
 #include "engine/Object.h"
 #include "engine/Routine.h"
 
@@ -49,14 +54,19 @@ public:
     void StopRoutine(const RoutineHandle& h);
     void StopAllRoutines();
 
+    // A small number for the component's own class, the same for every component of that class;
+    // given at the first call (after construction). Lookups by type cache their casts under it.
+    int typeIndex() const {
+        if (m_typeIndex < 0) m_typeIndex = ClassIndexOf(*this);
+        return m_typeIndex;
+    }
+
 protected:
     Component();
 
     virtual void OnCreate() {}
     virtual void OnEnabled() {}
     virtual void OnStart() {}
-    virtual void OnUpdate() {}
-    virtual void OnLateUpdate() {}
     virtual void OnDisabled() {}
     virtual void OnDestroyed() {}
     virtual void OnAppPause(bool /*paused*/) {}
@@ -64,9 +74,16 @@ protected:
     virtual void OnAppQuit() {}
 
 private:
+    // A class without its own update: the first call marks the component, and the frame passes
+    // call it no more. Private, so an override never calls them as a base (which would mark it).
+    virtual void OnUpdate();
+    virtual void OnLateUpdate();
+
+    static int ClassIndexOf(const Component& c);
     friend class GameObject;
     friend struct World;
     GameObject* m_gameObject = nullptr;
+    mutable int m_typeIndex = -1;
     bool m_enabled = true;
     bool m_created = false;
     bool m_started = false;
@@ -75,6 +92,40 @@ private:
     bool m_destroyed = false;
     bool m_deferCreate = false;     // added while a scene is built: created after the build
     int m_routineCount = 0;         // running routines hosted here
+    bool m_noUpdate = false;        // its class has no OnUpdate of its own
+    bool m_noLateUpdate = false;    // nor an OnLateUpdate
 };
+
+namespace detail {
+inline constexpr std::ptrdiff_t kCastUnknown = std::numeric_limits<std::ptrdiff_t>::min();
+inline constexpr std::ptrdiff_t kCastNone = kCastUnknown + 1;
+// Per class index: not looked up yet, not a T, or the offset of the T inside the component.
+template<class T> std::vector<std::ptrdiff_t>& CastOffsets() {
+    static std::vector<std::ptrdiff_t> v;
+    return v;
+}
+} // namespace detail
+
+// The component as a T (a subtype, or a class it also derives from), or none: the same answer as
+// dynamic_cast, which runs once per pair of classes; later lookups read the cached result.
+template<class T>
+T* ComponentCast(Component* c) {
+    if constexpr (std::is_base_of_v<T, Component>) {
+        return c;
+    } else {
+        if (!c) return nullptr;
+        constexpr std::ptrdiff_t kUnknown = detail::kCastUnknown, kNone = detail::kCastNone;
+        auto& v = detail::CastOffsets<T>();
+        const auto i = static_cast<size_t>(c->typeIndex());
+        if (i >= v.size()) v.resize(i + 1, kUnknown);
+        std::ptrdiff_t off = v[i];
+        if (off == kUnknown) {
+            T* t = dynamic_cast<T*>(c);
+            off = t ? static_cast<std::ptrdiff_t>(reinterpret_cast<std::uintptr_t>(t) - reinterpret_cast<std::uintptr_t>(c)) : kNone;
+            v[i] = off;
+        }
+        return off == kNone ? nullptr : reinterpret_cast<T*>(reinterpret_cast<std::uintptr_t>(c) + static_cast<std::uintptr_t>(off));
+    }
+}
 
 } // namespace engine

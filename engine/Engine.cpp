@@ -28,6 +28,11 @@ int AddHook(std::vector<Hook>& list, Hook h) {
     return id;
 }
 
+void RunRenderHooks(World& w) {
+    auto hooks = w.renderHooks;
+    for (auto& h : hooks) w.Guard("render hook", [&] { h.render(w.renderer); });
+}
+
 void RemoveFrom(std::vector<Hook>& list, int id) {
     list.erase(std::remove_if(list.begin(), list.end(), [id](const Hook& h) { return h.id == id; }), list.end());
 }
@@ -146,6 +151,7 @@ void Engine::Reset() {
     const Settings defaults;
     SetScreenSize(defaults.width, defaults.height);
     Time::Reset();
+    RoutineWakes::BeginFrame();
     Input::Reset();
 }
 
@@ -157,14 +163,19 @@ void Engine::Tick(double dt) {
     if (w.quitDone || w.inFrame) return;
     w.inFrame = true;
     Time::BeginFrame(dt);
+    RoutineWakes::BeginFrame();
     w.DeliverNotifications();
     w.StartPass();
     w.UpdatePass(false);
     w.RoutinePass();
     w.UpdatePass(true);
-    if (w.renderer) {
-        auto hooks = w.renderHooks;
-        for (auto& h : hooks) w.Guard("render hook", [&] { h.render(w.renderer); });
+    if (w.renderer && w.drawFrame) {
+        RunRenderHooks(w);
+    } else if (w.renderer && w.drawIfLast && w.quitRequested) {
+        // A quit asked for in this frame makes it the last, whose screenshot is due.
+        SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(w.renderer);
+        RunRenderHooks(w);
     }
     // End of the frame.
     w.CompleteDestroys();
@@ -361,12 +372,20 @@ int Engine::Run(const Settings& settings) {
         PumpEvents(minimized);
         const double dt = fixedDt > 0 ? fixedDt : std::chrono::duration<double>(frameStart - last).count();
         last = frameStart;
-        SDL_SetRenderDrawColor(ren, 0, 0, 0, 255);
-        SDL_RenderClear(ren);
+        // Headless, nobody sees a frame unless its screenshot is due: the last one, when the frame
+        // count says so in advance; without a count every frame may be the last.
+        const bool wantShot = !settings.screenshotFile.empty();
+        w.drawFrame = !settings.headless || settings.drawEveryFrame ||
+                      (wantShot && (settings.maxFrames < 0 || frames + 1 >= settings.maxFrames));
+        w.drawIfLast = wantShot;
+        if (w.drawFrame) {
+            SDL_SetRenderDrawColor(ren, 0, 0, 0, 255);
+            SDL_RenderClear(ren);
+        }
         Tick(dt);
         ++frames;
         const bool lastFrame = w.quitDone || w.quitRequested || (settings.maxFrames >= 0 && frames >= settings.maxFrames);
-        if (lastFrame && !settings.screenshotFile.empty()) {
+        if (lastFrame && wantShot) {
             if (!SaveScreenshot(ren, settings.screenshotFile)) {
                 std::fprintf(stderr, "pelmora: cannot save the screenshot to %s\n", settings.screenshotFile.c_str());
                 rc = 1;
@@ -384,6 +403,8 @@ int Engine::Run(const Settings& settings) {
     }
     w.renderer = nullptr;
     w.window = nullptr;
+    w.drawFrame = true;
+    w.drawIfLast = false;
     SDL_DestroyRenderer(ren);
     if (win) SDL_DestroyWindow(win);
     if (canvas) SDL_FreeSurface(canvas);

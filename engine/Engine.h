@@ -34,6 +34,9 @@ public:
         std::string firstScene;       // loaded before the first frame (empty: none)
         std::string screenshotFile;   // non-empty: the last frame is saved there as PNG
         bool mustBeSeen = false;      // a window on a driver that shows nothing is an error
+        // Headless, only a frame whose screenshot is due is drawn (the render hooks run); with
+        // this, every frame is. The screenshot is the same either way.
+        bool drawEveryFrame = false;
     };
     // Runs the loop; returns 0 on a clean end, 1 when the window or renderer cannot be made.
     static int Run(const Settings& settings);
@@ -71,7 +74,8 @@ public:
     static void RemoveHook(int id);
 
     // The renderer and the window while Run is running. Headless there is no window and the
-    // renderer draws into a 1280 x 720 surface in memory (what --screenshot saves). A test may
+    // renderer draws into a 1280 x 720 surface in memory (what --screenshot saves); frames that no
+    // screenshot shows are not drawn at all (see Settings::drawEveryFrame). A test may
     // set a renderer of its own so that the render hooks run under Tick.
     static SDL_Renderer* renderer();
     static SDL_Window* window();

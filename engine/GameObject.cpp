@@ -17,8 +17,11 @@ struct PlainRect final : RectTransform {
 
 GameObject::GameObject(std::string name, bool rect) {
     SetName(std::move(name));
-    if (rect) m_transform = std::make_unique<PlainRect>(*this);
-    else m_transform = std::make_unique<PlainTransform>(*this);
+    if (rect) {
+        auto t = std::make_unique<PlainRect>(*this);
+        m_rect = t.get();
+        m_transform = std::move(t);
+    } else m_transform = std::make_unique<PlainTransform>(*this);
 }
 
 GameObject::~GameObject() = default;

@@ -39,14 +39,14 @@ public:
     template<class T> T* GetComponent() const {
         for (auto& c : m_components)
             if (!c->isDestroying())
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+                if (auto* t = ComponentCast<T>(c.get())) return t;
         return nullptr;
     }
     template<class T> std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (auto& c : m_components)
             if (!c->isDestroying())
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (auto* t = ComponentCast<T>(c.get())) out.push_back(t);
         return out;
     }
     // This object first, then its children depth first; inactive objects only with includeInactive.
@@ -72,7 +72,7 @@ public:
 
     Transform& transform() const noexcept { return *m_transform; }
     // None when the transform is a plain Transform.
-    RectTransform* rectTransform() const noexcept { return dynamic_cast<RectTransform*>(m_transform.get()); }
+    RectTransform* rectTransform() const noexcept { return m_rect; }
 
     bool activeSelf() const noexcept { return m_activeSelf; }
     bool activeInHierarchy() const noexcept { return m_activeInHierarchy; }
@@ -96,7 +96,7 @@ private:
         if (!includeInactive && !activeInHierarchy()) return;
         for (auto& c : m_components)
             if (!c->isDestroying())
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (auto* t = ComponentCast<T>(c.get())) out.push_back(t);
         for (Transform* ch : m_transform->children())
             ch->gameObject().CollectInChildren<T>(out, includeInactive);
     }
@@ -105,6 +105,7 @@ private:
     friend class Transform;
     friend class Component;
     std::unique_ptr<Transform> m_transform;
+    RectTransform* m_rect = nullptr;   // the transform when it is a RectTransform
     std::vector<std::unique_ptr<Component>> m_components;
     bool m_activeSelf = true;
     bool m_activeInHierarchy = true;

@@ -7,6 +7,29 @@
 
 namespace engine {
 
+// ---------------------------------------------------------------- wake-ups
+
+namespace detail {
+uint64_t g_routineYields = 0;
+} // namespace detail
+
+namespace {
+RoutineWakes g_thisFrame;
+} // namespace
+
+void RoutineWakes::BeginFrame() { g_thisFrame = RoutineWakes{}; }
+const RoutineWakes& RoutineWakes::Noted() { return g_thisFrame; }
+void RoutineWakes::NotePolling() { g_thisFrame.polling = true; }
+void RoutineWakes::NoteWake(double time, bool unscaled) {
+    double& w = unscaled ? g_thisFrame.wakeUnscaledTime : g_thisFrame.wakeTime;
+    if (time < w) w = time;
+}
+
+void detail::NoteLeafYield(uint64_t yieldsAtResume) noexcept {
+    // No nested routine yielded in this step: the routine itself waits for the next frame.
+    if (g_routineYields == yieldsAtResume) g_thisFrame.polling = true;
+}
+
 // ---------------------------------------------------------------- Routine
 
 Routine& Routine::operator=(Routine&& o) noexcept {
@@ -30,12 +53,15 @@ bool Routine::MoveNext() {
     p.current = {};
     p.owned.reset();
     p.shared.reset();
+    p.yieldsAtResume = detail::g_routineYields;
     m_h.resume();
     if (p.error) {
         auto e = std::exchange(p.error, nullptr);
         std::rethrow_exception(e);
     }
-    return !m_h.done();
+    if (m_h.done()) return false;
+    ++detail::g_routineYields;
+    return true;
 }
 
 YieldValue Routine::Current() const {
@@ -53,12 +79,12 @@ bool FunctionEnumerator::MoveNext() {
 
 Routine WaitForSeconds(double seconds) {
     const double end = Time::time() + seconds;
-    while (Time::time() < end) co_yield nullptr;
+    while (Time::time() < end) co_yield WakeAt{end, false};
 }
 
 Routine WaitForUnscaledSeconds(double seconds) {
     const double end = Time::unscaledTime() + seconds;
-    while (Time::unscaledTime() < end) co_yield nullptr;
+    while (Time::unscaledTime() < end) co_yield WakeAt{end, true};
 }
 
 Routine WaitUntil(std::function<bool()> condition) {
@@ -105,6 +131,7 @@ static void Release(RoutineEntry& e) {
 void World::StopEntry(RoutineEntry& e) {
     if (e.finished) return;
     e.finished = true;
+    if (e.awaited) RoutineWakes::NotePolling();   // whoever waits for it goes on in the next frame
     --e.owner->m_routineCount;
     e.stack.clear();
     e.waitFor = {};
@@ -130,8 +157,11 @@ void World::Step(const std::shared_ptr<RoutineEntry>& keep) {
                 e.waitFor = {};
             }
             IEnumerator* top = e.stack.empty() ? e.root.get() : e.stack.back();
+            const uint64_t yieldsBefore = detail::g_routineYields;
             const bool more = top->MoveNext();
             if (e.finished) break;   // stopped from inside
+            // An enumerator that is no routine says nothing of when it is next due.
+            if (more && detail::g_routineYields == yieldsBefore) RoutineWakes::NotePolling();
             if (!more) {
                 if (e.stack.empty()) {
                     StopEntry(e);
@@ -150,6 +180,8 @@ void World::Step(const std::shared_ptr<RoutineEntry>& keep) {
             if (y.kind == YieldValue::Kind::AwaitRoutine) {
                 e.waitFor = y.routine;
                 e.waitingForRoutine = true;
+                if (auto awaited = RoutineAccess::Get(y.routine)) awaited->awaited = true;
+                else RoutineWakes::NotePolling();   // already over: goes on in the next frame
             }
             break;
         }

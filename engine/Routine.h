@@ -17,7 +17,15 @@
 // awaited enumerator is stepped once at the yield and then once per frame; when it ends at the
 // yield the routine goes on in the next frame, when it ends later the routine goes on at once in
 // that frame's step.
+//
+// Waking. Each frame the engine notes what the routines stepped in it wait for next: a timed
+// yield (`co_yield WakeAt{...}`, what the waits and tweens yield) says the routine does nothing
+// before that time; any other frame yield of a routine (a nullptr that is not merely passing on a
+// nested routine's yield, or an awaited enumerator that is no routine) counts as polling, and so
+// does the end of a routine that another one waits for. A headless run may then advance time straight to the earliest wake-up
+// when nothing polled (RoutineWakes::Noted); with ordinary frames nothing changes.
 #include <coroutine>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -41,6 +49,42 @@ private:
     friend struct RoutineAccess;
     std::weak_ptr<RoutineEntry> m_entry;
 };
+
+// A frame yield that also says when the routine next has something to do: the game time (or,
+// unscaled, the unscaled time) at which its condition can first hold.
+struct WakeAt {
+    double time = 0;
+    bool unscaled = false;
+};
+
+// A frame yield of a routine that waits for something other code does (a flag it polls): it is
+// stepped every frame as usual but asks for no frame of its own; the code that ends the wait calls
+// RoutineWakes::Signal, so the next frame comes at once.
+struct WakeOnSignal {};
+
+// What the routines stepped in a frame wait for (see Waking above).
+struct RoutineWakes {
+    bool polling = false;                 // something wants the very next frame
+    double wakeTime = 1e300;              // earliest game-time wake-up
+    double wakeUnscaledTime = 1e300;      // earliest unscaled wake-up
+
+    // The frame start clears the notes (the engine calls it).
+    static void BeginFrame();
+    // The notes of the running frame; between frames, of the last one.
+    static const RoutineWakes& Noted();
+    // Notes from code that is no routine (a component that acts on time in its update).
+    static void NotePolling();
+    static void NoteWake(double time, bool unscaled);
+    // Something a routine waits for (WakeOnSignal) has happened: the next frame is wanted.
+    static void Signal() { NotePolling(); }
+};
+
+namespace detail {
+// Counts routine yields in the run (a yield of a routine stepped by hand is passed on by its
+// caller's own yield, which then is no poll of its own).
+extern uint64_t g_routineYields;
+void NoteLeafYield(uint64_t yieldsAtResume) noexcept;
+} // namespace detail
 
 // What a step yielded.
 struct YieldValue {
@@ -81,6 +125,7 @@ public:
         std::unique_ptr<IEnumerator> owned;      // a yielded nested routine, kept until the next step
         std::shared_ptr<IEnumerator> shared;     // a yielded shared request, likewise
         std::exception_ptr error;
+        uint64_t yieldsAtResume = 0;             // detail::g_routineYields when the step began
 
         Routine get_return_object() noexcept { return Routine(Handle::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
@@ -88,7 +133,15 @@ public:
         void return_void() noexcept {}
         void unhandled_exception() noexcept { error = std::current_exception(); }
 
-        std::suspend_always yield_value(std::nullptr_t) noexcept { return {}; }
+        std::suspend_always yield_value(std::nullptr_t) noexcept {
+            detail::NoteLeafYield(yieldsAtResume);
+            return {};
+        }
+        std::suspend_always yield_value(WakeOnSignal) noexcept { return {}; }
+        std::suspend_always yield_value(WakeAt w) noexcept {
+            RoutineWakes::NoteWake(w.time, w.unscaled);
+            return {};
+        }
         std::suspend_always yield_value(IEnumerator* e) noexcept {
             if (e) current = {YieldValue::Kind::Await, e, {}};
             return {};

@@ -70,7 +70,7 @@ public:
     template<class T> static T* FindObjectOfType() {
         T* found = nullptr;
         ForEachActiveComponent([&](Component* c) {
-            if (auto* t = dynamic_cast<T*>(c)) { found = t; return false; }
+            if (auto* t = ComponentCast<T>(c)) { found = t; return false; }
             return true;
         });
         return found;
@@ -78,7 +78,7 @@ public:
     template<class T> static std::vector<T*> FindObjectsOfType() {
         std::vector<T*> out;
         ForEachActiveComponent([&](Component* c) {
-            if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+            if (auto* t = ComponentCast<T>(c)) out.push_back(t);
             return true;
         });
         return out;

@@ -37,6 +37,7 @@ void World::Attach(GameObject& go, std::unique_ptr<Component> up) {
     c->m_gameObject = &go;
     go.m_components.push_back(std::move(up));
     components.push_back(c);
+    updatersStale = true;
     if (go.m_destroying) {   // goes with its object, never created
         c->m_destroying = true;
         return;
@@ -223,6 +224,7 @@ void World::DestroyComponentNow(Component* c) {
 void World::Compact() {
     if (!componentsDirty) return;
     componentsDirty = false;
+    updatersStale = true;
     auto gone = [](Component* c) { return c->m_destroyed; };
     components.erase(std::remove_if(components.begin(), components.end(), gone), components.end());
     pendingStart.erase(std::remove_if(pendingStart.begin(), pendingStart.end(), gone), pendingStart.end());
@@ -262,12 +264,28 @@ void World::StartPass() {
 }
 
 void World::UpdatePass(bool late) {
-    const size_t n = components.size();
+    if (updatersStale) {
+        updatersStale = false;
+        updaters.clear();
+        lateUpdaters.clear();
+        for (Component* c : components) {
+            if (c->m_destroyed) continue;
+            if (!c->m_noUpdate) updaters.push_back(c);
+            if (!c->m_noLateUpdate) lateUpdaters.push_back(c);
+        }
+    }
+    // Components added meanwhile (they make the lists stale) wait for the next frame; the lists
+    // themselves only change at the start of a pass.
+    const std::vector<Component*>& list = late ? lateUpdaters : updaters;
+    const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = components[i];
+        Component* c = list[i];
         if (!c->m_started || !c->m_enabledCalled || c->m_destroying) continue;
-        if (late) Guard("OnLateUpdate", [&] { CallLateUpdate(c); });
-        else Guard("OnUpdate", [&] { CallUpdate(c); });
+        if (late) {
+            if (!c->m_noLateUpdate) Guard("OnLateUpdate", [&] { CallLateUpdate(c); });
+        } else if (!c->m_noUpdate) {
+            Guard("OnUpdate", [&] { CallUpdate(c); });
+        }
     }
 }
 
@@ -318,6 +336,9 @@ void World::ResetAll() {
     oldRoutines.clear();
     objects.clear();
     components.clear();
+    updaters.clear();
+    lateUpdaters.clear();
+    updatersStale = true;
     pendingStart.clear();
     destroyQueue.clear();
     graveyard.clear();

@@ -30,6 +30,7 @@ struct RoutineEntry {
     int64_t startFrame = 0;
     bool finished = false;
     bool stepping = false;
+    bool awaited = false;   // another routine waits for its end
 };
 
 struct RoutineAccess {
@@ -64,6 +65,10 @@ struct World {
     std::vector<Doomed> destroyQueue;
     std::vector<std::unique_ptr<Object>> graveyard;     // freed after the destroy phase
     bool componentsDirty = false;
+    // The components whose class has an update (late update) of its own, in adding order; made
+    // again from `components` at the next pass after a change.
+    std::vector<Component*> updaters, lateUpdaters;
+    bool updatersStale = true;
 
     // ----- scene building -----
     int buildDepth = 0;
@@ -95,6 +100,8 @@ struct World {
     int vSyncCount = 0;
     SDL_Renderer* renderer = nullptr;
     SDL_Window* window = nullptr;
+    bool drawFrame = true;   // the render hooks run in this frame (headless runs draw only seen frames)
+    bool drawIfLast = false; // an undrawn frame is drawn all the same when a quit makes it the last
     int screenW = 1280, screenH = 720;
 
     // ----- hooks -----

@@ -87,12 +87,12 @@ void MonoCoroutine::OnDisabled() { StopCo(false); }
 
 engine::Routine MonoCoroutine::CoWaitForSeconds(float seconds) {
     const double end = engine::Time::time() + seconds;
-    while (end > engine::Time::time()) co_yield nullptr;
+    while (end > engine::Time::time()) co_yield engine::WakeAt{end, false};
 }
 
 engine::Routine MonoCoroutine::CoWaitForUnscaledSeconds(float seconds) {
     const double end = engine::Time::unscaledTime() + seconds;
-    while (end > engine::Time::unscaledTime()) co_yield nullptr;
+    while (end > engine::Time::unscaledTime()) co_yield engine::WakeAt{end, true};
 }
 
 // ---------------------------------------------------------------- MonoCoroutineExtension
@@ -179,7 +179,7 @@ engine::Routine ManagedCoroutine::CoWaitForSeconds(float seconds) {
     if (seconds <= 0.f) co_return;
     const double end = engine::Time::time() + seconds;
     do {
-        co_yield nullptr;
+        co_yield engine::WakeAt{end, false};
     } while (end > engine::Time::time());
 }
 

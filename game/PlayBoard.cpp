@@ -286,6 +286,7 @@ void PlayBoard::StartPlay(bool bNagari, int iSuperBet) {
     s_iSuperBet.Value(std::max(1, iSuperBet));
     s_iLastWinScore = 0;
     m_bWaitingTurn = false;
+    engine::RoutineWakes::Signal();
     m_bWaitingConfirm = false;
     m_bWaitingScreenEffects = false;
     s_bWaitingCardChoice = false;
@@ -576,7 +577,7 @@ engine::Routine PlayBoard::CoScreenEffects(uint64_t gen) {
 
 engine::Routine PlayBoard::CoWaitThrow(uint64_t gen) {
     while (m_bWaitingTurn) {
-        co_yield nullptr;
+        co_yield engine::WakeOnSignal{};   // the throw turn signals when it clears the flag
         if (!Alive(gen)) co_return;
     }
     if (isFinishPlay()) co_return;
@@ -781,6 +782,7 @@ engine::Routine PlayBoard::CoThrowTurn(uint64_t gen, engine::Ref<UserDeck> area,
     for (auto run = CoInHand(gen, CoTakeCards(gen, area, thrown)); run.MoveNext();) co_yield nullptr;
     if (!Alive(gen)) co_return;
     m_bWaitingTurn = false;
+    engine::RoutineWakes::Signal();
 }
 
 // ---------------------------------------------------------------- kiss, double, ppeok and takes
@@ -1041,6 +1043,7 @@ engine::Routine PlayBoard::CoYellStop(uint64_t gen) {
 void PlayBoard::StopPlayerWin(const ResultInfo& resultInfo, bool bCallResult) {
     s_iLastWinScore = resultInfo.totalScore();
     m_bWaitingTurn = false;
+    engine::RoutineWakes::Signal();
     currentStatus.value(STATUS::WIN);
     m_bPlayerFirst = true;
     SetAutoPlay(false);
@@ -1049,6 +1052,7 @@ void PlayBoard::StopPlayerWin(const ResultInfo& resultInfo, bool bCallResult) {
 
 void PlayBoard::StopPlayerLose(const ResultInfo& resultInfo, bool bCallResult) {
     m_bWaitingTurn = false;
+    engine::RoutineWakes::Signal();
     currentStatus.value(STATUS::LOSE);
     m_bPlayerFirst = false;
     SetAutoPlay(false);

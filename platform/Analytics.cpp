@@ -64,35 +64,13 @@ std::string UtcStamp() {
     return buf;
 }
 
-bool AppendLine(const std::string& path, const std::string& line) {
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    const char* p = line.data();
-    size_t left = line.size();
-    bool ok = true;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    ::close(fd);
-    return ok;
-}
-
 void Write(json record) {
     const std::string path = Analytics::FilePath();
     if (path.empty()) return;
     json line = json::object();
     line["t"] = UtcStamp();
     for (auto& [k, v] : record.items()) line[k] = v;
-    if (!AppendLine(path, line.dump() + "\n")) engine::Engine::ReportError("Analytics", "cannot append to " + path);
+    if (!Files::Append(path, line.dump() + "\n")) engine::Engine::ReportError("Analytics", "cannot append to " + path);
 }
 
 json ParamsJson(const std::vector<Analytics::Parameter>& params) {

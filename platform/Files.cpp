@@ -9,7 +9,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +24,41 @@ namespace {
 std::mutex g_lock;
 std::string g_dataDir;
 std::string g_assetsDir;
+
+// The folder kept in memory (KeepInMemory) and what is in it, by normalised path.
+struct MemoryFolder {
+    std::string root;
+    std::map<std::string, std::string> files;
+    std::set<std::string> dirs;
+    int asideCount = 0;
+};
+std::mutex g_memLock;
+MemoryFolder g_mem;
+
+std::string Normal(const std::string& path) {
+    std::string n = fs::path(path).lexically_normal().string();
+    while (n.size() > 1 && n.back() == '/') n.pop_back();
+    return n;
+}
+
+// The normalised path when it lies in the memory folder (the lock held), else empty.
+std::string InMemoryLocked(const std::string& path) {
+    if (g_mem.root.empty()) return {};
+    std::string n = Normal(path);
+    if (n == g_mem.root || (n.size() > g_mem.root.size() && n.compare(0, g_mem.root.size(), g_mem.root) == 0 &&
+                            n[g_mem.root.size()] == '/'))
+        return n;
+    return {};
+}
+
+void AddDirsLocked(std::string dir) {
+    while (dir.size() >= g_mem.root.size()) {
+        g_mem.dirs.insert(dir);
+        const size_t slash = dir.rfind('/');
+        if (slash == std::string::npos || slash == 0) break;
+        dir.resize(slash);
+    }
+}
 
 std::string DefaultDataDir() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -73,17 +110,37 @@ std::string Files::AssetsDir() {
 std::string Files::CacheDir() { return DataDir() + "/cache"; }
 
 bool Files::MakeDirs(const std::string& dir) {
+    {
+        std::lock_guard<std::mutex> guard(g_memLock);
+        if (const std::string n = InMemoryLocked(dir); !n.empty()) {
+            if (g_mem.files.count(n)) return false;
+            AddDirsLocked(n);
+            return true;
+        }
+    }
     std::error_code ec;
     fs::create_directories(dir, ec);
     return fs::is_directory(dir, ec);
 }
 
 bool Files::Exists(const std::string& path) {
+    {
+        std::lock_guard<std::mutex> guard(g_memLock);
+        if (const std::string n = InMemoryLocked(path); !n.empty()) return g_mem.files.count(n) || g_mem.dirs.count(n);
+    }
     std::error_code ec;
     return fs::exists(path, ec);
 }
 
 std::optional<std::string> Files::ReadAll(const std::string& path) {
+    {
+        std::lock_guard<std::mutex> guard(g_memLock);
+        if (const std::string n = InMemoryLocked(path); !n.empty()) {
+            const auto it = g_mem.files.find(n);
+            if (it == g_mem.files.end()) return std::nullopt;
+            return it->second;
+        }
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     std::ostringstream out;
@@ -93,9 +150,78 @@ std::optional<std::string> Files::ReadAll(const std::string& path) {
 }
 
 bool Files::WriteAtomic(const std::string& path, const std::string& bytes, std::string* error) {
+    {
+        std::lock_guard<std::mutex> guard(g_memLock);
+        if (const std::string n = InMemoryLocked(path); !n.empty()) {
+            const std::string dir = fs::path(n).parent_path().string();
+            if (g_mem.dirs.count(n) || !g_mem.dirs.count(dir)) {
+                if (error) *error = g_mem.dirs.count(n) ? "a folder has that name" : "no folder " + dir;
+                return false;
+            }
+            g_mem.files[n] = bytes;
+            return true;
+        }
+    }
     return engine::FileIO::WriteAtomic(path, bytes, error);
 }
 
-std::string Files::SetAside(const std::string& path) { return engine::FileIO::SetAside(path); }
+std::string Files::SetAside(const std::string& path) {
+    {
+        std::lock_guard<std::mutex> guard(g_memLock);
+        if (const std::string n = InMemoryLocked(path); !n.empty()) {
+            const auto it = g_mem.files.find(n);
+            if (it == g_mem.files.end()) return "";
+            const std::string aside = n + ".bad-" + std::to_string(++g_mem.asideCount);
+            g_mem.files[aside] = std::move(it->second);
+            g_mem.files.erase(n);
+            return aside;
+        }
+    }
+    return engine::FileIO::SetAside(path);
+}
+
+bool Files::Append(const std::string& path, const std::string& bytes) {
+    {
+        std::lock_guard<std::mutex> guard(g_memLock);
+        if (const std::string n = InMemoryLocked(path); !n.empty()) {
+            if (g_mem.dirs.count(n)) return false;
+            AddDirsLocked(fs::path(n).parent_path().string());
+            g_mem.files[n] += bytes;
+            return true;
+        }
+    }
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    bool ok = true;
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    ::close(fd);
+    return ok;
+}
+
+void Files::KeepInMemory(const std::string& dir) {
+    std::lock_guard<std::mutex> guard(g_memLock);
+    g_mem = MemoryFolder{};
+    if (dir.empty()) return;
+    g_mem.root = Normal(dir);
+    g_mem.dirs.insert(g_mem.root);
+}
+
+bool Files::IsInMemory(const std::string& path) {
+    std::lock_guard<std::mutex> guard(g_memLock);
+    return !InMemoryLocked(path).empty();
+}
 
 } // namespace platform

@@ -30,6 +30,14 @@ public:
     // Moves an unreadable file out of the way under a new name ("<name>.bad-<time>[-n]") and
     // returns that name, or an empty text when it could not be moved.
     static std::string SetAside(const std::string& path);
+    // Appends to the file (made, with its folder, when missing); false when it cannot be written.
+    static bool Append(const std::string& path, const std::string& bytes);
+
+    // Keeps every file and folder under `dir` in memory instead of on the disk: the operations
+    // above neither read nor write the disk there, and nothing is synced or renamed (a throw-away
+    // profile). An empty text ends it and drops what was kept.
+    static void KeepInMemory(const std::string& dir);
+    static bool IsInMemory(const std::string& path);
 };
 
 } // namespace platform

@@ -1,6 +1,6 @@
 #include "sim/HandRunner.h"
 
-#include <filesystem>
+#include <algorithm>
 #include <set>
 #include <sstream>
 
@@ -11,6 +11,7 @@
 #include "engine/GameObject.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
+#include "engine/Routine.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
 #include "framework/StaticReset.h"
@@ -29,6 +30,22 @@ namespace Pelmora {
 namespace {
 
 constexpr const char* kScene = "PelmoraHands";
+// The longest frame a skip makes (a wait longer than that takes more than one).
+constexpr double kLongestSkip = 3600.0;
+
+// How long the next frame must be for the earliest wake-up noted in the last one to be due;
+// 0 when something polled or nothing waits on time.
+double IdleSpan() {
+    const engine::RoutineWakes& w = engine::RoutineWakes::Noted();
+    if (w.polling) return 0.0;
+    double span = kLongestSkip;
+    const double scale = engine::Time::timeScale();
+    if (w.wakeTime < 1e299 && scale > 0.0) span = std::min(span, (w.wakeTime - engine::Time::time()) / scale);
+    if (w.wakeUnscaledTime < 1e299) span = std::min(span, w.wakeUnscaledTime - engine::Time::unscaledTime());
+    if (span >= kLongestSkip || span <= 0.0) return 0.0;
+    // A hair beyond the wake-up, so that rounding never leaves it just short.
+    return span + 1e-7;
+}
 
 } // namespace
 
@@ -75,9 +92,11 @@ HandRunSummary HandRunner::Run(const HandRunOptions& opt) {
     const bool hadCloud = platform::Settings::Has("CLOUD_DIR");
 
     Tamri::ResetAll();
-    std::error_code ec;
-    std::filesystem::remove_all(simDir, ec);
+    // The simulation profile lives in memory only: nothing of it is read from or written to the
+    // disk, so a run never waits on the disk and leaves no trace in the data folder.
+    platform::Files::KeepInMemory(simDir);
     if (!platform::Files::MakeDirs(simDir)) {
+        platform::Files::KeepInMemory("");
         sum.error = "cannot create the simulation folder " + simDir;
         return sum;
     }
@@ -85,6 +104,7 @@ HandRunSummary HandRunner::Run(const HandRunOptions& opt) {
     platform::Settings::Set("CLOUD_DIR", simDir + "/cloud");
     engine::Random::Seed(opt.seed);
     engine::Time::SetFixedClock(true);
+    if (opt.skipIdleTime) engine::Time::SetMaximumDeltaTime(kLongestSkip + 1.0);
     const bool oldInstant = Card::instantMotion;
     Card::instantMotion = opt.instantMotion;
     FirebaseGostop::InstallBuiltInPresets();
@@ -103,7 +123,7 @@ HandRunSummary HandRunner::Run(const HandRunOptions& opt) {
         if (answerer) answerer->Halt();
     };
     auto tick = [&] {
-        engine::Engine::Tick(opt.dt);
+        engine::Engine::Tick(opt.skipIdleTime ? std::max(opt.dt, IdleSpan()) : opt.dt);
         ++sum.frames;
     };
 
@@ -196,6 +216,7 @@ HandRunSummary HandRunner::Run(const HandRunOptions& opt) {
     sum.ok = sum.error.empty();
 
     Tamri::ResetAll();
+    platform::Files::KeepInMemory("");
     Card::instantMotion = oldInstant;
     engine::Time::SetFixedClock(false);
     platform::Files::SetDataDir(dataDir);

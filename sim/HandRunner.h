@@ -5,8 +5,9 @@
 // settlement moved exactly what the settlement rule gives.
 //
 // The run plays on a simulation profile of its own (a fresh "hands-sim" folder inside the data
-// folder, the preference store in memory), so it never touches the player's progress and the
-// same seed always plays the same hands.
+// folder that is kept in memory and never reaches the disk, the preference store in memory too),
+// so it never touches the player's progress or waits on the disk, and the same seed always plays
+// the same hands.
 #include <cstdint>
 #include <string>
 
@@ -21,6 +22,9 @@ struct HandRunOptions {
     SPEED speed = SPEED::SPEED_FAST_3;       // the fastest preset
     int64_t maxFramesPerHand = 200000;       // a hand that takes longer fails the run
     bool instantMotion = true;               // card moves end at once
+    // When no routine polls, the next frame lasts until the earliest due wait or tween, so a hand
+    // costs its steps rather than its seconds (the summary is the same either way).
+    bool skipIdleTime = true;
 };
 
 struct HandRunSummary {

@@ -1,5 +1,6 @@
 #include "sim/HeadlessAnswerer.h"
 
+#include "engine/Routine.h"
 #include "engine/Time.h"
 #include "game/PlayBoard.h"
 #include "game/PlayManager.h"
@@ -16,6 +17,7 @@ void HeadlessAnswerer::OnDestroyed() { Unsubscribe(); }
 void HeadlessAnswerer::Later(std::function<void()> answer) {
     if (m_halted) return;
     m_pending.push_back({engine::Time::frameCount() + std::max(1, answerDelayFrames), std::move(answer)});
+    engine::RoutineWakes::NotePolling();   // answers count frames: none may be skipped meanwhile
 }
 
 void HeadlessAnswerer::OnUpdate() {
@@ -29,6 +31,7 @@ void HeadlessAnswerer::OnUpdate() {
         if (m_halted) break;
         p.run();
     }
+    if (!m_pending.empty()) engine::RoutineWakes::NotePolling();
 }
 
 void HeadlessAnswerer::Subscribe() {

@@ -29,22 +29,35 @@ struct HookGuard {
 
 template<class T> bool Enabled(const T* c) { return c && c->enabled() && !c->isDestroying(); }
 
-std::vector<GameObject*> Children(const GameObject& go) {
-    std::vector<GameObject*> out;
-    out.reserve(go.transform().children().size());
-    for (Transform* t : go.transform().children()) out.push_back(&t->gameObject());
-    return out;
+// Calls f on each child object; the list is read afresh at each step, so a callback that changes
+// it does not invalidate the walk.
+template<class F> void ForEachChild(const GameObject& go, F&& f) {
+    const auto& kids = go.transform().children();
+    for (size_t i = 0; i < kids.size(); ++i) f(kids[i]->gameObject());
+}
+
+// Calls f on each component of the object that is a T, in adding order, skipping those being
+// destroyed (what GetComponents gives, without the list).
+template<class T, class F> void ForEachComponent(const GameObject& go, F&& f) {
+    const auto& comps = go.components();
+    for (size_t i = 0; i < comps.size(); ++i) {
+        Component* c = comps[i].get();
+        if (c->isDestroying()) continue;
+        if (T* t = ComponentCast<T>(c)) f(t);
+    }
 }
 
 // ----- layout
 
 void LayoutTree(GameObject& go) {
     if (!go.activeInHierarchy() || go.isDestroying()) return;
-    for (ContentSizeFitter* f : go.GetComponents<ContentSizeFitter>())
+    ForEachComponent<ContentSizeFitter>(go, [](ContentSizeFitter* f) {
         if (Enabled(f)) f->SetLayout();
-    for (GridLayout* g : go.GetComponents<GridLayout>())
+    });
+    ForEachComponent<GridLayout>(go, [](GridLayout* g) {
         if (Enabled(g)) g->SetLayout();
-    for (GameObject* c : Children(go)) LayoutTree(*c);
+    });
+    ForEachChild(go, [](GameObject& c) { LayoutTree(c); });
 }
 
 // ----- draw lists
@@ -74,11 +87,11 @@ struct VisitState {
 
 void Visit(Frame& f, GameObject& go, VisitState st, size_t layer, bool isRoot) {
     if (!go.activeInHierarchy() || go.isDestroying()) return;
-    for (CanvasGroup* g : go.GetComponents<CanvasGroup>()) {
-        if (!Enabled(g)) continue;
+    ForEachComponent<CanvasGroup>(go, [&st](CanvasGroup* g) {
+        if (!Enabled(g)) return;
         if (g->ignoreParentGroups) { st.alpha = g->alpha; st.blocks = g->blocksRaycasts; }
         else { st.alpha *= g->alpha; st.blocks = st.blocks && g->blocksRaycasts; }
-    }
+    });
     if (!isRoot) {
         if (Canvas* c = go.GetComponent<Canvas>(); Enabled(c)) {
             st.raycast = c->raycasting;
@@ -96,9 +109,10 @@ void Visit(Frame& f, GameObject& go, VisitState st, size_t layer, bool isRoot) {
             st.clip = static_cast<int>(f.clips.size()) - 1;
         }
     }
-    for (Graphic* g : go.GetComponents<Graphic>())
+    ForEachComponent<Graphic>(go, [&](Graphic* g) {
         if (Enabled(g)) f.layers[layer].items.push_back({g, st.alpha, st.blocks, st.raycast, st.clip});
-    for (GameObject* c : Children(go)) Visit(f, *c, st, layer, false);
+    });
+    ForEachChild(go, [&](GameObject& c) { Visit(f, c, st, layer, false); });
 }
 
 void Collect(Frame& f) {
@@ -230,11 +244,11 @@ void UISystem::UpdateLayout() {
         if (c->isActiveAndEnabled()) LayoutTree(c->gameObject());
     // Size observers, after every rectangle has its size.
     std::vector<std::pair<RectSizeObserver*, Component*>> fire;
-    std::function<void(GameObject&)> scan = [&](GameObject& go) {
+    auto scan = [&fire](auto& self, GameObject& go) -> void {
         if (!go.activeInHierarchy() || go.isDestroying()) return;
         if (const RectTransform* rt = go.rectTransform()) {
             for (const auto& comp : go.components()) {
-                auto* obs = dynamic_cast<RectSizeObserver*>(comp.get());
+                auto* obs = ComponentCast<RectSizeObserver>(comp.get());
                 if (!obs || !comp->isActiveAndEnabled() || comp->isDestroying()) continue;
                 const glm::vec2 size = rt->size();
                 if (!obs->m_uiRectSeen) { obs->m_uiRectSeen = true; obs->m_uiLastRectSize = size; continue; }
@@ -244,9 +258,9 @@ void UISystem::UpdateLayout() {
                 }
             }
         }
-        for (GameObject* ch : Children(go)) scan(*ch);
+        ForEachChild(go, [&](GameObject& c) { self(self, c); });
     };
-    for (Canvas* c : roots) scan(c->gameObject());
+    for (Canvas* c : roots) scan(scan, c->gameObject());
     for (auto& [obs, comp] : fire) {
         Ref<Component> alive(comp);
         if (alive && comp->isActiveAndEnabled()) obs->OnRectTransformDimensionsChange();
@@ -349,12 +363,13 @@ RaycastResult UISystem::Raycast(glm::vec2 p) {
 
 bool UISystem::GroupsAllowInteraction(const GameObject& go) {
     for (const Transform* t = &go.transform(); t; t = t->parent()) {
-        bool stop = false;
-        for (CanvasGroup* g : t->gameObject().GetComponents<CanvasGroup>()) {
-            if (!Enabled(g)) continue;
-            if (!g->interactable) return false;
-            if (g->ignoreParentGroups) stop = true;
-        }
+        bool stop = false, allowed = true;
+        ForEachComponent<CanvasGroup>(t->gameObject(), [&](CanvasGroup* g) {
+            if (!allowed || !Enabled(g)) return;
+            if (!g->interactable) allowed = false;
+            else if (g->ignoreParentGroups) stop = true;
+        });
+        if (!allowed) return false;
         if (stop) break;
     }
     return true;

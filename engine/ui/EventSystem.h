@@ -92,12 +92,12 @@ bool Execute(GameObject* go, F&& f) {
     if (!IsAlive(go)) return false;
     std::vector<Ref<Component>> targets;
     for (const auto& c : go->components())
-        if (dynamic_cast<H*>(c.get())) targets.emplace_back(c.get());
+        if (ComponentCast<H>(c.get())) targets.emplace_back(c.get());
     bool any = false;
     for (auto& ref : targets) {
         Component* c = ref.get();
         if (!c || !c->isActiveAndEnabled() || c->isDestroying()) continue;
-        f(*dynamic_cast<H*>(c));
+        f(*ComponentCast<H>(c));
         any = true;
     }
     return any;
@@ -108,7 +108,7 @@ template<class H>
 bool CanHandle(const GameObject* go) {
     if (!IsAlive(go)) return false;
     for (const auto& c : go->components())
-        if (dynamic_cast<H*>(c.get()) && c->isActiveAndEnabled() && !c->isDestroying()) return true;
+        if (ComponentCast<H>(c.get()) && c->isActiveAndEnabled() && !c->isDestroying()) return true;
     return false;
 }
 

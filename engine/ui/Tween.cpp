@@ -33,7 +33,9 @@ Routine Tween(float duration, std::function<void(float)> apply, Ease ease, TimeB
     double elapsed = 0;
     apply(EaseValue(ease, 0.f));
     while (elapsed < duration) {
-        co_yield nullptr;
+        // Nothing to do before the end but follow the frames: a run that skips frames goes there.
+        const bool unscaled = base == TimeBase::Unscaled;
+        co_yield WakeAt{(unscaled ? Time::unscaledTime() : Time::time()) + (duration - elapsed), unscaled};
         elapsed += base == TimeBase::Unscaled ? Time::unscaledDeltaTime() : Time::deltaTime();
         apply(elapsed >= duration ? 1.f : EaseValue(ease, static_cast<float>(elapsed / duration)));
     }

@@ -1,7 +1,10 @@
+#include <functional>
+#include <memory>
 #include <stdexcept>
 
 #include "EngineFixture.h"
 #include "engine/Routine.h"
+#include "engine/ui/Tween.h"
 
 using namespace engine;
 using namespace enginetest;
@@ -208,4 +211,77 @@ TEST_F(EngineTest, GameTimeWaitsStandStillAtTimeScaleZero) {
     Time::SetTimeScale(1.f);
     Frame(40);
     EXPECT_FALSE(scaled.running());
+}
+
+namespace {
+
+Routine WaitByHand(double seconds) {
+    for (auto w = WaitForSeconds(seconds); w.MoveNext();) co_yield nullptr;
+}
+
+Routine PollForever() {
+    for (;;) co_yield nullptr;
+}
+
+Routine WaitForFlag(const bool* flag) {
+    while (!*flag) co_yield WakeOnSignal{};
+}
+
+Routine AwaitOther(RoutineHandle other) { co_yield other; }
+
+} // namespace
+
+// What a frame notes for a scheduler that skips idle frames: the earliest wake-up of the waits,
+// however they are nested, and polling for anything that wants the very next frame.
+TEST_F(EngineTest, FramesNoteTheEarliestWakeUpOrThatSomethingPolls) {
+    struct Case {
+        const char* name;
+        std::function<void(Host*)> start;
+        bool polling;
+        double wakeIn;   // game seconds from the frame's time; < 0: none
+    };
+    const std::vector<Case> cases = {
+        {"awaited wait", [](Host* h) { h->StartRoutine(WaitForSeconds(2.0)); }, false, 2.0},
+        {"wait stepped by hand", [](Host* h) { h->StartRoutine(WaitByHand(1.5)); }, false, 1.5},
+        {"earliest of two", [](Host* h) { h->StartRoutine(WaitForSeconds(3.0)); h->StartRoutine(WaitByHand(0.5)); }, false, 0.5},
+        {"tween", [](Host* h) { h->StartRoutine(ui::Tween(1.0f, [](float) {})); }, false, 1.0},
+        {"a poll beside a wait", [](Host* h) { h->StartRoutine(WaitForSeconds(2.0)); h->StartRoutine(PollForever()); }, true, 2.0},
+        {"polled request", [](Host* h) { h->StartRoutine(std::make_unique<FakeRequest>()); }, true, -1},
+        {"waiting for a signal", [](Host* h) { static bool never = false; h->StartRoutine(WaitForFlag(&never)); }, false, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine::Reset();
+        auto* h = GameObject::Create("h")->AddComponent<Host>();
+        Frame();
+        c.start(h);
+        const double startedAt = Time::time();
+        Frame();
+        const RoutineWakes& w = RoutineWakes::Noted();
+        EXPECT_EQ(w.polling, c.polling);
+        if (c.wakeIn < 0) EXPECT_GE(w.wakeTime, 1e299);
+        else EXPECT_NEAR(w.wakeTime, startedAt + c.wakeIn, 1e-9);
+    }
+}
+
+TEST_F(EngineTest, SignalsAndAwaitedEndsAskForTheNextFrame) {
+    auto* h = GameObject::Create("h")->AddComponent<Host>();
+    bool flag = false;
+    h->StartRoutine(WaitForFlag(&flag));
+    RoutineHandle inner = h->StartRoutine(WaitForSeconds(1.0));
+    RoutineHandle outer = h->StartRoutine(AwaitOther(inner));
+    Frame();
+    EXPECT_FALSE(RoutineWakes::Noted().polling);
+    // A long frame straight to the wake-up: the awaited wait ends, and its waiter is due next.
+    Time::SetMaximumDeltaTime(5.0);
+    Engine::Tick(1.0);
+    EXPECT_FALSE(inner.running());
+    EXPECT_TRUE(RoutineWakes::Noted().polling);
+    Frame();
+    EXPECT_FALSE(outer.running());
+    Frame();
+    EXPECT_FALSE(RoutineWakes::Noted().polling);
+    flag = true;
+    RoutineWakes::Signal();
+    EXPECT_TRUE(RoutineWakes::Noted().polling);
 }

@@ -70,3 +70,71 @@ TEST_F(EngineTest, WindowCloseAndQuitEventsEndTheLoopCleanly) {
         EXPECT_EQ(Engine::window(), nullptr);
     }
 }
+
+namespace {
+
+std::string ReadBytes(const std::filesystem::path& p) {
+    std::FILE* f = std::fopen(p.c_str(), "rb");
+    if (!f) return {};
+    std::string out;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+    std::fclose(f);
+    return out;
+}
+
+} // namespace
+
+// Headless, only the frame whose screenshot is due is drawn, and the picture is byte for byte the
+// one of a run that draws every frame; a quit from the game makes its frame the drawn last one.
+TEST_F(EngineTest, HeadlessRunsDrawOnlyTheFramesAScreenshotShows) {
+    struct Case {
+        const char* name;
+        bool screenshot;
+        bool drawEveryFrame;
+        int quitAtFrame;   // 0: none
+        int draws;
+    };
+    const Case cases[] = {
+        {"no screenshot", false, false, 0, 0},
+        {"screenshot of the last frame", true, false, 0, 1},
+        {"every frame drawn", true, true, 0, 6},
+        {"the game quits first", true, false, 3, 1},
+    };
+    std::string reference;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine::Reset();
+        int draws = 0;
+        const int quitAt = c.quitAtFrame;
+        SceneManager::Register("S", [&draws, quitAt] {
+            auto* r = GameObject::Create("q")->AddComponent<Recorder>("q");
+            r->onUpdate = [quitAt] {
+                if (quitAt > 0 && Time::frameCount() == quitAt) Engine::Quit();
+            };
+            // A bar that moves every frame, so each frame's picture differs.
+            Engine::AddRenderHook([&draws](SDL_Renderer* ren) {
+                ++draws;
+                const SDL_Rect bar{static_cast<int>(Time::frameCount()) * 20, 10, 15, 30};
+                SDL_SetRenderDrawColor(ren, 200, 40, 40, 255);
+                SDL_RenderFillRect(ren, &bar);
+            });
+        });
+        const auto shot = std::filesystem::temp_directory_path() / ("engine-draw-" + std::to_string(::getpid()) + ".png");
+        Engine::Settings s;
+        s.headless = true;
+        s.maxFrames = c.quitAtFrame ? 10 : 6;
+        s.firstScene = "S";
+        s.drawEveryFrame = c.drawEveryFrame;
+        if (c.screenshot) s.screenshotFile = shot.string();
+        EXPECT_EQ(Engine::Run(s), 0);
+        EXPECT_EQ(draws, c.draws);
+        if (!c.screenshot) continue;
+        const std::string png = ReadBytes(shot);
+        std::filesystem::remove(shot);
+        ASSERT_FALSE(png.empty());
+        if (c.quitAtFrame) continue;   // another frame, another picture
+        if (reference.empty()) reference = png;
+        else EXPECT_EQ(png, reference) << "the screenshot does not depend on the frames drawn before it";
+    }
+}

@@ -2,6 +2,7 @@
 // repeats its run exactly.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 
@@ -50,6 +51,47 @@ TEST_F(HandRunTest, SameSeedSameRun) {
     ASSERT_TRUE(a.ok) << a.error;
     EXPECT_EQ(a.ToText(), b.ToText());
     EXPECT_EQ(a.frames, b.frames);
+}
+
+// The summary of a seeded run is the contract of the hand runner: no change to how fast frames,
+// waits or stores go may alter it, and neither may the frame time or skipping idle frames.
+TEST_F(HandRunTest, SeededSummariesArePinned) {
+    struct Case {
+        int hands;
+        uint64_t seed;
+        double dt;
+        bool skipIdle;
+        const char* summary;
+    };
+    const char* const seed1 = "hands=20 wins=15 losses=5 draws=0 money=18980 enemy_money=5220 level=7 level_ups=6 bankruptcies=0";
+    const Case cases[] = {
+        {20, 1, 1.0 / 60.0, true, seed1},
+        {20, 1, 1.0 / 60.0, false, seed1},
+        {20, 1, 0.2, true, seed1},
+        {5, 4, 1.0 / 60.0, true, "hands=5 wins=4 losses=1 draws=0 money=12568 enemy_money=832 level=3 level_ups=2 bankruptcies=0"},
+    };
+    int64_t framesSkipping = 0, framesPlain = 0;
+    for (const Case& c : cases) {
+        Pelmora::HandRunOptions o;
+        o.hands = c.hands;
+        o.seed = c.seed;
+        o.dt = c.dt;
+        o.skipIdleTime = c.skipIdle;
+        const auto s = Pelmora::HandRunner::Run(o);
+        ASSERT_TRUE(s.ok) << s.error;
+        EXPECT_EQ(s.ToText(), c.summary) << "seed " << c.seed << ", dt " << c.dt << ", skip " << c.skipIdle;
+        if (c.seed == 1 && c.dt < 0.1) (c.skipIdle ? framesSkipping : framesPlain) = s.frames;
+    }
+    EXPECT_LT(framesSkipping, framesPlain) << "idle frames are skipped";
+}
+
+// The simulation profile never reaches the disk: the data folder stays as it was.
+TEST_F(HandRunTest, TheRunLeavesNothingInTheDataFolder) {
+    Pelmora::HandRunOptions o;
+    o.hands = 3;
+    const auto s = Pelmora::HandRunner::Run(o);
+    ASSERT_TRUE(s.ok) << s.error;
+    EXPECT_TRUE(std::filesystem::is_empty(m_dir));
 }
 
 } // namespace

@@ -368,3 +368,40 @@ TEST_F(GamesServiceTest, CloudFolderComesFromTheSetting) {
 }
 
 } // namespace
+
+// A folder kept in memory: everything the service keeps there works as on the disk, and nothing
+// of it reaches the disk.
+TEST_F(GamesServiceTest, AFolderKeptInMemoryNeverReachesTheDisk) {
+    const std::string mem = root + "/mem";
+    platform::Files::KeepInMemory(mem);
+    {
+        GamesService gs(GamesService::Options{mem + "/cloud"});
+        gs.Initialize(true, true, false);
+        gs.Flush();
+        ASSERT_TRUE(gs.isSignedIn());
+        gs.CreateInt("coins", PersistenceRule::Latest, 0, 0)->value(42);
+        gs.SaveSnapshot();
+        bool submitted = false;
+        gs.SubmitScore("TOP", 10, [&](bool ok) { submitted = ok; });
+        gs.Flush();
+        EXPECT_TRUE(submitted);
+        ASSERT_EQ(gs.ReadLeaderboard("TOP").size(), 1u);
+        EXPECT_EQ(gs.ReadLeaderboard("TOP")[0].score, 10);
+        EXPECT_TRUE(platform::Files::Exists(mem + "/cloud/snapshot.json"));
+    }
+    EXPECT_TRUE(platform::Files::Append(mem + "/log/a.txt", "one\n"));
+    EXPECT_TRUE(platform::Files::Append(mem + "/log/a.txt", "two\n"));
+    EXPECT_EQ(platform::Files::ReadAll(mem + "/log/a.txt").value_or(""), "one\ntwo\n");
+    EXPECT_FALSE(platform::Files::WriteAtomic(mem + "/missing/x.json", "{}")) << "no such folder";
+    const std::string aside = platform::Files::SetAside(mem + "/log/a.txt");
+    EXPECT_FALSE(aside.empty());
+    EXPECT_FALSE(platform::Files::Exists(mem + "/log/a.txt"));
+    EXPECT_TRUE(platform::Files::Exists(aside));
+    EXPECT_FALSE(fs::exists(mem)) << "nothing on the disk";
+    // Paths beside the folder still go to the disk.
+    ASSERT_TRUE(platform::Files::MakeDirs(root + "/memo"));
+    EXPECT_TRUE(platform::Files::WriteAtomic(root + "/memo/x.json", "{}"));
+    EXPECT_TRUE(fs::exists(root + "/memo/x.json"));
+    platform::Files::KeepInMemory("");
+    EXPECT_FALSE(platform::Files::Exists(mem + "/cloud/snapshot.json")) << "ending it drops the files";
+}
