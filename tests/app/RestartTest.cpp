@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/MainSceneFixture.h"
+
 #include "app/MainScene.h"
 #include "app/Options.h"
 #include "data/CloudManager.h"
@@ -36,6 +38,9 @@
 
 namespace {
 
+using mainscene::Frame;
+using mainscene::PlayUntil;
+using mainscene::Press;
 using Pelmora::PlayBoard;
 using Pelmora::PlayManager;
 
@@ -91,21 +96,8 @@ protected:
 
     // A process start as main() does it, on the test's data folder, up to the loaded data.
     void Start() {
-        ResetEverything();
-        platform::Settings::Reset();
-        app::Options o;
-        o.dataDir = m_dir;
-        o.settingsFile = m_settings;
-        std::string error;
-        ASSERT_TRUE(app::ApplyOptions(o, &error)) << error;
-        engine::PlayerPrefs::SetPath(platform::Files::DataDir() + "/prefs.json");
-        engine::Time::SetFixedClock(true);
-        app::RegisterScenes();
-        engine::SceneManager::LoadScene(app::kMainScene);
-        for (int i = 0; i < 600 && !PlayManager::isDataLoaded; ++i) Frame();
-        ASSERT_TRUE(PlayManager::isDataLoaded);
+        mainscene::Start(m_dir, m_settings);
         ASSERT_TRUE(Tamri::CloudManager::isDataLoaded());
-        Frame(2);
     }
     // The normal quit path: the engine's quit at the end of a frame.
     static void Quit() {
@@ -120,43 +112,6 @@ protected:
                                 "/binary.log' 2>&1";
         const int status = std::system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    static void Frame(int n = 1) {
-        for (int i = 0; i < n; ++i) engine::Engine::Tick(1.0 / 60.0);
-    }
-    static engine::GameObject* Find(const std::string& path) {
-        const auto slash = path.find('/');
-        engine::GameObject* root = engine::GameObject::Find(path.substr(0, slash));
-        if (!root || slash == std::string::npos) return root;
-        engine::Transform* t = root->transform().Find(path.substr(slash + 1));
-        return t ? &t->gameObject() : nullptr;
-    }
-    static bool Press(const std::string& path) {
-        engine::GameObject* go = Find(path);
-        if (!go || !go->activeInHierarchy()) return false;
-        auto* button = go->GetComponent<engine::ui::Button>();
-        if (!button) return false;
-        button->Press();
-        return true;
-    }
-    // Plays hands through the screens with auto play, answering each question as a player would,
-    // until `done` holds.
-    static bool PlayUntil(const std::function<bool()>& done, int maxFrames = 120000) {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (done()) return true;
-            if (PlayBoard::currentStatus.value() != PlayBoard::STATUS::NONE && !PlayBoard::isAutoPlay().Value())
-                PlayBoard::SetAutoPlay(true);
-            for (const char* p :
-                 {"PopupCanvas/PopupGoStop/Root/InfoFrame/Stop", "PopupCanvas/ResultWin/Root/Ok", "PopupCanvas/ResultLose/Root/Ok",
-                  "PopupCanvas/PopupOk/Root/Ok", "PopupCanvas/PopupOkMoney/Root/Ok", "PopupCanvas/PopupLevelUp/Root/Ok",
-                  "PopupCanvas/PopupChongtong/Root/Stop", "PopupCanvas/PopupSuperBet/Root/Pass",
-                  "PopupCanvas/PopupBankruptcy/Root/No", "PopupCanvas/PopupCardType/Root/Pee",
-                  "PopupCanvas/PopupCardChoice/Root/Slot0", "PopupCanvas/PopupShakeAsk/Root/Yes", "GameCanvas/PlayMenu/Play"})
-                Press(p);
-            Frame();
-        }
-        return done();
     }
 
     std::string m_dir;

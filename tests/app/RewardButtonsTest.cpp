@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/app/MainSceneFixture.h"
+
 #include "app/MainScene.h"
 #include "app/Options.h"
 #include "data/AssetManager.h"
@@ -52,6 +54,11 @@
 
 namespace {
 
+using mainscene::Find;
+using mainscene::Frame;
+using mainscene::PlayUntil;
+using mainscene::Press;
+using mainscene::Shown;
 using Pelmora::PlayBoard;
 using Pelmora::PlayManager;
 
@@ -75,47 +82,12 @@ public:
 
     // Starts the scene of the pelmora binary with these extra settings, up to the loaded data.
     void Start(const std::string& extraSettings = "") {
-        Reset();
-        platform::Settings::Reset();
         const std::string settings = m_dir + "/test-settings.json";
         std::ofstream(settings) << R"({"AD_CONSENT": "denied", "AD_SPONSOR_SECONDS": 0, "AD_LOAD_DELAY_MS": 0,)"
                                 << R"("NETWORK_REACHABILITY": 2)" << extraSettings << "}";
-        app::Options o;
-        o.dataDir = m_dir;
-        o.settingsFile = settings;
-        std::string error;
-        ASSERT_TRUE(app::ApplyOptions(o, &error)) << error;
-        engine::PlayerPrefs::SetPath(platform::Files::DataDir() + "/prefs.json");
-        engine::Time::SetFixedClock(true);
-        app::RegisterScenes();
-        engine::SceneManager::LoadScene(app::kMainScene);
-        for (int i = 0; i < 600 && !PlayManager::isDataLoaded; ++i) Frame();
-        ASSERT_TRUE(PlayManager::isDataLoaded);
-        Frame(2);
+        mainscene::Start(m_dir, settings);
     }
 
-    static void Frame(int n = 1) {
-        for (int i = 0; i < n; ++i) engine::Engine::Tick(1.0 / 60.0);
-    }
-    static engine::GameObject* Find(const std::string& path) {
-        const auto slash = path.find('/');
-        engine::GameObject* root = engine::GameObject::Find(path.substr(0, slash));
-        if (!root || slash == std::string::npos) return root;
-        engine::Transform* t = root->transform().Find(path.substr(slash + 1));
-        return t ? &t->gameObject() : nullptr;
-    }
-    static bool Shown(const std::string& path) {
-        engine::GameObject* go = Find(path);
-        return go && go->activeInHierarchy();
-    }
-    static bool Press(const std::string& path) {
-        engine::GameObject* go = Find(path);
-        if (!go || !go->activeInHierarchy()) return false;
-        auto* button = go->GetComponent<engine::ui::Button>();
-        if (!button) return false;
-        button->Press();
-        return true;
-    }
     // A video button of a screen that has just opened starts on the next frame, as a player's
     // tap always comes after the screen was drawn.
     static bool PressVideo(const std::string& path) {
@@ -133,24 +105,6 @@ public:
         for (int i = 0; i < frames && !done(); ++i) {
             Frame();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
-    }
-    // Plays hands with auto play, answering each question as a player would except where
-    // `keep` holds, until `done` holds.
-    static bool PlayUntil(const std::function<bool()>& done, int maxFrames = 120000) {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (done()) return true;
-            if (PlayBoard::currentStatus.value() != PlayBoard::STATUS::NONE && !PlayBoard::isAutoPlay().Value())
-                PlayBoard::SetAutoPlay(true);
-            for (const char* p :
-                 {"PopupCanvas/PopupGoStop/Root/InfoFrame/Stop", "PopupCanvas/ResultWin/Root/Ok", "PopupCanvas/ResultLose/Root/Ok",
-                  "PopupCanvas/PopupOk/Root/Ok", "PopupCanvas/PopupOkMoney/Root/Ok", "PopupCanvas/PopupSpecialOkMoney/Root/Ok",
-                  "PopupCanvas/PopupLevelUp/Root/Ok", "PopupCanvas/PopupChongtong/Root/Stop", "PopupCanvas/PopupSuperBet/Root/Pass",
-                  "PopupCanvas/PopupBankruptcy/Root/No", "PopupCanvas/PopupCardType/Root/Pee",
-                  "PopupCanvas/PopupCardChoice/Root/Slot0", "PopupCanvas/PopupShakeAsk/Root/Yes", "GameCanvas/PlayMenu/Play"})
-                Press(p);
-            Frame();
         }
         return done();
     }
@@ -175,7 +129,7 @@ constexpr const char* kWinVideo = "PopupCanvas/ResultWin/Root/Video/Button";
 constexpr const char* kLoseRoot = "PopupCanvas/ResultLose/Root";
 
 // A win screen that offers its video (a hand that was not a super-bet hand).
-bool WinWithVideo() { return MainSceneTest::Shown(kWinRoot) && MainSceneTest::Shown(kWinVideo); }
+bool WinWithVideo() { return mainscene::Shown(kWinRoot) && mainscene::Shown(kWinVideo); }
 
 // The win video pays the stop total once more (total score x bet), once, and its popup's OK
 // finishes the hand.

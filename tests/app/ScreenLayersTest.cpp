@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/app/MainSceneFixture.h"
+
 #include "app/ScreenTour.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -31,6 +33,9 @@
 namespace {
 
 using namespace Pelmora;
+using mainscene::Find;
+using mainscene::Frame;
+using mainscene::Shown;
 
 class ScreenLayersTest : public ::testing::Test {
 protected:
@@ -52,20 +57,6 @@ protected:
         Frame(2);
     }
 
-    static void Frame(int n = 1) {
-        for (int i = 0; i < n; ++i) engine::Engine::Tick(1.0 / 60.0);
-    }
-    static engine::GameObject* Find(const std::string& path) {
-        const auto slash = path.find('/');
-        engine::GameObject* root = engine::GameObject::Find(path.substr(0, slash));
-        if (!root || slash == std::string::npos) return root;
-        engine::Transform* t = root->transform().Find(path.substr(slash + 1));
-        return t ? &t->gameObject() : nullptr;
-    }
-    static bool Shown(const std::string& path) {
-        engine::GameObject* go = Find(path);
-        return go && go->activeInHierarchy();
-    }
     static glm::vec2 Centre(engine::GameObject* go) { return engine::ui::WorldBounds(*go->rectTransform()).center(); }
     // A tap through the toolkit's input path (pointer positions are y down).
     static void Tap(const std::string& path) {
