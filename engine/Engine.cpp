@@ -449,10 +449,14 @@ int Engine::Run(const Settings& settings) {
         if (win && w.frameDrawn) SDL_RenderPresent(ren);
         if (settings.maxFrames >= 0 && frames >= settings.maxFrames) w.Quit();
         if (w.quitRequested) w.Quit();   // asked for between frames
-        // Pacing: a fixed dt runs as fast as it can; otherwise the target frame rate unless vsync paces.
-        if (fixedDt <= 0 && w.vSyncCount == 0 && w.targetFrameRate > 0 && !w.quitDone) {
+        // Pacing: a fixed dt runs as fast as it can; otherwise the target frame rate unless vsync
+        // paces. A window frame left undrawn is not presented, so vsync cannot pace it: it waits
+        // its frame time (60 a second without a target) instead of spinning.
+        const bool presentPaces = w.vSyncCount > 0 && (!win || w.frameDrawn);
+        const int fps = w.targetFrameRate > 0 ? w.targetFrameRate : (win && !w.frameDrawn ? 60 : 0);
+        if (fixedDt <= 0 && !presentPaces && fps > 0 && !w.quitDone) {
             const auto next = frameStart + std::chrono::duration_cast<Clock::duration>(
-                                               std::chrono::duration<double>(1.0 / w.targetFrameRate));
+                                               std::chrono::duration<double>(1.0 / fps));
             std::this_thread::sleep_until(next);
         }
     }

@@ -23,6 +23,7 @@ DrawStats g_lastStats;
 // What Prepare recorded for this frame's Render (dropped at the end of every frame).
 DrawRecording g_recording;
 bool g_prepared = false;
+int64_t g_preparedFrame = -1;
 
 // Lives as long as the engine holds the render hook; an engine reset drops the hook and with it
 // this guard, so the next EnsureInstalled adds the hook again.
@@ -339,14 +340,16 @@ uint64_t UISystem::Prepare() {
         DrawCanvases(dc);
         Gui::RunPass(dc);
     }
-    g_prepared = true;
+    // Only a Render later in the same frame draws what was recorded.
+    g_prepared = Engine::inFrame();
+    g_preparedFrame = Time::frameCount();
     return g_recording.fingerprint();
 }
 
 void UISystem::Render(SDL_Renderer* r) {
     if (!r) return;
     const glm::vec2 s = screenSize();
-    if (!g_prepared) Prepare();
+    if (!g_prepared || !Engine::inFrame() || g_preparedFrame != Time::frameCount()) Prepare();
     g_prepared = false;
     DrawContext dc(r, static_cast<int>(s.x), static_cast<int>(s.y));
     g_recording.Replay(dc);
