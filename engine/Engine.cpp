@@ -33,6 +33,42 @@ void RunRenderHooks(World& w) {
     for (auto& h : hooks) w.Guard("render hook", [&] { h.render(w.renderer); });
 }
 
+// In a window: draws the frame unless every render hook can tell what it will draw and that is
+// what the screen already shows. The renderer is cleared only for a frame that is drawn.
+void DrawIfChanged(World& w) {
+    uint64_t fp = 0x84222325cbf29ce4ull;
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(w.renderer, &ow, &oh);
+    fp = (fp ^ (static_cast<uint64_t>(static_cast<uint32_t>(ow)) << 32 | static_cast<uint32_t>(oh))) * 0x100000001b3ull;
+    const bool forced = w.forceDraw || (w.drawIfLast && w.quitRequested);
+    bool known = true;   // every hook told what it draws
+    auto hooks = w.renderHooks;
+    for (auto& h : hooks) {
+        if (!h.prepare) {
+            known = false;
+            continue;
+        }
+        uint64_t v = 0;
+        bool ok = false;
+        w.Guard("render hook", [&] {
+            v = h.prepare();
+            ok = true;
+        });
+        if (!ok) known = false;
+        fp = (fp ^ v) * 0x100000001b3ull + 0x9e3779b97f4a7c15ull;
+    }
+    if (!forced && known && w.haveShown && fp == w.shownFingerprint) {
+        w.frameDrawn = false;
+        return;
+    }
+    SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(w.renderer);
+    for (auto& h : hooks) w.Guard("render hook", [&] { h.render(w.renderer); });
+    w.frameDrawn = true;
+    w.haveShown = known;
+    w.shownFingerprint = fp;
+}
+
 void RemoveFrom(std::vector<Hook>& list, int id) {
     list.erase(std::remove_if(list.begin(), list.end(), [id](const Hook& h) { return h.id == id; }), list.end());
 }
@@ -95,10 +131,11 @@ int Engine::AddQuitHook(std::function<void()> hook) {
     h.plain = std::move(hook);
     return AddHook(World::Get().quitHooks, std::move(h));
 }
-int Engine::AddRenderHook(std::function<void(SDL_Renderer*)> hook, int order) {
+int Engine::AddRenderHook(std::function<void(SDL_Renderer*)> hook, int order, std::function<uint64_t()> prepare) {
     World& w = World::Get();
     Hook h;
     h.render = std::move(hook);
+    h.prepare = std::move(prepare);
     h.order = order;
     h.id = w.nextHookId++;
     const int id = h.id;
@@ -169,7 +206,9 @@ void Engine::Tick(double dt) {
     w.UpdatePass(false);
     w.RoutinePass();
     w.UpdatePass(true);
-    if (w.renderer && w.drawFrame) {
+    if (w.renderer && w.drawFrame && w.skipUnchanged) {
+        DrawIfChanged(w);
+    } else if (w.renderer && w.drawFrame) {
         RunRenderHooks(w);
     } else if (w.renderer && w.drawIfLast && w.quitRequested) {
         // A quit asked for in this frame makes it the last, whose screenshot is due.
@@ -228,9 +267,18 @@ int MapButton(uint8_t b) {
     }
 }
 
-void PumpEvents(bool& minimized) {
+// Returns true when an event may have spoiled or resized what the window shows (window and
+// render-target events, and any the loop does not know), so the next frame must be drawn.
+bool PumpEvents(bool& minimized) {
     SDL_Event ev;
+    bool redraw = false;
     while (SDL_PollEvent(&ev)) {
+        switch (ev.type) {
+            case SDL_MOUSEMOTION: case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP: case SDL_MOUSEWHEEL:
+            case SDL_KEYDOWN: case SDL_KEYUP: case SDL_TEXTINPUT: case SDL_TEXTEDITING:
+                break;   // what they change shows in the frame's fingerprint
+            default: redraw = true; break;
+        }
         switch (ev.type) {
             case SDL_QUIT: Engine::Quit(); break;
             case SDL_APP_WILLENTERBACKGROUND: Engine::NotifyPause(true); break;
@@ -283,6 +331,7 @@ void PumpEvents(bool& minimized) {
             default: break;
         }
     }
+    return redraw;
 }
 
 // Saves what the renderer shows as PNG, written whole (temporary file, then rename).
@@ -367,9 +416,11 @@ int Engine::Run(const Settings& settings) {
     int64_t frames = 0;
     bool minimized = false;
     int rc = 0;
+    w.skipUnchanged = win != nullptr;
+    w.haveShown = false;
     while (!w.quitDone) {
         const auto frameStart = Clock::now();
-        PumpEvents(minimized);
+        const bool spoiled = PumpEvents(minimized);
         const double dt = fixedDt > 0 ? fixedDt : std::chrono::duration<double>(frameStart - last).count();
         last = frameStart;
         // Headless, nobody sees a frame unless its screenshot is due: the last one, when the frame
@@ -378,7 +429,11 @@ int Engine::Run(const Settings& settings) {
         w.drawFrame = !settings.headless || settings.drawEveryFrame ||
                       (wantShot && (settings.maxFrames < 0 || frames + 1 >= settings.maxFrames));
         w.drawIfLast = wantShot;
-        if (w.drawFrame) {
+        // A window frame is drawn only when its picture changed (Tick decides), or when the
+        // screen may have lost it, or when its screenshot may be due.
+        w.forceDraw = spoiled || (wantShot && (settings.maxFrames < 0 || frames + 1 >= settings.maxFrames));
+        w.frameDrawn = !w.skipUnchanged && w.drawFrame;
+        if (w.drawFrame && !w.skipUnchanged) {
             SDL_SetRenderDrawColor(ren, 0, 0, 0, 255);
             SDL_RenderClear(ren);
         }
@@ -391,13 +446,17 @@ int Engine::Run(const Settings& settings) {
                 rc = 1;
             }
         }
-        if (win) SDL_RenderPresent(ren);
+        if (win && w.frameDrawn) SDL_RenderPresent(ren);
         if (settings.maxFrames >= 0 && frames >= settings.maxFrames) w.Quit();
         if (w.quitRequested) w.Quit();   // asked for between frames
-        // Pacing: a fixed dt runs as fast as it can; otherwise the target frame rate unless vsync paces.
-        if (fixedDt <= 0 && w.vSyncCount == 0 && w.targetFrameRate > 0 && !w.quitDone) {
+        // Pacing: a fixed dt runs as fast as it can; otherwise the target frame rate unless vsync
+        // paces. A window frame left undrawn is not presented, so vsync cannot pace it: it waits
+        // its frame time (60 a second without a target) instead of spinning.
+        const bool presentPaces = w.vSyncCount > 0 && (!win || w.frameDrawn);
+        const int fps = w.targetFrameRate > 0 ? w.targetFrameRate : (win && !w.frameDrawn ? 60 : 0);
+        if (fixedDt <= 0 && !presentPaces && fps > 0 && !w.quitDone) {
             const auto next = frameStart + std::chrono::duration_cast<Clock::duration>(
-                                               std::chrono::duration<double>(1.0 / w.targetFrameRate));
+                                               std::chrono::duration<double>(1.0 / fps));
             std::this_thread::sleep_until(next);
         }
     }
@@ -405,6 +464,9 @@ int Engine::Run(const Settings& settings) {
     w.window = nullptr;
     w.drawFrame = true;
     w.drawIfLast = false;
+    w.skipUnchanged = false;
+    w.forceDraw = false;
+    w.haveShown = false;
     SDL_DestroyRenderer(ren);
     if (win) SDL_DestroyWindow(win);
     if (canvas) SDL_FreeSurface(canvas);

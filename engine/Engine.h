@@ -70,7 +70,12 @@ public:
     static int AddFocusHook(std::function<void(bool)> hook);
     static int AddQuitHook(std::function<void()> hook);
     // Draw hooks run in ascending order (equal orders in adding order) after the late updates.
-    static int AddRenderHook(std::function<void(SDL_Renderer*)> hook, int order = 0);
+    // `prepare`, when given, readies the frame's drawing without drawing and returns a
+    // fingerprint of the picture it will draw (the same picture, the same value). In a window,
+    // when every render hook has one and their fingerprints equal those of the frame on screen,
+    // the frame is neither drawn nor presented; a hook without one makes every frame drawn.
+    static int AddRenderHook(std::function<void(SDL_Renderer*)> hook, int order = 0,
+                             std::function<uint64_t()> prepare = {});
     static void RemoveHook(int id);
 
     // The renderer and the window while Run is running. Headless there is no window and the

@@ -52,6 +52,7 @@ struct Hook {
     std::function<void()> plain;
     std::function<void(bool)> flag;
     std::function<void(SDL_Renderer*)> render;
+    std::function<uint64_t()> prepare;   // render hooks that can say in advance what they will draw
 };
 
 struct World {
@@ -102,6 +103,12 @@ struct World {
     SDL_Window* window = nullptr;
     bool drawFrame = true;   // the render hooks run in this frame (headless runs draw only seen frames)
     bool drawIfLast = false; // an undrawn frame is drawn all the same when a quit makes it the last
+    // In a window: a frame whose picture equals the one on screen is not drawn again.
+    bool skipUnchanged = false;
+    bool forceDraw = false;            // this frame is drawn whatever it shows
+    bool frameDrawn = false;           // this frame's render hooks ran
+    bool haveShown = false;            // shownFingerprint names what the screen shows
+    uint64_t shownFingerprint = 0;
     int screenW = 1280, screenH = 720;
 
     // ----- hooks -----

@@ -20,6 +20,10 @@ std::vector<Canvas*>& Registry() {
 bool g_installed = false;
 int64_t g_lastLayoutFrame = -1;
 DrawStats g_lastStats;
+// What Prepare recorded for this frame's Render (dropped at the end of every frame).
+DrawRecording g_recording;
+bool g_prepared = false;
+int64_t g_preparedFrame = -1;
 
 // Lives as long as the engine holds the render hook; an engine reset drops the hook and with it
 // this guard, so the next EnsureInstalled adds the hook again.
@@ -209,7 +213,12 @@ void UISystem::EnsureInstalled() {
     if (g_installed) return;
     g_installed = true;
     auto guard = std::make_shared<HookGuard>();
-    Engine::AddRenderHook([guard](SDL_Renderer* r) { UISystem::Render(r); }, kRenderOrder);
+    Engine::AddRenderHook([guard](SDL_Renderer* r) { UISystem::Render(r); }, kRenderOrder,
+                          [guard] { return UISystem::Prepare(); });
+    Engine::AddFrameEndHook([guard] {
+        g_prepared = false;
+        g_recording.Clear();
+    });
     // The engine destroys its renderer after quitting: its GPU copies are forgotten first, so a
     // later renderer at the same address never meets them.
     Engine::AddQuitHook([guard] { ForgetRenderer(Engine::renderer()); });
@@ -322,13 +331,29 @@ void UISystem::DrawCanvases(DrawContext& dc) {
     dc.Flush();
 }
 
-void UISystem::Render(SDL_Renderer* r) {
-    if (!r) return;
+uint64_t UISystem::Prepare() {
     UpdateLayout();
     const glm::vec2 s = screenSize();
+    g_prepared = false;
+    {
+        DrawContext dc(g_recording, static_cast<int>(s.x), static_cast<int>(s.y));
+        DrawCanvases(dc);
+        Gui::RunPass(dc);
+    }
+    // Only a Render later in the same frame draws what was recorded.
+    g_prepared = Engine::inFrame();
+    g_preparedFrame = Time::frameCount();
+    return g_recording.fingerprint();
+}
+
+void UISystem::Render(SDL_Renderer* r) {
+    if (!r) return;
+    const glm::vec2 s = screenSize();
+    if (!g_prepared || !Engine::inFrame() || g_preparedFrame != Time::frameCount()) Prepare();
+    g_prepared = false;
     DrawContext dc(r, static_cast<int>(s.x), static_cast<int>(s.y));
-    DrawCanvases(dc);
-    Gui::RunPass(dc);
+    g_recording.Replay(dc);
+    g_recording.Clear();
     dc.Flush();
     g_lastStats = dc.stats();
 }

@@ -131,8 +131,12 @@ public:
     static void EnsureInstalled();
 
     static void UpdateLayout();
-    // Layout, canvases and immediate GUI onto `r` (the render hook).
+    // Layout, canvases and immediate GUI onto `r` (the render hook). After Prepare in the same
+    // frame it draws what Prepare recorded.
     static void Render(SDL_Renderer* r);
+    // Runs the passes of Render into a recording without drawing and returns its fingerprint (the
+    // engine compares it with the last drawn frame's to skip drawing an unchanged one).
+    static uint64_t Prepare();
     // Draws the canvases only.
     static void DrawCanvases(DrawContext& dc);
 

@@ -1,6 +1,7 @@
 #include "engine/ui/Draw.h"
 #include <SDL.h>
 #include <cmath>
+#include <cstring>
 #include "engine/ui/Texture.h"
 
 namespace engine::ui {
@@ -24,6 +25,12 @@ DrawContext::DrawContext(SDL_Renderer* r, int screenW, int screenH) : m_r(r), m_
     }
     m_verts.reserve(1024);
     m_indices.reserve(1536);
+}
+
+DrawContext::DrawContext(DrawRecording& rec, int screenW, int screenH)
+    : m_r(nullptr), m_rec(&rec), m_w(screenW), m_h(screenH) {
+    rec.Clear();
+    rec.Mix(static_cast<uint64_t>(static_cast<uint32_t>(screenW)) << 32 | static_cast<uint32_t>(screenH));
 }
 
 DrawContext::~DrawContext() {
@@ -151,6 +158,11 @@ bool DrawContext::UprightQuad(Texture* tex, const std::array<glm::vec2, 4>& c, g
 }
 
 void DrawContext::Quad(Texture* tex, const std::array<glm::vec2, 4>& c, glm::vec4 uv, const Color& color) {
+    if (m_rec) {
+        const Vertex v[4] = {{c[0], {}, color}, {c[1], {}, color}, {c[2], {}, color}, {c[3], {}, color}};
+        Record(tex, true, v, 4, nullptr, 0, uv);
+        return;
+    }
     if (!m_r) return;
     if (UprightQuad(tex, c, uv, color)) return;
     Vertex v[4] = {
@@ -164,6 +176,10 @@ void DrawContext::Quad(Texture* tex, const std::array<glm::vec2, 4>& c, glm::vec
 }
 
 void DrawContext::Triangles(Texture* tex, const Vertex* v, int vertexCount, const int* indices, int indexCount) {
+    if (m_rec && vertexCount > 0 && indexCount > 0) {
+        Record(tex, false, v, vertexCount, indices, indexCount, {});
+        return;
+    }
     if (!m_r || vertexCount <= 0 || indexCount <= 0) return;
     if (!m_clips.empty() && m_clips.back().empty()) return;
     Begin(tex);
@@ -179,6 +195,75 @@ void DrawContext::Triangles(Texture* tex, const Vertex* v, int vertexCount, cons
     }
     for (int i = 0; i < indexCount; ++i) m_indices.push_back(base + indices[i]);
     m_stats.triangles += indexCount / 3;
+}
+
+void DrawContext::Record(Texture* tex, bool quad, const Vertex* v, int vertexCount, const int* indices, int indexCount,
+                         glm::vec4 uv) {
+    DrawRecording& r = *m_rec;
+    DrawRecording::Call call{tex, !m_clips.empty(), m_clips.empty() ? Rect() : m_clips.back(), quad,
+                             static_cast<int>(r.m_pos.size()), vertexCount, static_cast<int>(r.m_indices.size()),
+                             indexCount, uv};
+    r.Mix(quad ? 1 : 2);
+    r.Mix(tex ? tex->version() : 0);
+    r.Mix(tex ? static_cast<uint64_t>(tex->filter()) : 0);
+    r.Mix(call.clipped);
+    if (call.clipped) {
+        r.MixFloat(call.clip.x); r.MixFloat(call.clip.y); r.MixFloat(call.clip.width); r.MixFloat(call.clip.height);
+    }
+    r.MixFloat(uv.x); r.MixFloat(uv.y); r.MixFloat(uv.z); r.MixFloat(uv.w);
+    r.Mix(static_cast<uint64_t>(vertexCount) << 32 | static_cast<uint32_t>(indexCount));
+    for (int i = 0; i < vertexCount; ++i) {
+        r.m_pos.push_back(v[i].pos);
+        r.m_uv.push_back(v[i].uv);
+        r.m_color.push_back(v[i].color);
+        r.MixFloat(v[i].pos.x); r.MixFloat(v[i].pos.y);
+        r.MixFloat(v[i].uv.x); r.MixFloat(v[i].uv.y);
+        r.MixFloat(v[i].color.r); r.MixFloat(v[i].color.g); r.MixFloat(v[i].color.b); r.MixFloat(v[i].color.a);
+    }
+    for (int i = 0; i < indexCount; ++i) {
+        r.m_indices.push_back(indices[i]);
+        r.Mix(static_cast<uint32_t>(indices[i]));
+    }
+    r.m_calls.push_back(call);
+}
+
+void DrawRecording::Clear() {
+    m_calls.clear();
+    m_pos.clear();
+    m_uv.clear();
+    m_color.clear();
+    m_indices.clear();
+    m_hash = 0xcbf29ce484222325ull;
+}
+
+void DrawRecording::Mix(uint64_t v) noexcept {
+    m_hash ^= v + 0x9e3779b97f4a7c15ull + (m_hash << 6) + (m_hash >> 2);
+    m_hash *= 0x100000001b3ull;
+}
+
+void DrawRecording::MixFloat(float f) noexcept {
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    Mix(bits);
+}
+
+void DrawRecording::Replay(DrawContext& dc) const {
+    std::vector<DrawContext::Vertex> v;
+    for (const Call& c : m_calls) {
+        dc.SetClip(c.clipped ? &c.clip : nullptr);
+        if (c.quad) {
+            const size_t f = static_cast<size_t>(c.first);
+            dc.Quad(c.tex, {m_pos[f], m_pos[f + 1], m_pos[f + 2], m_pos[f + 3]}, c.uv, m_color[f]);
+            continue;
+        }
+        v.clear();
+        for (int i = 0; i < c.count; ++i) {
+            const size_t k = static_cast<size_t>(c.first + i);
+            v.push_back({m_pos[k], m_uv[k], m_color[k]});
+        }
+        dc.Triangles(c.tex, v.data(), c.count, &m_indices[static_cast<size_t>(c.firstIndex)], c.indexCount);
+    }
+    dc.SetClip(nullptr);
 }
 
 void DrawContext::Flush() {

@@ -15,6 +15,37 @@ struct SDL_Vertex;
 namespace engine::ui {
 
 class Texture;
+class DrawContext;
+
+// What a DrawContext without renderer was asked to draw, each call with the clip it met, and a
+// fingerprint of all of it (positions, texture coordinates, colours, clips, the textures' pixel
+// versions and the screen size). Equal fingerprints mean the same picture. Replay draws it; the
+// textures must still be alive then.
+class DrawRecording {
+public:
+    void Clear();
+    uint64_t fingerprint() const noexcept { return m_hash; }
+    void Replay(DrawContext& dc) const;
+
+private:
+    friend class DrawContext;
+    struct Call {
+        Texture* tex;
+        bool clipped;
+        Rect clip;
+        bool quad;
+        int first, count, firstIndex, indexCount;   // vertices (a quad: 4) and indices
+        glm::vec4 uv;                                // a quad's texture coordinates
+    };
+    void Mix(uint64_t v) noexcept;
+    void MixFloat(float f) noexcept;
+    std::vector<Call> m_calls;
+    std::vector<glm::vec2> m_pos;
+    std::vector<glm::vec2> m_uv;
+    std::vector<Color> m_color;
+    std::vector<int> m_indices;
+    uint64_t m_hash = 0xcbf29ce484222325ull;
+};
 
 struct DrawStats {
     int drawCalls = 0;
@@ -26,6 +57,8 @@ public:
     // `screenW` x `screenH` is the logical screen; when the renderer's output has another size
     // (a high-density display) everything is scaled to it.
     DrawContext(SDL_Renderer* r, int screenW, int screenH);
+    // Draws nothing: every call goes into `rec` (cleared first) instead.
+    DrawContext(DrawRecording& rec, int screenW, int screenH);
     ~DrawContext();
     DrawContext(const DrawContext&) = delete;
     DrawContext& operator=(const DrawContext&) = delete;
@@ -61,7 +94,10 @@ private:
     void Begin(Texture* tex);
     bool UprightQuad(Texture* tex, const std::array<glm::vec2, 4>& c, glm::vec4 uv, const Color& color);
     void ApplyClip();
+    void Record(Texture* tex, bool quad, const Vertex* v, int vertexCount, const int* indices, int indexCount,
+                glm::vec4 uv);
     SDL_Renderer* m_r;
+    DrawRecording* m_rec = nullptr;
     int m_w, m_h;
     float m_sx = 1.f, m_sy = 1.f;      // logical -> output pixels
     std::vector<Rect> m_clips;

@@ -1,4 +1,6 @@
 #include "engine/ui/Texture.h"
+
+#include <atomic>
 #include <SDL.h>
 #include <SDL_image.h>
 #include <cstring>
@@ -58,6 +60,11 @@ void PixelBuffer::Unpremultiply() {
     premultiplied = false;
 }
 
+uint64_t Texture::NextVersion() noexcept {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 std::shared_ptr<Texture> Texture::Create(PixelBuffer pixels, Filter filter) {
     std::shared_ptr<Texture> t(new Texture());
     pixels.Unpremultiply();
@@ -102,7 +109,7 @@ void Texture::SetPixels(PixelBuffer pixels) {
     pixels.Unpremultiply();
     m_pixels = std::move(pixels);
     m_opaque = AllOpaque(m_pixels);
-    ++m_version;
+    m_version = NextVersion();
 }
 
 void Texture::SetBlending(SDL_Texture* t, bool blend) {

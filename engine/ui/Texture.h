@@ -65,7 +65,8 @@ public:
     Filter filter() const noexcept { return m_filter; }
     // Replaces the pixels; the GPU copy follows at the next draw.
     void SetPixels(PixelBuffer pixels);
-    // Bumped by every SetPixels.
+    // Changes with every SetPixels. Versions are unique among all textures ever made, so a
+    // version names one set of pixels even after its texture is gone.
     uint64_t version() const noexcept { return m_version; }
     // Every pixel fully opaque (drawing then needs no blending).
     bool opaque() const noexcept { return m_opaque; }
@@ -77,9 +78,10 @@ public:
 
 private:
     Texture() = default;
+    static uint64_t NextVersion() noexcept;
     PixelBuffer m_pixels;
     Filter m_filter = Filter::Linear;
-    uint64_t m_version = 1;
+    uint64_t m_version = NextVersion();
     SDL_Texture* m_gpu = nullptr;
     SDL_Renderer* m_owner = nullptr;
     uint64_t m_ownerGeneration = 0;

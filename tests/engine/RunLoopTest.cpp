@@ -138,3 +138,56 @@ TEST_F(EngineTest, HeadlessRunsDrawOnlyTheFramesAScreenshotShows) {
         else EXPECT_EQ(png, reference) << "the screenshot does not depend on the frames drawn before it";
     }
 }
+
+// In a window a frame is drawn (and presented) only when its picture differs from the one on
+// screen, as the render hooks' fingerprints tell; a hook that cannot tell makes every frame drawn,
+// and so does an event that may have spoiled the window.
+TEST_F(EngineTest, WindowFramesAreDrawnOnlyWhenTheirPictureChanges) {
+    struct Case {
+        const char* name;
+        bool fingerprinted;
+        int changeAt;      // frame whose picture differs from the one before (0: none)
+        int spoilAt;       // frame before which the window gets an expose event (0: none)
+        std::vector<int> drawn;   // frames drawn after the window settled (frame 3 on)
+    };
+    const Case cases[] = {
+        {"nothing changes", true, 0, 0, {}},
+        {"the picture changes once", true, 5, 0, {5}},
+        {"the window is exposed", true, 0, 4, {4}},
+        {"a hook that cannot tell", false, 0, 0, {3, 4, 5, 6, 7, 8}},
+    };
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine::Reset();
+        std::vector<int> drawn;
+        SceneManager::Register("S", [&drawn, c] {
+            GameObject::Create("s")->AddComponent<Recorder>("s");
+            auto picture = [c] { return c.changeAt && Time::frameCount() >= c.changeAt ? 2u : 1u; };
+            std::function<uint64_t()> prepare;
+            if (c.fingerprinted) prepare = [picture] { return static_cast<uint64_t>(picture()); };
+            Engine::AddRenderHook([&drawn](SDL_Renderer*) { drawn.push_back(static_cast<int>(Time::frameCount())); },
+                                  0, prepare);
+            Engine::AddFrameEndHook([c] {
+                if (Time::frameCount() + 1 != c.spoilAt) return;
+                SDL_Event ev{};
+                ev.type = SDL_WINDOWEVENT;
+                ev.window.event = SDL_WINDOWEVENT_EXPOSED;
+                ev.window.windowID = SDL_GetWindowID(Engine::window());
+                SDL_PushEvent(&ev);
+            });
+        });
+        Engine::Settings s;
+        s.fixedDt = 1.0 / 60.0;
+        s.maxFrames = 8;
+        s.firstScene = "S";
+        EXPECT_EQ(Engine::Run(s), 0);
+        EXPECT_EQ(Time::frameCount(), 8) << "undrawn frames still run";
+        ASSERT_FALSE(drawn.empty());
+        EXPECT_EQ(drawn.front(), 1) << "the first frame is drawn";
+        // The new window's own events (shown, exposed, focus) may have the next frames drawn.
+        std::erase_if(drawn, [](int f) { return f < 3; });
+        EXPECT_EQ(drawn, c.drawn);
+    }
+}

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "UiFixture.h"
@@ -113,6 +114,65 @@ TEST_F(UiTest, MasksClipAndGroupsFade) {
     EXPECT_TRUE(Near(Rgb(pb, {500, 640}), 0x000000));   // cut at the mask's edge
     EXPECT_TRUE(Near(Rgb(pb, {100, 1100}), 0x404040, 8));
     (void)wide;
+}
+
+// The frame's fingerprint names its picture: the same scene gives the same value, and each kind
+// of change to what is drawn gives another (undone, the first value again).
+TEST_F(UiTest, TheFrameFingerprintFollowsEveryChangeToThePicture) {
+    UseRenderer();
+    GameObject* canvas = Canvas1();
+    Image* view = Box(canvas, "View", {360, 640}, {300, 300}, Color::Black());
+    view->gameObject().AddComponent<RectMask>();
+    Image* card = Box(&view->gameObject(), "Card", {150, 150}, {100, 150});
+    card->sprite = Frame9();
+    Image* dim = Box(canvas, "Dim", {100, 1100}, {100, 100}, Color(0, 0, 0, 0.5f));
+    CanvasGroup* group = dim->gameObject().AddComponent<CanvasGroup>();
+    Text* label = MakeText(canvas, "Label", "광", 40, {0, -400}, {200, 60}, TextAnchor::MiddleCenter, Color::White());
+    auto* cardRect = dynamic_cast<RectTransform*>(&card->transform());
+    auto* viewRect = dynamic_cast<RectTransform*>(&view->transform());
+    ASSERT_TRUE(cardRect && viewRect);
+    Frame();
+    const uint64_t first = UISystem::Prepare();
+    EXPECT_EQ(UISystem::Prepare(), first) << "nothing changed";
+
+    const std::shared_ptr<Sprite> sprite = card->sprite;
+    const PixelBuffer pixels = sprite->texture->pixels();
+    PixelBuffer other = pixels;
+    other.at(15, 15) = 0xFFFFFFFFu;
+    struct Change {
+        const char* name;
+        std::function<void()> apply, undo;
+    };
+    const Change changes[] = {
+        {"a card moves", [&] { cardRect->anchoredPosition.x += 1; }, [&] { cardRect->anchoredPosition.x -= 1; }},
+        {"a colour", [&] { dim->color.a = 0.6f; }, [&] { dim->color.a = 0.5f; }},
+        {"a group's alpha", [&] { group->alpha = 0.5f; }, [&] { group->alpha = 1.f; }},
+        {"an object hidden", [&] { card->gameObject().SetActive(false); }, [&] { card->gameObject().SetActive(true); }},
+        {"another sprite", [&] { card->sprite = Frame9(); }, [&] { card->sprite = sprite; }},
+        {"a mask's size", [&] { viewRect->sizeDelta.x -= 10; }, [&] { viewRect->sizeDelta.x += 10; }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        c.apply();
+        Frame();
+        EXPECT_NE(UISystem::Prepare(), first);
+        c.undo();
+        Frame();
+        EXPECT_EQ(UISystem::Prepare(), first);
+    }
+    {
+        SCOPED_TRACE("new pixels in the same texture");
+        sprite->texture->SetPixels(other);
+        EXPECT_NE(UISystem::Prepare(), first);
+    }
+    {
+        // A text set back is laid out again into new pixels: a frame drawn again, no harm.
+        SCOPED_TRACE("a text");
+        const uint64_t before = UISystem::Prepare();
+        label->text = "피";
+        Frame();
+        EXPECT_NE(UISystem::Prepare(), before);
+    }
 }
 
 TEST_F(UiTest, TextDrawsInItsColourWithAnOutline) {
