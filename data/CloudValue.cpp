@@ -33,6 +33,7 @@ CloudValue::~CloudValue() {
 }
 
 void CloudValue::ScheduleInitialize(EventEx::On<> init) {
+    m_init = init;
     if (isInitialized) {
         init.Invoke();
         // Made after the pull: this value missed it, so it reads its stored copy now.
@@ -62,7 +63,13 @@ void CloudValue::ResetLayer() {
     isInitialized = false;
     s_bPulled = false;
     onInitialized.DeleteAll();
-    for (CloudValue* v : s_values) v->m_pendingInit = EventEx::On<>();
+    // A value that outlives the reset (a function's static) waits for the next initialisation
+    // again, as if just made: its cloud preference belonged to the games service being reset.
+    for (CloudValue* v : s_values) {
+        v->m_bLoaded = false;
+        v->m_pendingInit = v->m_init;
+        if (v->m_init) onInitialized.Add(v->m_init);
+    }
 }
 
 void CloudValue::ReqCommitCloud() { onCommitCloud.Call(); }

@@ -118,6 +118,7 @@ protected:
     bool m_bLoaded = false;
 
 private:
+    EventEx::On<> m_init;          // what makes its cloud preference; kept for a reset of the layer
     EventEx::On<> m_pendingInit;
     static inline std::vector<CloudValue*> s_values;
     static inline bool s_bPulled = false;

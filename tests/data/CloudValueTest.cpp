@@ -41,6 +41,32 @@ TEST_F(CloudValueTest, PreferenceIsMadeWhenTheLayerIsInitialised) {
     EXPECT_EQ(level.key(), "CLOUD_LEVEL");
 }
 
+// A value that outlives a reset of all static state (a function's static does) behaves as if made
+// anew: whether it was made before the reset or had its preference already, the next
+// initialisation gives it one from the games service of the new run, it is unloaded until it is read
+// again, and its saves reach the store.
+TEST_F(CloudValueTest, AValueMadeBeforeAResetGetsItsPreferenceAgain) {
+    for (const bool initialisedBefore : {false, true}) {
+        SCOPED_TRACE(initialisedBefore ? "initialised before the reset" : "made before any initialisation");
+        if (initialisedBefore) CloudValue::ReqInitialize();
+        CloudData<std::vector<std::string>> codes("CLOUD_RECEIVED_COUPON_LIST", PersistenceType::Latest, nullptr, nullptr);
+        ResetRun();
+        UseDevice("A");
+        CloudValue::ReqInitialize();
+        EXPECT_EQ(codes.key(), "CLOUD_RECEIVED_COUPON_LIST");
+        EXPECT_EQ(codes.cloudPreference(), platform::GamesService::Instance().Find("CLOUD_RECEIVED_COUPON_LIST"));
+        codes.LoadLocal();
+        codes.value(std::make_shared<std::vector<std::string>>(std::vector<std::string>{"GOLD"}));
+        codes.SaveLocal();
+        codes.value(nullptr);
+        codes.LoadLocal();
+        ASSERT_NE(codes.value(), nullptr);
+        EXPECT_EQ(*codes.value(), std::vector<std::string>{"GOLD"});
+        ResetRun();
+        UseDevice("A");
+    }
+}
+
 TEST_F(CloudValueTest, UnloadedValuesRefuseSavesButSetValueWrites) {
     CloudValue::ReqInitialize();
     CloudObEncInt a("A", PersistenceType::Latest, 0, 0);
