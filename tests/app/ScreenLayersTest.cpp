@@ -29,6 +29,9 @@
 #include "ui/game/UIOptions.h"
 #include "ui/game/UIPopups.h"
 #include "ui/game/UIUserDeck.h"
+#include "game/rules/Calculator.h"
+#include "game/rules/CardGroup.h"
+#include "game/rules/UserDeck.h"
 
 namespace {
 
@@ -225,3 +228,55 @@ TEST_F(ScreenLayersTest, TheFirstStartAsksForConsentInAGamePopup) {
 }
 
 } // namespace
+
+// Warnings on the table: while a side is one card short of godori or a ribbon set, its tag shows
+// beside a card of the set, on the screen, and only the warnings a side holds are shown.
+TEST_F(ScreenLayersTest, ASideOneCardShortOfASetIsTaggedBesideItsCard) {
+    Start();
+    PlayBoard* board = PlayBoard::instance();
+    ASSERT_NE(board, nullptr);
+    struct Tag {
+        std::string path;
+        Calculator* calc;
+        std::string name;
+    };
+    std::vector<Tag> tags;
+    for (const auto& [side, deck] : {std::pair<std::string, UserDeck*>{"Player", board->playerDeck()}, {"Enemy", board->enemyDeck()}})
+        for (const auto& [type, name] :
+             {std::pair<Card::TYPE, std::string>{Card::TYPE::MUNG, "고도리 주의"}, {Card::TYPE::DDEE, "홍단 주의"}, {Card::TYPE::DDEE, "청단 주의"},
+              {Card::TYPE::DDEE, "초단 주의"}}) {
+            ASSERT_NE(Find("GameCanvas/" + side + "Combi" + name + "/Tag"), nullptr) << side << name;
+            tags.push_back({"GameCanvas/" + side + "Combi" + name + "/Tag", deck->GetCalculator(type), name});
+        }
+    auto held = [&]() -> const Tag* {
+        for (const Tag& t : tags)
+            if (t.calc && t.calc->GetCombiInfo(t.name)) return &t;
+        return nullptr;
+    };
+    for (const Tag& t : tags) EXPECT_FALSE(Shown(t.path)) << t.path;
+    ASSERT_TRUE(mainscene::PlayUntil([&] { return held() != nullptr; }, 400000));
+    PlayBoard::SetAutoPlay(false);
+    Frame(2);
+    for (const Tag& t : tags) EXPECT_EQ(Shown(t.path), t.calc->GetCombiInfo(t.name) != nullptr) << t.path;
+    const Tag* t = held();
+    ASSERT_NE(t, nullptr);
+    // Beside one of the side's captured cards of the set: the tag's left-middle on that card's
+    // bottom-left corner.
+    const glm::vec3 at = Find(t->path)->transform().position();
+    const CardList* set = t->calc->GetCombiInfo(t->name)->cards();
+    ASSERT_NE(set, nullptr);
+    ASSERT_NE(t->calc->cards(), nullptr);
+    bool beside = false;
+    for (const auto& card : *t->calc->cards()) {
+        if (!CardExtension::IsCardContains(set, card.get())) continue;
+        glm::vec3 corners[4];
+        card->gameObject().rectTransform()->GetWorldCorners(corners);
+        beside = beside || (std::abs(at.x - corners[0].x) < 0.5f && std::abs(at.y - corners[0].y) < 0.5f);
+    }
+    EXPECT_TRUE(beside) << t->path << " at " << at.x << "," << at.y;
+    const engine::ui::Rect box = engine::ui::WorldBounds(*Find(t->path)->rectTransform());
+    EXPECT_GE(box.x, 0.f);
+    EXPECT_LE(box.x + box.width, static_cast<float>(engine::Engine::screenWidth()));
+    EXPECT_GE(box.y, 0.f);
+    EXPECT_LE(box.y + box.height, static_cast<float>(engine::Engine::screenHeight()));
+}

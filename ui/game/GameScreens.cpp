@@ -221,6 +221,32 @@ void LayoutBoard(PlayBoard* board, GameObject* canvas) {
     counters(board->enemyDeck(), "Enemy");
     counters(board->playerDeck(), "Player");
 
+    // Warnings beside the captured card that brought a side one card short of godori or of a
+    // ribbon set (the other side has not taken the missing card): shown while the side is so.
+    auto combiMarks = [&](UserDeck* deck, const std::string& side) {
+        if (!deck) return;
+        const std::pair<Card::TYPE, const char*> marked[] = {
+            {Card::TYPE::MUNG, "고도리 주의"}, {Card::TYPE::DDEE, "홍단 주의"}, {Card::TYPE::DDEE, "청단 주의"}, {Card::TYPE::DDEE, "초단 주의"}};
+        for (const auto& [type, name] : marked) {
+            Calculator* calc = deck->GetCalculator(type);
+            CombinationPtr combi = RulesData::GetCombination(name);
+            if (!calc || !combi) continue;
+            // The mark watches from a holder that stays active; the tag inside it moves and shows.
+            // Until a card moves it, the tag waits at the start of the side's row of that kind.
+            GameObject* holder = UiKit::Node(canvas, side + "Combi" + name, {0.f, 0.f}, {0.f, 0.f});
+            GameObject* tag = &UiKit::PanelImage(holder, "Tag", UiArt::PanelStyle::Dark, {0.f, 0.f}, {84.f, 20.f}, false)->gameObject();
+            Label(tag, "Text", name, 14, {0.f, 0.f}, {80.f, 18.f}, TextAnchor::MiddleCenter, kGold, true);
+            if (CardGroup* row = deck->GetGroup(type)) tag->transform().SetPosition(row->transform().position());
+            auto* mark = holder->AddComponent<UICombiMark>();
+            mark->m_calculator = calc;
+            mark->m_combiToCheck = combi;
+            mark->m_objMark = tag;
+            tag->SetActive(false);
+        }
+    };
+    combiMarks(board->enemyDeck(), "Enemy");
+    combiMarks(board->playerDeck(), "Player");
+
     // Short card effects.
     auto* fx = GameObject::Create("CardEffects")->AddComponent<UICardEffectManager>();
     fx->m_prefabLanding = UICardEffectManager::MakeStamp("", 0xfffff3b0, true);
