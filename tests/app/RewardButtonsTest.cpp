@@ -364,6 +364,16 @@ TEST_F(MainSceneTest, PrizeWinnerFormPostsOnlyAfterTheTermsAreAccepted) {
 // Cross-promotion on the real screens: on the first start of a day its popup opens with the
 // other game's picture, which starts the rating badge's animation; the play menu's banner of the
 // other game appears once its picture is there.
+// The title's rating badge stands over the table until play begins, then fades away for the run.
+TEST_F(MainSceneTest, TheRatingBadgeFadesWhenPlayBegins) {
+    Start();
+    ASSERT_TRUE(Shown("GameCanvas/RatingBadge"));
+    ASSERT_TRUE(Press("GameCanvas/PlayMenu/Play"));
+    Frame(60);
+    EXPECT_FALSE(Shown("GameCanvas/PlayMenu"));
+    EXPECT_FALSE(Shown("GameCanvas/RatingBadge"));
+}
+
 TEST_F(MainSceneTest, CrossPromotionOpensItsPopupAndShowsTheBanner) {
     httplib::Server server;
     std::string png;
@@ -392,12 +402,13 @@ TEST_F(MainSceneTest, CrossPromotionOpensItsPopupAndShowsTheBanner) {
     } stop{server, thread};
 
     Start(R"(, "CROSS_PROMOTION_CONFIG_URL": ")" + base + R"(/config")");
-    // A stand-in rating badge, to see its animation start.
+    // The title's rating badge, to see its animation start.
     auto* inGame = Find("GameCanvas")->GetComponent<Pelmora::UIInGame>();
     ASSERT_NE(inGame, nullptr);
-    auto* badge = engine::GameObject::Create("Badge")->AddComponent<engine::ui::Animator>();
-    badge->SetEnabled(false);
-    inGame->m_uiHandle.m_aniGRAC = badge;
+    engine::ui::Animator* badge = inGame->m_uiHandle.m_aniGRAC.get();
+    ASSERT_NE(badge, nullptr);
+    ASSERT_EQ(&badge->gameObject(), Find("GameCanvas/RatingBadge"));
+    EXPECT_TRUE(Shown("GameCanvas/RatingBadge"));
     ASSERT_TRUE(WaitFor([] { return Shown("PopupCanvas/CrossPromotion/Root"); }, 3000));
     ASSERT_TRUE(Press("PopupCanvas/CrossPromotion/Root/Close"));
     EXPECT_FALSE(Shown("PopupCanvas/CrossPromotion/Root"));
@@ -408,6 +419,8 @@ TEST_F(MainSceneTest, CrossPromotionOpensItsPopupAndShowsTheBanner) {
     ASSERT_TRUE(WaitFor([] { return Shown("PopupCanvas/CrossPromotion/Root"); }, 3000));
     EXPECT_TRUE(badge->enabled());
     ASSERT_TRUE(Press("PopupCanvas/CrossPromotion/Root/Close"));
+    mainscene::Frame(60);
+    EXPECT_FALSE(Shown("GameCanvas/RatingBadge")) << "faded away";
 
     // The banner under the play menu: re-chosen when the group is shown again.
     engine::GameObject* group = Find("GameCanvas/PlayMenu/Firebase");

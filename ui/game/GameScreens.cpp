@@ -407,6 +407,21 @@ void PlayMenu(GameObject* canvas) {
     other->m_szSelfItemName = Tamri::ServiceUtil::ProductName();
     banner->SetActive(false);
     inGame->m_uiHandle.m_objFirebase = services;
+
+    // The age-rating badge in the top-right corner of the title: it fades away once play begins
+    // (or another game's promotion opens) and stays away for the run.
+    GameObject* badge = &UiKit::PanelImage(canvas, "RatingBadge", UiArt::PanelStyle::Dark, {566.f, 306.f}, {112.f, 70.f}, false)->gameObject();
+    Label(badge, "Rating", "전체", 26, {0.f, 10.f}, {104.f, 34.f}, TextAnchor::MiddleCenter, kGold, true);
+    Label(badge, "Caption", "이용가", 16, {0.f, -18.f}, {104.f, 22.f}, TextAnchor::MiddleCenter, kCream);
+    badge->AddComponent<engine::ui::CanvasGroup>()->blocksRaycasts = false;
+    auto clip = std::make_shared<engine::ui::AnimationClip>();
+    clip->name = "Hide";
+    clip->tracks.push_back({"", engine::ui::AnimProperty::CanvasGroupAlpha, engine::ui::AnimationCurve::Linear(0.f, 1.f, 0.6f, 0.f)});
+    clip->tracks.push_back({"", engine::ui::AnimProperty::Active, engine::ui::AnimationCurve::Keys({{0.f, 1.f}, {0.6f, 1.f}, {0.61f, 0.f}})});
+    auto* fade = badge->AddComponent<engine::ui::Animator>();
+    fade->SetController(engine::ui::AnimatorController::PlayOnEnable(clip));
+    fade->SetEnabled(false);
+    inGame->m_uiHandle.m_aniGRAC = fade;
 }
 
 // The cross-promotion popup: another of our games with its picture and a link to its store page.
