@@ -10,6 +10,7 @@
 #include "game/FirebaseGostop.h"
 #include "game/PlayManager.h"
 #include "game/SoundManager.h"
+#include "game/rules/BoardWake.h"
 #include "game/rules/CardGroup.h"
 #include "game/rules/Defines.h"
 
@@ -147,6 +148,7 @@ void PlayBoard::ResetStatics() {
     currentSpeed = {};
     s_bSpeedLoaded = false;
     shuffleOverride = nullptr;
+    s_wakeCardChoice.Reset();
     onStartPlay.DeleteAll();
     onPlayScreenEffects.DeleteAll();
     onAskCardChoice.DeleteAll();
@@ -286,7 +288,7 @@ void PlayBoard::StartPlay(bool bNagari, int iSuperBet) {
     s_iSuperBet.Value(std::max(1, iSuperBet));
     s_iLastWinScore = 0;
     m_bWaitingTurn = false;
-    engine::RoutineWakes::Signal();
+    m_wakeTurn.Notify();
     m_bWaitingConfirm = false;
     m_bWaitingScreenEffects = false;
     s_bWaitingCardChoice = false;
@@ -397,9 +399,10 @@ engine::Routine PlayBoard::CoDistributeToUser(uint64_t gen, engine::Ref<UserHand
         if (!card) continue;
         hand->RecieveCard(card.get(), speed().cardMoveDuration);
         while (hand && card && !hand->IsInHand(card.get())) {
-            co_yield nullptr;
+            co_yield hand->wakeOnCard().WaitYield();   // the hand signals when it takes the card
             if (!Alive(gen)) co_return;
         }
+        if (Card::instantMotion) continue;   // no move to watch: the next card at once
         co_yield nullptr;
         if (!Alive(gen)) co_return;
     }
@@ -560,7 +563,10 @@ void PlayBoard::ThrowCard(Card* card) {
     StartRoutine(CoThrowTurn(m_iHandSerial, s_currentPlayer.m_deck, CardRef(card)));
 }
 
-void PlayBoard::OnFinishedScreenEffects() { m_bWaitingScreenEffects = false; }
+void PlayBoard::OnFinishedScreenEffects() {
+    m_bWaitingScreenEffects = false;
+    m_wakeScreenEffects.Notify();
+}
 
 engine::Routine PlayBoard::CoScreenEffects(uint64_t gen) {
     m_bWaitingScreenEffects = true;
@@ -570,14 +576,14 @@ engine::Routine PlayBoard::CoScreenEffects(uint64_t gen) {
     }
     onPlayScreenEffects.Call(Guard(&PlayBoard::OnFinishedScreenEffects));
     while (m_bWaitingScreenEffects) {
-        co_yield nullptr;
+        co_yield m_wakeScreenEffects.WaitYield();   // OnFinishedScreenEffects signals
         if (!Alive(gen)) co_return;
     }
 }
 
 engine::Routine PlayBoard::CoWaitThrow(uint64_t gen) {
     while (m_bWaitingTurn) {
-        co_yield engine::WakeOnSignal{};   // the throw turn signals when it clears the flag
+        co_yield m_wakeTurn.WaitYield();   // the throw turn signals when it clears the flag
         if (!Alive(gen)) co_return;
     }
     if (isFinishPlay()) co_return;
@@ -687,7 +693,7 @@ engine::Routine PlayBoard::CoThrowTurn(uint64_t gen, engine::Ref<UserDeck> area,
             if (repl && hand) {
                 hand->RecieveCard(repl.get(), speed().cardMoveSlowDuration);
                 while (hand && repl && !hand->IsInHand(repl.get())) {
-                    co_yield nullptr;
+                    co_yield hand->wakeOnCard().WaitYield();   // the hand signals when it takes the card
                     if (!Alive(gen)) co_return;
                 }
             }
@@ -782,7 +788,7 @@ engine::Routine PlayBoard::CoThrowTurn(uint64_t gen, engine::Ref<UserDeck> area,
     for (auto run = CoInHand(gen, CoTakeCards(gen, area, thrown)); run.MoveNext();) co_yield nullptr;
     if (!Alive(gen)) co_return;
     m_bWaitingTurn = false;
-    engine::RoutineWakes::Signal();
+    m_wakeTurn.Notify();
 }
 
 // ---------------------------------------------------------------- kiss, double, ppeok and takes
@@ -825,7 +831,7 @@ engine::Routine PlayBoard::CoProcessKissDoubleShit(uint64_t gen, engine::Ref<Use
             }
             if (!Alive(gen)) co_return;
             while (m_bWaitingConfirm) {
-                co_yield nullptr;
+                co_yield m_wakeConfirm.WaitYield();   // the confirmation signals
                 if (!Alive(gen)) co_return;
             }
             co_return;
@@ -875,7 +881,7 @@ engine::Routine PlayBoard::CoReceiveCards(uint64_t gen, engine::Ref<UserDeck> ar
         const double start = engine::Time::time();
         const double wait = speed().cardMoveDuration;
         while (engine::Time::time() - start < wait) {
-            co_yield nullptr;
+            co_yield engine::WakeAt{start + wait, false};
             if (!Alive(gen)) co_return;
             StepAll(moves);
         }
@@ -892,7 +898,7 @@ engine::Routine PlayBoard::CoTakeCard(uint64_t gen, engine::Ref<UserDeck> area, 
     if (!pile) co_return;
     ProcessCardChoice(card.get(), &pile->cards());
     while (s_bWaitingCardChoice) {
-        co_yield nullptr;
+        co_yield s_wakeCardChoice.WaitYield();   // the choice signals when it is made
         if (!Alive(gen)) co_return;
     }
     if (s_lstCardsToTake.empty()) co_return;
@@ -903,7 +909,7 @@ engine::Routine PlayBoard::CoTakeCard(uint64_t gen, engine::Ref<UserDeck> area, 
         else PlayManager::ReqSelectCardType(c.get());
         if (!Alive(gen)) co_return;
         while (c && c->isTypeSelecting()) {
-            co_yield nullptr;
+            co_yield c->wakeOnType().WaitYield();   // the card signals when its type is set
             if (!Alive(gen)) co_return;
         }
     }
@@ -922,7 +928,7 @@ engine::Routine PlayBoard::CoTakeCard(uint64_t gen, engine::Ref<UserDeck> area, 
         if (!Alive(gen)) co_return;
         if (pile) pile->ClearShit();
     }
-    co_yield nullptr;
+    if (!Card::instantMotion) co_yield nullptr;
 }
 
 engine::Routine PlayBoard::CoStealPee(uint64_t gen, engine::Ref<UserDeck> area, int value) {
@@ -946,11 +952,14 @@ void PlayBoard::ClearSelectCard() {
 void PlayBoard::OnSelectCards(const CardList* cards) {
     if (cards) s_lstCardsToTake = *cards;
     s_bWaitingCardChoice = false;
+    s_wakeCardChoice.Notify();
 }
 
 void PlayBoard::OnSelectCard(Card* card, bool bFinish) {
     if (card) s_lstCardsToTake.emplace_back(card);
-    if (bFinish) s_bWaitingCardChoice = false;
+    if (!bFinish) return;
+    s_bWaitingCardChoice = false;
+    s_wakeCardChoice.Notify();
 }
 
 void PlayBoard::ProcessCardChoice(Card* card, const CardList* pileCards) {
@@ -982,6 +991,7 @@ void PlayBoard::ProcessCardChoice(Card* card, const CardList* pileCards) {
                 }
             } else {
                 s_bWaitingCardChoice = false;
+                s_wakeCardChoice.Notify();
             }
             return;
         }
@@ -1014,7 +1024,7 @@ engine::Routine PlayBoard::CoCheckGoStop(uint64_t gen, engine::Ref<UserDeck> are
         if (!Alive(gen)) co_return;
     }
     while (area && area->isWaitGoStop()) {
-        co_yield nullptr;
+        co_yield area->wakeOnGo().WaitYield();   // the deck signals when it plays on
         if (!Alive(gen)) co_return;
     }
 }
@@ -1034,7 +1044,7 @@ engine::Routine PlayBoard::CoYellStop(uint64_t gen) {
     }
     onPlayScreenEffects.Call(Guard(&PlayBoard::OnFinishedScreenEffects));
     while (m_bWaitingScreenEffects) {
-        co_yield nullptr;
+        co_yield m_wakeScreenEffects.WaitYield();   // OnFinishedScreenEffects signals
         if (!Alive(gen)) co_return;
     }
     PlayManager::ReqStopPlay(true);
@@ -1043,7 +1053,7 @@ engine::Routine PlayBoard::CoYellStop(uint64_t gen) {
 void PlayBoard::StopPlayerWin(const ResultInfo& resultInfo, bool bCallResult) {
     s_iLastWinScore = resultInfo.totalScore();
     m_bWaitingTurn = false;
-    engine::RoutineWakes::Signal();
+    m_wakeTurn.Notify();
     currentStatus.value(STATUS::WIN);
     m_bPlayerFirst = true;
     SetAutoPlay(false);
@@ -1052,7 +1062,7 @@ void PlayBoard::StopPlayerWin(const ResultInfo& resultInfo, bool bCallResult) {
 
 void PlayBoard::StopPlayerLose(const ResultInfo& resultInfo, bool bCallResult) {
     m_bWaitingTurn = false;
-    engine::RoutineWakes::Signal();
+    m_wakeTurn.Notify();
     currentStatus.value(STATUS::LOSE);
     m_bPlayerFirst = false;
     SetAutoPlay(false);
@@ -1145,10 +1155,14 @@ void PlayBoard::ThreeShit(int64_t money) {
     onThreeShit.Call(money, Guard(&PlayBoard::OnConfirmThreeShit));
 }
 
-void PlayBoard::OnConfirmFirstShit() { m_bWaitingConfirm = false; }
+void PlayBoard::OnConfirmFirstShit() {
+    m_bWaitingConfirm = false;
+    m_wakeConfirm.Notify();
+}
 
 void PlayBoard::OnConfirmThreeShit() {
     m_bWaitingConfirm = false;
+    m_wakeConfirm.Notify();
     PlayManager::ReqFinishGame();
 }
 

@@ -24,6 +24,7 @@
 #include "framework/StaticMonoBehaviour.h"
 #include "game/PlaySpeed.h"
 #include "game/rules/Card.h"
+#include "game/rules/BoardWake.h"
 #include "game/rules/CardDeck.h"
 #include "game/rules/CardOpenSpace.h"
 #include "game/rules/Combination.h"
@@ -79,6 +80,7 @@ public:
     static inline EventValue<bool> isSeeThroughEnemyCards{false};
     static inline bool s_bWaitingCardChoice = false;
     static inline CardList s_lstCardsToTake;
+    static inline BoardWake s_wakeCardChoice;   // wakes the take's wait for the card choice
     static inline Tamri::ObEncBool s_bAutoPlay{false};
     static constexpr const char* PREFS_KEY_PLAY_SPEED = "PREFS_KEY_PLAY_SPEED";
     static inline PlaySpeed currentSpeed{};
@@ -268,6 +270,8 @@ private:
     bool m_bShakeAccepted = false;
     bool m_bSubscribed = false;
     uint64_t m_iHandSerial = 0;
+    // Wake the routines that wait for the throw turn, the screen effects and a confirmation.
+    BoardWake m_wakeTurn, m_wakeScreenEffects, m_wakeConfirm;
 };
 
 } // namespace Pelmora

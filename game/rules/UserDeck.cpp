@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/GameObject.h"
+#include "game/rules/BoardWake.h"
 #include "game/rules/CardGroup.h"
 #include "game/rules/Defines.h"
 #include "game/rules/IPlayBoard.h"
@@ -247,6 +248,7 @@ bool UserDeck::CheckGoStop() {
 
 void UserDeck::GoGame(bool bChongTong) {
     m_bWaitGoStop = false;
+    m_wakeGoStop.Notify();   // the board's go/stop wait goes on
     if (bChongTong) return;
     m_iGoScore = m_iScore.Value();
     m_iGoCount.Value(Saturate::ToInt(Saturate::Add(m_iGoCount.Value(), 1)));

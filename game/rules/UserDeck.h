@@ -10,6 +10,7 @@
 
 #include "engine/Component.h"
 #include "engine/Routine.h"
+#include "game/rules/BoardWake.h"
 #include "game/rules/Calculator.h"
 #include "game/rules/Card.h"
 #include "game/rules/GameEvents.h"
@@ -44,6 +45,8 @@ public:
     int bombCount() const { return m_iBombCount; }
     int goScore() const { return m_iGoScore; }
     bool isWaitGoStop() const { return m_bWaitGoStop; }
+    // Wakes the board's go/stop wait (isWaitGoStop) when the deck plays on.
+    BoardWake& wakeOnGo() { return m_wakeGoStop; }
     // Combination score plus one point per go.
     int totalScore() const;
     // Score 7 or more and above the score at the last go.
@@ -120,6 +123,7 @@ private:
     ObEncInt m_iShitCount;
     int m_iGoScore = 0;
     bool m_bWaitGoStop = false;
+    BoardWake m_wakeGoStop;
     std::vector<int> m_lstShakedNumber;
 };
 

@@ -6,6 +6,7 @@
 #include "engine/GameObject.h"
 #include "engine/Time.h"
 #include "framework/TransformExtension.h"
+#include "game/rules/BoardWake.h"
 #include "game/rules/CardDeck.h"
 #include "game/rules/CardGroup.h"
 #include "game/rules/CardOpenSpace.h"
@@ -54,6 +55,7 @@ void UserHand::RecieveCard(Card* newCard, float duration) {
 void UserHand::AddCard(Card* newCard) {
     if (!engine::IsAlive(newCard)) return;
     m_lstCards.emplace_back(newCard);
+    m_wakeCard.Notify();   // the board's wait for the card goes on
     newCard->isOpened(m_bOpen);
     if (engine::GameObject* container = m_tranHand.get()) {
         engine::Transform& ct = container->transform();
@@ -209,15 +211,14 @@ void UserHand::HideHand() {
 
 void UserHand::MoveHand(engine::Transform* destination, glm::vec3 offset, float duration) {
     m_coMove.StopCoroutine(this);
-    auto tween = [this, destination, offset](float d) {
-        return Tamri::TransformExtension::CoMoveFor(&transform(), destination, d, offset);
-    };
-    if (!isActiveAndEnabled() || isDestroying()) {
-        // No frames run for this hand: the move completes now.
-        for (auto r = tween(0.f); r.MoveNext();) {}
+    if (Card::instantMotion || !isActiveAndEnabled() || isDestroying()) {
+        // The move completes now (instant motion, or a hand that runs no frames), as a tween of
+        // no duration would complete it.
+        if (destination && engine::IsAlive(&destination->gameObject()) && engine::IsAlive(&gameObject()))
+            transform().SetPosition(destination->position() + offset);
         return;
     }
-    m_coMove.StartCoroutine(this, tween(Card::instantMotion ? 0.f : duration));
+    m_coMove.StartCoroutine(this, Tamri::TransformExtension::CoMoveFor(&transform(), destination, duration, offset));
 }
 
 void UserHand::RestoreCardSize(float duration) {
@@ -231,12 +232,12 @@ void UserHand::SetCardSize(SizeType type, float duration) {
     if (engine::GameObject* t = m_tranTarget.get())
         if (engine::RectTransform* rt = t->rectTransform()) current = rt->sizeDelta;
     const glm::vec2 dest = Defines::Card::Size::GetSize(type, current);
-    if (!isActiveAndEnabled() || isDestroying()) {
-        // No frames run for this hand: the cards take the size now.
-        for (auto r = CoCardSize(dest, 0.f); r.MoveNext();) {}
+    if (Card::instantMotion || !isActiveAndEnabled() || isDestroying()) {
+        // The cards take the size now (instant motion, or a hand that runs no frames).
+        if (CardGrid* grid = m_gridCards.get()) grid->SetCellSize(dest);
         return;
     }
-    m_coScale.StartCoroutine(this, CoCardSize(dest, Card::instantMotion ? 0.f : duration));
+    m_coScale.StartCoroutine(this, CoCardSize(dest, duration));
 }
 
 engine::Routine UserHand::CoCardSize(glm::vec2 destSize, float duration) {
