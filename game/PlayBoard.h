@@ -233,7 +233,6 @@ private:
     void StartTurn(CardPlayer& player);
     void StopHandRoutines();
     bool Alive(uint64_t serial) const { return m_iHandSerial == serial && !isDestroying(); }
-    engine::Routine CoInHand(uint64_t gen, engine::Routine inner);
     // A callback that runs `f` only while the board and the hand it was made for exist.
     EventOn<> Guard(void (PlayBoard::*f)());
 
