@@ -30,10 +30,27 @@ void Card::SetData(int number, TYPE type, int peeScore, std::string face) {
     m_szFace = std::move(face);
 }
 
+namespace {
+// "Card_" and the id with at least four digits, as printf's "Card_%04d" writes it (made for each
+// of the fifty cards of every hand, so without the formatter).
+std::string CardObjectName(int id) {
+    if (id < 0) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "Card_%04d", id);
+        return buf;
+    }
+    char digits[12];
+    int n = 0;
+    for (unsigned v = static_cast<unsigned>(id); v != 0 || n < 4; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
+    std::string name = "Card_";
+    while (n > 0) name.push_back(digits[--n]);
+    return name;
+}
+} // namespace
+
 Card* Card::Instantiate(const Card* prefab, engine::Transform* parent) {
     if (!prefab) return nullptr;
-    char name[32];
-    std::snprintf(name, sizeof name, "Card_%04d", prefab->ID());
+    const std::string name = CardObjectName(prefab->ID());
     engine::GameObject* go = parent ? engine::GameObject::Create(name, parent, true) : engine::GameObject::Create(name, true);
     if (!go) return nullptr;
     if (auto* from = prefab->rectTransform() ? prefab->rectTransform() : prefab->gameObject().rectTransform())

@@ -1,6 +1,7 @@
 #include "game/rules/UserHand.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/GameObject.h"
@@ -109,12 +110,22 @@ void UserHand::CheckCards(const CardSpaceList* openSpaces, UserDeck* enemyDeck, 
     const float fm = static_cast<float>(m);
     const float ratio = m > 0 ? static_cast<float>(g) / fm : 0.f;
 
+    // The months that either player has captured, in one pass over both captured-card areas.
+    std::array<bool, 13> capturedMonth{};
+    for (const UserDeck* deck : {userDeck, enemyDeck}) {
+        if (!deck) continue;
+        for (const auto& g : deck->groups())
+            if (const CardGroup* group = g.get())
+                for (const auto& c : group->cards())
+                    if (const Card* x = c.get(); x && !Card::IsBonusCard(x->number())) capturedMonth[static_cast<size_t>(x->number())] = true;
+    }
+
     for (const auto& [month, group] : months) {
         if (Card::IsBonusCard(month)) continue;
         const int h = static_cast<int>(group.size());
         int t = 0;
         if (const CardOpenSpace* space = CardOpenSpaceExtension::GetSpace(openSpaces, month)) t = space->cardNoCount();
-        const bool captured = (userDeck && userDeck->GetCardNoCount(month) > 0) || (enemyDeck && enemyDeck->GetCardNoCount(month) > 0);
+        const bool captured = capturedMonth[static_cast<size_t>(month)];
 
         Card::GUIDE_STATE state = Card::GUIDE_STATE::NONE;
         int kissN = 0, doubleN = 0, ppeokN = 0;
