@@ -261,12 +261,14 @@ engine::Routine Card::CoThrowFor(engine::Transform* destination, SizeType size, 
 
 engine::Routine Card::CoThrowFor(engine::Transform* destination, glm::vec3 offset, SizeType size, float duration,
                                  std::function<void()> onFinished) {
-    CardRef self(this);
     engine::Ref<engine::GameObject> dest(destination ? &destination->gameObject() : nullptr);
-    if (Card* c = self.get()) {
-        c->MoveFor(dest ? &dest->transform() : nullptr, offset, duration, std::move(onFinished));
-        c->ScaleFor(size, duration);
-    }
+    MoveFor(dest ? &dest->transform() : nullptr, offset, duration, std::move(onFinished));
+    ScaleFor(size, duration);
+    if (!isMoving()) return {};   // ended at once: nothing to wait for
+    return CoWaitMove(CardRef(this));
+}
+
+engine::Routine Card::CoWaitMove(CardRef self) {
     while (self && self->isMoving()) co_yield self->m_wakeMove.WaitYield();   // the move's end signals
 }
 

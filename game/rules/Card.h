@@ -109,6 +109,8 @@ public:
     void RotateFor(glm::vec3 euler, float duration);
     void ThrowFor(engine::Transform* destination, glm::vec3 offset, SizeType size, float duration,
                   std::function<void()> onFinished = {});
+    // The throw (a move and a scale) begins inside the call; the routine waits until the move has
+    // ended and is empty when it ended at once.
     engine::Routine CoThrowFor(engine::Transform* destination, SizeType size, float duration,
                                std::function<void()> onFinished = {});
     engine::Routine CoThrowFor(engine::Transform* destination, glm::vec3 offset, SizeType size, float duration,
@@ -145,6 +147,7 @@ private:
     // Runs the tween under the runner (whose last motion has ended) with the finish callback.
     void StartMotion(Tamri::ManagedCoroutine& runner, engine::Routine tween, std::function<void()> onFinished);
     engine::Routine CoSortOrder();
+    static engine::Routine CoWaitMove(CardRef self);
     void ApplyOpen();
     void ApplySeeThrough();
 

@@ -86,6 +86,9 @@ public:
     void InitDeck();
     void Initialize(int64_t money);
     void ClearCards();
+    // Throws the card to the group of its type and raises onRecvCard once it has settled there.
+    // The throw begins inside the call; the routine waits for the rest and is empty when the
+    // card settled at once.
     engine::Routine CoRecvCard(Card* newCard, float duration);
     void UpdateScore();
     // Runs the round combination; true when it found one (the deck then waits for go or stop).
@@ -107,6 +110,7 @@ protected:
     virtual void OnFirstRun();
 
 private:
+    static engine::Routine CoFinishRecv(engine::Ref<UserDeck> self, engine::Routine move);
     void EnsureCollected() const;
     void OnCalculatorUpdated(Calculator* calculator);
 
