@@ -31,6 +31,14 @@ const Tamri::StaticReset kResetPlayBoard("PlayBoard", &PlayBoard::ResetStatics, 
         if (!Alive(gen)) break;                                                        \
     }
 
+// Waits `seconds` of game time inside the calling routine, as the engine's wait does, and ends
+// early once the hand is over (the caller checks Alive(gen) after it).
+#define PELMORA_WAIT_IN_HAND(gen, seconds)                                                               \
+    for (const double waitEnd_ = engine::Time::time() + (seconds); engine::Time::time() < waitEnd_ && Alive(gen);) { \
+        co_yield engine::WakeAt{waitEnd_, false};                                                        \
+        if (!Alive(gen)) break;                                                                          \
+    }
+
 namespace {
 
 bool StepAll(std::vector<engine::Routine>& moves) {
@@ -375,7 +383,7 @@ engine::Routine PlayBoard::CoDistributeCard(uint64_t gen) {
     if (!Alive(gen)) co_return;
     PELMORA_RUN_IN_HAND(gen, CoMergeCard(gen, m_bPlayerFirst ? m_player.m_deck : m_enemy.m_deck));
     if (!Alive(gen)) co_return;
-    PELMORA_RUN_IN_HAND(gen, engine::WaitForSeconds(speed().cardOpenChecking));
+    PELMORA_WAIT_IN_HAND(gen, speed().cardOpenChecking);
     if (!Alive(gen)) co_return;
     if (UserHand* h = human.get()) h->SortCards();
     StartRound();
@@ -589,7 +597,7 @@ engine::Routine PlayBoard::CoWaitThrow(uint64_t gen) {
     if (!Alive(gen)) co_return;
     PELMORA_RUN_IN_HAND(gen, CoScreenEffects(gen));
     if (!Alive(gen)) co_return;
-    PELMORA_RUN_IN_HAND(gen, engine::WaitForSeconds(speed().turnEndDelay));
+    PELMORA_WAIT_IN_HAND(gen, speed().turnEndDelay);
     if (!Alive(gen)) co_return;
     PlayManager::ReqNextTurn();
 }
@@ -622,7 +630,7 @@ engine::Routine PlayBoard::CoOpenCard(uint64_t gen, CardRef card, engine::Transf
     SetTimeScale(openSpeed);
     PELMORA_RUN_IN_HAND(gen, card->CoThrowFor(destination, Defines::Card::Size::TYPE::XX_LARGE, openDuration));
     if (!Alive(gen)) co_return;
-    PELMORA_RUN_IN_HAND(gen, engine::WaitForSeconds(checkDuration));
+    PELMORA_WAIT_IN_HAND(gen, checkDuration);
     if (!Alive(gen)) co_return;
     SetTimeScale(1.f);
 }
@@ -689,7 +697,7 @@ engine::Routine PlayBoard::CoThrowTurn(uint64_t gen, engine::Ref<UserDeck> area,
                 PELMORA_RUN_IN_HAND(gen, CoStealPee(gen, area, 1));
             }
             if (!Alive(gen)) co_return;
-            PELMORA_RUN_IN_HAND(gen, engine::WaitForSeconds(speed().cardOpenChecking));
+            PELMORA_WAIT_IN_HAND(gen, speed().cardOpenChecking);
             if (!Alive(gen)) co_return;
             PlayManager::ReqProcessTurn();
             co_return;
@@ -820,7 +828,7 @@ engine::Routine PlayBoard::CoProcessKissDoubleShit(uint64_t gen, engine::Ref<Use
         default: break;
         }
     }
-    PELMORA_RUN_IN_HAND(gen, engine::WaitForSeconds(speed().cardLandChecking));
+    PELMORA_WAIT_IN_HAND(gen, speed().cardLandChecking);
     if (!Alive(gen)) co_return;
 }
 
@@ -839,7 +847,7 @@ engine::Routine PlayBoard::CoTakeCards(uint64_t gen, engine::Ref<UserDeck> area,
             PELMORA_RUN_IN_HAND(gen, CoStealPee(gen, area, 1));
         }
         if (!Alive(gen)) co_return;
-        PELMORA_RUN_IN_HAND(gen, engine::WaitForSeconds(speed().cardLandChecking));
+        PELMORA_WAIT_IN_HAND(gen, speed().cardLandChecking);
         if (!Alive(gen)) co_return;
     }
 }
