@@ -190,6 +190,28 @@ TEST_F(CardTest, AStateWaitAsksForAFrameOnlyWhenItsStateChanges) {
     Frame();
     w->wake.Notify();
     EXPECT_FALSE(engine::RoutineWakes::Noted().polling) << "a change that nothing waits for asks for nothing";
+
+    // A change made in the updates, before the waiting routine's step, is seen in the same frame.
+    struct Changer : engine::Component {
+        Waiter* waiter = nullptr;
+        bool armed = false;
+        void OnUpdate() override {
+            if (!armed) return;
+            armed = false;
+            waiter->ready = true;
+            waiter->wake.Notify();
+        }
+    };
+    Changer* c = engine::GameObject::Create("Changer")->AddComponent<Changer>();
+    c->waiter = w;
+    w->ready = false;
+    w->done = false;
+    w->StartRoutine(w->Wait());
+    Frame(2);
+    c->armed = true;
+    Frame();
+    EXPECT_TRUE(w->done);
+    EXPECT_FALSE(engine::RoutineWakes::Noted().polling) << "no frame of its own";
 }
 
 TEST_F(CardTest, PeeCardsAStealTakes) {
