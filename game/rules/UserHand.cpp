@@ -110,7 +110,15 @@ void UserHand::CheckCards(const CardSpaceList* openSpaces, UserDeck* enemyDeck, 
     const float fm = static_cast<float>(m);
     const float ratio = m > 0 ? static_cast<float>(g) / fm : 0.f;
 
-    // The months that either player has captured, in one pass over both captured-card areas.
+    // The first pile of each month on the table (as CardOpenSpaceExtension::GetSpace finds it) and
+    // the months that either player has captured, each in one pass.
+    std::array<const CardOpenSpace*, 13> pileOfMonth{};
+    if (openSpaces)
+        for (const auto& sp : *openSpaces)
+            if (const CardOpenSpace* x = sp.get()) {
+                const int no = x->cardNo();
+                if (!Card::IsBonusCard(no) && !pileOfMonth[static_cast<size_t>(no)]) pileOfMonth[static_cast<size_t>(no)] = x;
+            }
     std::array<bool, 13> capturedMonth{};
     for (const UserDeck* deck : {userDeck, enemyDeck}) {
         if (!deck) continue;
@@ -124,7 +132,7 @@ void UserHand::CheckCards(const CardSpaceList* openSpaces, UserDeck* enemyDeck, 
         if (Card::IsBonusCard(month)) continue;
         const int h = static_cast<int>(group.size());
         int t = 0;
-        if (const CardOpenSpace* space = CardOpenSpaceExtension::GetSpace(openSpaces, month)) t = space->cardNoCount();
+        if (const CardOpenSpace* space = pileOfMonth[static_cast<size_t>(month)]) t = space->cardNoCount();
         const bool captured = capturedMonth[static_cast<size_t>(month)];
 
         Card::GUIDE_STATE state = Card::GUIDE_STATE::NONE;
