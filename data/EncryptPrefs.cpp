@@ -1,11 +1,13 @@
 #include "data/EncryptPrefs.h"
 
 #include <exception>
+#include <unordered_map>
 
 #include "data/AesEncryptor.h"
 #include "engine/PlayerPrefs.h"
 #include "framework/Debug.h"
 #include "platform/Files.h"
+#include "platform/Settings.h"
 
 namespace Tamri {
 namespace {
@@ -74,7 +76,29 @@ void EncryptPrefs::LoadVector() {
 
 const Bytes& EncryptPrefs::vector() { return EnsureVector(); }
 
-std::string EncryptPrefs::EncryptKey(const std::string& key) { return AesEncryptor::EncryptIV(key, NameVector()); }
+std::string EncryptPrefs::EncryptKey(const std::string& key) {
+    // A stored name depends on nothing but the cipher key, the vector and the key name, and the
+    // store asks for the same few names over and over: each is enciphered once for the key and
+    // vector in use.
+    struct NameCache {
+        std::string cipherKey;
+        Bytes vector;
+        std::unordered_map<std::string, std::string> names;
+    };
+    static NameCache cache;
+    const Bytes vector = NameVector();
+    std::string cipherKey = platform::Settings::GetString(AesEncryptor::kKeySetting, AesEncryptor::kDefaultKeyText);
+    if (cipherKey != cache.cipherKey || vector != cache.vector) {
+        cache.names.clear();
+        cache.cipherKey = std::move(cipherKey);
+        cache.vector = vector;
+    }
+    if (auto it = cache.names.find(key); it != cache.names.end()) return it->second;
+    std::string name = AesEncryptor::EncryptIV(key, vector);
+    if (cache.names.size() >= 256) cache.names.clear();   // a bound for stores with many names
+    cache.names.emplace(key, name);
+    return name;
+}
 
 std::optional<Bytes> EncryptPrefs::GetEncryptedData(const std::string& encrypted, const std::string& postfix) {
     if (encrypted.empty() || postfix.empty() || encrypted.size() < postfix.size()) return std::nullopt;

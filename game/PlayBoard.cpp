@@ -10,6 +10,7 @@
 #include "game/FirebaseGostop.h"
 #include "game/PlayManager.h"
 #include "game/SoundManager.h"
+#include "game/rules/BoardWake.h"
 #include "game/rules/CardGroup.h"
 #include "game/rules/Defines.h"
 
@@ -19,16 +20,24 @@ namespace {
 const Tamri::StaticReset kResetPlayBoard("PlayBoard", &PlayBoard::ResetStatics, Tamri::StaticReset::Stage::GameFlow);
 } // namespace
 
-// Runs a nested routine of the hand `gen` one step per frame, and ends early, without stepping it
-// again, as soon as that hand is over (a new hand, a reset, the board destroyed). The caller
-// checks Alive(gen) after it and returns when the hand is over.
-engine::Routine PlayBoard::CoInHand(uint64_t gen, engine::Routine inner) {
-    while (inner.MoveNext()) {
-        if (!Alive(gen)) co_return;
-        co_yield nullptr;
-        if (!Alive(gen)) co_return;
+// Runs a nested routine of the hand `gen` one step per frame inside the calling routine, and
+// ends early, without stepping it again, as soon as that hand is over (a new hand, a reset, the
+// board destroyed). The caller checks Alive(gen) after it and returns when the hand is over. A
+// macro rather than a wrapping routine, so that the many nested steps that end at once (instant
+// moves) cost no routine of their own.
+#define PELMORA_RUN_IN_HAND(gen, inner)                                              \
+    for (engine::Routine inHandStep_ = (inner); inHandStep_.MoveNext() && Alive(gen);) { \
+        co_yield nullptr;                                                              \
+        if (!Alive(gen)) break;                                                        \
     }
-}
+
+// Waits `seconds` of game time inside the calling routine, as the engine's wait does, and ends
+// early once the hand is over (the caller checks Alive(gen) after it).
+#define PELMORA_WAIT_IN_HAND(gen, seconds)                                                               \
+    for (const double waitEnd_ = engine::Time::time() + (seconds); engine::Time::time() < waitEnd_ && Alive(gen);) { \
+        co_yield engine::WakeAt{waitEnd_, false};                                                        \
+        if (!Alive(gen)) break;                                                                          \
+    }
 
 namespace {
 
@@ -147,6 +156,7 @@ void PlayBoard::ResetStatics() {
     currentSpeed = {};
     s_bSpeedLoaded = false;
     shuffleOverride = nullptr;
+    s_wakeCardChoice.Reset();
     onStartPlay.DeleteAll();
     onPlayScreenEffects.DeleteAll();
     onAskCardChoice.DeleteAll();
@@ -286,7 +296,7 @@ void PlayBoard::StartPlay(bool bNagari, int iSuperBet) {
     s_iSuperBet.Value(std::max(1, iSuperBet));
     s_iLastWinScore = 0;
     m_bWaitingTurn = false;
-    engine::RoutineWakes::Signal();
+    m_wakeTurn.Notify();
     m_bWaitingConfirm = false;
     m_bWaitingScreenEffects = false;
     s_bWaitingCardChoice = false;
@@ -364,18 +374,16 @@ engine::Routine PlayBoard::CoDistributeCard(uint64_t gen) {
     int guard = 0;
     while (human && human->cardCount() < Defines::Card::Count::MAX_CARD_IN_HAND) {
         const int before = human->cardCount();
-        for (auto run = CoInHand(gen, CoDistributeRound(gen, order, m_iStartDeliverAmount)); run.MoveNext();)
-            co_yield nullptr;
+        PELMORA_RUN_IN_HAND(gen, CoDistributeRound(gen, order, m_iStartDeliverAmount));
         if (!Alive(gen)) co_return;
         // An empty draw pile gives nothing more.
         if (human->cardCount() == before && ++guard > 2) break;
     }
-    for (auto run = CoInHand(gen, CoOpenStartCard(gen)); run.MoveNext();) co_yield nullptr;
+    PELMORA_RUN_IN_HAND(gen, CoOpenStartCard(gen));
     if (!Alive(gen)) co_return;
-    for (auto run = CoInHand(gen, CoMergeCard(gen, m_bPlayerFirst ? m_player.m_deck : m_enemy.m_deck)); run.MoveNext();)
-        co_yield nullptr;
+    PELMORA_RUN_IN_HAND(gen, CoMergeCard(gen, m_bPlayerFirst ? m_player.m_deck : m_enemy.m_deck));
     if (!Alive(gen)) co_return;
-    for (auto run = CoInHand(gen, engine::WaitForSeconds(speed().cardOpenChecking)); run.MoveNext();) co_yield nullptr;
+    PELMORA_WAIT_IN_HAND(gen, speed().cardOpenChecking);
     if (!Alive(gen)) co_return;
     if (UserHand* h = human.get()) h->SortCards();
     StartRound();
@@ -384,7 +392,7 @@ engine::Routine PlayBoard::CoDistributeCard(uint64_t gen) {
 engine::Routine PlayBoard::CoDistributeRound(uint64_t gen, std::vector<UserHand*> order, int amount) {
     std::vector<engine::Ref<UserHand>> hands(order.begin(), order.end());
     for (auto& h : hands) {
-        for (auto run = CoInHand(gen, CoDistributeToUser(gen, h, amount)); run.MoveNext();) co_yield nullptr;
+        PELMORA_RUN_IN_HAND(gen, CoDistributeToUser(gen, h, amount));
     }
     if (!Alive(gen)) co_return;
 }
@@ -397,9 +405,10 @@ engine::Routine PlayBoard::CoDistributeToUser(uint64_t gen, engine::Ref<UserHand
         if (!card) continue;
         hand->RecieveCard(card.get(), speed().cardMoveDuration);
         while (hand && card && !hand->IsInHand(card.get())) {
-            co_yield nullptr;
+            co_yield hand->wakeOnCard().WaitYield();   // the hand signals when it takes the card
             if (!Alive(gen)) co_return;
         }
+        if (Card::instantMotion) continue;   // no move to watch: the next card at once
         co_yield nullptr;
         if (!Alive(gen)) co_return;
     }
@@ -412,9 +421,9 @@ engine::Routine PlayBoard::CoOpenStartCard(uint64_t gen) {
         CardRef card(PopCard());
         if (!card) continue;
         card->isOpened(true);
-        for (auto run = CoInHand(gen, pile->CoSetCard(card.get(), speed().cardMoveDuration, false, [card] {
+        PELMORA_RUN_IN_HAND(gen, pile->CoSetCard(card.get(), speed().cardMoveDuration, false, [card] {
             if (card) card->PlayMoveSound();
-        })); run.MoveNext();) co_yield nullptr;
+        }));
         if (!Alive(gen)) co_return;
     }
 }
@@ -434,8 +443,7 @@ engine::Routine PlayBoard::CoMergeCard(uint64_t gen, engine::Ref<UserDeck> userD
         while (first && first->isBonusPee()) {
             pile->UnsetCard(first.get(), &transform());
             if (userDeck) {
-                for (auto run = CoInHand(gen, userDeck->CoRecvCard(first.get(), speed().cardMoveSlowDuration)); run.MoveNext();)
-                    co_yield nullptr;
+                PELMORA_RUN_IN_HAND(gen, userDeck->CoRecvCard(first.get(), speed().cardMoveSlowDuration));
             }
             if (!Alive(gen)) co_return;
             CardRef repl(PopCard());
@@ -446,13 +454,11 @@ engine::Routine PlayBoard::CoMergeCard(uint64_t gen, engine::Ref<UserDeck> userD
             target = GetSpace(repl->number(), false);
             repl->isOpened(true);
             if (CardDeck* deck = m_cardDeck.get()) {
-                for (auto run = CoInHand(gen, CoOpenCard(gen, repl, deck->openTransform(), speed().cardMoveFastDuration, speed().cardOpenChecking, 1.f)); run.MoveNext();)
-                    co_yield nullptr;
+                PELMORA_RUN_IN_HAND(gen, CoOpenCard(gen, repl, deck->openTransform(), speed().cardMoveFastDuration, speed().cardOpenChecking, 1.f));
             }
             if (!Alive(gen)) co_return;
             if (pile) {
-                for (auto run = CoInHand(gen, pile->CoSetCard(repl.get(), speed().cardMoveSlowDuration, false, moveSound(repl))); run.MoveNext();)
-                    co_yield nullptr;
+                PELMORA_RUN_IN_HAND(gen, pile->CoSetCard(repl.get(), speed().cardMoveSlowDuration, false, moveSound(repl)));
             }
             if (!Alive(gen)) co_return;
             first = repl;
@@ -461,8 +467,7 @@ engine::Routine PlayBoard::CoMergeCard(uint64_t gen, engine::Ref<UserDeck> userD
         if (!target) target = GetSpace(first->number(), false);
         if (target && target.get() != pile.get()) {
             pile->UnsetCard(first.get(), &transform());
-            for (auto run = CoInHand(gen, target->CoSetCard(first.get(), speed().cardMoveSlowDuration, false, moveSound(first))); run.MoveNext();)
-                co_yield nullptr;
+            PELMORA_RUN_IN_HAND(gen, target->CoSetCard(first.get(), speed().cardMoveSlowDuration, false, moveSound(first)));
             if (!Alive(gen)) co_return;
             if (target && !target->isShit() && target->cardNoCount() > 2) target->SetShit(nullptr);
         }
@@ -472,8 +477,7 @@ engine::Routine PlayBoard::CoMergeCard(uint64_t gen, engine::Ref<UserDeck> userD
         if (!pile || !pile->isTemporarySpace() || pile->isEmpty()) continue;
         engine::Ref<CardOpenSpace> to(GetEmtpySpace(false));
         if (!to) break;
-        for (auto run = CoInHand(gen, to->CoMoveSpace(pile.get(), speed().cardMoveSlowDuration)); run.MoveNext();)
-            co_yield nullptr;
+        PELMORA_RUN_IN_HAND(gen, to->CoMoveSpace(pile.get(), speed().cardMoveSlowDuration));
         if (!Alive(gen)) co_return;
     }
 }
@@ -560,7 +564,10 @@ void PlayBoard::ThrowCard(Card* card) {
     StartRoutine(CoThrowTurn(m_iHandSerial, s_currentPlayer.m_deck, CardRef(card)));
 }
 
-void PlayBoard::OnFinishedScreenEffects() { m_bWaitingScreenEffects = false; }
+void PlayBoard::OnFinishedScreenEffects() {
+    m_bWaitingScreenEffects = false;
+    m_wakeScreenEffects.Notify();
+}
 
 engine::Routine PlayBoard::CoScreenEffects(uint64_t gen) {
     m_bWaitingScreenEffects = true;
@@ -570,27 +577,27 @@ engine::Routine PlayBoard::CoScreenEffects(uint64_t gen) {
     }
     onPlayScreenEffects.Call(Guard(&PlayBoard::OnFinishedScreenEffects));
     while (m_bWaitingScreenEffects) {
-        co_yield nullptr;
+        co_yield m_wakeScreenEffects.WaitYield();   // OnFinishedScreenEffects signals
         if (!Alive(gen)) co_return;
     }
 }
 
 engine::Routine PlayBoard::CoWaitThrow(uint64_t gen) {
     while (m_bWaitingTurn) {
-        co_yield engine::WakeOnSignal{};   // the throw turn signals when it clears the flag
+        co_yield m_wakeTurn.WaitYield();   // the throw turn signals when it clears the flag
         if (!Alive(gen)) co_return;
     }
     if (isFinishPlay()) co_return;
     engine::Ref<UserDeck> mover = s_currentPlayer.m_deck;
-    for (auto run = CoInHand(gen, CoMergeCard(gen, mover)); run.MoveNext();) co_yield nullptr;
+    PELMORA_RUN_IN_HAND(gen, CoMergeCard(gen, mover));
     if (!Alive(gen)) co_return;
-    for (auto run = CoInHand(gen, CoScreenEffects(gen)); run.MoveNext();) co_yield nullptr;
+    PELMORA_RUN_IN_HAND(gen, CoScreenEffects(gen));
     if (!Alive(gen)) co_return;
-    for (auto run = CoInHand(gen, CoCheckGoStop(gen, mover)); run.MoveNext();) co_yield nullptr;
+    PELMORA_RUN_IN_HAND(gen, CoCheckGoStop(gen, mover));
     if (!Alive(gen)) co_return;
-    for (auto run = CoInHand(gen, CoScreenEffects(gen)); run.MoveNext();) co_yield nullptr;
+    PELMORA_RUN_IN_HAND(gen, CoScreenEffects(gen));
     if (!Alive(gen)) co_return;
-    for (auto run = CoInHand(gen, engine::WaitForSeconds(speed().turnEndDelay)); run.MoveNext();) co_yield nullptr;
+    PELMORA_WAIT_IN_HAND(gen, speed().turnEndDelay);
     if (!Alive(gen)) co_return;
     PlayManager::ReqNextTurn();
 }
@@ -621,10 +628,9 @@ engine::Routine PlayBoard::CoOpenCard(uint64_t gen, CardRef card, engine::Transf
                                       float checkDuration, float openSpeed) {
     if (!card) co_return;
     SetTimeScale(openSpeed);
-    for (auto run = CoInHand(gen, card->CoThrowFor(destination, Defines::Card::Size::TYPE::XX_LARGE, openDuration)); run.MoveNext();)
-        co_yield nullptr;
+    PELMORA_RUN_IN_HAND(gen, card->CoThrowFor(destination, Defines::Card::Size::TYPE::XX_LARGE, openDuration));
     if (!Alive(gen)) co_return;
-    for (auto run = CoInHand(gen, engine::WaitForSeconds(checkDuration)); run.MoveNext();) co_yield nullptr;
+    PELMORA_WAIT_IN_HAND(gen, checkDuration);
     if (!Alive(gen)) co_return;
     SetTimeScale(1.f);
 }
@@ -632,23 +638,21 @@ engine::Routine PlayBoard::CoOpenCard(uint64_t gen, CardRef card, engine::Transf
 engine::Routine PlayBoard::CoThrowCard(uint64_t gen, CardRef card, engine::Ref<CardOpenSpace> pile, float openDuration,
                                        float landDuration, bool slow) {
     if (!card || !pile) co_return;
-    for (auto run = CoInHand(gen, pile->CoThrowCard(card.get(), openDuration, [pile] {
+    PELMORA_RUN_IN_HAND(gen, pile->CoThrowCard(card.get(), openDuration, [pile] {
         if (pile) pile->PlayHitSound();
-    }, slow ? Defines::Time::LAST_CARD_SLOW_RATIO : 1.f)); run.MoveNext();) co_yield nullptr;
+    }, slow ? Defines::Time::LAST_CARD_SLOW_RATIO : 1.f));
     if (!Alive(gen)) co_return;
-    for (auto run = CoInHand(gen, CoPlayCardEffect(card, CardEffectType::LANDING, landDuration)); run.MoveNext();)
-        co_yield nullptr;
+    PELMORA_RUN_IN_HAND(gen, CoPlayCardEffect(card, CardEffectType::LANDING, landDuration));
     if (!Alive(gen)) co_return;
 }
 
 engine::Routine PlayBoard::CoSetCard(uint64_t gen, CardRef card, engine::Ref<CardOpenSpace> pile, float duration, float landDuration) {
     if (!card || !pile) co_return;
-    for (auto run = CoInHand(gen, pile->CoSetCard(card.get(), duration, true, [pile] {
+    PELMORA_RUN_IN_HAND(gen, pile->CoSetCard(card.get(), duration, true, [pile] {
         if (pile) pile->PlayHitSound();
-    })); run.MoveNext();) co_yield nullptr;
+    }));
     if (!Alive(gen)) co_return;
-    for (auto run = CoInHand(gen, CoPlayCardEffect(card, CardEffectType::LANDING, landDuration)); run.MoveNext();)
-        co_yield nullptr;
+    PELMORA_RUN_IN_HAND(gen, CoPlayCardEffect(card, CardEffectType::LANDING, landDuration));
     if (!Alive(gen)) co_return;
 }
 
@@ -676,27 +680,24 @@ engine::Routine PlayBoard::CoThrowTurn(uint64_t gen, engine::Ref<UserDeck> area,
             card->isOpened(true);
             hand->ThrowCard(card.get(), &transform());
             if (CardDeck* deck = m_cardDeck.get()) {
-                for (auto run = CoInHand(gen, CoOpenCard(gen, card, deck->openTransform(), speed().cardMoveDuration, speed().cardOpenChecking, 1.f)); run.MoveNext();)
-                    co_yield nullptr;
+                PELMORA_RUN_IN_HAND(gen, CoOpenCard(gen, card, deck->openTransform(), speed().cardMoveDuration, speed().cardOpenChecking, 1.f));
             }
             if (!Alive(gen)) co_return;
-            for (auto run = CoInHand(gen, area->CoRecvCard(card.get(), speed().cardMoveSlowDuration)); run.MoveNext();)
-                co_yield nullptr;
+            PELMORA_RUN_IN_HAND(gen, area->CoRecvCard(card.get(), speed().cardMoveSlowDuration));
             if (!Alive(gen)) co_return;
             CardRef repl(PopCard());
             if (repl && hand) {
                 hand->RecieveCard(repl.get(), speed().cardMoveSlowDuration);
                 while (hand && repl && !hand->IsInHand(repl.get())) {
-                    co_yield nullptr;
+                    co_yield hand->wakeOnCard().WaitYield();   // the hand signals when it takes the card
                     if (!Alive(gen)) co_return;
                 }
             }
             if (PlayManager::stealOnBonusPee().Value()) {
-                for (auto run = CoInHand(gen, CoStealPee(gen, area, 1)); run.MoveNext();) co_yield nullptr;
+                PELMORA_RUN_IN_HAND(gen, CoStealPee(gen, area, 1));
             }
             if (!Alive(gen)) co_return;
-            for (auto run = CoInHand(gen, engine::WaitForSeconds(speed().cardOpenChecking)); run.MoveNext();)
-                co_yield nullptr;
+            PELMORA_WAIT_IN_HAND(gen, speed().cardOpenChecking);
             if (!Alive(gen)) co_return;
             PlayManager::ReqProcessTurn();
             co_return;
@@ -715,8 +716,7 @@ engine::Routine PlayBoard::CoThrowTurn(uint64_t gen, engine::Ref<UserDeck> area,
                             if (!other || other.get() == card.get()) continue;
                             other->isOpened(true);
                             hand->ThrowCard(other.get(), &transform());
-                            for (auto run = CoInHand(gen, CoThrowCard(gen, other, thrownPile, check, 0.f, false)); run.MoveNext();)
-                                co_yield nullptr;
+                            PELMORA_RUN_IN_HAND(gen, CoThrowCard(gen, other, thrownPile, check, 0.f, false));
                             if (!Alive(gen)) co_return;
                             check = 0.f;
                             if (hand) hand->AddCard(PopBombCard());
@@ -728,12 +728,10 @@ engine::Routine PlayBoard::CoThrowTurn(uint64_t gen, engine::Ref<UserDeck> area,
                 card->isOpened(true);
                 hand->ThrowCard(card.get(), &transform());
                 const bool slow = hand->cardCount() == 0 && human;
-                for (auto run = CoInHand(gen, CoThrowCard(gen, card, thrownPile, check, speed().cardLandChecking, slow)); run.MoveNext();)
-                    co_yield nullptr;
+                PELMORA_RUN_IN_HAND(gen, CoThrowCard(gen, card, thrownPile, check, speed().cardLandChecking, slow));
                 if (!Alive(gen)) co_return;
                 if (thrownPile && area && thrownPile->IsSelfShit(area.get())) {
-                    for (auto run = CoInHand(gen, CoPlayCardEffect(card, CardEffectType::GET_SELF_SHIT, speed().cardEffectDuration)); run.MoveNext();)
-                        co_yield nullptr;
+                    PELMORA_RUN_IN_HAND(gen, CoPlayCardEffect(card, CardEffectType::GET_SELF_SHIT, speed().cardEffectDuration));
                 }
                 if (!Alive(gen)) co_return;
             }
@@ -747,42 +745,37 @@ engine::Routine PlayBoard::CoThrowTurn(uint64_t gen, engine::Ref<UserDeck> area,
         flip->isOpened(true);
         if (CardDeck* deck = m_cardDeck.get()) {
             const bool last = hand && hand->cardCount() == 0 && human;
-            for (auto run = CoInHand(gen, CoOpenCard(gen, flip, deck->openTransform(), speed().cardMoveDuration, speed().cardOpenChecking,
-                                   last ? Defines::Time::LAST_CARD_SLOW_RATIO : 1.f)); run.MoveNext();)
-                                           co_yield nullptr;
+            PELMORA_RUN_IN_HAND(gen, CoOpenCard(gen, flip, deck->openTransform(), speed().cardMoveDuration, speed().cardOpenChecking,
+                                   last ? Defines::Time::LAST_CARD_SLOW_RATIO : 1.f));
             if (!Alive(gen)) co_return;
         }
         if (flip->isBonusPee()) {
             if (thrownPile) {
-                for (auto run = CoInHand(gen, CoSetCard(gen, flip, thrownPile, speed().cardMoveFastDuration, speed().cardLandChecking)); run.MoveNext();)
-                    co_yield nullptr;
+                PELMORA_RUN_IN_HAND(gen, CoSetCard(gen, flip, thrownPile, speed().cardMoveFastDuration, speed().cardLandChecking));
                 if (!Alive(gen)) co_return;
                 if (thrownPile && PlayManager::stealOnBonusPee().Value()) thrownPile->SetShit(nullptr);
             } else {
-                for (auto run = CoInHand(gen, area->CoRecvCard(flip.get(), speed().cardMoveSlowDuration)); run.MoveNext();)
-                    co_yield nullptr;
+                PELMORA_RUN_IN_HAND(gen, area->CoRecvCard(flip.get(), speed().cardMoveSlowDuration));
                 if (!Alive(gen)) co_return;
                 if (PlayManager::stealOnBonusPee().Value()) {
-                    for (auto run = CoInHand(gen, CoStealPee(gen, area, 1)); run.MoveNext();) co_yield nullptr;
+                    PELMORA_RUN_IN_HAND(gen, CoStealPee(gen, area, 1));
                 }
                 if (!Alive(gen)) co_return;
             }
             continue;
         }
         engine::Ref<CardOpenSpace> pile(GetSpace(flip->number(), true));
-        for (auto run = CoInHand(gen, CoSetCard(gen, flip, pile, speed().cardMoveFastDuration, speed().cardLandChecking)); run.MoveNext();)
-            co_yield nullptr;
+        PELMORA_RUN_IN_HAND(gen, CoSetCard(gen, flip, pile, speed().cardMoveFastDuration, speed().cardLandChecking));
         if (!Alive(gen)) co_return;
-        for (auto run = CoInHand(gen, CoProcessKissDoubleShit(gen, area, flip, &thrown)); run.MoveNext();)
-            co_yield nullptr;
+        PELMORA_RUN_IN_HAND(gen, CoProcessKissDoubleShit(gen, area, flip, &thrown));
         if (!Alive(gen)) co_return;
         break;
     }
 
-    for (auto run = CoInHand(gen, CoTakeCards(gen, area, thrown)); run.MoveNext();) co_yield nullptr;
+    PELMORA_RUN_IN_HAND(gen, CoTakeCards(gen, area, thrown));
     if (!Alive(gen)) co_return;
     m_bWaitingTurn = false;
-    engine::RoutineWakes::Signal();
+    m_wakeTurn.Notify();
 }
 
 // ---------------------------------------------------------------- kiss, double, ppeok and takes
@@ -796,8 +789,7 @@ engine::Routine PlayBoard::CoProcessKissDoubleShit(uint64_t gen, engine::Ref<Use
     if (it == thrown->end()) {
         thrown->push_back(card);
         if (pile && area && pile->IsSelfShit(area.get())) {
-            for (auto run = CoInHand(gen, CoPlayCardEffect(card, CardEffectType::GET_SELF_SHIT, speed().cardEffectDuration)); run.MoveNext();)
-                co_yield nullptr;
+            PELMORA_RUN_IN_HAND(gen, CoPlayCardEffect(card, CardEffectType::GET_SELF_SHIT, speed().cardEffectDuration));
             if (!Alive(gen)) co_return;
             co_return;
         }
@@ -805,16 +797,14 @@ engine::Routine PlayBoard::CoProcessKissDoubleShit(uint64_t gen, engine::Ref<Use
         switch (pile->cardNoCount()) {
         case 4:
             if (PlayManager::stealOnDouble().Value()) pile->SetShit(nullptr);
-            for (auto run = CoInHand(gen, CoPlayCardEffect(card, CardEffectType::DOUBLE, speed().cardEffectDuration)); run.MoveNext();)
-                co_yield nullptr;
+            PELMORA_RUN_IN_HAND(gen, CoPlayCardEffect(card, CardEffectType::DOUBLE, speed().cardEffectDuration));
             if (!Alive(gen)) co_return;
             co_return;
         case 3: {
             pile->SetShit(area.get());
             thrown->erase(it);
             if (area) ++area->shitCount();
-            for (auto run = CoInHand(gen, CoPlayCardEffect(card, CardEffectType::SHIT, speed().cardEffectDuration)); run.MoveNext();)
-                co_yield nullptr;
+            PELMORA_RUN_IN_HAND(gen, CoPlayCardEffect(card, CardEffectType::SHIT, speed().cardEffectDuration));
             if (!Alive(gen)) co_return;
             if (m_iRoundNo == 1) {
                 m_bWaitingConfirm = true;
@@ -825,28 +815,27 @@ engine::Routine PlayBoard::CoProcessKissDoubleShit(uint64_t gen, engine::Ref<Use
             }
             if (!Alive(gen)) co_return;
             while (m_bWaitingConfirm) {
-                co_yield nullptr;
+                co_yield m_wakeConfirm.WaitYield();   // the confirmation signals
                 if (!Alive(gen)) co_return;
             }
             co_return;
         }
         case 2:
             if (PlayManager::stealOnKiss().Value()) pile->SetShit(nullptr);
-            for (auto run = CoInHand(gen, CoPlayCardEffect(card, CardEffectType::KISS, speed().cardEffectDuration)); run.MoveNext();)
-                co_yield nullptr;
+            PELMORA_RUN_IN_HAND(gen, CoPlayCardEffect(card, CardEffectType::KISS, speed().cardEffectDuration));
             if (!Alive(gen)) co_return;
             co_return;
         default: break;
         }
     }
-    for (auto run = CoInHand(gen, engine::WaitForSeconds(speed().cardLandChecking)); run.MoveNext();) co_yield nullptr;
+    PELMORA_WAIT_IN_HAND(gen, speed().cardLandChecking);
     if (!Alive(gen)) co_return;
 }
 
 engine::Routine PlayBoard::CoTakeCards(uint64_t gen, engine::Ref<UserDeck> area, CardList thrown) {
     if (thrown.empty()) co_return;
     for (CardRef c : thrown) {
-        for (auto run = CoInHand(gen, CoTakeCard(gen, area, c)); run.MoveNext();) co_yield nullptr;
+        PELMORA_RUN_IN_HAND(gen, CoTakeCard(gen, area, c));
     }
     if (!Alive(gen)) co_return;
     if (!area) co_return;
@@ -855,11 +844,10 @@ engine::Routine PlayBoard::CoTakeCards(uint64_t gen, engine::Ref<UserDeck> area,
         onCleanBoard.Call();
         if (!Alive(gen)) co_return;
         if (PlayManager::stealOnClean().Value()) {
-            for (auto run = CoInHand(gen, CoStealPee(gen, area, 1)); run.MoveNext();) co_yield nullptr;
+            PELMORA_RUN_IN_HAND(gen, CoStealPee(gen, area, 1));
         }
         if (!Alive(gen)) co_return;
-        for (auto run = CoInHand(gen, engine::WaitForSeconds(speed().cardLandChecking)); run.MoveNext();)
-            co_yield nullptr;
+        PELMORA_WAIT_IN_HAND(gen, speed().cardLandChecking);
         if (!Alive(gen)) co_return;
     }
 }
@@ -875,7 +863,7 @@ engine::Routine PlayBoard::CoReceiveCards(uint64_t gen, engine::Ref<UserDeck> ar
         const double start = engine::Time::time();
         const double wait = speed().cardMoveDuration;
         while (engine::Time::time() - start < wait) {
-            co_yield nullptr;
+            co_yield engine::WakeAt{start + wait, false};
             if (!Alive(gen)) co_return;
             StepAll(moves);
         }
@@ -892,7 +880,7 @@ engine::Routine PlayBoard::CoTakeCard(uint64_t gen, engine::Ref<UserDeck> area, 
     if (!pile) co_return;
     ProcessCardChoice(card.get(), &pile->cards());
     while (s_bWaitingCardChoice) {
-        co_yield nullptr;
+        co_yield s_wakeCardChoice.WaitYield();   // the choice signals when it is made
         if (!Alive(gen)) co_return;
     }
     if (s_lstCardsToTake.empty()) co_return;
@@ -903,7 +891,7 @@ engine::Routine PlayBoard::CoTakeCard(uint64_t gen, engine::Ref<UserDeck> area, 
         else PlayManager::ReqSelectCardType(c.get());
         if (!Alive(gen)) co_return;
         while (c && c->isTypeSelecting()) {
-            co_yield nullptr;
+            co_yield c->wakeOnType().WaitYield();   // the card signals when its type is set
             if (!Alive(gen)) co_return;
         }
     }
@@ -914,15 +902,15 @@ engine::Routine PlayBoard::CoTakeCard(uint64_t gen, engine::Ref<UserDeck> area, 
         pile->UnsetCard(c.get(), &transform());
         moving.push_back(c);
     }
-    for (auto run = CoInHand(gen, CoReceiveCards(gen, area, moving)); run.MoveNext();) co_yield nullptr;
+    PELMORA_RUN_IN_HAND(gen, CoReceiveCards(gen, area, moving));
     if (!Alive(gen)) co_return;
     if (pile && pile->isShit()) {
         const int score = pile->GetShitScore(area.get());
-        for (auto run = CoInHand(gen, CoStealPee(gen, area, score)); run.MoveNext();) co_yield nullptr;
+        PELMORA_RUN_IN_HAND(gen, CoStealPee(gen, area, score));
         if (!Alive(gen)) co_return;
         if (pile) pile->ClearShit();
     }
-    co_yield nullptr;
+    if (!Card::instantMotion) co_yield nullptr;
 }
 
 engine::Routine PlayBoard::CoStealPee(uint64_t gen, engine::Ref<UserDeck> area, int value) {
@@ -934,7 +922,7 @@ engine::Routine PlayBoard::CoStealPee(uint64_t gen, engine::Ref<UserDeck> area, 
     CardList stolen = CardExtension::GetPeeCard(&group->cards(), value);
     for (CardRef c : stolen)
         if (c) group->UnsetCard(c.get(), &transform());
-    for (auto run = CoInHand(gen, CoReceiveCards(gen, area, stolen)); run.MoveNext();) co_yield nullptr;
+    PELMORA_RUN_IN_HAND(gen, CoReceiveCards(gen, area, stolen));
     if (!Alive(gen)) co_return;
 }
 
@@ -946,11 +934,14 @@ void PlayBoard::ClearSelectCard() {
 void PlayBoard::OnSelectCards(const CardList* cards) {
     if (cards) s_lstCardsToTake = *cards;
     s_bWaitingCardChoice = false;
+    s_wakeCardChoice.Notify();
 }
 
 void PlayBoard::OnSelectCard(Card* card, bool bFinish) {
     if (card) s_lstCardsToTake.emplace_back(card);
-    if (bFinish) s_bWaitingCardChoice = false;
+    if (!bFinish) return;
+    s_bWaitingCardChoice = false;
+    s_wakeCardChoice.Notify();
 }
 
 void PlayBoard::ProcessCardChoice(Card* card, const CardList* pileCards) {
@@ -982,6 +973,7 @@ void PlayBoard::ProcessCardChoice(Card* card, const CardList* pileCards) {
                 }
             } else {
                 s_bWaitingCardChoice = false;
+                s_wakeCardChoice.Notify();
             }
             return;
         }
@@ -1014,7 +1006,7 @@ engine::Routine PlayBoard::CoCheckGoStop(uint64_t gen, engine::Ref<UserDeck> are
         if (!Alive(gen)) co_return;
     }
     while (area && area->isWaitGoStop()) {
-        co_yield nullptr;
+        co_yield area->wakeOnGo().WaitYield();   // the deck signals when it plays on
         if (!Alive(gen)) co_return;
     }
 }
@@ -1034,7 +1026,7 @@ engine::Routine PlayBoard::CoYellStop(uint64_t gen) {
     }
     onPlayScreenEffects.Call(Guard(&PlayBoard::OnFinishedScreenEffects));
     while (m_bWaitingScreenEffects) {
-        co_yield nullptr;
+        co_yield m_wakeScreenEffects.WaitYield();   // OnFinishedScreenEffects signals
         if (!Alive(gen)) co_return;
     }
     PlayManager::ReqStopPlay(true);
@@ -1043,7 +1035,7 @@ engine::Routine PlayBoard::CoYellStop(uint64_t gen) {
 void PlayBoard::StopPlayerWin(const ResultInfo& resultInfo, bool bCallResult) {
     s_iLastWinScore = resultInfo.totalScore();
     m_bWaitingTurn = false;
-    engine::RoutineWakes::Signal();
+    m_wakeTurn.Notify();
     currentStatus.value(STATUS::WIN);
     m_bPlayerFirst = true;
     SetAutoPlay(false);
@@ -1052,7 +1044,7 @@ void PlayBoard::StopPlayerWin(const ResultInfo& resultInfo, bool bCallResult) {
 
 void PlayBoard::StopPlayerLose(const ResultInfo& resultInfo, bool bCallResult) {
     m_bWaitingTurn = false;
-    engine::RoutineWakes::Signal();
+    m_wakeTurn.Notify();
     currentStatus.value(STATUS::LOSE);
     m_bPlayerFirst = false;
     SetAutoPlay(false);
@@ -1110,7 +1102,7 @@ engine::Routine PlayBoard::CoKeepGoChongtong(uint64_t gen) {
         CardList cards = pile->cards();
         for (CardRef c : cards)
             if (c) pile->UnsetCard(c.get(), &transform());
-        for (auto run = CoInHand(gen, CoReceiveCards(gen, area, cards)); run.MoveNext();) co_yield nullptr;
+        PELMORA_RUN_IN_HAND(gen, CoReceiveCards(gen, area, cards));
         if (!Alive(gen)) co_return;
     }
     PlayManager::ReqNextTurn();
@@ -1145,10 +1137,14 @@ void PlayBoard::ThreeShit(int64_t money) {
     onThreeShit.Call(money, Guard(&PlayBoard::OnConfirmThreeShit));
 }
 
-void PlayBoard::OnConfirmFirstShit() { m_bWaitingConfirm = false; }
+void PlayBoard::OnConfirmFirstShit() {
+    m_bWaitingConfirm = false;
+    m_wakeConfirm.Notify();
+}
 
 void PlayBoard::OnConfirmThreeShit() {
     m_bWaitingConfirm = false;
+    m_wakeConfirm.Notify();
     PlayManager::ReqFinishGame();
 }
 

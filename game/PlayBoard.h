@@ -24,6 +24,7 @@
 #include "framework/StaticMonoBehaviour.h"
 #include "game/PlaySpeed.h"
 #include "game/rules/Card.h"
+#include "game/rules/BoardWake.h"
 #include "game/rules/CardDeck.h"
 #include "game/rules/CardOpenSpace.h"
 #include "game/rules/Combination.h"
@@ -79,6 +80,7 @@ public:
     static inline EventValue<bool> isSeeThroughEnemyCards{false};
     static inline bool s_bWaitingCardChoice = false;
     static inline CardList s_lstCardsToTake;
+    static inline BoardWake s_wakeCardChoice;   // wakes the take's wait for the card choice
     static inline Tamri::ObEncBool s_bAutoPlay{false};
     static constexpr const char* PREFS_KEY_PLAY_SPEED = "PREFS_KEY_PLAY_SPEED";
     static inline PlaySpeed currentSpeed{};
@@ -231,7 +233,6 @@ private:
     void StartTurn(CardPlayer& player);
     void StopHandRoutines();
     bool Alive(uint64_t serial) const { return m_iHandSerial == serial && !isDestroying(); }
-    engine::Routine CoInHand(uint64_t gen, engine::Routine inner);
     // A callback that runs `f` only while the board and the hand it was made for exist.
     EventOn<> Guard(void (PlayBoard::*f)());
 
@@ -268,6 +269,8 @@ private:
     bool m_bShakeAccepted = false;
     bool m_bSubscribed = false;
     uint64_t m_iHandSerial = 0;
+    // Wake the routines that wait for the throw turn, the screen effects and a confirmation.
+    BoardWake m_wakeTurn, m_wakeScreenEffects, m_wakeConfirm;
 };
 
 } // namespace Pelmora

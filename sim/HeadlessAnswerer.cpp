@@ -93,7 +93,8 @@ void HeadlessAnswerer::OnStartPlay() {
 }
 
 void HeadlessAnswerer::OnPlayScreenEffects(On<> done) {
-    Later([done] { done.Invoke(); });
+    // Without a screen there is nothing to play: the effects are over at once.
+    done.Invoke();
 }
 
 void HeadlessAnswerer::OnAskCardChoice(CardList candidates) {

@@ -3,7 +3,8 @@
 // to every question the board and the flow ask and answers each on a later frame, exactly once,
 // as a player could — the human's go/stop by the computer's own rule, card choices and card
 // types by the computer's choice, confirmations at once, results with their OK. Each answer can
-// be scripted by a test. The screens replace it event by event.
+// be scripted by a test. The screen effects, which have nothing to show, end at once. The
+// screens replace it event by event.
 #include <cstdint>
 #include <functional>
 #include <vector>

@@ -9,6 +9,7 @@
 #include "framework/Debug.h"
 #include "framework/StaticReset.h"
 #include "framework/TransformExtension.h"
+#include "game/rules/BoardWake.h"
 #include "game/rules/IPlayBoard.h"
 
 namespace Pelmora {
@@ -29,10 +30,27 @@ void Card::SetData(int number, TYPE type, int peeScore, std::string face) {
     m_szFace = std::move(face);
 }
 
+namespace {
+// "Card_" and the id with at least four digits, as printf's "Card_%04d" writes it (made for each
+// of the fifty cards of every hand, so without the formatter).
+std::string CardObjectName(int id) {
+    if (id < 0) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "Card_%04d", id);
+        return buf;
+    }
+    char digits[12];
+    int n = 0;
+    for (unsigned v = static_cast<unsigned>(id); v != 0 || n < 4; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
+    std::string name = "Card_";
+    while (n > 0) name.push_back(digits[--n]);
+    return name;
+}
+} // namespace
+
 Card* Card::Instantiate(const Card* prefab, engine::Transform* parent) {
     if (!prefab) return nullptr;
-    char name[32];
-    std::snprintf(name, sizeof name, "Card_%04d", prefab->ID());
+    const std::string name = CardObjectName(prefab->ID());
     engine::GameObject* go = parent ? engine::GameObject::Create(name, parent, true) : engine::GameObject::Create(name, true);
     if (!go) return nullptr;
     if (auto* from = prefab->rectTransform() ? prefab->rectTransform() : prefab->gameObject().rectTransform())
@@ -105,6 +123,7 @@ bool Card::CheckGroup() {
 
 void Card::SetType(TYPE newType) {
     m_bTypeSelecting = false;
+    m_wakeType.Notify();   // the board's wait for the choice goes on
     m_eType = newType;
 }
 
@@ -141,6 +160,7 @@ engine::Routine Card::CoSortOrder() {
 }
 
 void Card::UpdateGuideSortOrder() {
+    if (!m_uiGuide) return;   // nothing to order (a guide is only ever added before the card is dealt)
     if (isActiveAndEnabled() && !isDestroying()) {
         StartRoutine(CoSortOrder());
         return;
@@ -176,18 +196,12 @@ void CardBomb::OnClickCard() {
 
 // ---------------------------------------------------------------- motion
 
-void Card::StartMotion(Tamri::ManagedCoroutine& runner, const std::function<engine::Routine(float)>& tween,
-                       float duration, std::function<void()> onFinished) {
-    runner.StopCoroutine(this);   // the running motion of this kind ends, with its callback
-    if (!isActiveAndEnabled() || isDestroying()) {
-        // No frames run for this card: the motion completes now.
-        for (auto r = tween(0.f); r.MoveNext();) {}
-        if (onFinished) onFinished();
-        return;
-    }
+bool Card::EndsMotionAtOnce() const { return instantMotion || !isActiveAndEnabled() || isDestroying(); }
+
+void Card::StartMotion(Tamri::ManagedCoroutine& runner, engine::Routine tween, std::function<void()> onFinished) {
     Tamri::EventEx::On<> done;
     if (onFinished) done = Tamri::EventEx::On<>(std::move(onFinished));
-    runner.StartCoroutine(this, tween(instantMotion ? 0.f : duration), std::move(done));
+    runner.StartCoroutine(this, std::move(tween), std::move(done));
 }
 
 void Card::MoveFor(engine::Transform* destination, float duration, std::function<void()> onFinished) {
@@ -195,18 +209,30 @@ void Card::MoveFor(engine::Transform* destination, float duration, std::function
 }
 
 void Card::MoveFor(engine::Transform* destination, glm::vec3 offset, float duration, std::function<void()> onFinished) {
-    StartMotion(
-        m_coMove,
-        [this, destination, offset](float d) {
-            return Tamri::TransformExtension::CoMoveFor(&transform(), destination, d, offset);
-        },
-        duration, std::move(onFinished));
+    m_coMove.StopCoroutine(this);   // the running move ends, with its callback
+    if (EndsMotionAtOnce()) {
+        // The end state at once, as a tween of no duration sets it; a destination that is gone
+        // leaves the card where it is.
+        if (destination && engine::IsAlive(&destination->gameObject()) && engine::IsAlive(&gameObject()))
+            transform().SetPosition(destination->position() + offset);
+        if (onFinished) onFinished();
+        return;
+    }
+    // Its end signals whoever waits for the card to stop moving (CoThrowFor).
+    StartMotion(m_coMove, Tamri::TransformExtension::CoMoveFor(&transform(), destination, duration, offset),
+                [self = CardRef(this), onFinished = std::move(onFinished)] {
+                    if (Card* c = self.get()) c->m_wakeMove.Notify();
+                    if (onFinished) onFinished();
+                });
 }
 
 void Card::ScaleFor(float factor, float duration) {
-    StartMotion(
-        m_coScale, [this, factor](float d) { return Tamri::TransformExtension::CoScaleFor(&transform(), factor, d); },
-        duration, {});
+    m_coScale.StopCoroutine(this);
+    if (EndsMotionAtOnce()) {
+        if (engine::IsAlive(&gameObject())) transform().localScale = glm::vec3(factor);
+        return;
+    }
+    StartMotion(m_coScale, Tamri::TransformExtension::CoScaleFor(&transform(), factor, duration), {});
 }
 
 void Card::ScaleFor(SizeType size, float duration) {
@@ -215,9 +241,12 @@ void Card::ScaleFor(SizeType size, float duration) {
 }
 
 void Card::RotateFor(glm::vec3 euler, float duration) {
-    StartMotion(
-        m_coRotate, [this, euler](float d) { return Tamri::TransformExtension::CoRotateFor(&transform(), euler, d); },
-        duration, {});
+    m_coRotate.StopCoroutine(this);
+    if (EndsMotionAtOnce()) {
+        if (engine::IsAlive(&gameObject())) transform().SetLocalEulerAngles(euler);
+        return;
+    }
+    StartMotion(m_coRotate, Tamri::TransformExtension::CoRotateFor(&transform(), euler, duration), {});
 }
 
 void Card::ThrowFor(engine::Transform* destination, glm::vec3 offset, SizeType size, float duration,
@@ -232,13 +261,15 @@ engine::Routine Card::CoThrowFor(engine::Transform* destination, SizeType size, 
 
 engine::Routine Card::CoThrowFor(engine::Transform* destination, glm::vec3 offset, SizeType size, float duration,
                                  std::function<void()> onFinished) {
-    CardRef self(this);
     engine::Ref<engine::GameObject> dest(destination ? &destination->gameObject() : nullptr);
-    if (Card* c = self.get()) {
-        c->MoveFor(dest ? &dest->transform() : nullptr, offset, duration, std::move(onFinished));
-        c->ScaleFor(size, duration);
-    }
-    while (self && self->isMoving()) co_yield nullptr;
+    MoveFor(dest ? &dest->transform() : nullptr, offset, duration, std::move(onFinished));
+    ScaleFor(size, duration);
+    if (!isMoving()) return {};   // ended at once: nothing to wait for
+    return CoWaitMove(CardRef(this));
+}
+
+engine::Routine Card::CoWaitMove(CardRef self) {
+    while (self && self->isMoving()) co_yield self->m_wakeMove.WaitYield();   // the move's end signals
 }
 
 } // namespace Pelmora

@@ -15,6 +15,7 @@
 #include "engine/Routine.h"
 #include "engine/Transform.h"
 #include "framework/MonoCoroutine.h"
+#include "game/rules/BoardWake.h"
 #include "game/rules/Defines.h"
 #include "game/rules/GameEvents.h"
 
@@ -81,6 +82,8 @@ public:
     bool isAnimating() const;
     bool isSeeThrough() const { return m_bSeeThrough.value(); }
     CardGuide* guide() const;
+    // Wakes the board's wait for the type choice (isTypeSelecting) when the type is set.
+    BoardWake& wakeOnType() { return m_wakeType; }
 
     // ---- state changes ----
     void SeeThrough(bool on) { m_bSeeThrough.value(on); }
@@ -106,6 +109,8 @@ public:
     void RotateFor(glm::vec3 euler, float duration);
     void ThrowFor(engine::Transform* destination, glm::vec3 offset, SizeType size, float duration,
                   std::function<void()> onFinished = {});
+    // The throw (a move and a scale) begins inside the call; the routine waits until the move has
+    // ended and is empty when it ended at once.
     engine::Routine CoThrowFor(engine::Transform* destination, SizeType size, float duration,
                                std::function<void()> onFinished = {});
     engine::Routine CoThrowFor(engine::Transform* destination, glm::vec3 offset, SizeType size, float duration,
@@ -136,11 +141,13 @@ protected:
     void OnDestroyed() override;
 
 private:
-    // Ends the runner's motion (with its callback) and starts the tween made for the duration (0
-    // with instant motion) under it; a card that runs no frames completes the motion at once.
-    void StartMotion(Tamri::ManagedCoroutine& runner, const std::function<engine::Routine(float)>& tween,
-                     float duration, std::function<void()> onFinished);
+    // Whether a motion started now ends inside the call (instant motion, or a card that runs no
+    // frames): its end state is set and its callback runs at once, without a routine.
+    bool EndsMotionAtOnce() const;
+    // Runs the tween under the runner (whose last motion has ended) with the finish callback.
+    void StartMotion(Tamri::ManagedCoroutine& runner, engine::Routine tween, std::function<void()> onFinished);
     engine::Routine CoSortOrder();
+    static engine::Routine CoWaitMove(CardRef self);
     void ApplyOpen();
     void ApplySeeThrough();
 
@@ -156,6 +163,7 @@ private:
     GUIDE_STATE m_eGuideState = GUIDE_STATE::NONE;
     // The move, the scale and the turn each run under their own runner.
     Tamri::ManagedCoroutine m_coMove, m_coScale, m_coRotate;
+    BoardWake m_wakeMove, m_wakeType;
     engine::Ref<CardVisual> m_animator;
     EventType<Card*> m_onClickCard;
 

@@ -39,14 +39,12 @@ void CardGroup::SetCard(Card* card) {
 engine::Routine CardGroup::CoSetCard(Card* card, float duration) {
     CardRef ref(card);
     engine::Ref<CardGroup> self(this);
-    if (!ref || !self) co_return;
+    if (!ref || !self) return {};
     engine::Transform* target = m_tranNextCard ? &m_tranNextCard->transform() : &transform();
     ref->RotateFor(glm::vec3(0.f), duration);
-    for (auto r = ref->CoThrowFor(target, m_eDefaultSIze, duration, [self, ref] {
-             if (self && ref) self->SetCard(ref.get());
-         });
-         r.MoveNext();)
-        co_yield nullptr;
+    return ref->CoThrowFor(target, m_eDefaultSIze, duration, [self, ref] {
+        if (self && ref) self->SetCard(ref.get());
+    });
 }
 
 void CardGroup::UnsetCard(Card* card, engine::Transform* newParent) {

@@ -41,7 +41,8 @@ public:
 
     // Appends the card as the group's last child and raises onAddCard (none: nothing).
     void SetCard(Card* card);
-    // Throws the card to the group and then SetCard.
+    // Throws the card to the group and then SetCard. The throw begins inside the call; the
+    // routine waits for its end and is empty when it ended at once.
     engine::Routine CoSetCard(Card* card, float duration);
     // Removes the card (under newParent when both exist) and raises onDelCard, also when the
     // card was not in the group.

@@ -96,15 +96,14 @@ void CardOpenSpace::PlayHitSound() {
 engine::Routine CardOpenSpace::CoSetCard(Card* card, float duration, bool randomRotate, std::function<void()> onFinished) {
     CardRef ref(card);
     engine::Ref<CardOpenSpace> self(this);
-    if (!ref || !self) co_return;
+    if (!ref || !self) return {};
     const glm::vec3 angles = (!m_lstCards.empty() && randomRotate) ? randomSetRotation() : glm::vec3(0.f);
     ref->RotateFor(angles, duration);
     auto onEnd = [self, ref, onFinished = std::move(onFinished)] {
         if (self && ref) self->SetCard(ref.get());
         if (onFinished) onFinished();
     };
-    for (auto r = ref->CoThrowFor(&transform(), GetOffset(), m_eDefaultSIze, duration, std::move(onEnd)); r.MoveNext();)
-        co_yield nullptr;
+    return ref->CoThrowFor(&transform(), GetOffset(), m_eDefaultSIze, duration, std::move(onEnd));
 }
 
 engine::Routine CardOpenSpace::CoThrowCard(Card* card, float checkDuration, std::function<void()> onFinished, float openSpeed) {
@@ -137,20 +136,24 @@ engine::Routine CardOpenSpace::CoMoveSpace(CardOpenSpace* fromSpace, float moveD
     engine::Ref<CardOpenSpace> self(this);
     engine::Ref<CardOpenSpace> from(fromSpace);
     if (!from || !self) co_return;
-    std::vector<engine::Routine> throws;
+    std::vector<std::pair<CardRef, glm::vec3>> moving;
     const int base = static_cast<int>(m_lstCards.size());
     int i = 0;
     for (const auto& c : from->m_lstCards) {
         CardRef ref = c;
         if (!ref) continue;
-        throws.push_back(ref->CoThrowFor(&transform(), GetOffset(base + i), m_eDefaultSIze, moveDuration, [self, ref] {
-            if (self && ref) self->SetCard(ref.get());
-        }));
+        moving.emplace_back(ref, GetOffset(base + i));
         ++i;
     }
     m_iShitCount = from->m_iShitCount;
     m_deckShit = from->m_deckShit;
     from->ClearCards(false);
+    // The throws begin once the old pile has handed over its cards and markers.
+    std::vector<engine::Routine> throws;
+    for (const auto& [ref, offset] : moving)
+        throws.push_back(ref->CoThrowFor(&transform(), offset, m_eDefaultSIze, moveDuration, [self, ref] {
+            if (self && ref) self->SetCard(ref.get());
+        }));
     for (;;) {
         bool any = false;
         for (auto& r : throws)

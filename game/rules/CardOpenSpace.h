@@ -58,6 +58,8 @@ public:
     void PlayHitSound();
 
     // ---- routines ----
+    // Lays the card on the pile (SetCard at the end of its throw, then onFinished). The throw
+    // begins inside the call; the routine waits for its end and is empty when it ended at once.
     engine::Routine CoSetCard(Card* card, float duration, bool randomRotate, std::function<void()> onFinished = {});
     engine::Routine CoThrowCard(Card* card, float checkDuration, std::function<void()> onFinished = {}, float openSpeed = 1.f);
     engine::Routine CoMoveSpace(CardOpenSpace* fromSpace, float moveDuration, std::function<void()> onFinished = {});

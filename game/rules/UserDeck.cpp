@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/GameObject.h"
+#include "game/rules/BoardWake.h"
 #include "game/rules/CardGroup.h"
 #include "game/rules/Defines.h"
 #include "game/rules/IPlayBoard.h"
@@ -208,11 +209,20 @@ void UserDeck::ClearCards() {
 engine::Routine UserDeck::CoRecvCard(Card* newCard, float duration) {
     CardRef card(newCard);
     engine::Ref<UserDeck> self(this);
-    if (!card || !self) co_return;
+    if (!card || !self) return {};
     card->PlayMoveSound();
     engine::Ref<CardGroup> group(GetGroup(card->type()));
-    if (!group) co_return;
-    for (auto r = group->CoSetCard(card.get(), duration); r.MoveNext();) co_yield nullptr;
+    if (!group) return {};
+    engine::Routine move = group->CoSetCard(card.get(), duration);
+    if (move.MoveNext()) return CoFinishRecv(self, std::move(move));
+    if (self) onRecvCard.Call(self.get());
+    return {};
+}
+
+engine::Routine UserDeck::CoFinishRecv(engine::Ref<UserDeck> self, engine::Routine move) {
+    // The throw's first step has run: it waits for the move's end, which signals.
+    co_yield engine::WakeOnSignal{};
+    while (move.MoveNext()) co_yield nullptr;
     if (self) onRecvCard.Call(self.get());
 }
 
@@ -247,6 +257,7 @@ bool UserDeck::CheckGoStop() {
 
 void UserDeck::GoGame(bool bChongTong) {
     m_bWaitGoStop = false;
+    m_wakeGoStop.Notify();   // the board's go/stop wait goes on
     if (bChongTong) return;
     m_iGoScore = m_iScore.Value();
     m_iGoCount.Value(Saturate::ToInt(Saturate::Add(m_iGoCount.Value(), 1)));

@@ -10,6 +10,7 @@
 
 #include "engine/Component.h"
 #include "engine/Routine.h"
+#include "game/rules/BoardWake.h"
 #include "game/rules/Calculator.h"
 #include "game/rules/Card.h"
 #include "game/rules/GameEvents.h"
@@ -44,6 +45,8 @@ public:
     int bombCount() const { return m_iBombCount; }
     int goScore() const { return m_iGoScore; }
     bool isWaitGoStop() const { return m_bWaitGoStop; }
+    // Wakes the board's go/stop wait (isWaitGoStop) when the deck plays on.
+    BoardWake& wakeOnGo() { return m_wakeGoStop; }
     // Combination score plus one point per go.
     int totalScore() const;
     // Score 7 or more and above the score at the last go.
@@ -83,6 +86,9 @@ public:
     void InitDeck();
     void Initialize(int64_t money);
     void ClearCards();
+    // Throws the card to the group of its type and raises onRecvCard once it has settled there.
+    // The throw begins inside the call; the routine waits for the rest and is empty when the
+    // card settled at once.
     engine::Routine CoRecvCard(Card* newCard, float duration);
     void UpdateScore();
     // Runs the round combination; true when it found one (the deck then waits for go or stop).
@@ -104,6 +110,7 @@ protected:
     virtual void OnFirstRun();
 
 private:
+    static engine::Routine CoFinishRecv(engine::Ref<UserDeck> self, engine::Routine move);
     void EnsureCollected() const;
     void OnCalculatorUpdated(Calculator* calculator);
 
@@ -120,6 +127,7 @@ private:
     ObEncInt m_iShitCount;
     int m_iGoScore = 0;
     bool m_bWaitGoStop = false;
+    BoardWake m_wakeGoStop;
     std::vector<int> m_lstShakedNumber;
 };
 

@@ -1,11 +1,13 @@
 #include "game/rules/UserHand.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/GameObject.h"
 #include "engine/Time.h"
 #include "framework/TransformExtension.h"
+#include "game/rules/BoardWake.h"
 #include "game/rules/CardDeck.h"
 #include "game/rules/CardGroup.h"
 #include "game/rules/CardOpenSpace.h"
@@ -54,6 +56,7 @@ void UserHand::RecieveCard(Card* newCard, float duration) {
 void UserHand::AddCard(Card* newCard) {
     if (!engine::IsAlive(newCard)) return;
     m_lstCards.emplace_back(newCard);
+    m_wakeCard.Notify();   // the board's wait for the card goes on
     newCard->isOpened(m_bOpen);
     if (engine::GameObject* container = m_tranHand.get()) {
         engine::Transform& ct = container->transform();
@@ -107,12 +110,30 @@ void UserHand::CheckCards(const CardSpaceList* openSpaces, UserDeck* enemyDeck, 
     const float fm = static_cast<float>(m);
     const float ratio = m > 0 ? static_cast<float>(g) / fm : 0.f;
 
+    // The first pile of each month on the table (as CardOpenSpaceExtension::GetSpace finds it) and
+    // the months that either player has captured, each in one pass.
+    std::array<const CardOpenSpace*, 13> pileOfMonth{};
+    if (openSpaces)
+        for (const auto& sp : *openSpaces)
+            if (const CardOpenSpace* x = sp.get()) {
+                const int no = x->cardNo();
+                if (!Card::IsBonusCard(no) && !pileOfMonth[static_cast<size_t>(no)]) pileOfMonth[static_cast<size_t>(no)] = x;
+            }
+    std::array<bool, 13> capturedMonth{};
+    for (const UserDeck* deck : {userDeck, enemyDeck}) {
+        if (!deck) continue;
+        for (const auto& g : deck->groups())
+            if (const CardGroup* group = g.get())
+                for (const auto& c : group->cards())
+                    if (const Card* x = c.get(); x && !Card::IsBonusCard(x->number())) capturedMonth[static_cast<size_t>(x->number())] = true;
+    }
+
     for (const auto& [month, group] : months) {
         if (Card::IsBonusCard(month)) continue;
         const int h = static_cast<int>(group.size());
         int t = 0;
-        if (const CardOpenSpace* space = CardOpenSpaceExtension::GetSpace(openSpaces, month)) t = space->cardNoCount();
-        const bool captured = (userDeck && userDeck->GetCardNoCount(month) > 0) || (enemyDeck && enemyDeck->GetCardNoCount(month) > 0);
+        if (const CardOpenSpace* space = pileOfMonth[static_cast<size_t>(month)]) t = space->cardNoCount();
+        const bool captured = capturedMonth[static_cast<size_t>(month)];
 
         Card::GUIDE_STATE state = Card::GUIDE_STATE::NONE;
         int kissN = 0, doubleN = 0, ppeokN = 0;
@@ -209,15 +230,14 @@ void UserHand::HideHand() {
 
 void UserHand::MoveHand(engine::Transform* destination, glm::vec3 offset, float duration) {
     m_coMove.StopCoroutine(this);
-    auto tween = [this, destination, offset](float d) {
-        return Tamri::TransformExtension::CoMoveFor(&transform(), destination, d, offset);
-    };
-    if (!isActiveAndEnabled() || isDestroying()) {
-        // No frames run for this hand: the move completes now.
-        for (auto r = tween(0.f); r.MoveNext();) {}
+    if (Card::instantMotion || !isActiveAndEnabled() || isDestroying()) {
+        // The move completes now (instant motion, or a hand that runs no frames), as a tween of
+        // no duration would complete it.
+        if (destination && engine::IsAlive(&destination->gameObject()) && engine::IsAlive(&gameObject()))
+            transform().SetPosition(destination->position() + offset);
         return;
     }
-    m_coMove.StartCoroutine(this, tween(Card::instantMotion ? 0.f : duration));
+    m_coMove.StartCoroutine(this, Tamri::TransformExtension::CoMoveFor(&transform(), destination, duration, offset));
 }
 
 void UserHand::RestoreCardSize(float duration) {
@@ -231,12 +251,12 @@ void UserHand::SetCardSize(SizeType type, float duration) {
     if (engine::GameObject* t = m_tranTarget.get())
         if (engine::RectTransform* rt = t->rectTransform()) current = rt->sizeDelta;
     const glm::vec2 dest = Defines::Card::Size::GetSize(type, current);
-    if (!isActiveAndEnabled() || isDestroying()) {
-        // No frames run for this hand: the cards take the size now.
-        for (auto r = CoCardSize(dest, 0.f); r.MoveNext();) {}
+    if (Card::instantMotion || !isActiveAndEnabled() || isDestroying()) {
+        // The cards take the size now (instant motion, or a hand that runs no frames).
+        if (CardGrid* grid = m_gridCards.get()) grid->SetCellSize(dest);
         return;
     }
-    m_coScale.StartCoroutine(this, CoCardSize(dest, Card::instantMotion ? 0.f : duration));
+    m_coScale.StartCoroutine(this, CoCardSize(dest, duration));
 }
 
 engine::Routine UserHand::CoCardSize(glm::vec2 destSize, float duration) {

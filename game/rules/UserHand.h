@@ -12,6 +12,7 @@
 #include "engine/Routine.h"
 #include "engine/Transform.h"
 #include "framework/MonoCoroutine.h"
+#include "game/rules/BoardWake.h"
 #include "game/rules/Card.h"
 #include "game/rules/IPlayBoard.h"
 
@@ -49,6 +50,8 @@ public:
     int cardCount() const { return static_cast<int>(m_lstCards.size()); }
     const CardList& cards() const { return m_lstCards; }
     bool IsInHand(const Card* card) const;
+    // Wakes the board's wait for a card to arrive (IsInHand) when the hand takes one.
+    BoardWake& wakeOnCard() { return m_wakeCard; }
     bool isShow() const { return m_bShow; }
 
     // ---- cards ----
@@ -78,6 +81,7 @@ private:
     bool m_bOpen = false;
     engine::Ref<engine::GameObject> m_tranHand;
     engine::Ref<CardGrid> m_gridCards;
+    BoardWake m_wakeCard;
     engine::Ref<engine::GameObject> m_tranTarget;
     CardList m_lstCards;
     glm::vec2 m_offsetHide{0.f};

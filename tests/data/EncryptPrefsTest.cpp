@@ -76,6 +76,25 @@ TEST_F(EncryptPrefsTest, StoredNamesAreFixedAndMatchTheFormat) {
     EXPECT_EQ(EncryptPrefs::vector(), Bytes(kVector, kVector + 16));
 }
 
+// Stored names are made once per name; another cipher key or vector makes them anew.
+TEST_F(EncryptPrefsTest, StoredNamesFollowTheKeyAndTheVectorInUse) {
+    const std::string shipped = EncryptPrefs::EncryptKey("CLOUD_LEVEL");
+    auto fresh = [](const char* name) { return AesEncryptor::EncryptIV(name, EncryptPrefs::vector()); };
+
+    platform::Settings::Set(AesEncryptor::kKeySetting, "anotherKeyOf16by");
+    EXPECT_NE(EncryptPrefs::EncryptKey("CLOUD_LEVEL"), shipped);
+    EXPECT_EQ(EncryptPrefs::EncryptKey("CLOUD_LEVEL"), fresh("CLOUD_LEVEL"));
+    platform::Settings::Set(AesEncryptor::kKeySetting, kKey);
+    EXPECT_EQ(EncryptPrefs::EncryptKey("CLOUD_LEVEL"), shipped);
+
+    const std::string dir = TempDir();
+    std::ofstream(dir + "/encryptprefs.txt", std::ios::binary) << "0123456789abcdef";
+    platform::Files::SetAssetsDir(dir);
+    EncryptPrefs::LoadVector();
+    EXPECT_NE(EncryptPrefs::EncryptKey("CLOUD_LEVEL"), shipped);
+    EXPECT_EQ(EncryptPrefs::EncryptKey("CLOUD_LEVEL"), fresh("CLOUD_LEVEL"));
+}
+
 TEST_F(EncryptPrefsTest, ValuesAreStoredInTheBindingByteLayouts) {
     EncryptPrefs::SetInt("i", -2);
     EncryptPrefs::SetLong("l", 1234567890123LL);

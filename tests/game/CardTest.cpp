@@ -134,6 +134,86 @@ TEST_F(CardTest, ASecondMoveEndsTheFirstWithItsCallback) {
     EXPECT_FLOAT_EQ(card->transform().position().x, 100.f);
 }
 
+// With instant motion a move, scale or turn sets its end state and runs its callback inside the
+// call, and a throw leaves nothing to wait for.
+TEST_F(CardTest, InstantMovesEndInsideTheCall) {
+    engine::GameObject* a = engine::GameObject::Create("A");
+    a->transform().SetPosition({100.f, 50.f, 0.f});
+    Card* card = MakeCard(300);
+    Frame();
+    std::vector<std::string> log;
+    card->MoveFor(&a->transform(), {5.f, 0.f, 0.f}, 1.f, [&] { log.push_back("moved, moving " + std::to_string(card->isMoving())); });
+    EXPECT_EQ(log, std::vector<std::string>{"moved, moving 0"});
+    EXPECT_FLOAT_EQ(card->transform().position().x, 105.f);
+    EXPECT_FLOAT_EQ(card->transform().position().y, 50.f);
+    card->ScaleFor(0.5f, 1.f);
+    card->RotateFor({0.f, 0.f, 30.f}, 1.f);
+    EXPECT_FLOAT_EQ(card->transform().localScale.x, 0.5f);
+    EXPECT_NEAR(card->transform().localEulerAngles().z, 30.f, 1e-3f);
+
+    int landed = 0;
+    engine::Routine r = card->CoThrowFor(&a->transform(), Defines::Card::Size::TYPE::MEDIUM, 1.f, [&] { ++landed; });
+    EXPECT_EQ(landed, 1) << "the throw lands inside the call";
+    EXPECT_FALSE(r.MoveNext());
+
+    // Without a destination the card stays where it is; the move still ends with its callback.
+    card->MoveFor(&a->transform(), 0.f);
+    card->MoveFor(nullptr, 1.f, [&] { ++landed; });
+    EXPECT_EQ(landed, 2);
+    EXPECT_FLOAT_EQ(card->transform().position().x, 100.f);
+}
+
+// A routine that waits for a state asks for no frame of its own; the change asks for the next
+// frame only while something waits for it.
+TEST_F(CardTest, AStateWaitAsksForAFrameOnlyWhenItsStateChanges) {
+    struct Waiter : engine::Component {
+        BoardWake wake;
+        bool ready = false;
+        bool done = false;
+        engine::Routine Wait() {
+            while (!ready) co_yield wake.WaitYield();
+            done = true;
+        }
+    };
+    Waiter* w = engine::GameObject::Create("Waiter")->AddComponent<Waiter>();
+    Frame();
+    w->wake.Notify();   // nothing waits yet
+    EXPECT_FALSE(engine::RoutineWakes::Noted().polling);
+    w->StartRoutine(w->Wait());
+    Frame(2);
+    EXPECT_FALSE(engine::RoutineWakes::Noted().polling) << "the wait holds no frame";
+    w->ready = true;
+    w->wake.Notify();
+    EXPECT_TRUE(engine::RoutineWakes::Noted().polling) << "the change asks for the next frame";
+    Frame();
+    EXPECT_TRUE(w->done);
+    Frame();
+    w->wake.Notify();
+    EXPECT_FALSE(engine::RoutineWakes::Noted().polling) << "a change that nothing waits for asks for nothing";
+
+    // A change made in the updates, before the waiting routine's step, is seen in the same frame.
+    struct Changer : engine::Component {
+        Waiter* waiter = nullptr;
+        bool armed = false;
+        void OnUpdate() override {
+            if (!armed) return;
+            armed = false;
+            waiter->ready = true;
+            waiter->wake.Notify();
+        }
+    };
+    Changer* c = engine::GameObject::Create("Changer")->AddComponent<Changer>();
+    c->waiter = w;
+    w->ready = false;
+    w->done = false;
+    w->StartRoutine(w->Wait());
+    Frame(2);
+    c->armed = true;
+    Frame();
+    EXPECT_TRUE(w->done);
+    EXPECT_FALSE(engine::RoutineWakes::Noted().polling) << "no frame of its own";
+}
+
 TEST_F(CardTest, PeeCardsAStealTakes) {
     // Pee values in arrival order; the steal walks from the most recent card.
     const struct {
