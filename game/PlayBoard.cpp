@@ -366,6 +366,7 @@ void PlayBoard::ClearPlayBoard() {
 }
 
 engine::Routine PlayBoard::CoDistributeCard(uint64_t gen) {
+    const int64_t startFrame = engine::Time::frameCount();
     engine::Ref<UserHand> human = m_player.m_hand;
     if (!human) co_return;
     std::vector<UserHand*> order;
@@ -385,6 +386,12 @@ engine::Routine PlayBoard::CoDistributeCard(uint64_t gen) {
     if (!Alive(gen)) co_return;
     PELMORA_WAIT_IN_HAND(gen, speed().cardOpenChecking);
     if (!Alive(gen)) co_return;
+    // With instant moves and no waits the whole deal runs inside StartPlay's first step: the
+    // first round begins only after StartPlay has told its listeners that the hand began.
+    if (engine::Time::frameCount() == startFrame) {
+        co_yield nullptr;
+        if (!Alive(gen)) co_return;
+    }
     if (UserHand* h = human.get()) h->SortCards();
     StartRound();
 }

@@ -117,6 +117,26 @@ TEST_F(FlowTest, ANewHandMidTurnStartsCleanAndPlaysToItsEnd) {
     ASSERT_TRUE(RunUntil([&] { return answerer->counts().wins + answerer->counts().losses + answerer->counts().draws > ends; }));
 }
 
+// A speed preset may set every duration to 0 (the remote configuration allows it): with instant
+// moves the deal then runs inside StartPlay, yet its listeners hear of the new hand before any
+// round begins, and hands still play to their end.
+TEST_F(FlowTest, ZeroDurationsStillAnnounceTheHandBeforeItsFirstRound) {
+    Start();
+    PlaySpeed zero;
+    zero.cardFlipSpeed = 1.f;
+    PlayBoard::currentSpeed = zero;
+    PlayBoard::s_bSpeedLoaded = true;
+    std::vector<int> roundsHeard;
+    auto heard = Tamri::EventEx::On<>([&] { roundsHeard.push_back(board->roundNo()); });
+    PlayBoard::onStartPlay.Add(heard);
+    ASSERT_TRUE(PlayManager::ReqReadyGame());
+    const auto ends = [&] { return answerer->counts().wins + answerer->counts().losses + answerer->counts().draws; };
+    ASSERT_TRUE(RunUntil([&] { return ends() >= 3; }));
+    PlayBoard::onStartPlay.Delete(heard);
+    ASSERT_GE(roundsHeard.size(), 3u);
+    for (int r : roundsHeard) EXPECT_EQ(r, 0);
+}
+
 TEST_F(FlowTest, WinPrizeVideoPaysTheLastWinOnce) {
     Start();
     int64_t paid = -1, expected = -1, before = 0, calls = 0;
