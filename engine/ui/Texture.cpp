@@ -3,6 +3,8 @@
 #include <atomic>
 #include <SDL.h>
 #include <SDL_image.h>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <unordered_map>
 
@@ -27,6 +29,51 @@ RendererState& StateOf(SDL_Renderer* r) {
     if (it == m.end()) it = m.emplace(r, RendererState{g_nextGeneration++, {}}).first;
     return it->second;
 }
+uint64_t g_drawTick = 0;
+// Scaled copies not drawn for this many frames are dropped when their texture is next drawn,
+// and a texture keeps at most this many (a card turning over is a new width every frame).
+constexpr uint64_t kScaledKeepTicks = 180;
+constexpr size_t kScaledMax = 24;
+
+// Taps of a one-dimensional filter: for each destination pixel, the first source pixel and the
+// normalised weights of the pixels from there on. Enlarging interpolates between the two nearest
+// source pixels; shrinking averages the source pixels each destination pixel covers, in
+// proportion to the part of them it covers.
+struct Taps {
+    std::vector<int> first, count;
+    std::vector<float> weights;   // count[i] weights per destination pixel, in order
+    std::vector<int> offset;      // index of pixel i's first weight
+};
+Taps MakeTaps(int srcLen, int dstLen) {
+    Taps t;
+    t.first.resize(static_cast<size_t>(dstLen));
+    t.count.resize(static_cast<size_t>(dstLen));
+    t.offset.resize(static_cast<size_t>(dstLen));
+    const double scale = static_cast<double>(dstLen) / srcLen;
+    for (int i = 0; i < dstLen; ++i) {
+        const size_t at = t.weights.size();
+        int lo = 0, hi = 0;
+        if (scale >= 1.0) {
+            const double c = std::clamp((i + 0.5) / scale - 0.5, 0.0, static_cast<double>(srcLen - 1));
+            lo = static_cast<int>(std::floor(c));
+            hi = std::min(lo + 1, srcLen - 1);
+            const double f = c - lo;
+            t.weights.push_back(static_cast<float>(1.0 - f));
+            if (hi > lo) t.weights.push_back(static_cast<float>(f));
+        } else {
+            const double a = i / scale, b = std::min((i + 1) / scale, static_cast<double>(srcLen));
+            lo = static_cast<int>(std::floor(a));
+            hi = std::min(static_cast<int>(std::ceil(b)) - 1, srcLen - 1);
+            for (int j = lo; j <= hi; ++j)
+                t.weights.push_back(static_cast<float>((std::min(b, j + 1.0) - std::max(a, static_cast<double>(j))) * scale));
+        }
+        t.first[static_cast<size_t>(i)] = lo;
+        t.count[static_cast<size_t>(i)] = static_cast<int>(t.weights.size() - at);
+        t.offset[static_cast<size_t>(i)] = static_cast<int>(at);
+    }
+    return t;
+}
+
 bool AllOpaque(const PixelBuffer& pb) {
     if (pb.empty()) return false;
     for (uint32_t p : pb.pixels)
@@ -58,6 +105,107 @@ void PixelBuffer::Unpremultiply() {
         p = (a << 24) | (un((p >> 16) & 0xFF) << 16) | (un((p >> 8) & 0xFF) << 8) | un(p & 0xFF);
     }
     premultiplied = false;
+}
+
+PixelBuffer Resample(const PixelBuffer& pb, const PixelRect& r, int w, int h) {
+    if (w <= 0 || h <= 0 || r.w <= 0 || r.h <= 0 || r.x < 0 || r.y < 0 || r.x + r.w > pb.width || r.y + r.h > pb.height)
+        return {};
+    if (w == r.w && h == r.h) {   // the region as it is
+        PixelBuffer out(w, h);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(&out.pixels[static_cast<size_t>(y) * w], &pb.pixels[static_cast<size_t>(r.y + y) * pb.width + r.x],
+                        static_cast<size_t>(w) * 4);
+        return out;
+    }
+    const Taps tx = MakeTaps(r.w, w), ty = MakeTaps(r.h, h);
+    // Premultiplied floats, the rows of the region resampled across first.
+    struct P { float a, r, g, b; };
+    std::vector<P> src(static_cast<size_t>(r.w) * r.h);
+    for (int y = 0; y < r.h; ++y)
+        for (int x = 0; x < r.w; ++x) {
+            const uint32_t p = pb.at(r.x + x, r.y + y);
+            const float a = static_cast<float>(p >> 24) * (1.f / 255.f);
+            src[static_cast<size_t>(y) * r.w + x] = {a * 255.f, static_cast<float>((p >> 16) & 0xFF) * a,
+                                                     static_cast<float>((p >> 8) & 0xFF) * a, static_cast<float>(p & 0xFF) * a};
+        }
+    std::vector<P> across(static_cast<size_t>(w) * r.h);
+    for (int y = 0; y < r.h; ++y) {
+        const P* row = &src[static_cast<size_t>(y) * r.w];
+        for (int x = 0; x < w; ++x) {
+            P acc{0, 0, 0, 0};
+            const float* wt = &tx.weights[static_cast<size_t>(tx.offset[static_cast<size_t>(x)])];
+            const P* s = row + tx.first[static_cast<size_t>(x)];
+            for (int k = 0; k < tx.count[static_cast<size_t>(x)]; ++k) {
+                acc.a += s[k].a * wt[k]; acc.r += s[k].r * wt[k]; acc.g += s[k].g * wt[k]; acc.b += s[k].b * wt[k];
+            }
+            across[static_cast<size_t>(y) * w + x] = acc;
+        }
+    }
+    PixelBuffer out(w, h);
+    for (int y = 0; y < h; ++y) {
+        const float* wt = &ty.weights[static_cast<size_t>(ty.offset[static_cast<size_t>(y)])];
+        const int first = ty.first[static_cast<size_t>(y)], n = ty.count[static_cast<size_t>(y)];
+        for (int x = 0; x < w; ++x) {
+            P acc{0, 0, 0, 0};
+            for (int k = 0; k < n; ++k) {
+                const P& s = across[static_cast<size_t>(first + k) * w + x];
+                acc.a += s.a * wt[k]; acc.r += s.r * wt[k]; acc.g += s.g * wt[k]; acc.b += s.b * wt[k];
+            }
+            const long a = std::lround(acc.a);
+            if (a <= 0) { out.at(x, y) = 0; continue; }
+            const float un = 255.f / acc.a;
+            auto c = [un](float v) { return static_cast<uint32_t>(std::clamp(std::lround(v * un), 0L, 255L)); };
+            out.at(x, y) = static_cast<uint32_t>(std::min(a, 255L)) << 24 | c(acc.r) << 16 | c(acc.g) << 8 | c(acc.b);
+        }
+    }
+    return out;
+}
+
+void Texture::NextDrawTick() noexcept { ++g_drawTick; }
+
+Texture* Texture::Scaled(const PixelRect& src, int w, int h, uint32_t tint) {
+    if (w <= 0 || h <= 0 || src.w <= 0 || src.h <= 0) return nullptr;
+    ScaledCopy* found = nullptr;
+    for (ScaledCopy& c : m_scaled)
+        if (c.w == w && c.h == h && c.tint == tint && c.src.x == src.x && c.src.y == src.y && c.src.w == src.w && c.src.h == src.h) {
+            found = &c;
+            break;
+        }
+    if (found && found->version == m_version) {
+        found->lastUsed = g_drawTick;
+        return found->texture.get();
+    }
+    PixelBuffer pb = Resample(m_pixels, src, w, h);
+    if (pb.empty()) return nullptr;
+    if (tint != 0xFFFFFFFFu) {
+        const uint32_t ta = tint >> 24, tr = (tint >> 16) & 0xFF, tg = (tint >> 8) & 0xFF, tb = tint & 0xFF;
+        auto mul = [](uint32_t v, uint32_t t) { return (v * t + 127) / 255; };
+        for (uint32_t& p : pb.pixels)
+            p = mul(p >> 24, ta) << 24 | mul((p >> 16) & 0xFF, tr) << 16 | mul((p >> 8) & 0xFF, tg) << 8 | mul(p & 0xFF, tb);
+    }
+    if (found) {   // the pixels changed: the same copy, made again
+        found->texture->SetPixels(std::move(pb));
+        found->version = m_version;
+        found->lastUsed = g_drawTick;
+        return found->texture.get();
+    }
+    // Room for the new copy: the ones not drawn lately go, then the longest unused.
+    std::erase_if(m_scaled, [](const ScaledCopy& c) { return c.lastUsed + kScaledKeepTicks < g_drawTick; });
+    if (m_scaled.size() >= kScaledMax)
+        m_scaled.erase(std::min_element(m_scaled.begin(), m_scaled.end(),
+                                        [](const ScaledCopy& a, const ScaledCopy& b) { return a.lastUsed < b.lastUsed; }));
+    ScaledCopy c;
+    c.src = src;
+    c.w = w;
+    c.h = h;
+    c.tint = tint;
+    c.version = m_version;
+    c.lastUsed = g_drawTick;
+    c.texture.reset(new Texture());
+    c.texture->m_filter = m_filter;
+    c.texture->SetPixels(std::move(pb));
+    m_scaled.push_back(std::move(c));
+    return m_scaled.back().texture.get();
 }
 
 uint64_t Texture::NextVersion() noexcept {
@@ -172,6 +320,15 @@ std::shared_ptr<Sprite> Sprite::FromPixels(PixelBuffer pixels, glm::vec4 border)
     auto s = Create(tex);
     if (s) s->border = border;
     return s;
+}
+
+uint64_t RendererGeneration(SDL_Renderer* r) { return StateOf(r).generation; }
+
+void DiscardGpuTexture(SDL_Renderer* r, uint64_t generation, SDL_Texture* t) {
+    if (!t) return;
+    auto& m = Renderers();
+    auto it = m.find(r);
+    if (it != m.end() && it->second.generation == generation) it->second.garbage.push_back(t);
 }
 
 void ForgetRenderer(SDL_Renderer* r) {
