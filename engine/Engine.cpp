@@ -407,8 +407,16 @@ int Engine::Run(const Settings& settings) {
             SDL_Quit();
             return 1;
         }
-        ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | (w.vSyncCount > 0 ? SDL_RENDERER_PRESENTVSYNC : 0));
-        if (!ren) ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
+        // The software renderer onto the window's surface: the toolkit's frames are plain copies
+        // of kept pictures, cheap on the CPU, and a window shows exactly what a headless
+        // screenshot holds. An OpenGL renderer would often be a software rasteriser itself (a
+        // virtual display, no GPU) spending far more CPU on the same copies.
+        // The window's surface is shown as itself (shared memory on X11), not through an
+        // OpenGL texture SDL would otherwise put in between.
+        const Uint32 vsync = w.vSyncCount > 0 ? SDL_RENDERER_PRESENTVSYNC : 0;
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE | vsync);
+        if (!ren) ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | vsync);
     }
     if (!ren) {
         std::fprintf(stderr, "pelmora: cannot create a renderer: %s\n", SDL_GetError());

@@ -151,11 +151,12 @@ PixelBuffer Resample(const PixelBuffer& pb, const PixelRect& r, int w, int h) {
                 const P& s = across[static_cast<size_t>(first + k) * w + x];
                 acc.a += s.a * wt[k]; acc.r += s.r * wt[k]; acc.g += s.g * wt[k]; acc.b += s.b * wt[k];
             }
-            const long a = std::lround(acc.a);
+            // Every sum is a weighted mean of values in 0..255, so rounding is adding a half.
+            const int a = std::min(static_cast<int>(acc.a + 0.5f), 255);
             if (a <= 0) { out.at(x, y) = 0; continue; }
             const float un = 255.f / acc.a;
-            auto c = [un](float v) { return static_cast<uint32_t>(std::clamp(std::lround(v * un), 0L, 255L)); };
-            out.at(x, y) = static_cast<uint32_t>(std::min(a, 255L)) << 24 | c(acc.r) << 16 | c(acc.g) << 8 | c(acc.b);
+            auto c = [un](float v) { return static_cast<uint32_t>(std::clamp(static_cast<int>(v * un + 0.5f), 0, 255)); };
+            out.at(x, y) = static_cast<uint32_t>(a) << 24 | c(acc.r) << 16 | c(acc.g) << 8 | c(acc.b);
         }
     }
     return out;
