@@ -486,6 +486,7 @@ int Engine::Run(const Settings& settings) {
     w.skipUnchanged = false;
     w.forceDraw = false;
     w.haveShown = false;
+    ui::NoteDrawnOn(ren);   // a later renderer at the same address is not cleared
     SDL_DestroyRenderer(ren);
     if (win) SDL_DestroyWindow(win);
     if (canvas) SDL_FreeSurface(canvas);

@@ -70,6 +70,7 @@ OffscreenTarget::OffscreenTarget(int width, int height) : m_w(width), m_h(height
 
 OffscreenTarget::~OffscreenTarget() {
     if (m_renderer) {
+        NoteDrawnOn(m_renderer);
         ForgetRenderer(m_renderer);
         SDL_DestroyRenderer(m_renderer);
     }

@@ -31,9 +31,12 @@ RendererState& StateOf(SDL_Renderer* r) {
 }
 uint64_t g_drawTick = 0;
 // Scaled copies not drawn for this many frames are dropped when their texture is next drawn,
-// and a texture keeps at most this many (a card turning over is a new width every frame).
+// and a texture keeps at most this many (a card turning over is a new width every frame), of at
+// most this many pixels together beyond the newest (a window being resized is a new size of
+// every full-screen picture every frame).
 constexpr uint64_t kScaledKeepTicks = 180;
 constexpr size_t kScaledMax = 24;
+constexpr size_t kScaledPixels = size_t{4} << 20;
 
 // Taps of a one-dimensional filter: for each destination pixel, the first source pixel and the
 // normalised weights of the pixels from there on. Enlarging interpolates between the two nearest
@@ -192,7 +195,12 @@ Texture* Texture::Scaled(const PixelRect& src, int w, int h, uint32_t tint) {
     }
     // Room for the new copy: the ones not drawn lately go, then the longest unused.
     std::erase_if(m_scaled, [](const ScaledCopy& c) { return c.lastUsed + kScaledKeepTicks < g_drawTick; });
-    if (m_scaled.size() >= kScaledMax)
+    auto kept = [this] {
+        size_t n = 0;
+        for (const ScaledCopy& c : m_scaled) n += static_cast<size_t>(c.w) * static_cast<size_t>(c.h);
+        return n;
+    };
+    while (!m_scaled.empty() && (m_scaled.size() >= kScaledMax || kept() > kScaledPixels))
         m_scaled.erase(std::min_element(m_scaled.begin(), m_scaled.end(),
                                         [](const ScaledCopy& a, const ScaledCopy& b) { return a.lastUsed < b.lastUsed; }));
     ScaledCopy c;
