@@ -173,12 +173,24 @@ bool DrawContext::UprightQuad(Texture* tex, const std::array<glm::vec2, 4>& c, g
         SDL_SetTextureAlphaMod(t, col.a);
         SDL_RenderCopy(m_r, t, &src, &whole);
     } else {
-        SDL_Texture* t = tex->Bind(m_r);
+        // A turned picture is drawn from a copy made turned, kept like the scaled ones (the
+        // software renderer turns a picture anew on every draw, slowest of all its paths). The
+        // copy depends on where the centre falls within a pixel, so it lines up exactly.
+        const float cx = dst.x + dst.w * 0.5f, cy = dst.y + dst.h * 0.5f;
+        const float px = std::floor(cx), py = std::floor(cy);
+        const uint32_t tint = static_cast<uint32_t>(col.a) << 24 | static_cast<uint32_t>(col.r) << 16 |
+                              static_cast<uint32_t>(col.g) << 8 | col.b;
+        glm::ivec2 at{0};
+        Texture* turned = tex->Turned({src.x, src.y, src.w, src.h}, dst.w, dst.h, static_cast<float>(angle),
+                                      {cx - px, cy - py}, tint, &at);
+        if (!turned) return true;
+        SDL_Texture* t = turned->Bind(m_r);
         if (!t) return true;
-        tex->SetBlending(t, true);   // turned copies have open corners
-        SDL_SetTextureColorMod(t, col.r, col.g, col.b);
-        SDL_SetTextureAlphaMod(t, col.a);
-        SDL_RenderCopyExF(m_r, t, &src, &dst, angle, nullptr, SDL_FLIP_NONE);
+        turned->SetBlending(t, true);   // turned copies have open corners
+        SDL_SetTextureColorMod(t, 255, 255, 255);
+        SDL_SetTextureAlphaMod(t, 255);
+        const SDL_Rect whole{static_cast<int>(px) + at.x, static_cast<int>(py) + at.y, turned->width(), turned->height()};
+        SDL_RenderCopy(m_r, t, nullptr, &whole);
     }
     ++m_stats.drawCalls;
     m_stats.triangles += 2;

@@ -167,28 +167,105 @@ PixelBuffer Resample(const PixelBuffer& pb, const PixelRect& r, int w, int h) {
 
 void Texture::NextDrawTick() noexcept { ++g_drawTick; }
 
+namespace {
+// `pb` (straight alpha) turned as Texture::Turned says; `origin` as there.
+PixelBuffer Turn(const PixelBuffer& pb, float w, float h, float degrees, glm::vec2 frac, glm::ivec2* origin) {
+    const double a = degrees * 3.14159265358979323846 / 180.0, c = std::cos(a), s = std::sin(a);
+    // The corners around the centre (at `frac`), on screen (y down).
+    double x0 = 1e30, y0 = 1e30, x1 = -1e30, y1 = -1e30;
+    for (const auto& [lx, ly] : {std::pair{-0.5, -0.5}, {0.5, -0.5}, {0.5, 0.5}, {-0.5, 0.5}}) {
+        const double x = frac.x + c * lx * w - s * ly * h, y = frac.y + s * lx * w + c * ly * h;
+        x0 = std::min(x0, x); y0 = std::min(y0, y); x1 = std::max(x1, x); y1 = std::max(y1, y);
+    }
+    const int ix0 = static_cast<int>(std::floor(x0)) - 1, iy0 = static_cast<int>(std::floor(y0)) - 1;
+    const int tw = static_cast<int>(std::ceil(x1)) + 1 - ix0, th = static_cast<int>(std::ceil(y1)) + 1 - iy0;
+    if (tw <= 0 || th <= 0 || tw > 16384 || th > 16384) return {};
+    *origin = {ix0, iy0};
+    struct P { float a, r, g, b; };
+    auto texel = [&pb](int x, int y) -> P {
+        if (x < 0 || y < 0 || x >= pb.width || y >= pb.height) return {0, 0, 0, 0};   // clear outside: smooth edges
+        const uint32_t p = pb.at(x, y);
+        const float al = static_cast<float>(p >> 24) * (1.f / 255.f);
+        return {al * 255.f, static_cast<float>((p >> 16) & 0xFF) * al, static_cast<float>((p >> 8) & 0xFF) * al,
+                static_cast<float>(p & 0xFF) * al};
+    };
+    PixelBuffer out(tw, th);
+    for (int y = 0; y < th; ++y)
+        for (int x = 0; x < tw; ++x) {
+            // The pixel's centre in the rectangle's own frame, then in source pixels.
+            const double dx = ix0 + x + 0.5 - frac.x, dy = iy0 + y + 0.5 - frac.y;
+            const double lx = c * dx + s * dy, ly = -s * dx + c * dy;
+            const double sx = (lx / w + 0.5) * pb.width - 0.5, sy = (ly / h + 0.5) * pb.height - 0.5;
+            const int i = static_cast<int>(std::floor(sx)), j = static_cast<int>(std::floor(sy));
+            if (i < -1 || j < -1 || i >= pb.width || j >= pb.height) continue;
+            const float fx = static_cast<float>(sx - i), fy = static_cast<float>(sy - j);
+            const P p00 = texel(i, j), p10 = texel(i + 1, j), p01 = texel(i, j + 1), p11 = texel(i + 1, j + 1);
+            auto mix = [&](float P::*m) {
+                return (p00.*m * (1 - fx) + p10.*m * fx) * (1 - fy) + (p01.*m * (1 - fx) + p11.*m * fx) * fy;
+            };
+            const float al = mix(&P::a);
+            const int ai = std::min(static_cast<int>(al + 0.5f), 255);
+            if (ai <= 0) continue;
+            const float un = 255.f / al;
+            auto ch = [un](float v) { return static_cast<uint32_t>(std::clamp(static_cast<int>(v * un + 0.5f), 0, 255)); };
+            out.at(x, y) = static_cast<uint32_t>(ai) << 24 | ch(mix(&P::r)) << 16 | ch(mix(&P::g)) << 8 | ch(mix(&P::b));
+        }
+    return out;
+}
+} // namespace
+
 Texture* Texture::Scaled(const PixelRect& src, int w, int h, uint32_t tint) {
-    if (w <= 0 || h <= 0 || src.w <= 0 || src.h <= 0) return nullptr;
+    CopyKey k;
+    k.sx = src.x; k.sy = src.y; k.sw = src.w; k.sh = src.h;
+    k.w = w; k.h = h;
+    k.tint = tint;
+    return Copy(k, nullptr);
+}
+
+Texture* Texture::Turned(const PixelRect& src, float w, float h, float degrees, glm::vec2 frac, uint32_t tint,
+                         glm::ivec2* origin) {
+    if (!(w > 0 && h > 0 && w < 16384 && h < 16384)) return nullptr;
+    CopyKey k;
+    k.sx = src.x; k.sy = src.y; k.sw = src.w; k.sh = src.h;
+    // Resampled to the drawn size first, so the turn reads each pixel about once.
+    k.w = std::max(1, static_cast<int>(std::lround(w)));
+    k.h = std::max(1, static_cast<int>(std::lround(h)));
+    k.tint = tint;
+    k.turned = true;
+    k.tw = w; k.th = h; k.degrees = degrees; k.fx = frac.x; k.fy = frac.y;
+    return Copy(k, origin);
+}
+
+Texture* Texture::Copy(const CopyKey& key, glm::ivec2* origin) {
+    if (key.w <= 0 || key.h <= 0 || key.sw <= 0 || key.sh <= 0) return nullptr;
     ScaledCopy* found = nullptr;
     for (ScaledCopy& c : m_scaled)
-        if (c.w == w && c.h == h && c.tint == tint && c.src.x == src.x && c.src.y == src.y && c.src.w == src.w && c.src.h == src.h) {
+        if (c.key == key) {
             found = &c;
             break;
         }
     if (found && found->version == m_version) {
         found->lastUsed = g_drawTick;
+        if (origin) *origin = found->origin;
         return found->texture.get();
     }
-    PixelBuffer pb = Resample(m_pixels, src, w, h);
+    PixelBuffer pb = Resample(m_pixels, {key.sx, key.sy, key.sw, key.sh}, key.w, key.h);
     if (pb.empty()) return nullptr;
-    if (tint != 0xFFFFFFFFu) {
-        const uint32_t ta = tint >> 24, tr = (tint >> 16) & 0xFF, tg = (tint >> 8) & 0xFF, tb = tint & 0xFF;
+    if (key.tint != 0xFFFFFFFFu) {
+        const uint32_t ta = key.tint >> 24, tr = (key.tint >> 16) & 0xFF, tg = (key.tint >> 8) & 0xFF, tb = key.tint & 0xFF;
         auto mul = [](uint32_t v, uint32_t t) { return (v * t + 127) / 255; };
         for (uint32_t& p : pb.pixels)
             p = mul(p >> 24, ta) << 24 | mul((p >> 16) & 0xFF, tr) << 16 | mul((p >> 8) & 0xFF, tg) << 8 | mul(p & 0xFF, tb);
     }
+    glm::ivec2 at{0};
+    if (key.turned) {
+        pb = Turn(pb, key.tw, key.th, key.degrees, {key.fx, key.fy}, &at);
+        if (pb.empty()) return nullptr;
+    }
+    if (origin) *origin = at;
     if (found) {   // the pixels changed: the same copy, made again
         found->texture->SetPixels(std::move(pb));
+        found->origin = at;
         found->version = m_version;
         found->lastUsed = g_drawTick;
         return found->texture.get();
@@ -197,17 +274,15 @@ Texture* Texture::Scaled(const PixelRect& src, int w, int h, uint32_t tint) {
     std::erase_if(m_scaled, [](const ScaledCopy& c) { return c.lastUsed + kScaledKeepTicks < g_drawTick; });
     auto kept = [this] {
         size_t n = 0;
-        for (const ScaledCopy& c : m_scaled) n += static_cast<size_t>(c.w) * static_cast<size_t>(c.h);
+        for (const ScaledCopy& c : m_scaled) n += static_cast<size_t>(c.texture->width()) * static_cast<size_t>(c.texture->height());
         return n;
     };
     while (!m_scaled.empty() && (m_scaled.size() >= kScaledMax || kept() > kScaledPixels))
         m_scaled.erase(std::min_element(m_scaled.begin(), m_scaled.end(),
                                         [](const ScaledCopy& a, const ScaledCopy& b) { return a.lastUsed < b.lastUsed; }));
     ScaledCopy c;
-    c.src = src;
-    c.w = w;
-    c.h = h;
-    c.tint = tint;
+    c.key = key;
+    c.origin = at;
     c.version = m_version;
     c.lastUsed = g_drawTick;
     c.texture.reset(new Texture());

@@ -80,6 +80,12 @@ public:
     // (0xAARRGGBB), made on first use and kept while it is drawn (draw code only): drawing it is
     // a plain copy, neither stretched nor tinted. None when the region or size is empty.
     Texture* Scaled(const PixelRect& src, int w, int h, uint32_t tint = 0xFFFFFFFFu);
+    // The region `src` as a `w` x `h` rectangle turned by `degrees` (clockwise, rows running
+    // downwards) about its centre, which lies `frac` (0..1 each) past a pixel corner, tinted:
+    // made on first use and kept while it is drawn, like Scaled. Its top-left pixel is `origin`
+    // pixels from that corner; its edges are smooth.
+    Texture* Turned(const PixelRect& src, float w, float h, float degrees, glm::vec2 frac, uint32_t tint,
+                    glm::ivec2* origin);
     // Counts drawn frames; scaled copies not drawn for a while are dropped (draw code, once per
     // frame drawn on a renderer).
     static void NextDrawTick() noexcept;
@@ -87,14 +93,22 @@ public:
 private:
     Texture() = default;
     static uint64_t NextVersion() noexcept;
-    struct ScaledCopy {
-        PixelRect src;
-        int w = 0, h = 0;
+    struct CopyKey {
+        int sx = 0, sy = 0, sw = 0, sh = 0;   // the region
+        int w = 0, h = 0;                     // resampled size
         uint32_t tint = 0xFFFFFFFFu;
+        bool turned = false;
+        float tw = 0, th = 0, degrees = 0, fx = 0, fy = 0;
+        bool operator==(const CopyKey&) const = default;
+    };
+    struct ScaledCopy {
+        CopyKey key;
+        glm::ivec2 origin{0};
         uint64_t version = 0;       // of the pixels it was made from
         uint64_t lastUsed = 0;      // draw tick
         std::unique_ptr<Texture> texture;
     };
+    Texture* Copy(const CopyKey& key, glm::ivec2* origin);
     std::vector<ScaledCopy> m_scaled;
     PixelBuffer m_pixels;
     Filter m_filter = Filter::Linear;
