@@ -407,12 +407,11 @@ int Engine::Run(const Settings& settings) {
             SDL_Quit();
             return 1;
         }
-        // The software renderer onto the window's surface: the toolkit's frames are plain copies
-        // of kept pictures, cheap on the CPU, and a window shows exactly what a headless
-        // screenshot holds. An OpenGL renderer would often be a software rasteriser itself (a
-        // virtual display, no GPU) spending far more CPU on the same copies.
-        // The window's surface is shown as itself (shared memory on X11), not through an
-        // OpenGL texture SDL would otherwise put in between.
+        // The software renderer onto the window's surface, which is shown as itself (shared
+        // memory on X11) rather than through an OpenGL texture SDL would otherwise put in
+        // between: the toolkit's frames are plain copies of kept pictures, cheap on the CPU, and
+        // a window shows exactly what a headless screenshot holds. An OpenGL renderer is often a
+        // software rasteriser itself (a virtual display, no GPU) spending far more CPU on them.
         const Uint32 vsync = w.vSyncCount > 0 ? SDL_RENDERER_PRESENTVSYNC : 0;
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE | vsync);
