@@ -1,6 +1,7 @@
 // One drawn frame of the table in the middle of a hand, 1280 x 720 headless: the real board and
 // screens after the deal, drawn by the toolkit onto the software renderer the way --screenshot
-// draws it. Only the drawing is timed; the game stands still meanwhile.
+// draws it. Only the drawing is timed; the game stands still meanwhile, but for the one card
+// the second case moves.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -33,9 +34,28 @@ namespace {
 
 using namespace Pelmora;
 
-void BM_TableFrame(benchmark::State& state) {
+// The table after the deal, with its offscreen target; none (and an error on `state`) when it
+// could not be set up.
+struct Table {
+    std::string dir;
+    std::unique_ptr<engine::ui::OffscreenTarget> target;
+    ~Table() {
+        Tamri::ResetAll();
+        engine::Engine::SetRenderer(nullptr);
+        if (target) engine::ui::ForgetRenderer(target->renderer());
+        target.reset();
+        engine::Time::SetFixedClock(false);
+        platform::Settings::Reset();
+        std::error_code ec;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+    }
+};
+
+std::unique_ptr<Table> SetUpTable(benchmark::State& state) {
+    auto t = std::make_unique<Table>();
     char tmpl[] = "/tmp/pelmora-bench-table-XXXXXX";
-    const std::string dir = mkdtemp(tmpl);
+    t->dir = mkdtemp(tmpl);
+    const std::string& dir = t->dir;
     platform::Settings::Reset();
     platform::Files::SetAssetsDir(PELMORA_SOURCE_DIR "/assets");
     platform::Settings::Load(platform::Files::AssetsDir() + "/settings.json", "");
@@ -47,7 +67,8 @@ void BM_TableFrame(benchmark::State& state) {
     engine::Time::SetFixedClock(true);
     FirebaseGostop::InstallBuiltInPresets();
     engine::PlayerPrefs::SetInt(PlayBoard::PREFS_KEY_PLAY_SPEED, static_cast<int>(SPEED::SPEED_FAST_3));
-    auto target = std::make_unique<engine::ui::OffscreenTarget>(1280, 720);
+    t->target = std::make_unique<engine::ui::OffscreenTarget>(1280, 720);
+    engine::ui::OffscreenTarget* target = t->target.get();
     engine::SceneManager::Register("BenchTable", [] {
         engine::GameObject::Create("TimeManager")->AddComponent<Tamri::TimeManager>();
         engine::GameObject::Create("CloudManager")->AddComponent<Tamri::CloudManager>();
@@ -66,23 +87,55 @@ void BM_TableFrame(benchmark::State& state) {
         if (b && b->playerHand() && b->playerHand()->cardCount() > 0) break;
     }
     for (int i = 0; ready && i < 60; ++i) frame();
-    if (!ready) state.SkipWithError("the table could not be set up");
-    for (auto _ : state) {
-        target->Clear(engine::ui::Color::Black());
-        engine::ui::UISystem::Render(target->renderer());
+    if (!ready) {
+        state.SkipWithError("the table could not be set up");
+        return nullptr;
     }
+    return t;
+}
+
+void DrawFrame(engine::ui::OffscreenTarget& target) {
+    target.Clear(engine::ui::Color::Black());
+    engine::ui::UISystem::Render(target.renderer());
+}
+
+void Finish(benchmark::State& state, engine::ui::OffscreenTarget& target, const char* pngVariable) {
     state.counters["drawCalls"] = engine::ui::UISystem::lastStats().drawCalls;
-    if (const char* out = std::getenv("PELMORA_BENCH_TABLE_PNG"))   // to look at what was timed
-        engine::ui::SavePNG(target->Read(), out);
-    Tamri::ResetAll();
-    engine::Engine::SetRenderer(nullptr);
-    engine::ui::ForgetRenderer(target->renderer());
-    target.reset();
-    engine::Time::SetFixedClock(false);
-    platform::Settings::Reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    if (const char* out = std::getenv(pngVariable))   // to look at what was timed
+        engine::ui::SavePNG(target.Read(), out);
+}
+
+// The same frame over and over: what a screenshot of a still table costs.
+void BM_TableFrame(benchmark::State& state) {
+    auto t = SetUpTable(state);
+    if (!t) return;
+    for (auto _ : state) DrawFrame(*t->target);
+    Finish(state, *t->target, "PELMORA_BENCH_TABLE_PNG");
 }
 BENCHMARK(BM_TableFrame)->Unit(benchmark::kMillisecond);
+
+// A frame while the first card of the player's hand (one of the first things drawn after the
+// felt) slides to and fro across the table, as a played card does: most of the picture is drawn
+// again every frame.
+void BM_TableFrameCardMoving(benchmark::State& state) {
+    auto t = SetUpTable(state);
+    if (!t) return;
+    const PlayBoard* b = PlayBoard::instance();
+    Card* card = b && b->playerHand() && b->playerHand()->cardCount() > 0 ? b->playerHand()->cards().front().get() : nullptr;
+    if (!card) {
+        state.SkipWithError("no card in the player's hand");
+        return;
+    }
+    const glm::vec3 from = card->transform().position();
+    int step = 0;
+    for (auto _ : state) {
+        const float f = static_cast<float>(step++ % 240) / 120.f;   // 0..2: out and back in four seconds
+        const float along = f < 1.f ? f : 2.f - f;
+        card->transform().SetPosition(from + glm::vec3(620.f * along, 330.f * along, 0.f));
+        DrawFrame(*t->target);
+    }
+    Finish(state, *t->target, "PELMORA_BENCH_TABLE_MOVING_PNG");
+}
+BENCHMARK(BM_TableFrameCardMoving)->Unit(benchmark::kMillisecond);
 
 } // namespace

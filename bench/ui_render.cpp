@@ -27,6 +27,7 @@ std::shared_ptr<Sprite> CardSprite() {
 struct Board {
     std::unique_ptr<OffscreenTarget> target;
     std::vector<Text*> counters;
+    Image* felt = nullptr;
 };
 
 Board Build() {
@@ -36,7 +37,8 @@ Board Build() {
     b.target = std::make_unique<OffscreenTarget>(720, 1280);
     Engine::SetRenderer(b.target->renderer());
     GameObject* canvas = MakeCanvas("Board", {720, 1280}, 0.f);
-    MakeStretched("Felt", canvas)->AddComponent<Image>()->color = Color::Bytes(20, 90, 50);
+    b.felt = MakeStretched("Felt", canvas)->AddComponent<Image>();
+    b.felt->color = Color::Bytes(20, 90, 50);
     auto card = CardSprite();
     for (int i = 0; i < 60; ++i) {
         const float x = -300.f + static_cast<float>(i % 10) * 66.f, y = -500.f + static_cast<float>(i / 10) * 170.f;
@@ -81,5 +83,21 @@ void BM_BoardFrameCountingMoney(benchmark::State& state) {
     Engine::Reset();
 }
 BENCHMARK(BM_BoardFrameCountingMoney)->Unit(benchmark::kMillisecond);
+
+// The same frame while the felt under everything changes its colour every frame: nothing of the
+// last frame can be kept, every call is drawn.
+void BM_BoardFrameAllDrawn(benchmark::State& state) {
+    Board b = Build();
+    int step = 0;
+    for (auto _ : state) {
+        b.felt->color = Color::Bytes(20, static_cast<uint8_t>(80 + step++ % 20), 50);
+        b.target->Clear(Color::Black());
+        Engine::Tick(1.0 / 60.0);
+    }
+    state.counters["drawCalls"] = UISystem::lastStats().drawCalls;
+    Engine::SetRenderer(nullptr);
+    Engine::Reset();
+}
+BENCHMARK(BM_BoardFrameAllDrawn)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "engine/Input.h"
 #include "engine/Time.h"
 #include "engine/World.h"
+#include "engine/ui/Draw.h"
 
 namespace engine {
 
@@ -28,9 +29,24 @@ int AddHook(std::vector<Hook>& list, Hook h) {
     return id;
 }
 
+// After each hook the renderer no longer holds only what it was cleared to (the toolkit's frame
+// cache starts from a kept picture only on a cleared renderer).
+void RunRenderHooks(World& w, const std::vector<Hook>& hooks) {
+    for (auto& h : hooks) {
+        w.Guard("render hook", [&] { h.render(w.renderer); });
+        ui::NoteDrawnOn(w.renderer);
+    }
+}
+
 void RunRenderHooks(World& w) {
-    auto hooks = w.renderHooks;
-    for (auto& h : hooks) w.Guard("render hook", [&] { h.render(w.renderer); });
+    const auto hooks = w.renderHooks;
+    RunRenderHooks(w, hooks);
+}
+
+void ClearForFrame(SDL_Renderer* r) {
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    ui::NoteCleared(r, ui::Color::Black());
 }
 
 // In a window: draws the frame unless every render hook can tell what it will draw and that is
@@ -61,9 +77,8 @@ void DrawIfChanged(World& w) {
         w.frameDrawn = false;
         return;
     }
-    SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(w.renderer);
-    for (auto& h : hooks) w.Guard("render hook", [&] { h.render(w.renderer); });
+    ClearForFrame(w.renderer);
+    RunRenderHooks(w, hooks);
     w.frameDrawn = true;
     w.haveShown = known;
     w.shownFingerprint = fp;
@@ -212,8 +227,7 @@ void Engine::Tick(double dt) {
         RunRenderHooks(w);
     } else if (w.renderer && w.drawIfLast && w.quitRequested) {
         // A quit asked for in this frame makes it the last, whose screenshot is due.
-        SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
-        SDL_RenderClear(w.renderer);
+        ClearForFrame(w.renderer);
         RunRenderHooks(w);
     }
     // End of the frame.
@@ -393,8 +407,15 @@ int Engine::Run(const Settings& settings) {
             SDL_Quit();
             return 1;
         }
-        ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | (w.vSyncCount > 0 ? SDL_RENDERER_PRESENTVSYNC : 0));
-        if (!ren) ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
+        // The software renderer onto the window's surface, which is shown as itself (shared
+        // memory on X11) rather than through an OpenGL texture SDL would otherwise put in
+        // between: the toolkit's frames are plain copies of kept pictures, cheap on the CPU, and
+        // a window shows exactly what a headless screenshot holds. An OpenGL renderer is often a
+        // software rasteriser itself (a virtual display, no GPU) spending far more CPU on them.
+        const Uint32 vsync = w.vSyncCount > 0 ? SDL_RENDERER_PRESENTVSYNC : 0;
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE | vsync);
+        if (!ren) ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | vsync);
     }
     if (!ren) {
         std::fprintf(stderr, "pelmora: cannot create a renderer: %s\n", SDL_GetError());
@@ -433,10 +454,7 @@ int Engine::Run(const Settings& settings) {
         // screen may have lost it, or when its screenshot may be due.
         w.forceDraw = spoiled || (wantShot && (settings.maxFrames < 0 || frames + 1 >= settings.maxFrames));
         w.frameDrawn = !w.skipUnchanged && w.drawFrame;
-        if (w.drawFrame && !w.skipUnchanged) {
-            SDL_SetRenderDrawColor(ren, 0, 0, 0, 255);
-            SDL_RenderClear(ren);
-        }
+        if (w.drawFrame && !w.skipUnchanged) ClearForFrame(ren);
         Tick(dt);
         ++frames;
         const bool lastFrame = w.quitDone || w.quitRequested || (settings.maxFrames >= 0 && frames >= settings.maxFrames);
@@ -467,6 +485,7 @@ int Engine::Run(const Settings& settings) {
     w.skipUnchanged = false;
     w.forceDraw = false;
     w.haveShown = false;
+    ui::NoteDrawnOn(ren);   // a later renderer at the same address is not cleared
     SDL_DestroyRenderer(ren);
     if (win) SDL_DestroyWindow(win);
     if (canvas) SDL_FreeSurface(canvas);

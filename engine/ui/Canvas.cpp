@@ -22,6 +22,8 @@ int64_t g_lastLayoutFrame = -1;
 DrawStats g_lastStats;
 // What Prepare recorded for this frame's Render (dropped at the end of every frame).
 DrawRecording g_recording;
+// Keeps the picture of the frame's unchanged first calls for the next frame.
+FrameCache g_frameCache;
 bool g_prepared = false;
 int64_t g_preparedFrame = -1;
 
@@ -348,11 +350,15 @@ uint64_t UISystem::Prepare() {
 
 void UISystem::Render(SDL_Renderer* r) {
     if (!r) return;
+    Color base;
+    const bool cleared = TakeCleared(r, &base);
     const glm::vec2 s = screenSize();
     if (!g_prepared || !Engine::inFrame() || g_preparedFrame != Time::frameCount()) Prepare();
     g_prepared = false;
     DrawContext dc(r, static_cast<int>(s.x), static_cast<int>(s.y));
-    g_recording.Replay(dc);
+    // On a renderer just cleared the frame starts from the kept picture of its unchanged part.
+    if (cleared) g_frameCache.Draw(g_recording, dc, base);
+    else g_frameCache.DrawOver(g_recording, dc);
     g_recording.Clear();
     dc.Flush();
     g_lastStats = dc.stats();

@@ -2,6 +2,7 @@
 #include <SDL.h>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include "engine/ui/Texture.h"
 
 namespace engine::ui {
@@ -22,6 +23,7 @@ DrawContext::DrawContext(SDL_Renderer* r, int screenW, int screenH) : m_r(r), m_
     if (m_r) {
         SDL_RenderSetClipRect(m_r, nullptr);
         CollectGpuGarbage(m_r);
+        Texture::NextDrawTick();
     }
     m_verts.reserve(1024);
     m_indices.reserve(1536);
@@ -81,6 +83,12 @@ void DrawContext::ApplyClip() {
     SDL_RenderSetClipRect(m_r, &sr);
 }
 
+void DrawContext::ResetClip() {
+    Flush();
+    m_clips.clear();
+    if (m_r) SDL_RenderSetClipRect(m_r, nullptr);
+}
+
 void DrawContext::Begin(Texture* tex) {
     if (m_batchOpen && tex == m_batchTex) return;
     Flush();
@@ -115,7 +123,7 @@ bool DrawContext::UprightQuad(Texture* tex, const std::array<glm::vec2, 4>& c, g
         }
     }
     if (!m_clips.empty() && m_clips.back().empty()) return true;
-    const SDL_Color col = ToSdl(color);
+    SDL_Color col = ToSdl(color);
     if (!tex) {
         Flush();
         SDL_SetRenderDrawBlendMode(m_r, col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -133,14 +141,9 @@ bool DrawContext::UprightQuad(Texture* tex, const std::array<glm::vec2, 4>& c, g
         std::abs(sw - std::round(sw)) > 1e-3f || std::abs(sh - std::round(sh)) > 1e-3f)
         return false;
     Flush();
-    SDL_Texture* t = tex->Bind(m_r);
-    if (!t) return true;
-    const SDL_Rect src{static_cast<int>(std::lround(sx)), static_cast<int>(std::lround(sy)), static_cast<int>(std::lround(sw)),
-                       static_cast<int>(std::lround(sh))};
+    SDL_Rect src{static_cast<int>(std::lround(sx)), static_cast<int>(std::lround(sy)), static_cast<int>(std::lround(sw)),
+                 static_cast<int>(std::lround(sh))};
     if (src.w <= 0 || src.h <= 0) return true;
-    tex->SetBlending(t, !upright || !(tex->opaque() && col.a == 255));   // turned copies have open corners
-    SDL_SetTextureColorMod(t, col.r, col.g, col.b);
-    SDL_SetTextureAlphaMod(t, col.a);
     if (upright) {
         // Whole pixels from the rounded edges: pieces that share an edge (the parts of a sliced
         // panel) meet without a gap at any scale, where cutting position and width apart would
@@ -148,9 +151,46 @@ bool DrawContext::UprightQuad(Texture* tex, const std::array<glm::vec2, 4>& c, g
         const float x0 = std::round(dst.x), y0 = std::round(dst.y), x1 = std::round(dst.x + dst.w), y1 = std::round(dst.y + dst.h);
         if (x1 <= x0 || y1 <= y0) return true;
         const SDL_Rect whole{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
+        // A smooth picture drawn at another size is drawn from a copy made at that size: the
+        // copy is plain (stretching on every draw is the slow part of the software renderer) and
+        // a shrunk picture averages what it covers instead of skipping pixels.
+        // Tinted or faded pictures likewise: the software renderer's tinting copy is several
+        // times slower than its plain one.
+        const bool resized = src.w != whole.w || src.h != whole.h;
+        const uint32_t tint = static_cast<uint32_t>(col.a) << 24 | static_cast<uint32_t>(col.r) << 16 |
+                              static_cast<uint32_t>(col.g) << 8 | col.b;
+        if ((resized && tex->filter() == Texture::Filter::Linear) || (!resized && tint != 0xFFFFFFFFu)) {
+            if (Texture* scaled = tex->Scaled({src.x, src.y, src.w, src.h}, whole.w, whole.h, tint)) {
+                tex = scaled;
+                src = {0, 0, whole.w, whole.h};
+                col = SDL_Color{255, 255, 255, 255};
+            }
+        }
+        SDL_Texture* t = tex->Bind(m_r);
+        if (!t) return true;
+        tex->SetBlending(t, !(tex->opaque() && col.a == 255));
+        SDL_SetTextureColorMod(t, col.r, col.g, col.b);
+        SDL_SetTextureAlphaMod(t, col.a);
         SDL_RenderCopy(m_r, t, &src, &whole);
     } else {
-        SDL_RenderCopyExF(m_r, t, &src, &dst, angle, nullptr, SDL_FLIP_NONE);
+        // A turned picture is drawn from a copy made turned, kept like the scaled ones (the
+        // software renderer turns a picture anew on every draw, slowest of all its paths). The
+        // copy depends on where the centre falls within a pixel, so it lines up exactly.
+        const float cx = dst.x + dst.w * 0.5f, cy = dst.y + dst.h * 0.5f;
+        const float px = std::floor(cx), py = std::floor(cy);
+        const uint32_t tint = static_cast<uint32_t>(col.a) << 24 | static_cast<uint32_t>(col.r) << 16 |
+                              static_cast<uint32_t>(col.g) << 8 | col.b;
+        glm::ivec2 at{0};
+        Texture* turned = tex->Turned({src.x, src.y, src.w, src.h}, dst.w, dst.h, static_cast<float>(angle),
+                                      {cx - px, cy - py}, tint, &at);
+        if (!turned) return true;
+        SDL_Texture* t = turned->Bind(m_r);
+        if (!t) return true;
+        turned->SetBlending(t, true);   // turned copies have open corners
+        SDL_SetTextureColorMod(t, 255, 255, 255);
+        SDL_SetTextureAlphaMod(t, 255);
+        const SDL_Rect whole{static_cast<int>(px) + at.x, static_cast<int>(py) + at.y, turned->width(), turned->height()};
+        SDL_RenderCopy(m_r, t, nullptr, &whole);
     }
     ++m_stats.drawCalls;
     m_stats.triangles += 2;
@@ -225,6 +265,7 @@ void DrawContext::Record(Texture* tex, bool quad, const Vertex* v, int vertexCou
         r.Mix(static_cast<uint32_t>(indices[i]));
     }
     r.m_calls.push_back(call);
+    r.m_prefix.push_back(r.m_hash);
 }
 
 void DrawRecording::Clear() {
@@ -233,6 +274,7 @@ void DrawRecording::Clear() {
     m_uv.clear();
     m_color.clear();
     m_indices.clear();
+    m_prefix.clear();
     m_hash = 0xcbf29ce484222325ull;
 }
 
@@ -248,8 +290,15 @@ void DrawRecording::MixFloat(float f) noexcept {
 }
 
 void DrawRecording::Replay(DrawContext& dc) const {
+    Replay(dc, 0, m_calls.size());
+    dc.SetClip(nullptr);
+}
+
+void DrawRecording::Replay(DrawContext& dc, size_t from, size_t to) const {
     std::vector<DrawContext::Vertex> v;
-    for (const Call& c : m_calls) {
+    to = std::min(to, m_calls.size());
+    for (size_t i = from; i < to; ++i) {
+        const Call& c = m_calls[i];
         dc.SetClip(c.clipped ? &c.clip : nullptr);
         if (c.quad) {
             const size_t f = static_cast<size_t>(c.first);
@@ -263,7 +312,6 @@ void DrawRecording::Replay(DrawContext& dc) const {
         }
         dc.Triangles(c.tex, v.data(), c.count, &m_indices[static_cast<size_t>(c.firstIndex)], c.indexCount);
     }
-    dc.SetClip(nullptr);
 }
 
 void DrawContext::Flush() {
@@ -286,6 +334,140 @@ void DrawContext::Flush() {
     ++m_stats.drawCalls;
     m_verts.clear();
     m_indices.clear();
+}
+
+// ---------------------------------------------------------------- what lies under a frame
+
+namespace {
+std::vector<std::pair<SDL_Renderer*, Color>>& Cleared() {
+    static std::vector<std::pair<SDL_Renderer*, Color>> c;
+    return c;
+}
+} // namespace
+
+void NoteCleared(SDL_Renderer* r, const Color& c) {
+    if (!r) return;
+    for (auto& e : Cleared())
+        if (e.first == r) { e.second = c; return; }
+    Cleared().emplace_back(r, c);
+}
+
+void NoteDrawnOn(SDL_Renderer* r) {
+    auto& v = Cleared();
+    v.erase(std::remove_if(v.begin(), v.end(), [r](const auto& e) { return e.first == r; }), v.end());
+}
+
+bool TakeCleared(SDL_Renderer* r, Color* c) {
+    for (const auto& e : Cleared())
+        if (e.first == r) {
+            if (c) *c = e.second;
+            NoteDrawnOn(r);
+            return true;
+        }
+    return false;
+}
+
+// ---------------------------------------------------------------- FrameCache
+
+namespace {
+// Frames in a row whose unchanged run reaches past the kept picture before the picture takes in
+// the longer run: a part that changes only now and then would otherwise make the picture be
+// drawn again from the first call each time it changes.
+constexpr size_t kGrowAfter = 3;
+
+uint32_t Argb(const SDL_Color& c) {
+    return static_cast<uint32_t>(c.a) << 24 | static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
+}
+} // namespace
+
+FrameCache::~FrameCache() { Forget(); }
+
+void FrameCache::Forget() {
+    if (m_tex) DiscardGpuTexture(m_r, m_generation, m_tex);
+    m_tex = nullptr;
+    m_count = 0;
+    m_hash = 0;
+    m_growFrames = 0;
+}
+
+void FrameCache::Remember(const DrawRecording& rec) {
+    m_last.resize(rec.callCount());
+    for (size_t i = 0; i < m_last.size(); ++i) m_last[i] = rec.prefixFingerprint(i);
+}
+
+void FrameCache::DrawOver(const DrawRecording& rec, DrawContext& dc) {
+    m_reused = 0;
+    Remember(rec);
+    rec.Replay(dc);
+}
+
+void FrameCache::Draw(const DrawRecording& rec, DrawContext& dc, const Color& base) {
+    SDL_Renderer* r = dc.renderer();
+    m_reused = 0;
+    const size_t n = rec.callCount();
+    if (!r) return;
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(r, &ow, &oh);
+    SDL_Window* win = SDL_RenderGetWindow(r);
+    uint32_t format = win ? SDL_GetWindowPixelFormat(win) : static_cast<uint32_t>(SDL_PIXELFORMAT_ARGB8888);
+    if (format == SDL_PIXELFORMAT_UNKNOWN) format = SDL_PIXELFORMAT_ARGB8888;
+    const SDL_Color b = ToSdl(base);
+    const uint64_t generation = RendererGeneration(r);
+    if (r != m_r || generation != m_generation || ow != m_w || oh != m_h || format != m_format || Argb(b) != m_base) {
+        Forget();
+        m_r = r;
+        m_generation = generation;
+        m_w = ow;
+        m_h = oh;
+        m_format = format;
+        m_base = Argb(b);
+    }
+    // The run of calls that are the same as in the last frame (a call's fingerprint covers every
+    // call before it, so the run ends at the first that differs).
+    size_t same = 0;
+    while (same < n && same < m_last.size() && rec.prefixFingerprint(same) == m_last[same]) ++same;
+    Remember(rec);
+    const bool valid = m_tex && m_count > 0 && m_count <= n && rec.prefixFingerprint(m_count - 1) == m_hash;
+    m_growFrames = valid && same > m_count ? m_growFrames + 1 : 0;
+    size_t keep = valid ? m_count : same;
+    if (valid && m_growFrames >= kGrowAfter) keep = same;
+    if (ow <= 0 || oh <= 0 || !SDL_RenderTargetSupported(r)) keep = 0;
+    if (keep == 0) {
+        rec.Replay(dc);
+        return;
+    }
+    if (!valid || keep > m_count) {
+        if (!m_tex) m_tex = SDL_CreateTexture(r, format, SDL_TEXTUREACCESS_TARGET, ow, oh);
+        dc.ResetClip();
+        if (!m_tex || SDL_SetRenderTarget(r, m_tex) != 0) {
+            Forget();
+            SDL_SetRenderTarget(r, nullptr);
+            dc.ResetClip();
+            rec.Replay(dc);
+            return;
+        }
+        dc.ResetClip();
+        size_t from = valid ? m_count : 0;
+        if (!valid) {
+            SDL_SetRenderDrawColor(r, b.r, b.g, b.b, b.a);
+            SDL_RenderClear(r);
+        }
+        rec.Replay(dc, from, keep);
+        dc.ResetClip();
+        SDL_SetRenderTarget(r, nullptr);
+        dc.ResetClip();
+        m_count = keep;
+        m_hash = rec.prefixFingerprint(keep - 1);
+        m_growFrames = 0;
+    }
+    SDL_SetTextureBlendMode(m_tex, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(m_tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(m_tex, 255);
+    SDL_RenderCopy(r, m_tex, nullptr, nullptr);
+    ++dc.m_stats.drawCalls;
+    m_reused = m_count;
+    rec.Replay(dc, m_count, n);
+    dc.SetClip(nullptr);
 }
 
 } // namespace engine::ui

@@ -10,6 +10,7 @@
 #include "engine/ui/Rect.h"
 
 struct SDL_Renderer;
+struct SDL_Texture;
 struct SDL_Vertex;
 
 namespace engine::ui {
@@ -26,6 +27,12 @@ public:
     void Clear();
     uint64_t fingerprint() const noexcept { return m_hash; }
     void Replay(DrawContext& dc) const;
+    // Calls [from, to) only (the clip is left as the last of them set it).
+    void Replay(DrawContext& dc, size_t from, size_t to) const;
+    size_t callCount() const noexcept { return m_calls.size(); }
+    // The fingerprint of calls [0, i] (with the screen size): equal values mean the same picture
+    // up to and including call i.
+    uint64_t prefixFingerprint(size_t i) const { return m_prefix[i]; }
 
 private:
     friend class DrawContext;
@@ -44,6 +51,7 @@ private:
     std::vector<glm::vec2> m_uv;
     std::vector<Color> m_color;
     std::vector<int> m_indices;
+    std::vector<uint64_t> m_prefix;   // per call
     uint64_t m_hash = 0xcbf29ce484222325ull;
 };
 
@@ -91,7 +99,10 @@ public:
     const DrawStats& stats() const noexcept { return m_stats; }
 
 private:
+    friend class FrameCache;
     void Begin(Texture* tex);
+    // Sends what is batched and drops every clip (the renderer's target changed).
+    void ResetClip();
     bool UprightQuad(Texture* tex, const std::array<glm::vec2, 4>& c, glm::vec4 uv, const Color& color);
     void ApplyClip();
     void Record(Texture* tex, bool quad, const Vertex* v, int vertexCount, const int* indices, int indexCount,
@@ -106,6 +117,51 @@ private:
     std::vector<SDL_Vertex> m_verts;
     std::vector<int> m_indices;
     DrawStats m_stats;
+};
+
+// What lies under a frame: whoever clears a renderer for a new frame says so (the engine's frame
+// loop, OffscreenTarget::Clear), and every other drawing on it takes that back, so the first
+// drawing after the clear knows it starts from that colour alone.
+void NoteCleared(SDL_Renderer* r, const Color& c);
+void NoteDrawnOn(SDL_Renderer* r);
+// True, with the colour, when nothing was drawn on `r` since it was cleared; the caller is about
+// to draw, so the note is used up.
+bool TakeCleared(SDL_Renderer* r, Color* c);
+
+// Draws recorded frames on one renderer, each starting from a kept picture of its first calls:
+// the longest run of calls from the first that stayed the same over the last frames. The frame
+// then costs one plain copy of that picture and the calls after it. The pixels are exactly those
+// of drawing every call onto the cleared renderer: the kept picture is drawn by the same calls
+// from the same colour, into a picture of the output's size and pixel format.
+class FrameCache {
+public:
+    FrameCache() = default;
+    ~FrameCache();
+    FrameCache(const FrameCache&) = delete;
+    FrameCache& operator=(const FrameCache&) = delete;
+
+    // Draws `rec` with `dc` (on a renderer), whose output holds nothing but `base`.
+    void Draw(const DrawRecording& rec, DrawContext& dc, const Color& base);
+    // Draws `rec` over whatever the output holds (every call; the kept picture stays).
+    void DrawOver(const DrawRecording& rec, DrawContext& dc);
+    // Drops the kept picture.
+    void Forget();
+    // Calls drawn from the kept picture in the last Draw (0: none was used).
+    size_t reusedCalls() const noexcept { return m_reused; }
+
+private:
+    void Remember(const DrawRecording& rec);
+    SDL_Renderer* m_r = nullptr;
+    uint64_t m_generation = 0;
+    SDL_Texture* m_tex = nullptr;
+    int m_w = 0, m_h = 0;
+    uint32_t m_format = 0;
+    uint32_t m_base = 0;              // the colour the kept picture starts from, 0xAARRGGBB
+    size_t m_count = 0;               // calls in the kept picture
+    uint64_t m_hash = 0;              // their fingerprint
+    size_t m_growFrames = 0;          // frames in a row whose unchanged run was longer
+    size_t m_reused = 0;
+    std::vector<uint64_t> m_last;     // the last frame's prefix fingerprints
 };
 
 } // namespace engine::ui

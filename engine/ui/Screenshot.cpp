@@ -1,6 +1,7 @@
 #include "engine/ui/Screenshot.h"
 #include <SDL.h>
 #include <SDL_image.h>
+#include "engine/ui/Draw.h"
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -69,6 +70,7 @@ OffscreenTarget::OffscreenTarget(int width, int height) : m_w(width), m_h(height
 
 OffscreenTarget::~OffscreenTarget() {
     if (m_renderer) {
+        NoteDrawnOn(m_renderer);
         ForgetRenderer(m_renderer);
         SDL_DestroyRenderer(m_renderer);
     }
@@ -81,6 +83,7 @@ void OffscreenTarget::Clear(const Color& c) {
     SDL_SetRenderDrawColor(m_renderer, b(c.r), b(c.g), b(c.b), b(c.a));
     SDL_RenderSetClipRect(m_renderer, nullptr);
     SDL_RenderClear(m_renderer);
+    NoteCleared(m_renderer, c);
 }
 
 PixelBuffer OffscreenTarget::Read() const { return ReadPixels(m_renderer); }

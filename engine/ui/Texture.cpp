@@ -3,6 +3,8 @@
 #include <atomic>
 #include <SDL.h>
 #include <SDL_image.h>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <unordered_map>
 
@@ -27,6 +29,54 @@ RendererState& StateOf(SDL_Renderer* r) {
     if (it == m.end()) it = m.emplace(r, RendererState{g_nextGeneration++, {}}).first;
     return it->second;
 }
+uint64_t g_drawTick = 0;
+// Scaled copies not drawn for this many frames are dropped when their texture is next drawn,
+// and a texture keeps at most this many (a card turning over is a new width every frame), of at
+// most this many pixels together beyond the newest (a window being resized is a new size of
+// every full-screen picture every frame).
+constexpr uint64_t kScaledKeepTicks = 180;
+constexpr size_t kScaledMax = 24;
+constexpr size_t kScaledPixels = size_t{4} << 20;
+
+// Taps of a one-dimensional filter: for each destination pixel, the first source pixel and the
+// normalised weights of the pixels from there on. Enlarging interpolates between the two nearest
+// source pixels; shrinking averages the source pixels each destination pixel covers, in
+// proportion to the part of them it covers.
+struct Taps {
+    std::vector<int> first, count;
+    std::vector<float> weights;   // count[i] weights per destination pixel, in order
+    std::vector<int> offset;      // index of pixel i's first weight
+};
+Taps MakeTaps(int srcLen, int dstLen) {
+    Taps t;
+    t.first.resize(static_cast<size_t>(dstLen));
+    t.count.resize(static_cast<size_t>(dstLen));
+    t.offset.resize(static_cast<size_t>(dstLen));
+    const double scale = static_cast<double>(dstLen) / srcLen;
+    for (int i = 0; i < dstLen; ++i) {
+        const size_t at = t.weights.size();
+        int lo = 0, hi = 0;
+        if (scale >= 1.0) {
+            const double c = std::clamp((i + 0.5) / scale - 0.5, 0.0, static_cast<double>(srcLen - 1));
+            lo = static_cast<int>(std::floor(c));
+            hi = std::min(lo + 1, srcLen - 1);
+            const double f = c - lo;
+            t.weights.push_back(static_cast<float>(1.0 - f));
+            if (hi > lo) t.weights.push_back(static_cast<float>(f));
+        } else {
+            const double a = i / scale, b = std::min((i + 1) / scale, static_cast<double>(srcLen));
+            lo = static_cast<int>(std::floor(a));
+            hi = std::min(static_cast<int>(std::ceil(b)) - 1, srcLen - 1);
+            for (int j = lo; j <= hi; ++j)
+                t.weights.push_back(static_cast<float>((std::min(b, j + 1.0) - std::max(a, static_cast<double>(j))) * scale));
+        }
+        t.first[static_cast<size_t>(i)] = lo;
+        t.count[static_cast<size_t>(i)] = static_cast<int>(t.weights.size() - at);
+        t.offset[static_cast<size_t>(i)] = static_cast<int>(at);
+    }
+    return t;
+}
+
 bool AllOpaque(const PixelBuffer& pb) {
     if (pb.empty()) return false;
     for (uint32_t p : pb.pixels)
@@ -58,6 +108,188 @@ void PixelBuffer::Unpremultiply() {
         p = (a << 24) | (un((p >> 16) & 0xFF) << 16) | (un((p >> 8) & 0xFF) << 8) | un(p & 0xFF);
     }
     premultiplied = false;
+}
+
+PixelBuffer Resample(const PixelBuffer& pb, const PixelRect& r, int w, int h) {
+    if (w <= 0 || h <= 0 || r.w <= 0 || r.h <= 0 || r.x < 0 || r.y < 0 || r.x + r.w > pb.width || r.y + r.h > pb.height)
+        return {};
+    if (w == r.w && h == r.h) {   // the region as it is
+        PixelBuffer out(w, h);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(&out.pixels[static_cast<size_t>(y) * w], &pb.pixels[static_cast<size_t>(r.y + y) * pb.width + r.x],
+                        static_cast<size_t>(w) * 4);
+        return out;
+    }
+    const Taps tx = MakeTaps(r.w, w), ty = MakeTaps(r.h, h);
+    // Premultiplied floats, the rows of the region resampled across first.
+    struct P { float a, r, g, b; };
+    std::vector<P> src(static_cast<size_t>(r.w) * r.h);
+    for (int y = 0; y < r.h; ++y)
+        for (int x = 0; x < r.w; ++x) {
+            const uint32_t p = pb.at(r.x + x, r.y + y);
+            const float a = static_cast<float>(p >> 24) * (1.f / 255.f);
+            src[static_cast<size_t>(y) * r.w + x] = {a * 255.f, static_cast<float>((p >> 16) & 0xFF) * a,
+                                                     static_cast<float>((p >> 8) & 0xFF) * a, static_cast<float>(p & 0xFF) * a};
+        }
+    std::vector<P> across(static_cast<size_t>(w) * r.h);
+    for (int y = 0; y < r.h; ++y) {
+        const P* row = &src[static_cast<size_t>(y) * r.w];
+        for (int x = 0; x < w; ++x) {
+            P acc{0, 0, 0, 0};
+            const float* wt = &tx.weights[static_cast<size_t>(tx.offset[static_cast<size_t>(x)])];
+            const P* s = row + tx.first[static_cast<size_t>(x)];
+            for (int k = 0; k < tx.count[static_cast<size_t>(x)]; ++k) {
+                acc.a += s[k].a * wt[k]; acc.r += s[k].r * wt[k]; acc.g += s[k].g * wt[k]; acc.b += s[k].b * wt[k];
+            }
+            across[static_cast<size_t>(y) * w + x] = acc;
+        }
+    }
+    PixelBuffer out(w, h);
+    for (int y = 0; y < h; ++y) {
+        const float* wt = &ty.weights[static_cast<size_t>(ty.offset[static_cast<size_t>(y)])];
+        const int first = ty.first[static_cast<size_t>(y)], n = ty.count[static_cast<size_t>(y)];
+        for (int x = 0; x < w; ++x) {
+            P acc{0, 0, 0, 0};
+            for (int k = 0; k < n; ++k) {
+                const P& s = across[static_cast<size_t>(first + k) * w + x];
+                acc.a += s.a * wt[k]; acc.r += s.r * wt[k]; acc.g += s.g * wt[k]; acc.b += s.b * wt[k];
+            }
+            // Every sum is a weighted mean of values in 0..255, so rounding is adding a half.
+            const int a = std::min(static_cast<int>(acc.a + 0.5f), 255);
+            if (a <= 0) { out.at(x, y) = 0; continue; }
+            const float un = 255.f / acc.a;
+            auto c = [un](float v) { return static_cast<uint32_t>(std::clamp(static_cast<int>(v * un + 0.5f), 0, 255)); };
+            out.at(x, y) = static_cast<uint32_t>(a) << 24 | c(acc.r) << 16 | c(acc.g) << 8 | c(acc.b);
+        }
+    }
+    return out;
+}
+
+void Texture::NextDrawTick() noexcept { ++g_drawTick; }
+
+namespace {
+// `pb` (straight alpha) turned as Texture::Turned says; `origin` as there.
+PixelBuffer Turn(const PixelBuffer& pb, float w, float h, float degrees, glm::vec2 frac, glm::ivec2* origin) {
+    const double a = degrees * 3.14159265358979323846 / 180.0, c = std::cos(a), s = std::sin(a);
+    // The corners around the centre (at `frac`), on screen (y down).
+    double x0 = 1e30, y0 = 1e30, x1 = -1e30, y1 = -1e30;
+    for (const auto& [lx, ly] : {std::pair{-0.5, -0.5}, {0.5, -0.5}, {0.5, 0.5}, {-0.5, 0.5}}) {
+        const double x = frac.x + c * lx * w - s * ly * h, y = frac.y + s * lx * w + c * ly * h;
+        x0 = std::min(x0, x); y0 = std::min(y0, y); x1 = std::max(x1, x); y1 = std::max(y1, y);
+    }
+    const int ix0 = static_cast<int>(std::floor(x0)) - 1, iy0 = static_cast<int>(std::floor(y0)) - 1;
+    const int tw = static_cast<int>(std::ceil(x1)) + 1 - ix0, th = static_cast<int>(std::ceil(y1)) + 1 - iy0;
+    if (tw <= 0 || th <= 0 || tw > 16384 || th > 16384) return {};
+    *origin = {ix0, iy0};
+    struct P { float a, r, g, b; };
+    auto texel = [&pb](int x, int y) -> P {
+        if (x < 0 || y < 0 || x >= pb.width || y >= pb.height) return {0, 0, 0, 0};   // clear outside: smooth edges
+        const uint32_t p = pb.at(x, y);
+        const float al = static_cast<float>(p >> 24) * (1.f / 255.f);
+        return {al * 255.f, static_cast<float>((p >> 16) & 0xFF) * al, static_cast<float>((p >> 8) & 0xFF) * al,
+                static_cast<float>(p & 0xFF) * al};
+    };
+    PixelBuffer out(tw, th);
+    for (int y = 0; y < th; ++y)
+        for (int x = 0; x < tw; ++x) {
+            // The pixel's centre in the rectangle's own frame, then in source pixels.
+            const double dx = ix0 + x + 0.5 - frac.x, dy = iy0 + y + 0.5 - frac.y;
+            const double lx = c * dx + s * dy, ly = -s * dx + c * dy;
+            const double sx = (lx / w + 0.5) * pb.width - 0.5, sy = (ly / h + 0.5) * pb.height - 0.5;
+            const int i = static_cast<int>(std::floor(sx)), j = static_cast<int>(std::floor(sy));
+            if (i < -1 || j < -1 || i >= pb.width || j >= pb.height) continue;
+            const float fx = static_cast<float>(sx - i), fy = static_cast<float>(sy - j);
+            const P p00 = texel(i, j), p10 = texel(i + 1, j), p01 = texel(i, j + 1), p11 = texel(i + 1, j + 1);
+            auto mix = [&](float P::*m) {
+                return (p00.*m * (1 - fx) + p10.*m * fx) * (1 - fy) + (p01.*m * (1 - fx) + p11.*m * fx) * fy;
+            };
+            const float al = mix(&P::a);
+            const int ai = std::min(static_cast<int>(al + 0.5f), 255);
+            if (ai <= 0) continue;
+            const float un = 255.f / al;
+            auto ch = [un](float v) { return static_cast<uint32_t>(std::clamp(static_cast<int>(v * un + 0.5f), 0, 255)); };
+            out.at(x, y) = static_cast<uint32_t>(ai) << 24 | ch(mix(&P::r)) << 16 | ch(mix(&P::g)) << 8 | ch(mix(&P::b));
+        }
+    return out;
+}
+} // namespace
+
+Texture* Texture::Scaled(const PixelRect& src, int w, int h, uint32_t tint) {
+    CopyKey k;
+    k.sx = src.x; k.sy = src.y; k.sw = src.w; k.sh = src.h;
+    k.w = w; k.h = h;
+    k.tint = tint;
+    return Copy(k, nullptr);
+}
+
+Texture* Texture::Turned(const PixelRect& src, float w, float h, float degrees, glm::vec2 frac, uint32_t tint,
+                         glm::ivec2* origin) {
+    if (!(w > 0 && h > 0 && w < 16384 && h < 16384)) return nullptr;
+    CopyKey k;
+    k.sx = src.x; k.sy = src.y; k.sw = src.w; k.sh = src.h;
+    // Resampled to the drawn size first, so the turn reads each pixel about once.
+    k.w = std::max(1, static_cast<int>(std::lround(w)));
+    k.h = std::max(1, static_cast<int>(std::lround(h)));
+    k.tint = tint;
+    k.turned = true;
+    k.tw = w; k.th = h; k.degrees = degrees; k.fx = frac.x; k.fy = frac.y;
+    return Copy(k, origin);
+}
+
+Texture* Texture::Copy(const CopyKey& key, glm::ivec2* origin) {
+    if (key.w <= 0 || key.h <= 0 || key.sw <= 0 || key.sh <= 0) return nullptr;
+    ScaledCopy* found = nullptr;
+    for (ScaledCopy& c : m_scaled)
+        if (c.key == key) {
+            found = &c;
+            break;
+        }
+    if (found && found->version == m_version) {
+        found->lastUsed = g_drawTick;
+        if (origin) *origin = found->origin;
+        return found->texture.get();
+    }
+    PixelBuffer pb = Resample(m_pixels, {key.sx, key.sy, key.sw, key.sh}, key.w, key.h);
+    if (pb.empty()) return nullptr;
+    if (key.tint != 0xFFFFFFFFu) {
+        const uint32_t ta = key.tint >> 24, tr = (key.tint >> 16) & 0xFF, tg = (key.tint >> 8) & 0xFF, tb = key.tint & 0xFF;
+        auto mul = [](uint32_t v, uint32_t t) { return (v * t + 127) / 255; };
+        for (uint32_t& p : pb.pixels)
+            p = mul(p >> 24, ta) << 24 | mul((p >> 16) & 0xFF, tr) << 16 | mul((p >> 8) & 0xFF, tg) << 8 | mul(p & 0xFF, tb);
+    }
+    glm::ivec2 at{0};
+    if (key.turned) {
+        pb = Turn(pb, key.tw, key.th, key.degrees, {key.fx, key.fy}, &at);
+        if (pb.empty()) return nullptr;
+    }
+    if (origin) *origin = at;
+    if (found) {   // the pixels changed: the same copy, made again
+        found->texture->SetPixels(std::move(pb));
+        found->origin = at;
+        found->version = m_version;
+        found->lastUsed = g_drawTick;
+        return found->texture.get();
+    }
+    // Room for the new copy: the ones not drawn lately go, then the longest unused.
+    std::erase_if(m_scaled, [](const ScaledCopy& c) { return c.lastUsed + kScaledKeepTicks < g_drawTick; });
+    auto kept = [this] {
+        size_t n = 0;
+        for (const ScaledCopy& c : m_scaled) n += static_cast<size_t>(c.texture->width()) * static_cast<size_t>(c.texture->height());
+        return n;
+    };
+    while (!m_scaled.empty() && (m_scaled.size() >= kScaledMax || kept() > kScaledPixels))
+        m_scaled.erase(std::min_element(m_scaled.begin(), m_scaled.end(),
+                                        [](const ScaledCopy& a, const ScaledCopy& b) { return a.lastUsed < b.lastUsed; }));
+    ScaledCopy c;
+    c.key = key;
+    c.origin = at;
+    c.version = m_version;
+    c.lastUsed = g_drawTick;
+    c.texture.reset(new Texture());
+    c.texture->m_filter = m_filter;
+    c.texture->SetPixels(std::move(pb));
+    m_scaled.push_back(std::move(c));
+    return m_scaled.back().texture.get();
 }
 
 uint64_t Texture::NextVersion() noexcept {
@@ -172,6 +404,15 @@ std::shared_ptr<Sprite> Sprite::FromPixels(PixelBuffer pixels, glm::vec4 border)
     auto s = Create(tex);
     if (s) s->border = border;
     return s;
+}
+
+uint64_t RendererGeneration(SDL_Renderer* r) { return StateOf(r).generation; }
+
+void DiscardGpuTexture(SDL_Renderer* r, uint64_t generation, SDL_Texture* t) {
+    if (!t) return;
+    auto& m = Renderers();
+    auto it = m.find(r);
+    if (it != m.end() && it->second.generation == generation) it->second.garbage.push_back(t);
 }
 
 void ForgetRenderer(SDL_Renderer* r) {

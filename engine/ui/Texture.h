@@ -76,9 +76,40 @@ public:
     // Sets the copy's blending (draw code only; changes are remembered to skip repeats).
     void SetBlending(SDL_Texture* t, bool blend);
 
+    // The region `src` resampled to `w` x `h` pixels and multiplied by the colour `tint`
+    // (0xAARRGGBB), made on first use and kept while it is drawn (draw code only): drawing it is
+    // a plain copy, neither stretched nor tinted. None when the region or size is empty.
+    Texture* Scaled(const PixelRect& src, int w, int h, uint32_t tint = 0xFFFFFFFFu);
+    // The region `src` as a `w` x `h` rectangle turned by `degrees` (clockwise, rows running
+    // downwards) about its centre, which lies `frac` (0..1 each) past a pixel corner, tinted:
+    // made on first use and kept while it is drawn, like Scaled. Its top-left pixel is `origin`
+    // pixels from that corner; its edges are smooth.
+    Texture* Turned(const PixelRect& src, float w, float h, float degrees, glm::vec2 frac, uint32_t tint,
+                    glm::ivec2* origin);
+    // Counts drawn frames; scaled copies not drawn for a while are dropped (draw code, once per
+    // frame drawn on a renderer).
+    static void NextDrawTick() noexcept;
+
 private:
     Texture() = default;
     static uint64_t NextVersion() noexcept;
+    struct CopyKey {
+        int sx = 0, sy = 0, sw = 0, sh = 0;   // the region
+        int w = 0, h = 0;                     // resampled size
+        uint32_t tint = 0xFFFFFFFFu;
+        bool turned = false;
+        float tw = 0, th = 0, degrees = 0, fx = 0, fy = 0;
+        bool operator==(const CopyKey&) const = default;
+    };
+    struct ScaledCopy {
+        CopyKey key;
+        glm::ivec2 origin{0};
+        uint64_t version = 0;       // of the pixels it was made from
+        uint64_t lastUsed = 0;      // draw tick
+        std::unique_ptr<Texture> texture;
+    };
+    Texture* Copy(const CopyKey& key, glm::ivec2* origin);
+    std::vector<ScaledCopy> m_scaled;
     PixelBuffer m_pixels;
     Filter m_filter = Filter::Linear;
     uint64_t m_version = NextVersion();
@@ -109,6 +140,17 @@ struct Sprite {
     glm::vec2 size() const noexcept { return glm::vec2(rect.w, rect.h) / pixelsPerUnit; }
     bool hasBorder() const noexcept { return border != glm::vec4(0.f); }
 };
+
+// The region `src` of `pixels` (straight alpha) resampled to `w` x `h`, each direction on its
+// own: bilinear when enlarging, the average of the covered pixels when shrinking; weighted by
+// alpha, never reaching outside the region. Empty when the region or the size is empty.
+PixelBuffer Resample(const PixelBuffer& pixels, const PixelRect& src, int w, int h);
+
+// The generation of `r` (which renderer at that address: ForgetRenderer retires it).
+uint64_t RendererGeneration(SDL_Renderer* r);
+// Hands a GPU texture made on `r` in `generation` to that renderer's garbage (nothing when that
+// renderer is forgotten: it freed its textures itself).
+void DiscardGpuTexture(SDL_Renderer* r, uint64_t generation, SDL_Texture* t);
 
 // Forgets every GPU copy made on `r` without touching the renderer (call before destroying it).
 void ForgetRenderer(SDL_Renderer* r);
