@@ -39,8 +39,7 @@ bool Component::isActiveAndEnabled() const noexcept {
 }
 
 RoutineHandle Component::StartRoutine(Routine r) {
-    if (!r.valid()) return {};
-    return World::Get().StartRoutine(this, std::make_unique<Routine>(std::move(r)));
+    return World::Get().StartRoutine(this, std::move(r));
 }
 
 RoutineHandle Component::StartRoutine(std::unique_ptr<IEnumerator> r) {
@@ -48,7 +47,7 @@ RoutineHandle Component::StartRoutine(std::unique_ptr<IEnumerator> r) {
 }
 
 void Component::StopRoutine(const RoutineHandle& h) {
-    auto e = RoutineAccess::Get(h);
+    RoutineEntry* e = RoutineAccess::Get(h);
     if (!e || e->finished || e->owner != this) return;
     World::Get().StopEntry(*e);
 }

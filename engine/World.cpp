@@ -327,13 +327,17 @@ void World::Quit() {
 void World::ResetAll() {
     DestroyAllNow(true);
     // Anything left (should be nothing) is dropped without callbacks.
-    for (auto& e : routines) {
+    for (RoutineEntry* e : routines) {
         e->stack.clear();
         e->finished = true;
     }
     auto oldRoutines = std::move(routines);
     routines.clear();
-    oldRoutines.clear();
+    for (RoutineEntry* e : oldRoutines) {
+        if (e->stepping) continue;   // reset from inside its own step: left to that step
+        ReleaseRoutine(*e);
+        RecycleEntry(e);
+    }
     objects.clear();
     components.clear();
     updaters.clear();

@@ -21,9 +21,13 @@ struct ObjectAccess {
     static void Expire(Object& o) noexcept { o.ExpireLife(); }
 };
 
+// A running routine. Entries are kept for the whole run and reused (see RoutineHandle): one that
+// has ended leaves the list at the next compaction and is handed out again under a new serial.
 struct RoutineEntry {
     Component* owner = nullptr;
-    std::unique_ptr<IEnumerator> root;
+    Routine rootRoutine;                       // the routine started, when it is a Routine
+    std::unique_ptr<IEnumerator> rootOwned;    // otherwise the enumerator started
+    IEnumerator* root = nullptr;               // whichever of the two it is
     std::vector<IEnumerator*> stack;   // awaited enumerators (owned by the ones yielding them)
     RoutineHandle waitFor;
     bool waitingForRoutine = false;
@@ -31,11 +35,21 @@ struct RoutineEntry {
     bool finished = false;
     bool stepping = false;
     bool awaited = false;   // another routine waits for its end
+    uint64_t serial = 1;    // changes each time the entry is reused
+    RoutineEntry* nextFree = nullptr;
 };
 
 struct RoutineAccess {
-    static RoutineHandle Make(const std::shared_ptr<RoutineEntry>& e) { RoutineHandle h; h.m_entry = e; return h; }
-    static std::shared_ptr<RoutineEntry> Get(const RoutineHandle& h) { return h.m_entry.lock(); }
+    static RoutineHandle Make(RoutineEntry* e) {
+        RoutineHandle h;
+        h.m_entry = e;
+        h.m_serial = e->serial;
+        return h;
+    }
+    // The entry while it is in the scheduler's list (finished or not); none once it has left.
+    static RoutineEntry* Get(const RoutineHandle& h) {
+        return h.m_entry && h.m_entry->serial == h.m_serial ? h.m_entry : nullptr;
+    }
 };
 
 struct PendingLoad {
@@ -87,7 +101,8 @@ struct World {
     std::vector<std::pair<int, std::function<void(Scene&, LoadMode)>>> sceneHooks;
 
     // ----- routines -----
-    std::vector<std::shared_ptr<RoutineEntry>> routines;
+    std::vector<RoutineEntry*> routines;   // start order
+    RoutineEntry* freeEntries = nullptr;   // entries ready for reuse
 
     // ----- frame and application state -----
     bool inFrame = false;
@@ -145,8 +160,14 @@ struct World {
 
     // ----- routines -----
     RoutineHandle StartRoutine(Component* owner, std::unique_ptr<IEnumerator> r);
-    void Step(const std::shared_ptr<RoutineEntry>& e);
+    RoutineHandle StartRoutine(Component* owner, Routine&& r);
+    bool AcceptsRoutine(Component* owner);   // false (reported) when the owner cannot host one
+    RoutineHandle Launch(RoutineEntry* e, Component* owner);
+    RoutineEntry* NewEntry();
+    void RecycleEntry(RoutineEntry* e);
+    void Step(RoutineEntry* e);
     void StopEntry(RoutineEntry& e);
+    static void ReleaseRoutine(RoutineEntry& e);   // destroys what the entry runs
     void StopRoutinesOf(Component* c);
     void CompactRoutines();
 
