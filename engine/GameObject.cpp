@@ -32,6 +32,7 @@ GameObject* GameObject::Create(std::string name, bool rect) {
     auto* go = new GameObject(std::move(name), rect);
     go->m_scene = w.TargetScene();
     w.objects.emplace_back(go);
+    w.StructureChanged();
     return go;
 }
 
@@ -55,12 +56,14 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
 void GameObject::SetActive(bool on) {
     if (m_activeSelf == on) return;
     m_activeSelf = on;
+    World::Get().StructureChanged();
     World::Get().HierarchyChanged(*this);
 }
 
 void GameObject::KeepAcrossSceneLoads() {
     GameObject& r = m_transform->root()->gameObject();
     r.m_scene = &World::Get().persistent;
+    World::Get().StructureChanged();
 }
 
 Scene* GameObject::scene() const noexcept {

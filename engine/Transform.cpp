@@ -41,6 +41,7 @@ bool Transform::SetParent(Transform* p, bool keepWorld) {
         wScale = lossyScale();
     }
     GameObject& go = gameObject();
+    World::Get().StructureChanged();
     Scene* oldScene = go.scene();
     if (m_parent) {
         auto& sib = m_parent->m_children;
@@ -119,6 +120,7 @@ int Transform::GetSiblingIndex() const noexcept {
 
 void Transform::SetSiblingIndex(int i) {
     if (!m_parent) return;   // roots keep creation order
+    World::Get().StructureChanged();
     auto& sib = m_parent->m_children;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     i = std::clamp(i, 0, static_cast<int>(sib.size()));

@@ -34,6 +34,7 @@ void World::Report(const std::string& where, const std::string& what) {
 
 void World::Attach(GameObject& go, std::unique_ptr<Component> up) {
     Component* c = up.get();
+    StructureChanged();
     c->m_gameObject = &go;
     go.m_components.push_back(std::move(up));
     components.push_back(c);
@@ -51,6 +52,7 @@ void World::Attach(GameObject& go, std::unique_ptr<Component> up) {
 }
 
 void World::Disable(Component* c) {
+    StructureChanged();
     c->m_enabledCalled = false;
     Guard("OnDisabled", [&] { CallDisabled(c); });
     StopRoutinesOf(c);
@@ -58,6 +60,7 @@ void World::Disable(Component* c) {
 
 void World::Sync(Component* c) {
     if (c->m_destroyed) return;
+    StructureChanged();
     GameObject& go = *c->m_gameObject;
     if (!go.m_activeInHierarchy) {
         if (c->m_enabledCalled) Disable(c);
@@ -81,6 +84,7 @@ void World::Sync(Component* c) {
 }
 
 void World::HierarchyChanged(GameObject& root) {
+    StructureChanged();
     std::vector<GameObject*> changed;
     std::function<void(GameObject&, bool)> visit = [&](GameObject& g, bool parentActive) {
         const bool ah = g.m_activeSelf && parentActive;
@@ -104,6 +108,7 @@ void World::HierarchyChanged(GameObject& root) {
 }
 
 void World::MarkDestroying(GameObject& go) {
+    StructureChanged();
     if (!go.m_destroying) {
         go.m_destroying = true;
         destroyQueue.push_back({&go, go.lifeToken()});
@@ -119,6 +124,7 @@ void World::QueueDestroy(Object* o) {
         MarkDestroying(*go);
     } else if (auto* c = dynamic_cast<Component*>(o)) {
         if (c->m_destroying) return;
+        StructureChanged();
         c->m_destroying = true;
         destroyQueue.push_back({c, c->lifeToken()});
     }
@@ -155,6 +161,7 @@ void World::CompleteDestroys() {
 
 void World::DestroyObjectNow(GameObject& go) {
     if (!go.alive()) return;
+    StructureChanged();
     go.m_destroying = true;
     {
         auto kids = go.m_transform->m_children;
@@ -203,6 +210,7 @@ void World::DestroyObjectNow(GameObject& go) {
 
 void World::DestroyComponentNow(Component* c) {
     if (c->m_destroyed || !c->alive()) return;
+    StructureChanged();
     c->m_destroying = true;
     if (c->m_enabledCalled) Disable(c);
     StopRoutinesOf(c);
@@ -326,6 +334,7 @@ void World::Quit() {
 
 void World::ResetAll() {
     DestroyAllNow(true);
+    StructureChanged();
     // Anything left (should be nothing) is dropped without callbacks.
     for (RoutineEntry* e : routines) {
         e->stack.clear();

@@ -80,6 +80,11 @@ struct World {
     std::vector<Doomed> destroyQueue;
     std::vector<std::unique_ptr<Object>> graveyard;     // freed after the destroy phase
     bool componentsDirty = false;
+    // Changes whenever the object tree, a component list or an active, enabled or destroying
+    // state changes: what is derived from them alone (lists of components in tree order) stays
+    // valid while it is the same.
+    uint64_t structureVersion = 1;
+    void StructureChanged() noexcept { ++structureVersion; }
     // The components whose class has an update (late update) of its own, in adding order; made
     // again from `components` at the next pass after a change.
     std::vector<Component*> updaters, lateUpdaters;

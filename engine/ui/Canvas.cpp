@@ -4,6 +4,7 @@
 #include <memory>
 #include "engine/Engine.h"
 #include "engine/Time.h"
+#include "engine/World.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Gui.h"
 #include "engine/ui/Layout.h"
@@ -18,6 +19,8 @@ std::vector<Canvas*>& Registry() {
     return r;
 }
 bool g_installed = false;
+uint64_t g_registryVersion = 1;   // changes when a canvas registers or leaves
+std::vector<std::pair<RectSizeObserver*, Component*>> g_fireBuffer;   // memory reused by the layout passes
 int64_t g_lastLayoutFrame = -1;
 DrawStats g_lastStats;
 // What Prepare recorded for this frame's Render (dropped at the end of every frame).
@@ -200,11 +203,13 @@ float CanvasScaler::ComputeScale(glm::vec2 screen) const {
 // ---------------------------------------------------------------- UISystem
 
 void UISystem::Register(Canvas* c) {
+    ++g_registryVersion;
     auto& r = Registry();
     if (std::find(r.begin(), r.end(), c) == r.end()) r.push_back(c);
 }
 
 void UISystem::Unregister(Canvas* c) {
+    ++g_registryVersion;
     auto& r = Registry();
     r.erase(std::remove(r.begin(), r.end(), c), r.end());
 }
@@ -229,16 +234,86 @@ glm::vec2 UISystem::screenSize() {
     return {w > 0 ? w : 1280, h > 0 ? h : 720};
 }
 
+namespace {
+// What the layout pass derives from the object tree alone: the root canvases with their scalers,
+// and the size observers below them in walk order. Made again when the tree or a component's
+// state has changed since (the world's structure version) or a canvas came or went.
+struct LayoutPlan {
+    struct Root {
+        Canvas* canvas;
+        const CanvasScaler* scaler;
+    };
+    struct Observer {
+        RectSizeObserver* observer;
+        Component* component;
+        const RectTransform* rect;
+    };
+    uint64_t structureVersion = 0;
+    uint64_t registryVersion = 0;
+    std::vector<Root> roots;
+    std::vector<Observer> observers;
+};
+LayoutPlan g_plan;
+
+// The last scale a scaler gave, and for what: the same inputs give the same scale.
+struct ScaleMemo {
+    const CanvasScaler* scaler = nullptr;
+    glm::vec2 screen{0.f};
+    CanvasScaler::ScaleMode mode{};
+    float factor = 0, match = 0;
+    glm::vec2 reference{0.f};
+    CanvasScaler::ScreenMatchMode matchMode{};
+    float scale = 1.f;
+};
+ScaleMemo g_scaleMemo;
+
+float ScaleOf(const CanvasScaler& sc, glm::vec2 screen) {
+    ScaleMemo& m = g_scaleMemo;
+    if (m.scaler == &sc && m.screen == screen && m.mode == sc.uiScaleMode && m.factor == sc.scaleFactor &&
+        m.match == sc.matchWidthOrHeight && m.reference == sc.referenceResolution && m.matchMode == sc.screenMatchMode)
+        return m.scale;
+    m = {&sc, screen, sc.uiScaleMode, sc.scaleFactor, sc.matchWidthOrHeight, sc.referenceResolution,
+         sc.screenMatchMode, sc.ComputeScale(screen)};
+    return m.scale;
+}
+
+void CollectObservers(std::vector<LayoutPlan::Observer>& out, GameObject& go) {
+    if (!go.activeInHierarchy() || go.isDestroying()) return;
+    if (const RectTransform* rt = go.rectTransform()) {
+        for (const auto& comp : go.components()) {
+            auto* obs = ComponentCast<RectSizeObserver>(comp.get());
+            if (!obs || !comp->isActiveAndEnabled() || comp->isDestroying()) continue;
+            out.push_back({obs, comp.get(), rt});
+        }
+    }
+    ForEachChild(go, [&](GameObject& c) { CollectObservers(out, c); });
+}
+
+const LayoutPlan& Plan() {
+    LayoutPlan& p = g_plan;
+    const uint64_t version = World::Get().structureVersion;
+    if (p.structureVersion == version && p.registryVersion == g_registryVersion) return p;
+    p.structureVersion = version;
+    p.registryVersion = g_registryVersion;
+    p.roots.clear();
+    p.observers.clear();
+    for (Canvas* c : Registry())
+        if (c->isActiveAndEnabled() && !c->isDestroying() && c->isRootCanvas())
+            p.roots.push_back({c, c->gameObject().GetComponent<CanvasScaler>()});
+    for (const auto& r : p.roots) CollectObservers(p.observers, r.canvas->gameObject());
+    return p;
+}
+} // namespace
+
 void UISystem::UpdateLayout() {
     g_lastLayoutFrame = Time::frameCount();
     const glm::vec2 screen = screenSize();
-    std::vector<Canvas*> roots;
-    for (Canvas* c : Registry())
-        if (c->isActiveAndEnabled() && !c->isDestroying() && c->isRootCanvas()) roots.push_back(c);
-    for (Canvas* c : roots) {
+    const LayoutPlan& plan = Plan();
+    for (const auto& root : plan.roots) {
+        Canvas* c = root.canvas;
         RectTransform* rt = c->gameObject().rectTransform();
-        const CanvasScaler* sc = c->gameObject().GetComponent<CanvasScaler>();
-        c->m_scale = Enabled(sc) ? sc->ComputeScale(screen) : 1.f;
+        const CanvasScaler* sc = root.scaler;
+        c->m_scale = Enabled(sc) ? ScaleOf(*sc, screen) : 1.f;
         if (!(c->m_scale > 0)) c->m_scale = 1.f;
         if (!rt) continue;
         rt->anchorMin = rt->anchorMax = glm::vec2(0.f);
@@ -249,31 +324,33 @@ void UISystem::UpdateLayout() {
         if (!rt->parent()) rt->anchoredPosition = screen * 0.5f;
         else rt->SetPosition(glm::vec3(screen * 0.5f, 0.f));
     }
-    for (Canvas* c : roots)
-        if (c->isActiveAndEnabled()) LayoutTree(c->gameObject());
+    // Fitters and grids are rare: without any the walk has nothing to do.
+    if (detail::LayoutComponentCount() > 0) {
+        // The roots as they were before the pass (a fitter may change what follows).
+        std::vector<Canvas*> roots;
+        for (const auto& root : plan.roots) roots.push_back(root.canvas);
+        for (Canvas* c : roots)
+            if (c->isActiveAndEnabled()) LayoutTree(c->gameObject());
+    }
     // Size observers, after every rectangle has its size.
-    std::vector<std::pair<RectSizeObserver*, Component*>> fire;
-    auto scan = [&fire](auto& self, GameObject& go) -> void {
-        if (!go.activeInHierarchy() || go.isDestroying()) return;
-        if (const RectTransform* rt = go.rectTransform()) {
-            for (const auto& comp : go.components()) {
-                auto* obs = ComponentCast<RectSizeObserver>(comp.get());
-                if (!obs || !comp->isActiveAndEnabled() || comp->isDestroying()) continue;
-                const glm::vec2 size = rt->size();
-                if (!obs->m_uiRectSeen) { obs->m_uiRectSeen = true; obs->m_uiLastRectSize = size; continue; }
-                if (size != obs->m_uiLastRectSize) {
-                    obs->m_uiLastRectSize = size;
-                    fire.emplace_back(obs, comp.get());
-                }
-            }
+    auto fire = std::move(g_fireBuffer);   // taken: a callback may run a nested pass
+    fire.clear();
+    for (const auto& o : Plan().observers) {
+        if (!o.component->isActiveAndEnabled() || o.component->isDestroying()) continue;
+        const glm::vec2 size = o.rect->size();
+        RectSizeObserver* obs = o.observer;
+        if (!obs->m_uiRectSeen) { obs->m_uiRectSeen = true; obs->m_uiLastRectSize = size; continue; }
+        if (size != obs->m_uiLastRectSize) {
+            obs->m_uiLastRectSize = size;
+            fire.emplace_back(obs, o.component);
         }
-        ForEachChild(go, [&](GameObject& c) { self(self, c); });
-    };
-    for (Canvas* c : roots) scan(scan, c->gameObject());
+    }
     for (auto& [obs, comp] : fire) {
         Ref<Component> alive(comp);
         if (alive && comp->isActiveAndEnabled()) obs->OnRectTransformDimensionsChange();
     }
+    fire.clear();
+    g_fireBuffer = std::move(fire);
 }
 
 void UISystem::DrawCanvases(DrawContext& dc) {

@@ -1,6 +1,8 @@
 #pragma once
 // Controls: the Selectable base (interactable flag, colour states), Button, Toggle, ToggleGroup.
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 #include "engine/Component.h"
 #include "engine/Object.h"
@@ -10,6 +12,7 @@
 
 namespace engine::ui {
 
+class CanvasGroup;
 class Graphic;
 
 // Colours a control's target graphic takes in each state (multiplied with the graphic's colour).
@@ -63,6 +66,15 @@ protected:
     void EvaluateAndTransition(bool instant);
 
 private:
+    // UISystem::GroupsAllowInteraction for this object, reading the CanvasGroups above it from a
+    // list kept until the object tree changes.
+    bool GroupsAllow() const;
+
+    struct GroupChain {
+        uint64_t structureVersion = 0;
+        std::vector<std::pair<CanvasGroup*, int>> groups;   // each group with its level above the object
+    };
+    mutable GroupChain m_groupChain;
     bool m_interactable = true;
     bool m_inside = false;
     bool m_down = false;
