@@ -77,6 +77,8 @@ void World::Sync(Component* c) {
     const bool want = c->m_enabled && go.m_activeInHierarchy && !c->m_destroying;
     if (want && !c->m_enabledCalled) {
         c->m_enabledCalled = true;
+        readyStale = true;
+        if (inUpdatePass && c->m_started) enabledInPass = true;
         Guard("OnEnabled", [&] { CallEnabled(c); });
     } else if (!want && c->m_enabledCalled) {
         Disable(c);
@@ -263,6 +265,7 @@ void World::StartPass() {
         if (c->m_destroyed || c->m_started) continue;
         if (c->m_created && c->m_enabledCalled && !c->m_destroying) {
             c->m_started = true;
+            readyStale = true;
             Guard("OnStart", [&] { CallStart(c); });
         }
     }
@@ -274,6 +277,7 @@ void World::StartPass() {
 void World::UpdatePass(bool late) {
     if (updatersStale) {
         updatersStale = false;
+        readyStale = true;
         updaters.clear();
         lateUpdaters.clear();
         for (Component* c : components) {
@@ -282,11 +286,45 @@ void World::UpdatePass(bool late) {
             if (!c->m_noLateUpdate) lateUpdaters.push_back(c);
         }
     }
+    if (readyStale) {
+        readyStale = false;
+        auto pick = [](const std::vector<Component*>& from, std::vector<uint32_t>& out) {
+            out.clear();
+            for (size_t i = 0; i < from.size(); ++i) {
+                const Component* c = from[i];
+                if (c->m_started && c->m_enabledCalled && !c->m_destroying) out.push_back(static_cast<uint32_t>(i));
+            }
+        };
+        pick(updaters, readyUpdaters);
+        pick(lateUpdaters, readyLateUpdaters);
+    }
     // Components added meanwhile (they make the lists stale) wait for the next frame; the lists
     // themselves only change at the start of a pass.
     const std::vector<Component*>& list = late ? lateUpdaters : updaters;
+    const std::vector<uint32_t>& ready = late ? readyLateUpdaters : readyUpdaters;
+    inUpdatePass = true;
+    enabledInPass = false;
+    const size_t n = ready.size();
+    for (size_t k = 0; k < n; ++k) {
+        const size_t i = ready[k];
+        Component* c = list[i];
+        if (!c->m_started || !c->m_enabledCalled || c->m_destroying) continue;
+        if (late) {
+            if (!c->m_noLateUpdate) Guard("OnLateUpdate", [&] { CallLateUpdate(c); });
+        } else if (!c->m_noUpdate) {
+            Guard("OnUpdate", [&] { CallUpdate(c); });
+        }
+        if (enabledInPass) {   // one that was skipped may be due now: the rest of the whole list
+            RunUpdates(late, list, i + 1);
+            break;
+        }
+    }
+    inUpdatePass = false;
+}
+
+void World::RunUpdates(bool late, const std::vector<Component*>& list, size_t from) {
     const size_t n = list.size();
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = from; i < n; ++i) {
         Component* c = list[i];
         if (!c->m_started || !c->m_enabledCalled || c->m_destroying) continue;
         if (late) {

@@ -89,6 +89,14 @@ struct World {
     // again from `components` at the next pass after a change.
     std::vector<Component*> updaters, lateUpdaters;
     bool updatersStale = true;
+    // The places in those lists of the components that were started and enabled when made: a
+    // pass visits only these, since no other can be updated unless one becomes started or
+    // enabled, which makes them stale (and, inside a pass, sends the pass on over the whole list).
+    std::vector<uint32_t> readyUpdaters, readyLateUpdaters;
+    bool readyStale = true;
+    bool inUpdatePass = false;
+    bool enabledInPass = false;   // a started component was enabled during the running pass
+    void RunUpdates(bool late, const std::vector<Component*>& list, size_t from);
 
     // ----- scene building -----
     int buildDepth = 0;
