@@ -12,7 +12,9 @@ Component::Component() = default;
 
 int Component::ClassIndexOf(const Component& c) {
     static std::unordered_map<std::type_index, int> indices;
-    return indices.emplace(std::type_index(typeid(c)), static_cast<int>(indices.size())).first->second;
+    const std::type_index key(typeid(c));
+    if (auto it = indices.find(key); it != indices.end()) return it->second;
+    return indices.emplace(key, static_cast<int>(indices.size())).first->second;
 }
 Component::~Component() = default;
 

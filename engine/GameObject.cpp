@@ -31,6 +31,7 @@ GameObject* GameObject::Create(std::string name, bool rect) {
     World& w = World::Get();
     auto* go = new GameObject(std::move(name), rect);
     go->m_scene = w.TargetScene();
+    go->m_objectIndex = w.objects.size();
     w.objects.emplace_back(go);
     w.StructureChanged();
     return go;

@@ -111,6 +111,7 @@ private:
     bool m_activeInHierarchy = true;
     bool m_destroying = false;
     Scene* m_scene = nullptr;     // meaningful on roots
+    size_t m_objectIndex = 0;     // its place in the engine's list of objects
 };
 
 // Destroys a GameObject (with its children and components) or a single component. The

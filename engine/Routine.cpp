@@ -192,6 +192,7 @@ void World::ReleaseRoutine(RoutineEntry& e) {
 void World::StopEntry(RoutineEntry& e) {
     if (e.finished) return;
     e.finished = true;
+    ++finishedRoutines;
     if (e.awaited) RoutineWakes::NotePolling();   // whoever waits for it goes on in the next frame
     --e.owner->m_routineCount;
     e.stack.clear();
@@ -279,14 +280,20 @@ void World::RoutinePass() {
 }
 
 void World::CompactRoutines() {
-    size_t w = 0;
+    if (finishedRoutines == 0) return;
+    size_t w = 0, kept = 0;
     const size_t n = routines.size();
     for (size_t i = 0; i < n; ++i) {
         RoutineEntry* e = routines[i];
-        if (!e->finished || e->stepping) routines[w++] = e;
-        else RecycleEntry(e);
+        if (!e->finished || e->stepping) {
+            routines[w++] = e;
+            if (e->finished) ++kept;
+        } else {
+            RecycleEntry(e);
+        }
     }
     routines.resize(w);
+    finishedRoutines = kept;
 }
 
 } // namespace engine

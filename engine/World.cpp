@@ -201,12 +201,8 @@ void World::DestroyObjectNow(GameObject& go) {
     }
     go.m_components.clear();
     ObjectAccess::Expire(go);
-    for (auto& up : objects) {
-        if (up.get() == &go) {
-            graveyard.push_back(std::move(up));
-            break;
-        }
-    }
+    if (go.m_objectIndex < objects.size() && objects[go.m_objectIndex].get() == &go)
+        graveyard.push_back(std::move(objects[go.m_objectIndex]));
     componentsDirty = true;
 }
 
@@ -240,6 +236,7 @@ void World::Compact() {
     pendingStart.erase(std::remove_if(pendingStart.begin(), pendingStart.end(), gone), pendingStart.end());
     deferredCreate.erase(std::remove_if(deferredCreate.begin(), deferredCreate.end(), gone), deferredCreate.end());
     objects.erase(std::remove(objects.begin(), objects.end(), nullptr), objects.end());
+    for (size_t i = 0; i < objects.size(); ++i) objects[i]->m_objectIndex = i;
     CompactRoutines();
 }
 
@@ -380,6 +377,7 @@ void World::ResetAll() {
     }
     auto oldRoutines = std::move(routines);
     routines.clear();
+    finishedRoutines = 0;
     for (RoutineEntry* e : oldRoutines) {
         if (e->stepping) continue;   // reset from inside its own step: left to that step
         ReleaseRoutine(*e);

@@ -116,6 +116,7 @@ struct World {
     // ----- routines -----
     std::vector<RoutineEntry*> routines;   // start order
     RoutineEntry* freeEntries = nullptr;   // entries ready for reuse
+    size_t finishedRoutines = 0;           // finished entries still in the list
 
     // ----- frame and application state -----
     bool inFrame = false;
