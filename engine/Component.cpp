@@ -33,7 +33,6 @@ Transform& Component::transform() const noexcept { return m_gameObject->transfor
 void Component::SetEnabled(bool on) {
     if (m_enabled == on) return;
     m_enabled = on;
-    World::Get().StructureChanged();
     if (m_gameObject) World::Get().Sync(this);
 }
 

@@ -15,7 +15,7 @@ struct PlainRect final : RectTransform {
 };
 } // namespace
 
-GameObject::GameObject(std::string name, bool rect) {
+GameObject::GameObject(std::string name, bool rect) : m_stamp(World::Get().NewStamp()) {
     SetName(std::move(name));
     if (rect) {
         auto t = std::make_unique<PlainRect>(*this);
@@ -33,7 +33,6 @@ GameObject* GameObject::Create(std::string name, bool rect) {
     go->m_scene = w.TargetScene();
     go->m_objectIndex = w.objects.size();
     w.objects.emplace_back(go);
-    w.StructureChanged();
     return go;
 }
 
@@ -57,14 +56,12 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
 void GameObject::SetActive(bool on) {
     if (m_activeSelf == on) return;
     m_activeSelf = on;
-    World::Get().StructureChanged();
     World::Get().HierarchyChanged(*this);
 }
 
 void GameObject::KeepAcrossSceneLoads() {
     GameObject& r = m_transform->root()->gameObject();
     r.m_scene = &World::Get().persistent;
-    World::Get().StructureChanged();
 }
 
 Scene* GameObject::scene() const noexcept {

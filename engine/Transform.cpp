@@ -42,7 +42,7 @@ bool Transform::SetParent(Transform* p, bool keepWorld) {
         wScale = lossyScale();
     }
     GameObject& go = gameObject();
-    World::Get().StructureChanged();
+    World::Get().Restamp(go);
     Scene* oldScene = go.scene();
     if (m_parent) {
         auto& sib = m_parent->m_children;
@@ -121,7 +121,6 @@ int Transform::GetSiblingIndex() const noexcept {
 
 void Transform::SetSiblingIndex(int i) {
     if (!m_parent) return;   // roots keep creation order
-    World::Get().StructureChanged();
     auto& sib = m_parent->m_children;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     i = std::clamp(i, 0, static_cast<int>(sib.size()));

@@ -34,7 +34,7 @@ void World::Report(const std::string& where, const std::string& what) {
 
 void World::Attach(GameObject& go, std::unique_ptr<Component> up) {
     Component* c = up.get();
-    StructureChanged();
+    Restamp(go);
     c->m_gameObject = &go;
     go.m_components.push_back(std::move(up));
     components.push_back(c);
@@ -52,7 +52,6 @@ void World::Attach(GameObject& go, std::unique_ptr<Component> up) {
 }
 
 void World::Disable(Component* c) {
-    StructureChanged();
     c->m_enabledCalled = false;
     Guard("OnDisabled", [&] { CallDisabled(c); });
     StopRoutinesOf(c);
@@ -60,7 +59,6 @@ void World::Disable(Component* c) {
 
 void World::Sync(Component* c) {
     if (c->m_destroyed) return;
-    StructureChanged();
     GameObject& go = *c->m_gameObject;
     if (!go.m_activeInHierarchy) {
         if (c->m_enabledCalled) Disable(c);
@@ -86,7 +84,6 @@ void World::Sync(Component* c) {
 }
 
 void World::HierarchyChanged(GameObject& root) {
-    StructureChanged();
     std::vector<GameObject*> changed;
     std::function<void(GameObject&, bool)> visit = [&](GameObject& g, bool parentActive) {
         const bool ah = g.m_activeSelf && parentActive;
@@ -110,7 +107,7 @@ void World::HierarchyChanged(GameObject& root) {
 }
 
 void World::MarkDestroying(GameObject& go) {
-    StructureChanged();
+    Restamp(go);
     if (!go.m_destroying) {
         go.m_destroying = true;
         destroyQueue.push_back({&go, go.lifeToken()});
@@ -126,7 +123,7 @@ void World::QueueDestroy(Object* o) {
         MarkDestroying(*go);
     } else if (auto* c = dynamic_cast<Component*>(o)) {
         if (c->m_destroying) return;
-        StructureChanged();
+        if (c->m_gameObject) Restamp(*c->m_gameObject);
         c->m_destroying = true;
         destroyQueue.push_back({c, c->lifeToken()});
     }
@@ -163,7 +160,7 @@ void World::CompleteDestroys() {
 
 void World::DestroyObjectNow(GameObject& go) {
     if (!go.alive()) return;
-    StructureChanged();
+    Restamp(go);
     go.m_destroying = true;
     {
         auto kids = go.m_transform->m_children;
@@ -208,7 +205,7 @@ void World::DestroyObjectNow(GameObject& go) {
 
 void World::DestroyComponentNow(Component* c) {
     if (c->m_destroyed || !c->alive()) return;
-    StructureChanged();
+    Restamp(*c->m_gameObject);
     c->m_destroying = true;
     if (c->m_enabledCalled) Disable(c);
     StopRoutinesOf(c);
@@ -369,7 +366,6 @@ void World::Quit() {
 
 void World::ResetAll() {
     DestroyAllNow(true);
-    StructureChanged();
     // Anything left (should be nothing) is dropped without callbacks.
     for (RoutineEntry* e : routines) {
         e->stack.clear();

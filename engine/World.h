@@ -52,6 +52,25 @@ struct RoutineAccess {
     }
 };
 
+// An object and the objects above it, each with its stamp as recorded: while Matches holds,
+// nothing above it has moved and no component there has come, gone or started to be destroyed
+// (active and enabled states are not covered: read them live).
+struct AncestorPath {
+    std::vector<std::pair<const GameObject*, uint64_t>> nodes;
+    bool Matches(const GameObject& go) const noexcept {
+        size_t i = 0;
+        for (const Transform* t = &go.transform(); t; t = t->parent(), ++i) {
+            const GameObject& g = t->gameObject();
+            if (i >= nodes.size() || nodes[i].first != &g || nodes[i].second != g.m_stamp) return false;
+        }
+        return i == nodes.size();
+    }
+    void Record(const GameObject& go) {
+        nodes.clear();
+        for (const Transform* t = &go.transform(); t; t = t->parent()) nodes.emplace_back(&t->gameObject(), t->gameObject().m_stamp);
+    }
+};
+
 struct PendingLoad {
     std::string name;
     LoadMode mode = LoadMode::Single;
@@ -80,11 +99,11 @@ struct World {
     std::vector<Doomed> destroyQueue;
     std::vector<std::unique_ptr<Object>> graveyard;     // freed after the destroy phase
     bool componentsDirty = false;
-    // Changes whenever the object tree, a component list or an active, enabled or destroying
-    // state changes: what is derived from them alone (lists of components in tree order) stays
-    // valid while it is the same.
-    uint64_t structureVersion = 1;
-    void StructureChanged() noexcept { ++structureVersion; }
+    // Stamps (see AncestorPath): each object's changes when its parent, its components or their
+    // being destroyed change.
+    uint64_t lastStamp = 0;
+    uint64_t NewStamp() noexcept { return ++lastStamp; }
+    void Restamp(GameObject& go) noexcept { go.m_stamp = NewStamp(); }
     // The components whose class has an update (late update) of its own, in adding order; made
     // again from `components` at the next pass after a change.
     std::vector<Component*> updaters, lateUpdaters;

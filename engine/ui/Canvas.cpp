@@ -235,9 +235,22 @@ glm::vec2 UISystem::screenSize() {
 }
 
 namespace {
-// What the layout pass derives from the object tree alone: the root canvases with their scalers,
-// and the size observers below them in walk order. Made again when the tree or a component's
-// state has changed since (the world's structure version) or a canvas came or went.
+// Every live size observer; the layout pass asks each whether it lies below a root canvas,
+// rather than walking the canvases for them.
+std::vector<RectSizeObserver*>& Observers() {
+    static std::vector<RectSizeObserver*> o;
+    return o;
+}
+uint64_t g_observersVersion = 1;   // changes when an observer is made or goes
+
+// What the layout pass keeps of each registered canvas: the first canvas on each object above
+// it and its scaler, while nothing above it has changed.
+struct CanvasPlace {
+    Canvas* canvas = nullptr;
+    AncestorPath path;
+    std::vector<const Canvas*> above;
+    const CanvasScaler* scaler = nullptr;
+};
 struct LayoutPlan {
     struct Root {
         Canvas* canvas;
@@ -245,12 +258,13 @@ struct LayoutPlan {
     };
     struct Observer {
         RectSizeObserver* observer;
-        Component* component;
-        const RectTransform* rect;
+        Component* component;   // none until resolved
+        bool resolved = false;
     };
-    uint64_t structureVersion = 0;
     uint64_t registryVersion = 0;
-    std::vector<Root> roots;
+    std::vector<CanvasPlace> canvases;   // in registration order
+    std::vector<Root> roots;             // made afresh each pass
+    uint64_t observersVersion = 0;
     std::vector<Observer> observers;
 };
 LayoutPlan g_plan;
@@ -277,38 +291,81 @@ float ScaleOf(const CanvasScaler& sc, glm::vec2 screen) {
     return m.scale;
 }
 
-void CollectObservers(std::vector<LayoutPlan::Observer>& out, GameObject& go) {
+// The size observers below `go` in walk order (what the pass visits).
+void CollectObservers(std::vector<std::pair<RectSizeObserver*, Component*>>& out, GameObject& go) {
     if (!go.activeInHierarchy() || go.isDestroying()) return;
-    if (const RectTransform* rt = go.rectTransform()) {
+    if (go.rectTransform()) {
         for (const auto& comp : go.components()) {
             auto* obs = ComponentCast<RectSizeObserver>(comp.get());
             if (!obs || !comp->isActiveAndEnabled() || comp->isDestroying()) continue;
-            out.push_back({obs, comp.get(), rt});
+            out.emplace_back(obs, comp.get());
         }
     }
     ForEachChild(go, [&](GameObject& c) { CollectObservers(out, c); });
 }
 
-const LayoutPlan& Plan() {
-    LayoutPlan& p = g_plan;
-    const uint64_t version = World::Get().structureVersion;
-    if (p.structureVersion == version && p.registryVersion == g_registryVersion) return p;
-    p.structureVersion = version;
-    p.registryVersion = g_registryVersion;
+// The root canvases of this pass, in registration order, as Canvas::isRootCanvas tells them.
+void FindRoots(LayoutPlan& p) {
+    if (p.registryVersion != g_registryVersion) {
+        p.registryVersion = g_registryVersion;
+        p.canvases.clear();
+        for (Canvas* c : Registry()) p.canvases.push_back({c, {}, {}, nullptr});
+    }
     p.roots.clear();
-    p.observers.clear();
-    for (Canvas* c : Registry())
-        if (c->isActiveAndEnabled() && !c->isDestroying() && c->isRootCanvas())
-            p.roots.push_back({c, c->gameObject().GetComponent<CanvasScaler>()});
-    for (const auto& r : p.roots) CollectObservers(p.observers, r.canvas->gameObject());
-    return p;
+    for (CanvasPlace& place : p.canvases) {
+        Canvas* c = place.canvas;
+        if (!c->isActiveAndEnabled() || c->isDestroying()) continue;
+        const GameObject& go = c->gameObject();
+        if (!place.path.Matches(go)) {
+            place.path.Record(go);
+            place.above.clear();
+            for (Transform* t = go.transform().parent(); t; t = t->parent())
+                if (const Canvas* a = t->gameObject().GetComponent<Canvas>()) place.above.push_back(a);
+            place.scaler = go.GetComponent<CanvasScaler>();
+        }
+        bool root = true;
+        for (const Canvas* a : place.above)
+            if (Enabled(a)) root = false;
+        if (root) p.roots.push_back({c, place.scaler});
+    }
+}
+
+// Whether the pass would visit this observer: active and enabled, on a rectangle, below one of
+// the roots with nothing on the way there being destroyed.
+bool Visited(const LayoutPlan& p, const Component& c) {
+    if (!c.isActiveAndEnabled() || c.isDestroying()) return false;
+    const GameObject& go = c.gameObject();
+    if (!go.rectTransform() || !go.activeInHierarchy()) return false;
+    for (const Transform* t = &go.transform(); t; t = t->parent()) {
+        const GameObject& g = t->gameObject();
+        if (g.isDestroying()) return false;
+        for (const auto& r : p.roots)
+            if (&r.canvas->gameObject() == &g) return true;
+    }
+    return false;
 }
 } // namespace
+
+RectSizeObserver::RectSizeObserver() {
+    Observers().push_back(this);
+    ++g_observersVersion;
+}
+RectSizeObserver::RectSizeObserver(const RectSizeObserver& o)
+    : m_uiLastRectSize(o.m_uiLastRectSize), m_uiRectSeen(o.m_uiRectSeen) {
+    Observers().push_back(this);
+    ++g_observersVersion;
+}
+RectSizeObserver::~RectSizeObserver() {
+    auto& v = Observers();
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    ++g_observersVersion;
+}
 
 void UISystem::UpdateLayout() {
     g_lastLayoutFrame = Time::frameCount();
     const glm::vec2 screen = screenSize();
-    const LayoutPlan& plan = Plan();
+    LayoutPlan& plan = g_plan;
+    FindRoots(plan);
     for (const auto& root : plan.roots) {
         Canvas* c = root.canvas;
         RectTransform* rt = c->gameObject().rectTransform();
@@ -333,17 +390,34 @@ void UISystem::UpdateLayout() {
             if (c->isActiveAndEnabled()) LayoutTree(c->gameObject());
     }
     // Size observers, after every rectangle has its size.
+    if (plan.observersVersion != g_observersVersion) {
+        plan.observersVersion = g_observersVersion;
+        plan.observers.clear();
+        for (RectSizeObserver* o : Observers()) plan.observers.push_back({o, nullptr, false});
+    }
     auto fire = std::move(g_fireBuffer);   // taken: a callback may run a nested pass
     fire.clear();
-    for (const auto& o : Plan().observers) {
-        if (!o.component->isActiveAndEnabled() || o.component->isDestroying()) continue;
-        const glm::vec2 size = o.rect->size();
+    for (auto& o : plan.observers) {
+        if (!o.resolved) {   // a mixin: the component it is part of, once it is fully made
+            o.component = dynamic_cast<Component*>(o.observer);
+            o.resolved = true;
+        }
+        if (!o.component || !Visited(plan, *o.component)) continue;
+        const glm::vec2 size = o.component->gameObject().rectTransform()->size();
         RectSizeObserver* obs = o.observer;
         if (!obs->m_uiRectSeen) { obs->m_uiRectSeen = true; obs->m_uiLastRectSize = size; continue; }
         if (size != obs->m_uiLastRectSize) {
             obs->m_uiLastRectSize = size;
             fire.emplace_back(obs, o.component);
         }
+    }
+    if (fire.size() > 1) {   // in the order of the canvas walk
+        std::vector<std::pair<RectSizeObserver*, Component*>> order;
+        for (const auto& root : plan.roots) CollectObservers(order, root.canvas->gameObject());
+        std::vector<std::pair<RectSizeObserver*, Component*>> sorted;
+        for (const auto& o : order)
+            if (std::find(fire.begin(), fire.end(), o) != fire.end()) sorted.push_back(o);
+        fire.swap(sorted);
     }
     for (auto& [obs, comp] : fire) {
         Ref<Component> alive(comp);

@@ -22,11 +22,19 @@ void Selectable::SetInteractable(bool on) {
     EvaluateAndTransition(false);
 }
 
+struct Selectable::GroupChain {
+    AncestorPath path;
+    std::vector<std::pair<CanvasGroup*, int>> groups;   // each group with its level above the object
+};
+
+Selectable::Selectable() = default;
+Selectable::~Selectable() = default;
+
 bool Selectable::GroupsAllow() const {
-    GroupChain& chain = m_groupChain;
-    const uint64_t version = World::Get().structureVersion;
-    if (chain.structureVersion != version) {
-        chain.structureVersion = version;
+    if (!m_groupChain) m_groupChain = std::make_unique<GroupChain>();
+    GroupChain& chain = *m_groupChain;
+    if (!chain.path.Matches(gameObject())) {
+        chain.path.Record(gameObject());
         chain.groups.clear();
         int level = 0;
         for (const Transform* t = &transform(); t; t = t->parent(), ++level)

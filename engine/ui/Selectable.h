@@ -1,6 +1,7 @@
 #pragma once
 // Controls: the Selectable base (interactable flag, colour states), Button, Toggle, ToggleGroup.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +38,9 @@ public:
     enum class Transition { None, ColorTint };
     enum class SelectionState { Normal, Highlighted, Pressed, Disabled };
 
+    Selectable();
+    ~Selectable() override;
+
     Transition transition = Transition::ColorTint;
     ColorBlock colors;   // after changing it directly, SetColors applies it at once
     Ref<Graphic> targetGraphic;   // none: the first Graphic on the same object at enable
@@ -67,14 +71,11 @@ protected:
 
 private:
     // UISystem::GroupsAllowInteraction for this object, reading the CanvasGroups above it from a
-    // list kept until the object tree changes.
+    // list kept while nothing above it moves or gains or loses components.
     bool GroupsAllow() const;
 
-    struct GroupChain {
-        uint64_t structureVersion = 0;
-        std::vector<std::pair<CanvasGroup*, int>> groups;   // each group with its level above the object
-    };
-    mutable GroupChain m_groupChain;
+    struct GroupChain;
+    mutable std::unique_ptr<GroupChain> m_groupChain;
     bool m_interactable = true;
     bool m_inside = false;
     bool m_down = false;

@@ -251,5 +251,39 @@ TEST_F(UiTest, SizeObserversFollowChangesOfTheTreeBetweenPasses) {
     }
 }
 
+// Observers that hear the same resize are told top-down in the tree, in component order on one
+// object, whatever order they were made in.
+TEST_F(UiTest, SizeObserversHearOneResizeInTreeOrder) {
+    GameObject* canvas = MakeCanvas("Canvas", {720, 1280}, 0.f);
+    GameObject* second = MakeNode("Second", canvas);
+    GameObject* first = MakeNode("First", canvas);
+    first->transform().SetAsFirstSibling();
+    for (GameObject* g : {second, first}) {
+        RectTransform& r = *g->rectTransform();
+        r.anchorMin = {0.f, 0.f};
+        r.anchorMax = {1.f, 1.f};
+        r.sizeDelta = {0.f, 0.f};
+    }
+    std::vector<std::string> heard;
+    struct Named : Component, RectSizeObserver {
+        std::string name;
+        std::vector<std::string>* out = nullptr;
+        void OnRectTransformDimensionsChange() override { out->push_back(name); }
+    };
+    auto add = [&](GameObject* g, const char* name) {
+        auto* n = g->AddComponent<Named>();
+        n->name = name;
+        n->out = &heard;
+    };
+    add(second, "second");
+    add(first, "first.a");
+    add(canvas, "canvas");
+    add(first, "first.b");
+    Frame();
+    Engine::SetScreenSize(kH, kW);
+    Frame();
+    EXPECT_EQ(heard, (std::vector<std::string>{"canvas", "first.a", "first.b", "second"}));
+}
+
 } // namespace
 } // namespace uitest
