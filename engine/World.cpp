@@ -75,7 +75,7 @@ void World::Sync(Component* c) {
     const bool want = c->m_enabled && go.m_activeInHierarchy && !c->m_destroying;
     if (want && !c->m_enabledCalled) {
         c->m_enabledCalled = true;
-        readyStale = true;
+        readyStale = readyLateStale = true;
         if (inUpdatePass && c->m_started) enabledInPass = true;
         Guard("OnEnabled", [&] { CallEnabled(c); });
     } else if (!want && c->m_enabledCalled) {
@@ -259,7 +259,7 @@ void World::StartPass() {
         if (c->m_destroyed || c->m_started) continue;
         if (c->m_created && c->m_enabledCalled && !c->m_destroying) {
             c->m_started = true;
-            readyStale = true;
+            readyStale = readyLateStale = true;
             Guard("OnStart", [&] { CallStart(c); });
         }
     }
@@ -271,7 +271,7 @@ void World::StartPass() {
 void World::UpdatePass(bool late) {
     if (updatersStale) {
         updatersStale = false;
-        readyStale = true;
+        readyStale = readyLateStale = true;
         updaters.clear();
         lateUpdaters.clear();
         for (Component* c : components) {
@@ -280,22 +280,18 @@ void World::UpdatePass(bool late) {
             if (!c->m_noLateUpdate) lateUpdaters.push_back(c);
         }
     }
-    if (readyStale) {
-        readyStale = false;
-        auto pick = [](const std::vector<Component*>& from, std::vector<uint32_t>& out) {
-            out.clear();
-            for (size_t i = 0; i < from.size(); ++i) {
-                const Component* c = from[i];
-                if (c->m_started && c->m_enabledCalled && !c->m_destroying) out.push_back(static_cast<uint32_t>(i));
-            }
-        };
-        pick(updaters, readyUpdaters);
-        pick(lateUpdaters, readyLateUpdaters);
-    }
     // Components added meanwhile (they make the lists stale) wait for the next frame; the lists
     // themselves only change at the start of a pass.
     const std::vector<Component*>& list = late ? lateUpdaters : updaters;
-    const std::vector<uint32_t>& ready = late ? readyLateUpdaters : readyUpdaters;
+    std::vector<uint32_t>& ready = late ? readyLateUpdaters : readyUpdaters;
+    if (bool& stale = late ? readyLateStale : readyStale) {
+        stale = false;
+        ready.clear();
+        for (size_t i = 0; i < list.size(); ++i) {
+            const Component* c = list[i];
+            if (c->m_started && c->m_enabledCalled && !c->m_destroying) ready.push_back(static_cast<uint32_t>(i));
+        }
+    }
     inUpdatePass = true;
     enabledInPass = false;
     const size_t n = ready.size();

@@ -112,7 +112,7 @@ struct World {
     // pass visits only these, since no other can be updated unless one becomes started or
     // enabled, which makes them stale (and, inside a pass, sends the pass on over the whole list).
     std::vector<uint32_t> readyUpdaters, readyLateUpdaters;
-    bool readyStale = true;
+    bool readyStale = true, readyLateStale = true;
     bool inUpdatePass = false;
     bool enabledInPass = false;   // a started component was enabled during the running pass
     void RunUpdates(bool late, const std::vector<Component*>& list, size_t from);
