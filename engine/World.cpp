@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <type_traits>
 
 #include "engine/Engine.h"
 #include "engine/Input.h"
@@ -283,32 +284,39 @@ void World::UpdatePass(bool late) {
     // Components added meanwhile (they make the lists stale) wait for the next frame; the lists
     // themselves only change at the start of a pass.
     const std::vector<Component*>& list = late ? lateUpdaters : updaters;
-    std::vector<uint32_t>& ready = late ? readyLateUpdaters : readyUpdaters;
+    ReadyList& ready = late ? readyLateUpdaters : readyUpdaters;
     if (bool& stale = late ? readyLateStale : readyStale) {
         stale = false;
-        ready.clear();
+        ready.components.clear();
+        ready.places.clear();
         for (size_t i = 0; i < list.size(); ++i) {
-            const Component* c = list[i];
-            if (c->m_started && c->m_enabledCalled && !c->m_destroying) ready.push_back(static_cast<uint32_t>(i));
+            Component* c = list[i];
+            if (!c->m_started || !c->m_enabledCalled || c->m_destroying) continue;
+            ready.components.push_back(c);
+            ready.places.push_back(static_cast<uint32_t>(i));
         }
     }
     inUpdatePass = true;
     enabledInPass = false;
-    const size_t n = ready.size();
-    for (size_t k = 0; k < n; ++k) {
-        const size_t i = ready[k];
-        Component* c = list[i];
-        if (!c->m_started || !c->m_enabledCalled || c->m_destroying) continue;
-        if (late) {
-            if (!c->m_noLateUpdate) Guard("OnLateUpdate", [&] { CallLateUpdate(c); });
-        } else if (!c->m_noUpdate) {
-            Guard("OnUpdate", [&] { CallUpdate(c); });
+    auto run = [&](auto late) {
+        Component* const* due = ready.components.data();
+        const size_t n = ready.components.size();
+        for (size_t k = 0; k < n; ++k) {
+            Component* c = due[k];
+            if (!c->m_started || !c->m_enabledCalled || c->m_destroying) continue;
+            if constexpr (decltype(late)::value) {
+                if (!c->m_noLateUpdate) Guard("OnLateUpdate", [&] { CallLateUpdate(c); });
+            } else if (!c->m_noUpdate) {
+                Guard("OnUpdate", [&] { CallUpdate(c); });
+            }
+            if (enabledInPass) [[unlikely]] {   // one that was skipped may be due now: the rest of the whole list
+                RunUpdates(decltype(late)::value, list, ready.places[k] + 1);
+                break;
+            }
         }
-        if (enabledInPass) {   // one that was skipped may be due now: the rest of the whole list
-            RunUpdates(late, list, i + 1);
-            break;
-        }
-    }
+    };
+    if (late) run(std::true_type{});
+    else run(std::false_type{});
     inUpdatePass = false;
 }
 

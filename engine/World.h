@@ -111,7 +111,11 @@ struct World {
     // The places in those lists of the components that were started and enabled when made: a
     // pass visits only these, since no other can be updated unless one becomes started or
     // enabled, which makes them stale (and, inside a pass, sends the pass on over the whole list).
-    std::vector<uint32_t> readyUpdaters, readyLateUpdaters;
+    struct ReadyList {
+        std::vector<Component*> components;
+        std::vector<uint32_t> places;   // each one's place in the whole list
+    };
+    ReadyList readyUpdaters, readyLateUpdaters;
     bool readyStale = true, readyLateStale = true;
     bool inUpdatePass = false;
     bool enabledInPass = false;   // a started component was enabled during the running pass

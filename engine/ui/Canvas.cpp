@@ -238,8 +238,8 @@ namespace {
 // Every live size observer; the layout pass asks each whether it lies below a root canvas,
 // rather than walking the canvases for them.
 std::vector<RectSizeObserver*>& Observers() {
-    static std::vector<RectSizeObserver*> o;
-    return o;
+    static auto* o = new std::vector<RectSizeObserver*>();   // never destroyed: observers may outlive statics
+    return *o;
 }
 uint64_t g_observersVersion = 1;   // changes when an observer is made or goes
 
