@@ -122,6 +122,8 @@ int Transform::GetSiblingIndex() const noexcept {
 void Transform::SetSiblingIndex(int i) {
     if (!m_parent) return;   // roots keep creation order
     auto& sib = m_parent->m_children;
+    const auto at = std::find(sib.begin(), sib.end(), this);
+    if (at != sib.end() && at - sib.begin() == std::clamp(i, 0, static_cast<int>(sib.size()) - 1)) return;   // already there
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     i = std::clamp(i, 0, static_cast<int>(sib.size()));
     sib.insert(sib.begin() + i, this);

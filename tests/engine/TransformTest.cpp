@@ -167,3 +167,23 @@ TEST_F(EngineTest, WorldValuesFollowEveryChangeAboveAndBelow) {
     }
     RectTransform::SetRootSize(rootSize);
 }
+
+TEST_F(EngineTest, SiblingIndexMovesAChildAndClampsOutOfRange) {
+    struct Case {
+        int child, to;
+        std::string order;
+    };
+    const std::vector<Case> cases = {
+        {1, 1, "abcd"}, {1, 0, "bacd"}, {1, 3, "acdb"}, {3, 3, "abcd"}, {0, 99, "bcda"}, {3, -5, "dabc"}, {2, 2, "abcd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.child) + " to " + std::to_string(c.to));
+        auto* p = GameObject::Create("p");
+        std::vector<GameObject*> kids;
+        for (const char* n : {"a", "b", "c", "d"}) kids.push_back(GameObject::Create(n, &p->transform()));
+        kids[static_cast<size_t>(c.child)]->transform().SetSiblingIndex(c.to);
+        std::string order;
+        for (Transform* t : p->transform().children()) order += t->gameObject().name();
+        EXPECT_EQ(order, c.order);
+    }
+}
