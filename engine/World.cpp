@@ -10,12 +10,6 @@
 
 namespace engine {
 
-World& World::Get() {
-    // Never destroyed: user components must not run at static destruction time.
-    static World* w = new World();
-    return *w;
-}
-
 World::World() {
     persistent.m_name = "DontDestroyOnLoad";
     persistent.m_handle = -1;

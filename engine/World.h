@@ -89,7 +89,11 @@ struct Hook {
 };
 
 struct World {
-    static World& Get();
+    static World& Get() {
+        // Never destroyed: user components must not run at static destruction time.
+        static World* w = new World();
+        return *w;
+    }
 
     // ----- objects -----
     std::vector<std::unique_ptr<GameObject>> objects;   // creation order

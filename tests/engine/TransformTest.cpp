@@ -127,6 +127,10 @@ struct Chain {
         for (GameObject* g : {root, panel, slot, leaf}) {
             out.push_back(g->transform().localToWorld());
             out.push_back(g->transform().worldToLocal());
+            const glm::quat q = g->transform().rotation();
+            glm::mat4 r(0.f);
+            r[0] = glm::vec4(q.x, q.y, q.z, q.w);
+            out.push_back(r);
         }
         return out;
     }
@@ -147,6 +151,7 @@ TEST_F(EngineTest, WorldValuesFollowEveryChangeAboveAndBelow) {
         {"panel size field", [](Chain& c) { c.panel->rectTransform()->sizeDelta = {-100.f, 60.f}; }},
         {"panel anchors", [](Chain& c) { c.panel->rectTransform()->anchorMax = {0.5f, 1.f}; }},
         {"slot pivot", [](Chain& c) { c.slot->rectTransform()->pivot = {0.f, 1.f}; }},
+        {"slot turned", [](Chain& c) { c.slot->transform().SetLocalEulerAngles({10.f, 0.f, 45.f}); }},
         {"slot world position", [](Chain& c) { c.slot->transform().SetPosition({100, 200, 0}); }},
         {"root area", [](Chain&) { RectTransform::SetRootSize({1000.f, 500.f}); }},
         {"slot moved under the root", [](Chain& c) { c.slot->transform().SetParent(&c.root->transform(), false); }},
