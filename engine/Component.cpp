@@ -12,7 +12,9 @@ Component::Component() = default;
 
 int Component::ClassIndexOf(const Component& c) {
     static std::unordered_map<std::type_index, int> indices;
-    return indices.emplace(std::type_index(typeid(c)), static_cast<int>(indices.size())).first->second;
+    const std::type_index key(typeid(c));
+    if (auto it = indices.find(key); it != indices.end()) return it->second;
+    return indices.emplace(key, static_cast<int>(indices.size())).first->second;
 }
 Component::~Component() = default;
 
@@ -39,8 +41,7 @@ bool Component::isActiveAndEnabled() const noexcept {
 }
 
 RoutineHandle Component::StartRoutine(Routine r) {
-    if (!r.valid()) return {};
-    return World::Get().StartRoutine(this, std::make_unique<Routine>(std::move(r)));
+    return World::Get().StartRoutine(this, std::move(r));
 }
 
 RoutineHandle Component::StartRoutine(std::unique_ptr<IEnumerator> r) {
@@ -48,7 +49,7 @@ RoutineHandle Component::StartRoutine(std::unique_ptr<IEnumerator> r) {
 }
 
 void Component::StopRoutine(const RoutineHandle& h) {
-    auto e = RoutineAccess::Get(h);
+    RoutineEntry* e = RoutineAccess::Get(h);
     if (!e || e->finished || e->owner != this) return;
     World::Get().StopEntry(*e);
 }

@@ -15,7 +15,7 @@ struct PlainRect final : RectTransform {
 };
 } // namespace
 
-GameObject::GameObject(std::string name, bool rect) {
+GameObject::GameObject(std::string name, bool rect) : m_stamp(World::Get().NewStamp()) {
     SetName(std::move(name));
     if (rect) {
         auto t = std::make_unique<PlainRect>(*this);
@@ -31,6 +31,7 @@ GameObject* GameObject::Create(std::string name, bool rect) {
     World& w = World::Get();
     auto* go = new GameObject(std::move(name), rect);
     go->m_scene = w.TargetScene();
+    go->m_objectIndex = w.objects.size();
     w.objects.emplace_back(go);
     return go;
 }

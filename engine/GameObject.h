@@ -1,6 +1,7 @@
 #pragma once
 // Scene objects: a name, a transform, components, active state and a layer. The engine owns
 // every GameObject and its components; code keeps engine::Ref<T> to them.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -111,6 +112,9 @@ private:
     bool m_activeInHierarchy = true;
     bool m_destroying = false;
     Scene* m_scene = nullptr;     // meaningful on roots
+    size_t m_objectIndex = 0;     // its place in the engine's list of objects
+    uint64_t m_stamp = 0;         // see AncestorPath
+    friend struct AncestorPath;
 };
 
 // Destroys a GameObject (with its children and components) or a single component. The

@@ -30,43 +30,57 @@ void detail::NoteLeafYield(uint64_t yieldsAtResume) noexcept {
     if (g_routineYields == yieldsAtResume) g_thisFrame.polling = true;
 }
 
+// ---------------------------------------------------------------- coroutine frames
+
+namespace {
+// Frames are kept in classes of 64 bytes up to this size; larger ones go to the allocator. Every
+// block is allocated at its full class size, so a block may be kept by whichever thread frees it.
+constexpr std::size_t kFrameGranule = 64;
+constexpr std::size_t kFrameClasses = 32;
+
+struct FreeFrameBlock {
+    FreeFrameBlock* next;
+};
+// Plain pointers only, so the cache needs no destruction: frames freed during exit still find it.
+struct FrameCache {
+    FreeFrameBlock* heads[kFrameClasses];
+};
+thread_local FrameCache t_frames{};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kCacheFrames = false;   // let the sanitizer see every frame's lifetime
+#else
+constexpr bool kCacheFrames = true;
+#endif
+} // namespace
+
+void* detail::AllocateFrame(std::size_t size) {
+    const std::size_t c = size == 0 ? 0 : (size - 1) / kFrameGranule;
+    if (!kCacheFrames || c >= kFrameClasses) return ::operator new(size);
+    if (FreeFrameBlock* b = t_frames.heads[c]) {
+        t_frames.heads[c] = b->next;
+        return b;
+    }
+    return ::operator new((c + 1) * kFrameGranule);
+}
+
+void detail::FreeFrame(void* p, std::size_t size) noexcept {
+    if (!p) return;
+    const std::size_t c = size == 0 ? 0 : (size - 1) / kFrameGranule;
+    if (!kCacheFrames || c >= kFrameClasses) {
+        ::operator delete(p);
+        return;
+    }
+    auto* b = static_cast<FreeFrameBlock*>(p);
+    b->next = t_frames.heads[c];
+    t_frames.heads[c] = b;
+}
+
 // ---------------------------------------------------------------- Routine
 
-Routine& Routine::operator=(Routine&& o) noexcept {
-    if (this != &o) {
-        if (m_h) m_h.destroy();
-        m_h = std::exchange(o.m_h, {});
-    }
-    return *this;
-}
-
-Routine::~Routine() {
-    if (m_h) m_h.destroy();
-}
-
-bool Routine::done() const noexcept { return !m_h || m_h.done(); }
-
-bool Routine::MoveNext() {
-    if (!m_h || m_h.done()) return false;
-    auto& p = m_h.promise();
-    // What the last step waited on is released before the next step runs.
-    p.current = {};
-    p.owned.reset();
-    p.shared.reset();
-    p.yieldsAtResume = detail::g_routineYields;
-    m_h.resume();
-    if (p.error) {
-        auto e = std::exchange(p.error, nullptr);
-        std::rethrow_exception(e);
-    }
-    if (m_h.done()) return false;
-    ++detail::g_routineYields;
-    return true;
-}
-
-YieldValue Routine::Current() const {
-    if (!m_h || m_h.done()) return {};
-    return m_h.promise().current;
+void Routine::RethrowStepError(promise_type& p) {
+    auto e = std::exchange(p.error, nullptr);
+    std::rethrow_exception(e);
 }
 
 bool FunctionEnumerator::MoveNext() {
@@ -98,22 +112,47 @@ Routine WaitWhile(std::function<bool()> condition) {
 // ---------------------------------------------------------------- handles
 
 bool RoutineHandle::running() const noexcept {
-    auto e = m_entry.lock();
+    const RoutineEntry* e = RoutineAccess::Get(*this);
     return e && !e->finished;
 }
 
 // ---------------------------------------------------------------- scheduler
 
-RoutineHandle World::StartRoutine(Component* owner, std::unique_ptr<IEnumerator> r) {
+RoutineEntry* World::NewEntry() {
+    if (RoutineEntry* e = freeEntries) {
+        freeEntries = e->nextFree;
+        e->nextFree = nullptr;
+        return e;
+    }
+    return new RoutineEntry();   // kept for the rest of the run
+}
+
+void World::RecycleEntry(RoutineEntry* e) {
+    ++e->serial;   // every handle to it now reads as ended
+    e->owner = nullptr;
+    e->root = nullptr;
+    e->stack.clear();
+    e->waitFor = {};
+    e->waitingForRoutine = false;
+    e->startFrame = 0;
+    e->finished = false;
+    e->stepping = false;
+    e->awaited = false;
+    e->nextFree = freeEntries;
+    freeEntries = e;
+}
+
+bool World::AcceptsRoutine(Component* owner) {
     Engine::AssertMainThread("StartRoutine");
-    if (!r) return {};
     if (!owner->isActiveAndEnabled() || owner->m_destroying || owner->m_destroyed) {
         Report("StartRoutine", "refused: '" + owner->gameObject().name() + "' is not active and enabled");
-        return {};
+        return false;
     }
-    auto e = std::make_shared<RoutineEntry>();
+    return true;
+}
+
+RoutineHandle World::Launch(RoutineEntry* e, Component* owner) {
     e->owner = owner;
-    e->root = std::move(r);
     e->startFrame = Time::frameCount();
     routines.push_back(e);
     ++owner->m_routineCount;
@@ -122,24 +161,47 @@ RoutineHandle World::StartRoutine(Component* owner, std::unique_ptr<IEnumerator>
     return h;
 }
 
-static void Release(RoutineEntry& e) {
+RoutineHandle World::StartRoutine(Component* owner, std::unique_ptr<IEnumerator> r) {
+    if (!r) return {};
+    if (!AcceptsRoutine(owner)) return {};
+    RoutineEntry* e = NewEntry();
+    e->rootOwned = std::move(r);
+    e->root = e->rootOwned.get();
+    return Launch(e, owner);
+}
+
+RoutineHandle World::StartRoutine(Component* owner, Routine&& r) {
+    if (!r.valid()) return {};
+    if (!AcceptsRoutine(owner)) return {};
+    RoutineEntry* e = NewEntry();
+    e->rootRoutine = std::move(r);
+    e->root = &e->rootRoutine;
+    return Launch(e, owner);
+}
+
+void World::ReleaseRoutine(RoutineEntry& e) {
     e.stack.clear();
-    auto root = std::move(e.root);
-    root.reset();   // destroys the coroutine frame; its destructors may run code
+    // Destroys the coroutine frame; its destructors may run code.
+    Routine routine = std::move(e.rootRoutine);
+    std::unique_ptr<IEnumerator> owned = std::move(e.rootOwned);
+    e.root = nullptr;
+    routine = Routine();
+    owned.reset();
 }
 
 void World::StopEntry(RoutineEntry& e) {
     if (e.finished) return;
     e.finished = true;
+    ++finishedRoutines;
     if (e.awaited) RoutineWakes::NotePolling();   // whoever waits for it goes on in the next frame
     --e.owner->m_routineCount;
     e.stack.clear();
     e.waitFor = {};
-    if (!e.stepping) Release(e);
+    if (!e.stepping) ReleaseRoutine(e);
 }
 
-void World::Step(const std::shared_ptr<RoutineEntry>& keep) {
-    RoutineEntry& e = *keep;
+void World::Step(RoutineEntry* entry) {
+    RoutineEntry& e = *entry;
     if (e.finished || e.stepping) return;
     Component* o = e.owner;
     if (o->m_destroying) return;   // ends when the destruction completes
@@ -156,9 +218,11 @@ void World::Step(const std::shared_ptr<RoutineEntry>& keep) {
                 e.waitingForRoutine = false;
                 e.waitFor = {};
             }
-            IEnumerator* top = e.stack.empty() ? e.root.get() : e.stack.back();
+            const bool atRoot = e.stack.empty();
+            IEnumerator* top = atRoot ? e.root : e.stack.back();
             const uint64_t yieldsBefore = detail::g_routineYields;
-            const bool more = top->MoveNext();
+            // The started routine itself is stepped without a virtual call.
+            const bool more = atRoot && top == &e.rootRoutine ? e.rootRoutine.MoveNext() : top->MoveNext();
             if (e.finished) break;   // stopped from inside
             // An enumerator that is no routine says nothing of when it is next due.
             if (more && detail::g_routineYields == yieldsBefore) RoutineWakes::NotePolling();
@@ -180,7 +244,7 @@ void World::Step(const std::shared_ptr<RoutineEntry>& keep) {
             if (y.kind == YieldValue::Kind::AwaitRoutine) {
                 e.waitFor = y.routine;
                 e.waitingForRoutine = true;
-                if (auto awaited = RoutineAccess::Get(y.routine)) awaited->awaited = true;
+                if (RoutineEntry* awaited = RoutineAccess::Get(y.routine)) awaited->awaited = true;
                 else RoutineWakes::NotePolling();   // already over: goes on in the next frame
             }
             break;
@@ -193,13 +257,13 @@ void World::Step(const std::shared_ptr<RoutineEntry>& keep) {
         StopEntry(e);
     }
     e.stepping = false;
-    if (e.finished) Release(e);
+    if (e.finished) ReleaseRoutine(e);
 }
 
 void World::StopRoutinesOf(Component* c) {
     if (c->m_routineCount <= 0) return;
     for (size_t i = 0; i < routines.size(); ++i) {
-        auto e = routines[i];
+        RoutineEntry* e = routines[i];
         if (!e->finished && e->owner == c) StopEntry(*e);
     }
 }
@@ -208,22 +272,28 @@ void World::RoutinePass() {
     const int64_t frame = Time::frameCount();
     const size_t n = routines.size();
     for (size_t i = 0; i < n; ++i) {
-        if (routines[i]->finished || routines[i]->startFrame == frame) continue;
-        auto e = routines[i];
+        RoutineEntry* e = routines[i];
+        if (e->finished || e->startFrame == frame) continue;
         Step(e);
     }
     CompactRoutines();
 }
 
 void World::CompactRoutines() {
-    bool any = false;
-    for (auto& e : routines) any = any || (e->finished && !e->stepping);
-    if (!any) return;
-    std::vector<std::shared_ptr<RoutineEntry>> keep;
-    keep.reserve(routines.size());
-    for (auto& e : routines)
-        if (!e->finished || e->stepping) keep.push_back(std::move(e));
-    routines.swap(keep);
+    if (finishedRoutines == 0) return;
+    size_t w = 0, kept = 0;
+    const size_t n = routines.size();
+    for (size_t i = 0; i < n; ++i) {
+        RoutineEntry* e = routines[i];
+        if (!e->finished || e->stepping) {
+            routines[w++] = e;
+            if (e->finished) ++kept;
+        } else {
+            RecycleEntry(e);
+        }
+    }
+    routines.resize(w);
+    finishedRoutines = kept;
 }
 
 } // namespace engine

@@ -25,6 +25,7 @@
 // does the end of a routine that another one waits for. A headless run may then advance time straight to the earliest wake-up
 // when nothing polled (RoutineWakes::Noted); with ordinary frames nothing changes.
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -43,11 +44,14 @@ public:
     bool running() const noexcept;
     explicit operator bool() const noexcept { return running(); }
     bool operator==(const RoutineHandle& o) const noexcept {
-        return !m_entry.owner_before(o.m_entry) && !o.m_entry.owner_before(m_entry);
+        return m_entry == o.m_entry && m_serial == o.m_serial;
     }
 private:
     friend struct RoutineAccess;
-    std::weak_ptr<RoutineEntry> m_entry;
+    // The scheduler keeps its entries for the whole run and gives a reused entry a new serial,
+    // so a handle to a routine that has gone reads as not running.
+    RoutineEntry* m_entry = nullptr;
+    uint64_t m_serial = 0;
 };
 
 // A frame yield that also says when the routine next has something to do: the game time (or,
@@ -84,6 +88,11 @@ namespace detail {
 // caller's own yield, which then is no poll of its own).
 extern uint64_t g_routineYields;
 void NoteLeafYield(uint64_t yieldsAtResume) noexcept;
+
+// Memory for coroutine frames: freed frames are kept per size and handed out again, so starting
+// a routine costs no trip to the general allocator once the run is warm.
+void* AllocateFrame(std::size_t size);
+void FreeFrame(void* p, std::size_t size) noexcept;
 } // namespace detail
 
 // What a step yielded.
@@ -127,6 +136,9 @@ public:
         std::exception_ptr error;
         uint64_t yieldsAtResume = 0;             // detail::g_routineYields when the step began
 
+        static void* operator new(std::size_t size) { return detail::AllocateFrame(size); }
+        static void operator delete(void* p, std::size_t size) noexcept { detail::FreeFrame(p, size); }
+
         Routine get_return_object() noexcept { return Routine(Handle::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
@@ -168,8 +180,44 @@ public:
 
 private:
     explicit Routine(Handle h) noexcept : m_h(h) {}
+    [[noreturn]] static void RethrowStepError(promise_type& p);
     Handle m_h{};
 };
+
+// Defined here so that a routine stepped by hand from another routine costs only its own step.
+inline Routine& Routine::operator=(Routine&& o) noexcept {
+    if (this != &o) {
+        if (m_h) m_h.destroy();
+        m_h = std::exchange(o.m_h, {});
+    }
+    return *this;
+}
+
+inline Routine::~Routine() {
+    if (m_h) m_h.destroy();
+}
+
+inline bool Routine::done() const noexcept { return !m_h || m_h.done(); }
+
+inline bool Routine::MoveNext() {
+    if (!m_h || m_h.done()) return false;
+    promise_type& p = m_h.promise();
+    // What the last step waited on is released before the next step runs.
+    p.current = {};
+    if (p.owned) p.owned.reset();
+    if (p.shared) p.shared.reset();
+    p.yieldsAtResume = detail::g_routineYields;
+    m_h.resume();
+    if (p.error) [[unlikely]] RethrowStepError(p);
+    if (m_h.done()) return false;
+    ++detail::g_routineYields;
+    return true;
+}
+
+inline YieldValue Routine::Current() const {
+    if (!m_h || m_h.done()) return {};
+    return m_h.promise().current;
+}
 
 // An enumerator made from a function: each step calls it; it ends once the function returns false.
 class FunctionEnumerator final : public IEnumerator {

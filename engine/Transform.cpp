@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/GameObject.h"
@@ -41,6 +42,7 @@ bool Transform::SetParent(Transform* p, bool keepWorld) {
         wScale = lossyScale();
     }
     GameObject& go = gameObject();
+    World::Get().Restamp(go);
     Scene* oldScene = go.scene();
     if (m_parent) {
         auto& sib = m_parent->m_children;
@@ -120,6 +122,8 @@ int Transform::GetSiblingIndex() const noexcept {
 void Transform::SetSiblingIndex(int i) {
     if (!m_parent) return;   // roots keep creation order
     auto& sib = m_parent->m_children;
+    const auto at = std::find(sib.begin(), sib.end(), this);
+    if (at != sib.end() && at - sib.begin() == std::clamp(i, 0, static_cast<int>(sib.size()) - 1)) return;   // already there
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     i = std::clamp(i, 0, static_cast<int>(sib.size()));
     sib.insert(sib.begin() + i, this);
@@ -171,26 +175,92 @@ void Transform::SetLocalEulerAngles(const glm::vec3& degrees) {
 
 // ---------------------------------------------------------------- world values
 
-glm::mat4 Transform::localMatrix() const {
-    glm::mat4 m = glm::translate(glm::mat4(1.f), localPosition());
-    m *= glm::mat4_cast(m_localRotation);
-    return glm::scale(m, localScale);
+glm::mat4 Transform::ComposeLocal(const glm::vec3& position, const glm::quat& rotation, const glm::vec3& scale) {
+    glm::mat4 m = glm::translate(glm::mat4(1.f), position);
+    m *= glm::mat4_cast(rotation);
+    return glm::scale(m, scale);
 }
 
-glm::mat4 Transform::localToWorld() const {
-    return m_parent ? m_parent->localToWorld() * localMatrix() : localMatrix();
+glm::mat4 Transform::localMatrix() const { return ComposeLocal(localPosition(), m_localRotation, localScale); }
+
+namespace {
+template<class T> bool SameBits(const T& a, const T& b) { return std::memcmp(&a, &b, sizeof(T)) == 0; }
+uint64_t g_matrixVersion = 0;
+constexpr int kCachedDepth = 64;
+} // namespace
+
+const glm::mat4& Transform::WorldMatrix() const {
+    const Transform* chain[kCachedDepth];
+    int n = 0;
+    for (const Transform* t = this; t; t = t->m_parent) {
+        if (n == kCachedDepth) {   // deeper than any real scene: computed without the cache
+            MatrixCache& c = m_matrices;
+            c.world = m_parent ? m_parent->localToWorld() * localMatrix() : localMatrix();
+            c.version = 0;
+            return c.world;
+        }
+        chain[n++] = t;
+    }
+    // From the root down: a rectangle's local position follows from its parent's rectangle.
+    RectTransform::Rect parentRect{0.f, 0.f, g_rootSize.x, g_rootSize.y};
+    const Transform* parent = nullptr;
+    const MatrixCache* above = nullptr;
+    for (int i = n - 1; i >= 0; --i) {
+        const Transform* t = chain[i];
+        glm::vec3 lp;
+        if (const RectTransform* rt = t->m_gameObject->rectTransform()) {
+            lp = rt->LocalPositionIn(parentRect);
+            parentRect = rt->RectIn(parentRect);
+        } else {
+            lp = t->m_localPosition;
+            parentRect = {0.f, 0.f, g_rootSize.x, g_rootSize.y};
+        }
+        MatrixCache& c = t->m_matrices;
+        const uint64_t parentVersion = above ? above->version : 0;
+        if (c.version == 0 || c.parent != parent || c.parentVersion != parentVersion || !SameBits(c.localPosition, lp) ||
+            !SameBits(c.localRotation, t->m_localRotation) || !SameBits(c.localScale, t->localScale)) {
+            const glm::mat4 local = ComposeLocal(lp, t->m_localRotation, t->localScale);
+            c.world = above ? above->world * local : local;
+            c.localPosition = lp;
+            c.localRotation = t->m_localRotation;
+            c.localScale = t->localScale;
+            c.parent = parent;
+            c.parentVersion = parentVersion;
+            c.version = ++g_matrixVersion;
+            c.hasInverse = false;
+        }
+        parent = t;
+        above = &c;
+    }
+    return m_matrices.world;
 }
 
-glm::mat4 Transform::worldToLocal() const { return glm::inverse(localToWorld()); }
+const glm::mat4& Transform::WorldInverse() const {
+    const glm::mat4& world = WorldMatrix();
+    MatrixCache& c = m_matrices;
+    if (c.version == 0) {
+        c.inverse = glm::inverse(world);
+        return c.inverse;
+    }
+    if (!c.hasInverse) {
+        c.inverse = glm::inverse(world);
+        c.hasInverse = true;
+    }
+    return c.inverse;
+}
 
-glm::vec3 Transform::position() const { return glm::vec3(localToWorld()[3]); }
+glm::mat4 Transform::localToWorld() const { return WorldMatrix(); }
+
+glm::mat4 Transform::worldToLocal() const { return WorldInverse(); }
+
+glm::vec3 Transform::position() const { return glm::vec3(WorldMatrix()[3]); }
 
 void Transform::SetPosition(const glm::vec3& world) {
     if (!m_parent) {
         SetLocalPosition(world);
         return;
     }
-    SetLocalPosition(glm::vec3(m_parent->worldToLocal() * glm::vec4(world, 1.f)));
+    SetLocalPosition(glm::vec3(m_parent->WorldInverse() * glm::vec4(world, 1.f)));
 }
 
 glm::quat Transform::rotation() const {
@@ -210,11 +280,11 @@ glm::vec3 Transform::lossyScale() const {
 }
 
 glm::vec3 Transform::TransformPoint(const glm::vec3& local) const {
-    return glm::vec3(localToWorld() * glm::vec4(local, 1.f));
+    return glm::vec3(WorldMatrix() * glm::vec4(local, 1.f));
 }
 
 glm::vec3 Transform::InverseTransformPoint(const glm::vec3& world) const {
-    return glm::vec3(worldToLocal() * glm::vec4(world, 1.f));
+    return glm::vec3(WorldInverse() * glm::vec4(world, 1.f));
 }
 
 glm::vec3 Transform::TransformDirection(const glm::vec3& local) const { return rotation() * local; }
@@ -225,24 +295,36 @@ void RectTransform::SetRootSize(glm::vec2 size) { g_rootSize = size; }
 glm::vec2 RectTransform::rootSize() { return g_rootSize; }
 
 RectTransform::Rect RectTransform::ParentRect() const {
-    if (auto* p = dynamic_cast<const RectTransform*>(parent())) return p->rect();
-    return {0.f, 0.f, g_rootSize.x, g_rootSize.y};
+    // Up the unbroken run of rectangles above, then their rectangles from the top down.
+    const RectTransform* chain[kCachedDepth];
+    int n = 0;
+    for (const Transform* t = parent(); t; t = t->parent()) {
+        const RectTransform* rt = t->gameObject().rectTransform();
+        if (!rt) break;
+        if (n == kCachedDepth) return static_cast<const RectTransform*>(parent())->rect();   // needlessly deep: one level at a time
+        chain[n++] = rt;
+    }
+    Rect r{0.f, 0.f, g_rootSize.x, g_rootSize.y};
+    for (int i = n - 1; i >= 0; --i) r = chain[i]->RectIn(r);
+    return r;
 }
 
-RectTransform::Rect RectTransform::rect() const {
-    const Rect pr = ParentRect();
+RectTransform::Rect RectTransform::RectIn(const Rect& pr) const {
     const float w = pr.w * (anchorMax.x - anchorMin.x) + sizeDelta.x;
     const float h = pr.h * (anchorMax.y - anchorMin.y) + sizeDelta.y;
     return {-pivot.x * w, -pivot.y * h, w, h};
 }
+
+RectTransform::Rect RectTransform::rect() const { return RectIn(ParentRect()); }
 
 void RectTransform::SetSize(glm::vec2 size) {
     const Rect pr = ParentRect();
     sizeDelta = {size.x - pr.w * (anchorMax.x - anchorMin.x), size.y - pr.h * (anchorMax.y - anchorMin.y)};
 }
 
-glm::vec3 RectTransform::localPosition() const {
-    const Rect pr = ParentRect();
+glm::vec3 RectTransform::localPosition() const { return LocalPositionIn(ParentRect()); }
+
+glm::vec3 RectTransform::LocalPositionIn(const Rect& pr) const {
     const glm::vec2 anchor = anchorMin + (anchorMax - anchorMin) * pivot;
     const glm::vec2 ref{pr.x + pr.w * anchor.x, pr.y + pr.h * anchor.y};
     return {ref + anchoredPosition, m_localPosition.z};
@@ -256,7 +338,7 @@ void RectTransform::SetLocalPosition(const glm::vec3& p) {
 
 void RectTransform::GetWorldCorners(glm::vec3 out[4]) const {
     const Rect r = rect();
-    const glm::mat4 m = localToWorld();
+    const glm::mat4& m = WorldMatrix();
     const glm::vec4 local[4] = {{r.x, r.y, 0, 1}, {r.x, r.y + r.h, 0, 1}, {r.x + r.w, r.y + r.h, 0, 1}, {r.x + r.w, r.y, 0, 1}};
     for (int i = 0; i < 4; ++i) out[i] = glm::vec3(m * local[i]);
 }

@@ -4,6 +4,7 @@
 // Euler angles are in degrees and apply Z first, then X, then Y.
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,11 +78,31 @@ protected:
 private:
     friend class GameObject;
     friend struct World;
+    friend class RectTransform;
+    // The matrices last computed, with what they were computed from (compared bit for bit, so a
+    // value read from the cache is the value a new computation would give).
+    struct MatrixCache {
+        glm::vec3 localPosition{0.f};
+        glm::quat localRotation{1.f, 0.f, 0.f, 0.f};
+        glm::vec3 localScale{1.f};
+        const Transform* parent = nullptr;
+        uint64_t parentVersion = 0;
+        uint64_t version = 0;   // none cached while 0; otherwise unique to this computed value
+        bool hasInverse = false;
+        glm::mat4 world{1.f};
+        glm::mat4 inverse{1.f};
+    };
+    static glm::mat4 ComposeLocal(const glm::vec3& position, const glm::quat& rotation, const glm::vec3& scale);
+    // The world matrix, through the cache of every transform up to the root.
+    const glm::mat4& WorldMatrix() const;
+    const glm::mat4& WorldInverse() const;
+
     GameObject* m_gameObject;
     Transform* m_parent = nullptr;
     std::vector<Transform*> m_children;
     glm::quat m_localRotation{1.f, 0.f, 0.f, 0.f};
     std::optional<glm::vec3> m_eulerHint;
+    mutable MatrixCache m_matrices;
 };
 
 // A 2D rectangle for UI, y upwards: anchors in the parent rectangle (0..1), pivot in its own
@@ -121,7 +142,11 @@ protected:
 
 private:
     friend class GameObject;
+    friend class Transform;
     Rect ParentRect() const;
+    // The rectangle and local position inside a parent rectangle `pr`.
+    Rect RectIn(const Rect& pr) const;
+    glm::vec3 LocalPositionIn(const Rect& pr) const;
 };
 
 } // namespace engine

@@ -2,18 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <type_traits>
 
 #include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/Time.h"
 
 namespace engine {
-
-World& World::Get() {
-    // Never destroyed: user components must not run at static destruction time.
-    static World* w = new World();
-    return *w;
-}
 
 World::World() {
     persistent.m_name = "DontDestroyOnLoad";
@@ -34,6 +29,7 @@ void World::Report(const std::string& where, const std::string& what) {
 
 void World::Attach(GameObject& go, std::unique_ptr<Component> up) {
     Component* c = up.get();
+    Restamp(go);
     c->m_gameObject = &go;
     go.m_components.push_back(std::move(up));
     components.push_back(c);
@@ -74,6 +70,8 @@ void World::Sync(Component* c) {
     const bool want = c->m_enabled && go.m_activeInHierarchy && !c->m_destroying;
     if (want && !c->m_enabledCalled) {
         c->m_enabledCalled = true;
+        readyStale = readyLateStale = true;
+        if (inUpdatePass && c->m_started) enabledInPass = true;
         Guard("OnEnabled", [&] { CallEnabled(c); });
     } else if (!want && c->m_enabledCalled) {
         Disable(c);
@@ -104,6 +102,7 @@ void World::HierarchyChanged(GameObject& root) {
 }
 
 void World::MarkDestroying(GameObject& go) {
+    Restamp(go);
     if (!go.m_destroying) {
         go.m_destroying = true;
         destroyQueue.push_back({&go, go.lifeToken()});
@@ -119,6 +118,7 @@ void World::QueueDestroy(Object* o) {
         MarkDestroying(*go);
     } else if (auto* c = dynamic_cast<Component*>(o)) {
         if (c->m_destroying) return;
+        if (c->m_gameObject) Restamp(*c->m_gameObject);
         c->m_destroying = true;
         destroyQueue.push_back({c, c->lifeToken()});
     }
@@ -155,6 +155,7 @@ void World::CompleteDestroys() {
 
 void World::DestroyObjectNow(GameObject& go) {
     if (!go.alive()) return;
+    Restamp(go);
     go.m_destroying = true;
     {
         auto kids = go.m_transform->m_children;
@@ -192,17 +193,14 @@ void World::DestroyObjectNow(GameObject& go) {
     }
     go.m_components.clear();
     ObjectAccess::Expire(go);
-    for (auto& up : objects) {
-        if (up.get() == &go) {
-            graveyard.push_back(std::move(up));
-            break;
-        }
-    }
+    if (go.m_objectIndex < objects.size() && objects[go.m_objectIndex].get() == &go)
+        graveyard.push_back(std::move(objects[go.m_objectIndex]));
     componentsDirty = true;
 }
 
 void World::DestroyComponentNow(Component* c) {
     if (c->m_destroyed || !c->alive()) return;
+    Restamp(*c->m_gameObject);
     c->m_destroying = true;
     if (c->m_enabledCalled) Disable(c);
     StopRoutinesOf(c);
@@ -230,6 +228,7 @@ void World::Compact() {
     pendingStart.erase(std::remove_if(pendingStart.begin(), pendingStart.end(), gone), pendingStart.end());
     deferredCreate.erase(std::remove_if(deferredCreate.begin(), deferredCreate.end(), gone), deferredCreate.end());
     objects.erase(std::remove(objects.begin(), objects.end(), nullptr), objects.end());
+    for (size_t i = 0; i < objects.size(); ++i) objects[i]->m_objectIndex = i;
     CompactRoutines();
 }
 
@@ -255,6 +254,7 @@ void World::StartPass() {
         if (c->m_destroyed || c->m_started) continue;
         if (c->m_created && c->m_enabledCalled && !c->m_destroying) {
             c->m_started = true;
+            readyStale = readyLateStale = true;
             Guard("OnStart", [&] { CallStart(c); });
         }
     }
@@ -266,6 +266,7 @@ void World::StartPass() {
 void World::UpdatePass(bool late) {
     if (updatersStale) {
         updatersStale = false;
+        readyStale = readyLateStale = true;
         updaters.clear();
         lateUpdaters.clear();
         for (Component* c : components) {
@@ -277,8 +278,45 @@ void World::UpdatePass(bool late) {
     // Components added meanwhile (they make the lists stale) wait for the next frame; the lists
     // themselves only change at the start of a pass.
     const std::vector<Component*>& list = late ? lateUpdaters : updaters;
+    ReadyList& ready = late ? readyLateUpdaters : readyUpdaters;
+    if (bool& stale = late ? readyLateStale : readyStale) {
+        stale = false;
+        ready.components.clear();
+        ready.places.clear();
+        for (size_t i = 0; i < list.size(); ++i) {
+            Component* c = list[i];
+            if (!c->m_started || !c->m_enabledCalled || c->m_destroying) continue;
+            ready.components.push_back(c);
+            ready.places.push_back(static_cast<uint32_t>(i));
+        }
+    }
+    inUpdatePass = true;
+    enabledInPass = false;
+    auto run = [&](auto late) {
+        Component* const* due = ready.components.data();
+        const size_t n = ready.components.size();
+        for (size_t k = 0; k < n; ++k) {
+            Component* c = due[k];
+            if (!c->m_started || !c->m_enabledCalled || c->m_destroying) continue;
+            if constexpr (decltype(late)::value) {
+                if (!c->m_noLateUpdate) Guard("OnLateUpdate", [&] { CallLateUpdate(c); });
+            } else if (!c->m_noUpdate) {
+                Guard("OnUpdate", [&] { CallUpdate(c); });
+            }
+            if (enabledInPass) [[unlikely]] {   // one that was skipped may be due now: the rest of the whole list
+                RunUpdates(decltype(late)::value, list, ready.places[k] + 1);
+                break;
+            }
+        }
+    };
+    if (late) run(std::true_type{});
+    else run(std::false_type{});
+    inUpdatePass = false;
+}
+
+void World::RunUpdates(bool late, const std::vector<Component*>& list, size_t from) {
     const size_t n = list.size();
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = from; i < n; ++i) {
         Component* c = list[i];
         if (!c->m_started || !c->m_enabledCalled || c->m_destroying) continue;
         if (late) {
@@ -327,13 +365,18 @@ void World::Quit() {
 void World::ResetAll() {
     DestroyAllNow(true);
     // Anything left (should be nothing) is dropped without callbacks.
-    for (auto& e : routines) {
+    for (RoutineEntry* e : routines) {
         e->stack.clear();
         e->finished = true;
     }
     auto oldRoutines = std::move(routines);
     routines.clear();
-    oldRoutines.clear();
+    finishedRoutines = 0;
+    for (RoutineEntry* e : oldRoutines) {
+        if (e->stepping) continue;   // reset from inside its own step: left to that step
+        ReleaseRoutine(*e);
+        RecycleEntry(e);
+    }
     objects.clear();
     components.clear();
     updaters.clear();

@@ -21,9 +21,13 @@ struct ObjectAccess {
     static void Expire(Object& o) noexcept { o.ExpireLife(); }
 };
 
+// A running routine. Entries are kept for the whole run and reused (see RoutineHandle): one that
+// has ended leaves the list at the next compaction and is handed out again under a new serial.
 struct RoutineEntry {
     Component* owner = nullptr;
-    std::unique_ptr<IEnumerator> root;
+    Routine rootRoutine;                       // the routine started, when it is a Routine
+    std::unique_ptr<IEnumerator> rootOwned;    // otherwise the enumerator started
+    IEnumerator* root = nullptr;               // whichever of the two it is
     std::vector<IEnumerator*> stack;   // awaited enumerators (owned by the ones yielding them)
     RoutineHandle waitFor;
     bool waitingForRoutine = false;
@@ -31,11 +35,40 @@ struct RoutineEntry {
     bool finished = false;
     bool stepping = false;
     bool awaited = false;   // another routine waits for its end
+    uint64_t serial = 1;    // changes each time the entry is reused
+    RoutineEntry* nextFree = nullptr;
 };
 
 struct RoutineAccess {
-    static RoutineHandle Make(const std::shared_ptr<RoutineEntry>& e) { RoutineHandle h; h.m_entry = e; return h; }
-    static std::shared_ptr<RoutineEntry> Get(const RoutineHandle& h) { return h.m_entry.lock(); }
+    static RoutineHandle Make(RoutineEntry* e) {
+        RoutineHandle h;
+        h.m_entry = e;
+        h.m_serial = e->serial;
+        return h;
+    }
+    // The entry while it is in the scheduler's list (finished or not); none once it has left.
+    static RoutineEntry* Get(const RoutineHandle& h) {
+        return h.m_entry && h.m_entry->serial == h.m_serial ? h.m_entry : nullptr;
+    }
+};
+
+// An object and the objects above it, each with its stamp as recorded: while Matches holds,
+// nothing above it has moved and no component there has come, gone or started to be destroyed
+// (active and enabled states are not covered: read them live).
+struct AncestorPath {
+    std::vector<std::pair<const GameObject*, uint64_t>> nodes;
+    bool Matches(const GameObject& go) const noexcept {
+        size_t i = 0;
+        for (const Transform* t = &go.transform(); t; t = t->parent(), ++i) {
+            const GameObject& g = t->gameObject();
+            if (i >= nodes.size() || nodes[i].first != &g || nodes[i].second != g.m_stamp) return false;
+        }
+        return i == nodes.size();
+    }
+    void Record(const GameObject& go) {
+        nodes.clear();
+        for (const Transform* t = &go.transform(); t; t = t->parent()) nodes.emplace_back(&t->gameObject(), t->gameObject().m_stamp);
+    }
 };
 
 struct PendingLoad {
@@ -56,7 +89,11 @@ struct Hook {
 };
 
 struct World {
-    static World& Get();
+    static World& Get() {
+        // Never destroyed: user components must not run at static destruction time.
+        static World* w = new World();
+        return *w;
+    }
 
     // ----- objects -----
     std::vector<std::unique_ptr<GameObject>> objects;   // creation order
@@ -66,10 +103,27 @@ struct World {
     std::vector<Doomed> destroyQueue;
     std::vector<std::unique_ptr<Object>> graveyard;     // freed after the destroy phase
     bool componentsDirty = false;
+    // Stamps (see AncestorPath): each object's changes when its parent, its components or their
+    // being destroyed change.
+    uint64_t lastStamp = 0;
+    uint64_t NewStamp() noexcept { return ++lastStamp; }
+    void Restamp(GameObject& go) noexcept { go.m_stamp = NewStamp(); }
     // The components whose class has an update (late update) of its own, in adding order; made
     // again from `components` at the next pass after a change.
     std::vector<Component*> updaters, lateUpdaters;
     bool updatersStale = true;
+    // The places in those lists of the components that were started and enabled when made: a
+    // pass visits only these, since no other can be updated unless one becomes started or
+    // enabled, which makes them stale (and, inside a pass, sends the pass on over the whole list).
+    struct ReadyList {
+        std::vector<Component*> components;
+        std::vector<uint32_t> places;   // each one's place in the whole list
+    };
+    ReadyList readyUpdaters, readyLateUpdaters;
+    bool readyStale = true, readyLateStale = true;
+    bool inUpdatePass = false;
+    bool enabledInPass = false;   // a started component was enabled during the running pass
+    void RunUpdates(bool late, const std::vector<Component*>& list, size_t from);
 
     // ----- scene building -----
     int buildDepth = 0;
@@ -87,7 +141,9 @@ struct World {
     std::vector<std::pair<int, std::function<void(Scene&, LoadMode)>>> sceneHooks;
 
     // ----- routines -----
-    std::vector<std::shared_ptr<RoutineEntry>> routines;
+    std::vector<RoutineEntry*> routines;   // start order
+    RoutineEntry* freeEntries = nullptr;   // entries ready for reuse
+    size_t finishedRoutines = 0;           // finished entries still in the list
 
     // ----- frame and application state -----
     bool inFrame = false;
@@ -145,8 +201,14 @@ struct World {
 
     // ----- routines -----
     RoutineHandle StartRoutine(Component* owner, std::unique_ptr<IEnumerator> r);
-    void Step(const std::shared_ptr<RoutineEntry>& e);
+    RoutineHandle StartRoutine(Component* owner, Routine&& r);
+    bool AcceptsRoutine(Component* owner);   // false (reported) when the owner cannot host one
+    RoutineHandle Launch(RoutineEntry* e, Component* owner);
+    RoutineEntry* NewEntry();
+    void RecycleEntry(RoutineEntry* e);
+    void Step(RoutineEntry* e);
     void StopEntry(RoutineEntry& e);
+    static void ReleaseRoutine(RoutineEntry& e);   // destroys what the entry runs
     void StopRoutinesOf(Component* c);
     void CompactRoutines();
 

@@ -24,12 +24,18 @@ struct RunGuard {
 };
 } // namespace
 
-engine::Routine ManagedRoutine(std::shared_ptr<RoutineRunState> state, uint64_t runId,
-                               std::unique_ptr<engine::IEnumerator> routine, EventEx::On<> onFinished) {
+namespace {
+engine::IEnumerator& Inner(std::unique_ptr<engine::IEnumerator>& r) { return *r; }
+engine::Routine& Inner(engine::Routine& r) { return r; }
+
+template<class Wrapped>
+engine::Routine RunManaged(std::shared_ptr<RoutineRunState> state, uint64_t runId, Wrapped routine,
+                           EventEx::On<> onFinished) {
     RunGuard guard{state, runId};
     state->m_isRunning = true;
+    auto& inner = Inner(routine);
     for (;;) {
-        const bool more = routine->MoveNext();
+        const bool more = inner.MoveNext();
         if (state->runId != runId) co_return;   // stopped from inside the step
         if (!more) break;
         co_yield nullptr;
@@ -41,6 +47,17 @@ engine::Routine ManagedRoutine(std::shared_ptr<RoutineRunState> state, uint64_t 
     ++state->runId;
     onFinished.Invoke();
 }
+} // namespace
+
+engine::Routine ManagedRoutine(std::shared_ptr<RoutineRunState> state, uint64_t runId,
+                               std::unique_ptr<engine::IEnumerator> routine, EventEx::On<> onFinished) {
+    return RunManaged(std::move(state), runId, std::move(routine), std::move(onFinished));
+}
+
+engine::Routine ManagedRoutine(std::shared_ptr<RoutineRunState> state, uint64_t runId, engine::Routine routine,
+                               EventEx::On<> onFinished) {
+    return RunManaged(std::move(state), runId, std::move(routine), std::move(onFinished));
+}
 
 } // namespace detail
 
@@ -50,11 +67,16 @@ MonoCoroutine::MonoCoroutine() : m_state(std::make_shared<detail::RoutineRunStat
 
 engine::RoutineHandle MonoCoroutine::StartCo(engine::Routine routine, EventEx::On<> onFinished) {
     if (!routine.valid()) return {};
-    return StartCo(std::make_unique<engine::Routine>(std::move(routine)), std::move(onFinished));
+    return Start(std::move(routine), std::move(onFinished));
 }
 
 engine::RoutineHandle MonoCoroutine::StartCo(std::unique_ptr<engine::IEnumerator> routine, EventEx::On<> onFinished) {
     if (!routine) return {};
+    return Start(std::move(routine), std::move(onFinished));
+}
+
+template<class Wrapped>
+engine::RoutineHandle MonoCoroutine::Start(Wrapped routine, EventEx::On<> onFinished) {
     if (m_state->m_isRunning) {
         Debug::LogErrorFormat("{1} is still running. failed StartCoroutine( {2} )", gameObject().name(),
                               "MonoCoroutine", "routine");
@@ -141,13 +163,19 @@ ManagedCoroutine::ManagedCoroutine() : m_state(std::make_shared<detail::RoutineR
 engine::RoutineHandle ManagedCoroutine::StartCoroutine(engine::Component* behaviour, engine::Routine routine,
                                                       EventEx::On<> onFinished) {
     if (!routine.valid()) return {};
-    return StartCoroutine(behaviour, std::make_unique<engine::Routine>(std::move(routine)), std::move(onFinished));
+    if (!engine::IsAlive(behaviour)) return {};
+    return Start(behaviour, std::move(routine), std::move(onFinished));
 }
 
 engine::RoutineHandle ManagedCoroutine::StartCoroutine(engine::Component* behaviour,
                                                       std::unique_ptr<engine::IEnumerator> routine,
                                                       EventEx::On<> onFinished) {
     if (!engine::IsAlive(behaviour) || !routine) return {};
+    return Start(behaviour, std::move(routine), std::move(onFinished));
+}
+
+template<class Wrapped>
+engine::RoutineHandle ManagedCoroutine::Start(engine::Component* behaviour, Wrapped routine, EventEx::On<> onFinished) {
     if (m_state->m_isRunning) {
         Debug::LogErrorFormat("[{0}] {1} is still running. failed StartCoroutine( {2} )",
                               behaviour->gameObject().name(), "ManagedCoroutine", "routine");

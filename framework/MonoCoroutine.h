@@ -36,6 +36,8 @@ struct RoutineRunState {
 // leaves the run idle without the callback.
 engine::Routine ManagedRoutine(std::shared_ptr<RoutineRunState> state, uint64_t runId,
                                std::unique_ptr<engine::IEnumerator> routine, EventEx::On<> onFinished);
+engine::Routine ManagedRoutine(std::shared_ptr<RoutineRunState> state, uint64_t runId, engine::Routine routine,
+                               EventEx::On<> onFinished);
 } // namespace detail
 
 class MonoCoroutine : public engine::Component {
@@ -65,6 +67,7 @@ protected:
     void OnDisabled() override;
 
 private:
+    template<class Wrapped> engine::RoutineHandle Start(Wrapped routine, EventEx::On<> onFinished);
     std::shared_ptr<detail::RoutineRunState> m_state;
     EventEx::Type<> m_onFinished;
 };
@@ -109,6 +112,8 @@ public:
     static engine::Routine CoWaitForSeconds(float seconds);
 
 private:
+    template<class Wrapped>
+    engine::RoutineHandle Start(engine::Component* behaviour, Wrapped routine, EventEx::On<> onFinished);
     std::shared_ptr<detail::RoutineRunState> m_state;
     EventEx::On<> m_onFinished;
 };

@@ -35,9 +35,9 @@ float Progress(double startTime, float duration) {
 // How one tweened value is read, written and blended.
 template<class V>
 struct Channel {
-    std::function<V(engine::Transform&)> get;
-    std::function<void(engine::Transform&, const V&)> set;
-    std::function<V(const V&, const V&, float)> lerp;
+    V (*get)(engine::Transform&);
+    void (*set)(engine::Transform&, const V&);
+    V (*lerp)(const V&, const V&, float);
 };
 
 template<class V>

@@ -4,6 +4,7 @@
 #include <memory>
 #include "engine/Engine.h"
 #include "engine/Time.h"
+#include "engine/World.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Gui.h"
 #include "engine/ui/Layout.h"
@@ -18,6 +19,8 @@ std::vector<Canvas*>& Registry() {
     return r;
 }
 bool g_installed = false;
+uint64_t g_registryVersion = 1;   // changes when a canvas registers or leaves
+std::vector<std::pair<RectSizeObserver*, Component*>> g_fireBuffer;   // memory reused by the layout passes
 int64_t g_lastLayoutFrame = -1;
 DrawStats g_lastStats;
 // What Prepare recorded for this frame's Render (dropped at the end of every frame).
@@ -202,11 +205,13 @@ float CanvasScaler::ComputeScale(glm::vec2 screen) const {
 // ---------------------------------------------------------------- UISystem
 
 void UISystem::Register(Canvas* c) {
+    ++g_registryVersion;
     auto& r = Registry();
     if (std::find(r.begin(), r.end(), c) == r.end()) r.push_back(c);
 }
 
 void UISystem::Unregister(Canvas* c) {
+    ++g_registryVersion;
     auto& r = Registry();
     r.erase(std::remove(r.begin(), r.end(), c), r.end());
 }
@@ -231,16 +236,143 @@ glm::vec2 UISystem::screenSize() {
     return {w > 0 ? w : 1280, h > 0 ? h : 720};
 }
 
+namespace {
+// Every live size observer; the layout pass asks each whether it lies below a root canvas,
+// rather than walking the canvases for them.
+std::vector<RectSizeObserver*>& Observers() {
+    static auto* o = new std::vector<RectSizeObserver*>();   // never destroyed: observers may outlive statics
+    return *o;
+}
+uint64_t g_observersVersion = 1;   // changes when an observer is made or goes
+
+// What the layout pass keeps of each registered canvas: the first canvas on each object above
+// it and its scaler, while nothing above it has changed.
+struct CanvasPlace {
+    Canvas* canvas = nullptr;
+    AncestorPath path;
+    std::vector<const Canvas*> above;
+    const CanvasScaler* scaler = nullptr;
+};
+struct LayoutPlan {
+    struct Root {
+        Canvas* canvas;
+        const CanvasScaler* scaler;
+    };
+    struct Observer {
+        RectSizeObserver* observer;
+        Component* component;   // none until resolved
+        bool resolved = false;
+    };
+    uint64_t registryVersion = 0;
+    std::vector<CanvasPlace> canvases;   // in registration order
+    std::vector<Root> roots;             // made afresh each pass
+    uint64_t observersVersion = 0;
+    std::vector<Observer> observers;
+};
+LayoutPlan g_plan;
+
+// The last scale a scaler gave, and for what: the same inputs give the same scale.
+struct ScaleMemo {
+    const CanvasScaler* scaler = nullptr;
+    glm::vec2 screen{0.f};
+    CanvasScaler::ScaleMode mode{};
+    float factor = 0, match = 0;
+    glm::vec2 reference{0.f};
+    CanvasScaler::ScreenMatchMode matchMode{};
+    float scale = 1.f;
+};
+ScaleMemo g_scaleMemo;
+
+float ScaleOf(const CanvasScaler& sc, glm::vec2 screen) {
+    ScaleMemo& m = g_scaleMemo;
+    if (m.scaler == &sc && m.screen == screen && m.mode == sc.uiScaleMode && m.factor == sc.scaleFactor &&
+        m.match == sc.matchWidthOrHeight && m.reference == sc.referenceResolution && m.matchMode == sc.screenMatchMode)
+        return m.scale;
+    m = {&sc, screen, sc.uiScaleMode, sc.scaleFactor, sc.matchWidthOrHeight, sc.referenceResolution,
+         sc.screenMatchMode, sc.ComputeScale(screen)};
+    return m.scale;
+}
+
+// The size observers below `go` in walk order (what the pass visits).
+void CollectObservers(std::vector<std::pair<RectSizeObserver*, Component*>>& out, GameObject& go) {
+    if (!go.activeInHierarchy() || go.isDestroying()) return;
+    if (go.rectTransform()) {
+        for (const auto& comp : go.components()) {
+            auto* obs = ComponentCast<RectSizeObserver>(comp.get());
+            if (!obs || !comp->isActiveAndEnabled() || comp->isDestroying()) continue;
+            out.emplace_back(obs, comp.get());
+        }
+    }
+    ForEachChild(go, [&](GameObject& c) { CollectObservers(out, c); });
+}
+
+// The root canvases of this pass, in registration order, as Canvas::isRootCanvas tells them.
+void FindRoots(LayoutPlan& p) {
+    if (p.registryVersion != g_registryVersion) {
+        p.registryVersion = g_registryVersion;
+        p.canvases.clear();
+        for (Canvas* c : Registry()) p.canvases.push_back({c, {}, {}, nullptr});
+    }
+    p.roots.clear();
+    for (CanvasPlace& place : p.canvases) {
+        Canvas* c = place.canvas;
+        if (!c->isActiveAndEnabled() || c->isDestroying()) continue;
+        const GameObject& go = c->gameObject();
+        if (!place.path.Matches(go)) {
+            place.path.Record(go);
+            place.above.clear();
+            for (Transform* t = go.transform().parent(); t; t = t->parent())
+                if (const Canvas* a = t->gameObject().GetComponent<Canvas>()) place.above.push_back(a);
+            place.scaler = go.GetComponent<CanvasScaler>();
+        }
+        bool root = true;
+        for (const Canvas* a : place.above)
+            if (Enabled(a)) root = false;
+        if (root) p.roots.push_back({c, place.scaler});
+    }
+}
+
+// Whether the pass would visit this observer: active and enabled, on a rectangle, below one of
+// the roots with nothing on the way there being destroyed.
+bool Visited(const LayoutPlan& p, const Component& c) {
+    if (!c.isActiveAndEnabled() || c.isDestroying()) return false;
+    const GameObject& go = c.gameObject();
+    if (!go.rectTransform() || !go.activeInHierarchy()) return false;
+    for (const Transform* t = &go.transform(); t; t = t->parent()) {
+        const GameObject& g = t->gameObject();
+        if (g.isDestroying()) return false;
+        for (const auto& r : p.roots)
+            if (&r.canvas->gameObject() == &g) return true;
+    }
+    return false;
+}
+} // namespace
+
+RectSizeObserver::RectSizeObserver() {
+    Observers().push_back(this);
+    ++g_observersVersion;
+}
+RectSizeObserver::RectSizeObserver(const RectSizeObserver& o)
+    : m_uiLastRectSize(o.m_uiLastRectSize), m_uiRectSeen(o.m_uiRectSeen) {
+    Observers().push_back(this);
+    ++g_observersVersion;
+}
+RectSizeObserver::~RectSizeObserver() {
+    auto& v = Observers();
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    ++g_observersVersion;
+}
+
 void UISystem::UpdateLayout() {
     g_lastLayoutFrame = Time::frameCount();
     const glm::vec2 screen = screenSize();
-    std::vector<Canvas*> roots;
-    for (Canvas* c : Registry())
-        if (c->isActiveAndEnabled() && !c->isDestroying() && c->isRootCanvas()) roots.push_back(c);
-    for (Canvas* c : roots) {
+    LayoutPlan& plan = g_plan;
+    FindRoots(plan);
+    for (const auto& root : plan.roots) {
+        Canvas* c = root.canvas;
         RectTransform* rt = c->gameObject().rectTransform();
-        const CanvasScaler* sc = c->gameObject().GetComponent<CanvasScaler>();
-        c->m_scale = Enabled(sc) ? sc->ComputeScale(screen) : 1.f;
+        const CanvasScaler* sc = root.scaler;
+        c->m_scale = Enabled(sc) ? ScaleOf(*sc, screen) : 1.f;
         if (!(c->m_scale > 0)) c->m_scale = 1.f;
         if (!rt) continue;
         rt->anchorMin = rt->anchorMax = glm::vec2(0.f);
@@ -251,31 +383,50 @@ void UISystem::UpdateLayout() {
         if (!rt->parent()) rt->anchoredPosition = screen * 0.5f;
         else rt->SetPosition(glm::vec3(screen * 0.5f, 0.f));
     }
-    for (Canvas* c : roots)
-        if (c->isActiveAndEnabled()) LayoutTree(c->gameObject());
+    // Fitters and grids are rare: without any the walk has nothing to do.
+    if (detail::LayoutComponentCount() > 0) {
+        // The roots as they were before the pass (a fitter may change what follows).
+        std::vector<Canvas*> roots;
+        for (const auto& root : plan.roots) roots.push_back(root.canvas);
+        for (Canvas* c : roots)
+            if (c->isActiveAndEnabled()) LayoutTree(c->gameObject());
+    }
     // Size observers, after every rectangle has its size.
-    std::vector<std::pair<RectSizeObserver*, Component*>> fire;
-    auto scan = [&fire](auto& self, GameObject& go) -> void {
-        if (!go.activeInHierarchy() || go.isDestroying()) return;
-        if (const RectTransform* rt = go.rectTransform()) {
-            for (const auto& comp : go.components()) {
-                auto* obs = ComponentCast<RectSizeObserver>(comp.get());
-                if (!obs || !comp->isActiveAndEnabled() || comp->isDestroying()) continue;
-                const glm::vec2 size = rt->size();
-                if (!obs->m_uiRectSeen) { obs->m_uiRectSeen = true; obs->m_uiLastRectSize = size; continue; }
-                if (size != obs->m_uiLastRectSize) {
-                    obs->m_uiLastRectSize = size;
-                    fire.emplace_back(obs, comp.get());
-                }
-            }
+    if (plan.observersVersion != g_observersVersion) {
+        plan.observersVersion = g_observersVersion;
+        plan.observers.clear();
+        for (RectSizeObserver* o : Observers()) plan.observers.push_back({o, nullptr, false});
+    }
+    auto fire = std::move(g_fireBuffer);   // taken: a callback may run a nested pass
+    fire.clear();
+    for (auto& o : plan.observers) {
+        if (!o.resolved) {   // a mixin: the component it is part of, once it is fully made
+            o.component = dynamic_cast<Component*>(o.observer);
+            o.resolved = true;
         }
-        ForEachChild(go, [&](GameObject& c) { self(self, c); });
-    };
-    for (Canvas* c : roots) scan(scan, c->gameObject());
+        if (!o.component || !Visited(plan, *o.component)) continue;
+        const glm::vec2 size = o.component->gameObject().rectTransform()->size();
+        RectSizeObserver* obs = o.observer;
+        if (!obs->m_uiRectSeen) { obs->m_uiRectSeen = true; obs->m_uiLastRectSize = size; continue; }
+        if (size != obs->m_uiLastRectSize) {
+            obs->m_uiLastRectSize = size;
+            fire.emplace_back(obs, o.component);
+        }
+    }
+    if (fire.size() > 1) {   // in the order of the canvas walk
+        std::vector<std::pair<RectSizeObserver*, Component*>> order;
+        for (const auto& root : plan.roots) CollectObservers(order, root.canvas->gameObject());
+        std::vector<std::pair<RectSizeObserver*, Component*>> sorted;
+        for (const auto& o : order)
+            if (std::find(fire.begin(), fire.end(), o) != fire.end()) sorted.push_back(o);
+        fire.swap(sorted);
+    }
     for (auto& [obs, comp] : fire) {
         Ref<Component> alive(comp);
         if (alive && comp->isActiveAndEnabled()) obs->OnRectTransformDimensionsChange();
     }
+    fire.clear();
+    g_fireBuffer = std::move(fire);
 }
 
 void UISystem::DrawCanvases(DrawContext& dc) {

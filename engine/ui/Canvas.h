@@ -104,7 +104,10 @@ class RectMask : public Component {};
 // changed size during a layout pass. The first size seen is only recorded.
 class RectSizeObserver {
 public:
-    virtual ~RectSizeObserver() = default;
+    RectSizeObserver();
+    RectSizeObserver(const RectSizeObserver& o);
+    RectSizeObserver& operator=(const RectSizeObserver&) = default;
+    virtual ~RectSizeObserver();
     virtual void OnRectTransformDimensionsChange() = 0;
 private:
     friend class UISystem;

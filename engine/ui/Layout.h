@@ -7,6 +7,18 @@
 
 namespace engine::ui {
 
+namespace detail {
+// Counts the live grids and fitters: without any, the layout pass has no tree to walk.
+struct LayoutComponentCounter {
+    LayoutComponentCounter() noexcept { ++count; }
+    LayoutComponentCounter(const LayoutComponentCounter&) noexcept { ++count; }
+    LayoutComponentCounter& operator=(const LayoutComponentCounter&) noexcept { return *this; }
+    ~LayoutComponentCounter() { --count; }
+    static inline int count = 0;
+};
+inline int LayoutComponentCount() noexcept { return LayoutComponentCounter::count; }
+} // namespace detail
+
 struct Padding {
     float left = 0, right = 0, top = 0, bottom = 0;
 };
@@ -34,6 +46,9 @@ public:
     glm::vec2 preferredSize() const;
     // Places the children now.
     void SetLayout();
+
+private:
+    detail::LayoutComponentCounter m_counted;
 };
 
 // Sizes its own rectangle to what its content needs: a GridLayout on the same object, or
@@ -45,6 +60,9 @@ public:
     FitMode verticalFit = FitMode::Unconstrained;
 
     void SetLayout();
+
+private:
+    detail::LayoutComponentCounter m_counted;
 };
 
 } // namespace engine::ui

@@ -1,6 +1,8 @@
 #include "engine/ui/Selectable.h"
 #include <algorithm>
 #include "engine/GameObject.h"
+#include "engine/World.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 
 namespace engine::ui {
@@ -20,8 +22,45 @@ void Selectable::SetInteractable(bool on) {
     EvaluateAndTransition(false);
 }
 
+struct Selectable::GroupChain {
+    AncestorPath path;
+    std::vector<std::pair<CanvasGroup*, int>> groups;   // each group with its level above the object
+};
+
+Selectable::Selectable() = default;
+Selectable::~Selectable() = default;
+
+bool Selectable::GroupsAllow() const {
+    if (!m_groupChain) m_groupChain = std::make_unique<GroupChain>();
+    GroupChain& chain = *m_groupChain;
+    if (!chain.path.Matches(gameObject())) {
+        chain.path.Record(gameObject());
+        chain.groups.clear();
+        int level = 0;
+        for (const Transform* t = &transform(); t; t = t->parent(), ++level)
+            for (const auto& c : t->gameObject().components())
+                if (!c->isDestroying())
+                    if (auto* g = ComponentCast<CanvasGroup>(c.get())) chain.groups.emplace_back(g, level);
+    }
+    // Level by level from the object up: a group that is not interactable blocks; one that
+    // ignores its parent groups ends the walk.
+    bool allowed = true, stop = false;
+    int level = -1;
+    for (const auto& [g, l] : chain.groups) {
+        if (l != level) {
+            if (!allowed) return false;
+            if (stop) return true;
+            level = l;
+        }
+        if (!allowed || !g->enabled() || g->isDestroying()) continue;
+        if (!g->interactable) allowed = false;
+        else if (g->ignoreParentGroups) stop = true;
+    }
+    return allowed;
+}
+
 bool Selectable::IsInteractable() const {
-    return m_interactable && UISystem::GroupsAllowInteraction(gameObject());
+    return m_interactable && GroupsAllow();
 }
 
 Selectable::SelectionState Selectable::currentSelectionState() const {
@@ -35,7 +74,7 @@ void Selectable::OnEnabled() {
     if (!targetGraphic) targetGraphic = gameObject().GetComponent<Graphic>();
     m_down = false;
     m_hasState = false;
-    m_lastGroupAllows = UISystem::GroupsAllowInteraction(gameObject());
+    m_lastGroupAllows = GroupsAllow();
     EvaluateAndTransition(true);
 }
 
@@ -47,7 +86,7 @@ void Selectable::OnDisabled() {
 }
 
 void Selectable::OnUpdate() {
-    const bool allows = UISystem::GroupsAllowInteraction(gameObject());
+    const bool allows = GroupsAllow();
     if (allows != m_lastGroupAllows) {
         m_lastGroupAllows = allows;
         EvaluateAndTransition(false);

@@ -1,6 +1,9 @@
 #pragma once
 // Controls: the Selectable base (interactable flag, colour states), Button, Toggle, ToggleGroup.
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 #include "engine/Component.h"
 #include "engine/Object.h"
@@ -10,6 +13,7 @@
 
 namespace engine::ui {
 
+class CanvasGroup;
 class Graphic;
 
 // Colours a control's target graphic takes in each state (multiplied with the graphic's colour).
@@ -33,6 +37,9 @@ class Selectable : public Component,
 public:
     enum class Transition { None, ColorTint };
     enum class SelectionState { Normal, Highlighted, Pressed, Disabled };
+
+    Selectable();
+    ~Selectable() override;
 
     Transition transition = Transition::ColorTint;
     ColorBlock colors;   // after changing it directly, SetColors applies it at once
@@ -63,6 +70,12 @@ protected:
     void EvaluateAndTransition(bool instant);
 
 private:
+    // UISystem::GroupsAllowInteraction for this object, reading the CanvasGroups above it from a
+    // list kept while nothing above it moves or gains or loses components.
+    bool GroupsAllow() const;
+
+    struct GroupChain;
+    mutable std::unique_ptr<GroupChain> m_groupChain;
     bool m_interactable = true;
     bool m_inside = false;
     bool m_down = false;

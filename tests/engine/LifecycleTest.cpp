@@ -36,6 +36,32 @@ TEST_F(EngineTest, ComponentAddedDuringUpdateStartsNextFrame) {
     EXPECT_EQ(Only("b."), (Strings{"b.Create", "b.Enabled", "b.Start", "b.Update", "b.LateUpdate"}));
 }
 
+// Re-enabling a started component inside a pass: one later in the order is updated in that
+// pass, one earlier waits for the next frame; disabling one later skips it at once.
+TEST_F(EngineTest, EnablingOrDisablingDuringUpdatesTakesEffectInOrder) {
+    std::vector<Recorder*> r;
+    for (const char* tag : {"a", "b", "c", "d"}) r.push_back(GameObject::Create(tag)->AddComponent<Recorder>(tag));
+    Frame();
+    r[0]->SetEnabled(false);
+    r[3]->SetEnabled(false);
+    GameObject::Create("e")->AddComponent<Recorder>("e");   // the update lists are made again
+    Frame(2);
+    Log().clear();
+    r[1]->onUpdate = [&] {
+        r[0]->SetEnabled(true);
+        r[3]->SetEnabled(true);
+        r[2]->SetEnabled(false);
+    };
+    Frame();
+    EXPECT_EQ(Log(), (Strings{"b.Update", "a.Enabled", "d.Enabled", "c.Disabled", "d.Update", "e.Update",
+                              "a.LateUpdate", "b.LateUpdate", "d.LateUpdate", "e.LateUpdate"}));
+    r[1]->onUpdate = nullptr;
+    Log().clear();
+    Frame();
+    EXPECT_EQ(Log(), (Strings{"a.Update", "b.Update", "d.Update", "e.Update", "a.LateUpdate", "b.LateUpdate",
+                              "d.LateUpdate", "e.LateUpdate"}));
+}
+
 TEST_F(EngineTest, SceneLoadRunsEveryCreationStepBeforeAnyStart) {
     Recorder* foundFromA = nullptr;
     SceneManager::Register("S", [&] {

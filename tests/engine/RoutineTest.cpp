@@ -99,6 +99,29 @@ TEST_F(EngineTest, RoutinesEndWhenTheirHostIsDisabledDeactivatedOrDestroyed) {
     }
 }
 
+// The scheduler reuses the bookkeeping of ended routines: a handle kept from an ended routine
+// must neither read as running nor reach the routine that took its place.
+TEST_F(EngineTest, HandleOfAnEndedRoutineStaysEndedWhenItsPlaceIsReused) {
+    auto* h = GameObject::Create("h")->AddComponent<Host>();
+    RoutineHandle old = h->StartRoutine(Steps("a", 1));
+    Frame(2);
+    ASSERT_FALSE(old.running());
+    std::vector<RoutineHandle> fresh;
+    for (int i = 0; i < 4; ++i) fresh.push_back(h->StartRoutine(Steps("b" + std::to_string(i) + "_", 3)));
+    for (const auto& f : fresh) {
+        EXPECT_TRUE(f.running());
+        EXPECT_FALSE(f == old);
+    }
+    EXPECT_FALSE(old.running());
+    h->StopRoutine(old);
+    RoutineHandle copy = fresh[0];
+    EXPECT_TRUE(copy == fresh[0]);
+    for (const auto& f : fresh) EXPECT_TRUE(f.running()) << "a stale handle stops nothing";
+    Frame(3);
+    for (const auto& f : fresh) EXPECT_FALSE(f.running());
+    EXPECT_EQ(Alive::count(), 0);
+}
+
 TEST_F(EngineTest, StartIsRefusedOnAnInactiveHost) {
     auto* go = GameObject::Create("h");
     auto* h = go->AddComponent<Host>();

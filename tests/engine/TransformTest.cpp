@@ -1,3 +1,6 @@
+#include <cstring>
+#include <functional>
+
 #include <glm/gtc/epsilon.hpp>
 
 #include "EngineFixture.h"
@@ -96,4 +99,96 @@ TEST_F(EngineTest, RectTransformPlacesItselfByAnchorsAndPivot) {
     EXPECT_EQ(r->anchoredPosition, glm::vec2(15, 0));
     r->SetSize({200, 60});
     EXPECT_EQ(r->size(), glm::vec2(200, 60));
+}
+
+namespace {
+// A root, a rectangle below it, a rectangle below that and a plain leaf, all set off from zero.
+struct Chain {
+    GameObject *root, *panel, *slot, *leaf;
+    explicit Chain(const std::string& tag) {
+        root = GameObject::Create(tag + "root");
+        root->transform().SetLocalPosition({5, 6, 0});
+        root->transform().SetLocalEulerAngles({0, 0, 30});
+        panel = GameObject::Create(tag + "panel", &root->transform(), true);
+        RectTransform& p = *panel->rectTransform();
+        p.anchorMin = {0.f, 0.f};
+        p.anchorMax = {1.f, 1.f};
+        p.sizeDelta = {-40.f, -20.f};
+        slot = GameObject::Create(tag + "slot", &panel->transform(), true);
+        RectTransform& s = *slot->rectTransform();
+        s.anchorMin = s.anchorMax = {1.f, 0.f};
+        s.anchoredPosition = {-15.f, 25.f};
+        s.localScale = {1.5f, 1.5f, 1.f};
+        leaf = GameObject::Create(tag + "leaf", &slot->transform());
+        leaf->transform().SetLocalPosition({3, -2, 1});
+    }
+    std::vector<glm::mat4> Matrices() const {
+        std::vector<glm::mat4> out;
+        for (GameObject* g : {root, panel, slot, leaf}) {
+            out.push_back(g->transform().localToWorld());
+            out.push_back(g->transform().worldToLocal());
+            const glm::quat q = g->transform().rotation();
+            glm::mat4 r(0.f);
+            r[0] = glm::vec4(q.x, q.y, q.z, q.w);
+            out.push_back(r);
+        }
+        return out;
+    }
+};
+} // namespace
+
+// World matrices are kept between reads: whatever changes in between, even a field written
+// directly, a read gives exactly what a chain that was never read before gives.
+TEST_F(EngineTest, WorldValuesFollowEveryChangeAboveAndBelow) {
+    struct Case {
+        const char* name;
+        std::function<void(Chain&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"leaf scale field", [](Chain& c) { c.leaf->transform().localScale = {2.f, 1.f, 1.f}; }},
+        {"root moved", [](Chain& c) { c.root->transform().SetLocalPosition({-7, 1, 2}); }},
+        {"root rotated", [](Chain& c) { c.root->transform().SetLocalRotation(glm::angleAxis(0.4f, glm::vec3(0, 1, 0))); }},
+        {"panel size field", [](Chain& c) { c.panel->rectTransform()->sizeDelta = {-100.f, 60.f}; }},
+        {"panel anchors", [](Chain& c) { c.panel->rectTransform()->anchorMax = {0.5f, 1.f}; }},
+        {"slot pivot", [](Chain& c) { c.slot->rectTransform()->pivot = {0.f, 1.f}; }},
+        {"slot turned", [](Chain& c) { c.slot->transform().SetLocalEulerAngles({10.f, 0.f, 45.f}); }},
+        {"slot world position", [](Chain& c) { c.slot->transform().SetPosition({100, 200, 0}); }},
+        {"root area", [](Chain&) { RectTransform::SetRootSize({1000.f, 500.f}); }},
+        {"slot moved under the root", [](Chain& c) { c.slot->transform().SetParent(&c.root->transform(), false); }},
+        {"panel detached", [](Chain& c) { c.panel->transform().SetParent(nullptr, true); }},
+    };
+    const glm::vec2 rootSize = RectTransform::rootSize();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        RectTransform::SetRootSize(rootSize);
+        Chain read("a"), fresh("b");
+        (void)read.Matrices();
+        (void)read.leaf->transform().position();
+        k.change(read);
+        k.change(fresh);
+        const auto got = read.Matrices(), want = fresh.Matrices();
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_EQ(std::memcmp(&got[i], &want[i], sizeof(glm::mat4)), 0) << "matrix " << i;
+    }
+    RectTransform::SetRootSize(rootSize);
+}
+
+TEST_F(EngineTest, SiblingIndexMovesAChildAndClampsOutOfRange) {
+    struct Case {
+        int child, to;
+        std::string order;
+    };
+    const std::vector<Case> cases = {
+        {1, 1, "abcd"}, {1, 0, "bacd"}, {1, 3, "acdb"}, {3, 3, "abcd"}, {0, 99, "bcda"}, {3, -5, "dabc"}, {2, 2, "abcd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.child) + " to " + std::to_string(c.to));
+        auto* p = GameObject::Create("p");
+        std::vector<GameObject*> kids;
+        for (const char* n : {"a", "b", "c", "d"}) kids.push_back(GameObject::Create(n, &p->transform()));
+        kids[static_cast<size_t>(c.child)]->transform().SetSiblingIndex(c.to);
+        std::string order;
+        for (Transform* t : p->transform().children()) order += t->gameObject().name();
+        EXPECT_EQ(order, c.order);
+    }
 }

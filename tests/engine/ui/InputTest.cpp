@@ -217,6 +217,38 @@ TEST_F(UiTest, ButtonClicksOnlyWhenInteractable) {
     EXPECT_EQ(scene, 3);
 }
 
+// Groups above a control are looked up again whenever the tree changes: groups added, moved
+// past, switched off or destroyed after the control has been asked.
+TEST_F(UiTest, InteractableFollowsTheGroupsAboveAsTheTreeChanges) {
+    GameObject* canvas = Canvas1();
+    GameObject* panel = MakeNode("Panel", canvas);
+    Button* b = MakeButton(panel, "B", "Go", {0, 0}, {200, 80});
+    Frame();
+    EXPECT_TRUE(b->IsInteractable());
+    auto* outer = canvas->AddComponent<CanvasGroup>();
+    outer->interactable = false;
+    EXPECT_FALSE(b->IsInteractable()) << "group added above";
+    auto* inner = panel->AddComponent<CanvasGroup>();
+    inner->ignoreParentGroups = true;
+    EXPECT_TRUE(b->IsInteractable()) << "a nearer group ignores the outer one";
+    inner->SetEnabled(false);
+    EXPECT_FALSE(b->IsInteractable()) << "the nearer group is off";
+    inner->SetEnabled(true);
+    b->transform().SetParent(&canvas->transform());
+    EXPECT_FALSE(b->IsInteractable()) << "moved out from under the nearer group";
+    b->transform().SetParent(&panel->transform());
+    EXPECT_TRUE(b->IsInteractable()) << "moved back";
+    inner->ignoreParentGroups = false;
+    EXPECT_FALSE(b->IsInteractable());
+    Destroy(outer);
+    Frame();
+    EXPECT_TRUE(b->IsInteractable()) << "outer group destroyed";
+    inner->interactable = false;
+    EXPECT_FALSE(b->IsInteractable());
+    Destroy(panel->GetComponent<CanvasGroup>());
+    EXPECT_TRUE(b->IsInteractable()) << "a group being destroyed no longer counts";
+}
+
 TEST_F(UiTest, ButtonColoursFollowTheState) {
     GameObject* canvas = Canvas1();
     Button* b = MakeButton(canvas, "B", "Go", {0, 0}, {200, 80});

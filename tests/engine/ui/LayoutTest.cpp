@@ -1,5 +1,6 @@
 // Canvas scaling, anchors and pivots, grid layouts, content fitting and size notifications.
 #include <cmath>
+#include <functional>
 
 #include "UiFixture.h"
 #include "engine/ui/Layout.h"
@@ -208,6 +209,80 @@ TEST_F(UiTest, SizeObserverHearsResizesButNotTheFirstLayout) {
     Frame();
     EXPECT_EQ(w->calls, 1);
     EXPECT_EQ(Screen::orientation(), ScreenOrientation::LandscapeLeft);
+}
+
+// The pass keeps what it found in the tree until the tree changes: observers that arrive, move,
+// or are switched off after earlier passes are heard, or not, from the next pass on.
+TEST_F(UiTest, SizeObserversFollowChangesOfTheTreeBetweenPasses) {
+    struct Case {
+        const char* name;
+        std::function<void(GameObject* canvas, GameObject* node, SizeWatcher*& w)> change;
+        int calls;   // after one resize
+    };
+    const std::vector<Case> cases = {
+        {"added after the first passes", [](GameObject*, GameObject* node, SizeWatcher*& w) { w = node->AddComponent<SizeWatcher>(); }, 1},
+        {"disabled", [](GameObject*, GameObject*, SizeWatcher*& w) { w->SetEnabled(false); }, 0},
+        {"object deactivated", [](GameObject*, GameObject* node, SizeWatcher*&) { node->SetActive(false); }, 0},
+        {"canvas disabled", [](GameObject* canvas, GameObject*, SizeWatcher*&) { canvas->GetComponent<Canvas>()->SetEnabled(false); }, 0},
+        {"moved to another canvas", [](GameObject*, GameObject* node, SizeWatcher*&) {
+             node->transform().SetParent(&MakeCanvas("Other", {720, 1280}, 0.f)->transform(), false);
+         }, 1},
+        {"left alone", [](GameObject*, GameObject*, SizeWatcher*&) {}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::Engine::Reset();
+        Engine::SetScreenSize(kW, kH);
+        GameObject* canvas = MakeCanvas("Canvas", {720, 1280}, 0.f);
+        GameObject* node = MakeNode("Node", canvas);
+        RectTransform& r = *node->rectTransform();
+        r.anchorMin = {0.f, 0.f};
+        r.anchorMax = {1.f, 1.f};
+        r.sizeDelta = {0.f, 0.f};
+        SizeWatcher* w = std::string(c.name) == "added after the first passes" ? nullptr : node->AddComponent<SizeWatcher>();
+        Frame(2);
+        c.change(canvas, node, w);
+        Frame();
+        ASSERT_NE(w, nullptr);
+        const int before = w->calls;
+        Engine::SetScreenSize(kH, kW);
+        Frame(2);
+        EXPECT_EQ(w->calls - before, c.calls);
+    }
+}
+
+// Observers that hear the same resize are told top-down in the tree, in component order on one
+// object, whatever order they were made in.
+TEST_F(UiTest, SizeObserversHearOneResizeInTreeOrder) {
+    GameObject* canvas = MakeCanvas("Canvas", {720, 1280}, 0.f);
+    GameObject* second = MakeNode("Second", canvas);
+    GameObject* first = MakeNode("First", canvas);
+    first->transform().SetAsFirstSibling();
+    for (GameObject* g : {second, first}) {
+        RectTransform& r = *g->rectTransform();
+        r.anchorMin = {0.f, 0.f};
+        r.anchorMax = {1.f, 1.f};
+        r.sizeDelta = {0.f, 0.f};
+    }
+    std::vector<std::string> heard;
+    struct Named : Component, RectSizeObserver {
+        std::string name;
+        std::vector<std::string>* out = nullptr;
+        void OnRectTransformDimensionsChange() override { out->push_back(name); }
+    };
+    auto add = [&](GameObject* g, const char* name) {
+        auto* n = g->AddComponent<Named>();
+        n->name = name;
+        n->out = &heard;
+    };
+    add(second, "second");
+    add(first, "first.a");
+    add(canvas, "canvas");
+    add(first, "first.b");
+    Frame();
+    Engine::SetScreenSize(kH, kW);
+    Frame();
+    EXPECT_EQ(heard, (std::vector<std::string>{"canvas", "first.a", "first.b", "second"}));
 }
 
 } // namespace
