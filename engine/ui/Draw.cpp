@@ -160,7 +160,7 @@ bool DrawContext::UprightQuad(Texture* tex, const std::array<glm::vec2, 4>& c, g
         const uint32_t tint = static_cast<uint32_t>(col.a) << 24 | static_cast<uint32_t>(col.r) << 16 |
                               static_cast<uint32_t>(col.g) << 8 | col.b;
         if ((resized && tex->filter() == Texture::Filter::Linear) || (!resized && tint != 0xFFFFFFFFu)) {
-            if (Texture* scaled = tex->Scaled({src.x, src.y, src.w, src.h}, whole.w, whole.h, tint)) {
+            if (Texture* scaled = tex->Scaled(m_r, {src.x, src.y, src.w, src.h}, whole.w, whole.h, tint)) {
                 tex = scaled;
                 src = {0, 0, whole.w, whole.h};
                 col = SDL_Color{255, 255, 255, 255};
@@ -181,7 +181,7 @@ bool DrawContext::UprightQuad(Texture* tex, const std::array<glm::vec2, 4>& c, g
         const uint32_t tint = static_cast<uint32_t>(col.a) << 24 | static_cast<uint32_t>(col.r) << 16 |
                               static_cast<uint32_t>(col.g) << 8 | col.b;
         glm::ivec2 at{0};
-        Texture* turned = tex->Turned({src.x, src.y, src.w, src.h}, dst.w, dst.h, static_cast<float>(angle),
+        Texture* turned = tex->Turned(m_r, {src.x, src.y, src.w, src.h}, dst.w, dst.h, static_cast<float>(angle),
                                       {cx - px, cy - py}, tint, &at);
         if (!turned) return true;
         SDL_Texture* t = turned->Bind(m_r);

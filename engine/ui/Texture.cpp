@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace engine::ui {
 
@@ -37,6 +38,16 @@ uint64_t g_drawTick = 0;
 constexpr uint64_t kScaledKeepTicks = 180;
 constexpr size_t kScaledMax = 24;
 constexpr size_t kScaledPixels = size_t{4} << 20;
+// All textures' copies together: beyond this many pixels the copies drawn longest ago go first,
+// whichever texture they belong to (copies of pictures no longer drawn would otherwise stay as
+// long as their picture).
+constexpr size_t kAllCopiesPixels = size_t{3} << 20;
+size_t g_copyPixels = 0;
+std::unordered_set<Texture*>& WithCopies() {
+    static auto* s = new std::unordered_set<Texture*>();
+    return *s;
+}
+size_t PixelsOf(const Texture& t) { return static_cast<size_t>(t.width()) * static_cast<size_t>(t.height()); }
 
 // Taps of a one-dimensional filter: for each destination pixel, the first source pixel and the
 // normalised weights of the pixels from there on. Enlarging interpolates between the two nearest
@@ -214,15 +225,15 @@ PixelBuffer Turn(const PixelBuffer& pb, float w, float h, float degrees, glm::ve
 }
 } // namespace
 
-Texture* Texture::Scaled(const PixelRect& src, int w, int h, uint32_t tint) {
+Texture* Texture::Scaled(SDL_Renderer* r, const PixelRect& src, int w, int h, uint32_t tint) {
     CopyKey k;
     k.sx = src.x; k.sy = src.y; k.sw = src.w; k.sh = src.h;
     k.w = w; k.h = h;
     k.tint = tint;
-    return Copy(k, nullptr);
+    return Copy(r, k, nullptr);
 }
 
-Texture* Texture::Turned(const PixelRect& src, float w, float h, float degrees, glm::vec2 frac, uint32_t tint,
+Texture* Texture::Turned(SDL_Renderer* r, const PixelRect& src, float w, float h, float degrees, glm::vec2 frac, uint32_t tint,
                          glm::ivec2* origin) {
     if (!(w > 0 && h > 0 && w < 16384 && h < 16384)) return nullptr;
     CopyKey k;
@@ -233,18 +244,18 @@ Texture* Texture::Turned(const PixelRect& src, float w, float h, float degrees, 
     k.tint = tint;
     k.turned = true;
     k.tw = w; k.th = h; k.degrees = degrees; k.fx = frac.x; k.fy = frac.y;
-    return Copy(k, origin);
+    return Copy(r, k, origin);
 }
 
-Texture* Texture::Copy(const CopyKey& key, glm::ivec2* origin) {
-    if (key.w <= 0 || key.h <= 0 || key.sw <= 0 || key.sh <= 0) return nullptr;
+Texture* Texture::Copy(SDL_Renderer* r, const CopyKey& key, glm::ivec2* origin) {
+    if (!r || key.w <= 0 || key.h <= 0 || key.sw <= 0 || key.sh <= 0) return nullptr;
     ScaledCopy* found = nullptr;
     for (ScaledCopy& c : m_scaled)
         if (c.key == key) {
             found = &c;
             break;
         }
-    if (found && found->version == m_version) {
+    if (found && found->version == m_version && found->texture->BoundTo(r)) {
         found->lastUsed = g_drawTick;
         if (origin) *origin = found->origin;
         return found->texture.get();
@@ -263,23 +274,51 @@ Texture* Texture::Copy(const CopyKey& key, glm::ivec2* origin) {
         if (pb.empty()) return nullptr;
     }
     if (origin) *origin = at;
-    if (found) {   // the pixels changed: the same copy, made again
+    if (found) {   // the pixels changed, or another renderer draws: the same copy, made again
         found->texture->SetPixels(std::move(pb));
         found->origin = at;
         found->version = m_version;
         found->lastUsed = g_drawTick;
-        return found->texture.get();
+        return found->texture->Bind(r) ? found->texture.get() : nullptr;
     }
     // Room for the new copy: the ones not drawn lately go, then the longest unused.
-    std::erase_if(m_scaled, [](const ScaledCopy& c) { return c.lastUsed + kScaledKeepTicks < g_drawTick; });
+    std::erase_if(m_scaled, [](const ScaledCopy& c) {
+        if (c.lastUsed + kScaledKeepTicks >= g_drawTick) return false;
+        g_copyPixels -= PixelsOf(*c.texture);
+        return true;
+    });
     auto kept = [this] {
         size_t n = 0;
-        for (const ScaledCopy& c : m_scaled) n += static_cast<size_t>(c.texture->width()) * static_cast<size_t>(c.texture->height());
+        for (const ScaledCopy& c : m_scaled) n += PixelsOf(*c.texture);
         return n;
     };
-    while (!m_scaled.empty() && (m_scaled.size() >= kScaledMax || kept() > kScaledPixels))
-        m_scaled.erase(std::min_element(m_scaled.begin(), m_scaled.end(),
-                                        [](const ScaledCopy& a, const ScaledCopy& b) { return a.lastUsed < b.lastUsed; }));
+    auto lru = [](std::vector<ScaledCopy>& list) {
+        return std::min_element(list.begin(), list.end(), [](const ScaledCopy& a, const ScaledCopy& b) { return a.lastUsed < b.lastUsed; });
+    };
+    while (!m_scaled.empty() && (m_scaled.size() >= kScaledMax || kept() > kScaledPixels)) {
+        auto it = lru(m_scaled);
+        g_copyPixels -= PixelsOf(*it->texture);
+        m_scaled.erase(it);
+    }
+    // Over the budget of all copies: the copy drawn longest ago goes, of any texture, but none
+    // drawn in this frame.
+    const size_t adding = static_cast<size_t>(pb.width) * static_cast<size_t>(pb.height);
+    while (g_copyPixels + adding > kAllCopiesPixels) {
+        Texture* owner = nullptr;
+        uint64_t oldest = g_drawTick;
+        for (Texture* t : WithCopies()) {
+            auto it = lru(t->m_scaled);
+            if (it != t->m_scaled.end() && it->lastUsed < oldest) {
+                oldest = it->lastUsed;
+                owner = t;
+            }
+        }
+        if (!owner) break;
+        auto it = lru(owner->m_scaled);
+        g_copyPixels -= PixelsOf(*it->texture);
+        owner->m_scaled.erase(it);
+        if (owner->m_scaled.empty()) WithCopies().erase(owner);
+    }
     ScaledCopy c;
     c.key = key;
     c.origin = at;
@@ -287,8 +326,12 @@ Texture* Texture::Copy(const CopyKey& key, glm::ivec2* origin) {
     c.lastUsed = g_drawTick;
     c.texture.reset(new Texture());
     c.texture->m_filter = m_filter;
+    c.texture->m_dropAfterUpload = true;
     c.texture->SetPixels(std::move(pb));
+    if (!c.texture->Bind(r)) return nullptr;
+    g_copyPixels += PixelsOf(*c.texture);
     m_scaled.push_back(std::move(c));
+    WithCopies().insert(this);
     return m_scaled.back().texture.get();
 }
 
@@ -301,6 +344,8 @@ std::shared_ptr<Texture> Texture::Create(PixelBuffer pixels, Filter filter) {
     std::shared_ptr<Texture> t(new Texture());
     pixels.Unpremultiply();
     t->m_pixels = std::move(pixels);
+    t->m_w = t->m_pixels.width;
+    t->m_h = t->m_pixels.height;
     t->m_filter = filter;
     t->m_opaque = AllOpaque(t->m_pixels);
     return t;
@@ -331,6 +376,10 @@ const std::shared_ptr<Texture>& Texture::White() {
 }
 
 Texture::~Texture() {
+    if (!m_scaled.empty()) {
+        for (const ScaledCopy& c : m_scaled) g_copyPixels -= PixelsOf(*c.texture);
+        WithCopies().erase(this);
+    }
     if (!m_gpu) return;
     auto& m = Renderers();
     auto it = m.find(m_owner);
@@ -340,6 +389,8 @@ Texture::~Texture() {
 void Texture::SetPixels(PixelBuffer pixels) {
     pixels.Unpremultiply();
     m_pixels = std::move(pixels);
+    m_w = m_pixels.width;
+    m_h = m_pixels.height;
     m_opaque = AllOpaque(m_pixels);
     m_version = NextVersion();
 }
@@ -350,8 +401,15 @@ void Texture::SetBlending(SDL_Texture* t, bool blend) {
     m_gpuBlend = blend;
 }
 
+bool Texture::BoundTo(SDL_Renderer* r) const {
+    if (!r || !m_gpu || m_owner != r || m_gpuVersion != m_version) return false;
+    auto& m = Renderers();
+    auto it = m.find(r);
+    return it != m.end() && it->second.generation == m_ownerGeneration;
+}
+
 SDL_Texture* Texture::Bind(SDL_Renderer* r) {
-    if (!r || m_pixels.empty()) return nullptr;
+    if (!r) return nullptr;
     RendererState& st = StateOf(r);
     if (m_gpu && (m_owner != r || m_ownerGeneration != st.generation)) {
         // Made on another renderer: hand it to that renderer's garbage when it is still known.
@@ -361,6 +419,7 @@ SDL_Texture* Texture::Bind(SDL_Renderer* r) {
         m_gpu = nullptr;
     }
     if (m_gpu && m_gpuVersion == m_version) return m_gpu;
+    if (m_pixels.empty()) return nullptr;
     if (m_gpu) {
         int w = 0, h = 0;
         SDL_QueryTexture(m_gpu, nullptr, nullptr, &w, &h);
@@ -380,6 +439,8 @@ SDL_Texture* Texture::Bind(SDL_Renderer* r) {
     }
     SDL_UpdateTexture(m_gpu, nullptr, m_pixels.pixels.data(), m_pixels.width * 4);
     m_gpuVersion = m_version;
+    // A copy is made again from its source when another renderer needs it.
+    if (m_dropAfterUpload) m_pixels = PixelBuffer();
     return m_gpu;
 }
 

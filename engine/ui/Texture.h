@@ -59,8 +59,8 @@ public:
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
-    int width() const noexcept { return m_pixels.width; }
-    int height() const noexcept { return m_pixels.height; }
+    int width() const noexcept { return m_w; }
+    int height() const noexcept { return m_h; }
     const PixelBuffer& pixels() const noexcept { return m_pixels; }
     Filter filter() const noexcept { return m_filter; }
     // Replaces the pixels; the GPU copy follows at the next draw.
@@ -79,12 +79,13 @@ public:
     // The region `src` resampled to `w` x `h` pixels and multiplied by the colour `tint`
     // (0xAARRGGBB), made on first use and kept while it is drawn (draw code only): drawing it is
     // a plain copy, neither stretched nor tinted. None when the region or size is empty.
-    Texture* Scaled(const PixelRect& src, int w, int h, uint32_t tint = 0xFFFFFFFFu);
+    // The copy lives on `r` only: its pixels are not kept beside it.
+    Texture* Scaled(SDL_Renderer* r, const PixelRect& src, int w, int h, uint32_t tint = 0xFFFFFFFFu);
     // The region `src` as a `w` x `h` rectangle turned by `degrees` (clockwise, rows running
     // downwards) about its centre, which lies `frac` (0..1 each) past a pixel corner, tinted:
     // made on first use and kept while it is drawn, like Scaled. Its top-left pixel is `origin`
     // pixels from that corner; its edges are smooth.
-    Texture* Turned(const PixelRect& src, float w, float h, float degrees, glm::vec2 frac, uint32_t tint,
+    Texture* Turned(SDL_Renderer* r, const PixelRect& src, float w, float h, float degrees, glm::vec2 frac, uint32_t tint,
                     glm::ivec2* origin);
     // Counts drawn frames; scaled copies not drawn for a while are dropped (draw code, once per
     // frame drawn on a renderer).
@@ -108,9 +109,13 @@ private:
         uint64_t lastUsed = 0;      // draw tick
         std::unique_ptr<Texture> texture;
     };
-    Texture* Copy(const CopyKey& key, glm::ivec2* origin);
+    Texture* Copy(SDL_Renderer* r, const CopyKey& key, glm::ivec2* origin);
+    // The GPU copy on `r` holds the current pixels.
+    bool BoundTo(SDL_Renderer* r) const;
     std::vector<ScaledCopy> m_scaled;
     PixelBuffer m_pixels;
+    int m_w = 0, m_h = 0;               // of the pixels, also once a copy has let them go
+    bool m_dropAfterUpload = false;     // a scaled or turned copy: its pixels live on the renderer only
     Filter m_filter = Filter::Linear;
     uint64_t m_version = NextVersion();
     SDL_Texture* m_gpu = nullptr;
