@@ -25,6 +25,16 @@ SpritePtr ToSprite(const PaintedImage& image, glm::vec4 border) {
     return Sprite::FromPixels(std::move(px), border);
 }
 
+SpritePtr ToSprite(PaintedImage&& image, glm::vec4 border) {
+    if (image.empty()) return nullptr;
+    PixelBuffer px;
+    px.width = image.width;
+    px.height = image.height;
+    px.pixels = std::move(image.pixels);
+    px.premultiplied = false;
+    return Sprite::FromPixels(std::move(px), border);
+}
+
 namespace {
 
 // Sprites live for the run; the textures upload lazily to whichever renderer draws them.
@@ -52,17 +62,18 @@ uint32_t Pack(float a, float r, float g, float b) {
 
 SpritePtr CardFace(int cardId, int peeScore) {
     const int w = kCardPaintWidth, h = CardArt::HeightFor(kCardPaintWidth);
+    // Painted afresh: the sprite cache keeps the picture, once.
     return Cached(1, cardId, peeScore, w, [&]() -> SpritePtr {
         const int number = cardId / 100;
-        if (number == 20) return ToSprite(*CardArt::GetBombPlaceholder(w, h));
-        if (number <= 0 || number > 12) return ToSprite(*CardArt::GetBonus(std::max(1, peeScore), w, h));
-        return ToSprite(*CardArt::Get(cardId, w, h));
+        if (number == 20) return ToSprite(CardArt::PaintBombPlaceholder(w, h));
+        if (number <= 0 || number > 12) return ToSprite(CardArt::PaintBonus(std::max(1, peeScore), w, h));
+        return ToSprite(CardArt::Paint(cardId, w, h));
     });
 }
 
 SpritePtr CardBack(bool seeThrough) {
     const int w = kCardPaintWidth, h = CardArt::HeightFor(kCardPaintWidth);
-    return Cached(2, seeThrough ? 1 : 0, w, h, [&] { return ToSprite(*CardArt::GetBack(w, h, seeThrough)); });
+    return Cached(2, seeThrough ? 1 : 0, w, h, [&] { return ToSprite(CardArt::PaintBack(w, h, seeThrough)); });
 }
 
 SpritePtr Panel(UiArt::PanelStyle style, int w, int h) {

@@ -25,6 +25,8 @@ using SpritePtr = std::shared_ptr<engine::ui::Sprite>;
 
 // A painted picture as a sprite (none for an empty picture).
 SpritePtr ToSprite(const PaintedImage& image, glm::vec4 border = glm::vec4(0.f));
+// The same, taking the picture's pixels over.
+SpritePtr ToSprite(PaintedImage&& image, glm::vec4 border = glm::vec4(0.f));
 
 // Card pictures at the size the screens paint them (cached): the face of a card id (bonus cards
 // by their pee value, the bomb placeholder by its number), and the back.
