@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace platform;
 using namespace platform::crypto;
 
@@ -47,6 +49,30 @@ TEST(Aes, RejectsBadSizesWrongKeyAndTruncation) {
     // and this key pair is fixed).
     Bytes other(16, 3);
     EXPECT_THROW(AesCbcDecrypt(other, iv, c), CryptoError);
+}
+
+TEST(Aes, EachCallStandsAloneWhateverCameBeforeItOnAnyThread) {
+    // Calls share a cipher set-up: a failed decryption, a change of direction, key or vector, or
+    // another thread must leave no trace in the next result.
+    Bytes key = FromHex("2b7e151628aed2a6abf7158809cf4f3c");
+    Bytes iv = FromHex("000102030405060708090a0b0c0d0e0f");
+    Bytes plain = FromHex("6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51");
+    const Bytes expected = AesCbcEncrypt(key, iv, plain);
+    ASSERT_EQ(Bytes(expected.begin(), expected.begin() + 32),
+              FromHex("7649abac8119b246cee98e9b12e9197d5086cb9b507219ee95db113a917678b2"));
+
+    EXPECT_THROW(AesCbcDecrypt(Bytes(16, 3), iv, expected), CryptoError);
+    EXPECT_THROW(AesCbcDecrypt(key, iv, Bytes(expected.begin(), expected.end() - 16)), CryptoError);
+    EXPECT_EQ(AesCbcDecrypt(key, iv, expected), plain);
+    EXPECT_EQ(AesCbcEncrypt(key, iv, plain), expected);
+    EXPECT_NE(AesCbcEncrypt(Bytes(16, 4), iv, plain), expected);
+    EXPECT_NE(AesCbcEncrypt(key, Bytes(16, 5), plain), expected);
+    EXPECT_EQ(AesCbcEncrypt(key, iv, plain), expected);
+
+    Bytes fromThread;
+    std::thread t([&] { fromThread = AesCbcDecrypt(key, iv, AesCbcEncrypt(key, iv, plain)); });
+    t.join();
+    EXPECT_EQ(fromThread, plain);
 }
 
 TEST(RandomBytes, GivesFreshVectors) {
