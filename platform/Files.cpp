@@ -35,8 +35,27 @@ struct MemoryFolder {
 std::mutex g_memLock;
 MemoryFolder g_mem;
 
+// Whether lexical normalisation leaves `path` as it is (a trailing '/' aside): no empty, "." or
+// ".." part. The game's own paths always are; they skip the general form.
+bool PlainPath(const std::string& path) {
+    if (path.empty()) return false;
+    size_t start = 0;
+    const size_t n = path.size();
+    if (path[0] == '/') start = 1;
+    while (start < n) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = n;
+        const size_t len = end - start;
+        if (len == 0) return false;   // "//"
+        if (path[start] == '.' && (len == 1 || (len == 2 && path[start + 1] == '.'))) return false;
+        start = end + 1;
+        if (end + 1 == n) break;      // one trailing '/'
+    }
+    return true;
+}
+
 std::string Normal(const std::string& path) {
-    std::string n = fs::path(path).lexically_normal().string();
+    std::string n = PlainPath(path) ? path : fs::path(path).lexically_normal().string();
     while (n.size() > 1 && n.back() == '/') n.pop_back();
     return n;
 }
