@@ -1,7 +1,9 @@
 #include "platform/Crypto.h"
 
 #include <array>
+#include <cstring>
 #include <memory>
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -120,12 +122,44 @@ size_t SequenceLength(const uint8_t* s, size_t n, size_t i, size_t& consumed) {
 
 } // namespace
 
-void RandomBytes(uint8_t* out, size_t n) {
-    if (n == 0) return;
+namespace {
+
+void RandomFromSource(uint8_t* out, size_t n) {
     if (n > static_cast<size_t>(INT32_MAX) || RAND_bytes(out, static_cast<int>(n)) != 1) {
         ERR_clear_error();
         throw CryptoError("the secure random source failed");
     }
+}
+
+// Short requests (a vector per enciphered value) are served from a per-thread block drawn from the
+// source at once: each draw from the source costs about as much as a block of a kilobyte. Every
+// byte is handed out once and cleared from the block when taken.
+constexpr size_t kPoolSize = 1024;
+constexpr size_t kPooledRequest = 64;
+
+struct RandomPool {
+    uint8_t bytes[kPoolSize];
+    size_t used = kPoolSize;
+    ~RandomPool() { OPENSSL_cleanse(bytes, sizeof bytes); }
+};
+
+} // namespace
+
+void RandomBytes(uint8_t* out, size_t n) {
+    if (n == 0) return;
+    if (n > kPooledRequest) {
+        RandomFromSource(out, n);
+        return;
+    }
+    thread_local RandomPool pool;
+    if (kPoolSize - pool.used < n) {
+        RandomFromSource(pool.bytes, kPoolSize);
+        pool.used = 0;
+    }
+    uint8_t* from = pool.bytes + pool.used;
+    std::memcpy(out, from, n);
+    OPENSSL_cleanse(from, n);
+    pool.used += n;
 }
 
 Bytes RandomBytes(size_t n) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <thread>
 
 using namespace platform;
@@ -79,6 +80,21 @@ TEST(RandomBytes, GivesFreshVectors) {
     Bytes a = RandomBytes(16), b = RandomBytes(16);
     EXPECT_EQ(a.size(), 16u);
     EXPECT_NE(a, b);
+    // Short requests share blocks drawn ahead: across several blocks, of every size, on two
+    // threads, no vector comes twice.
+    std::set<Bytes> seen;
+    std::vector<Bytes> other;
+    std::thread t([&] {
+        for (int i = 0; i < 300; ++i) other.push_back(RandomBytes(16));
+    });
+    for (int i = 0; i < 300; ++i) EXPECT_TRUE(seen.insert(RandomBytes(16)).second) << i;
+    t.join();
+    for (const Bytes& v : other) EXPECT_TRUE(seen.insert(v).second);
+    for (size_t n : {1u, 15u, 63u, 64u, 65u, 1000u, 5000u}) {
+        Bytes x = RandomBytes(n), y = RandomBytes(n);
+        EXPECT_EQ(x.size(), n);
+        if (n >= 8) EXPECT_NE(x, y) << n;
+    }
 }
 
 TEST(Base64, EncodesAndDecodesTheStandardExamples) {
