@@ -70,6 +70,13 @@ std::string InMemoryLocked(const std::string& path) {
     return {};
 }
 
+// The folder part of a normalised path (no trailing '/'), as lexical parent_path gives it.
+std::string ParentOf(const std::string& n) {
+    const size_t slash = n.rfind('/');
+    if (slash == std::string::npos) return {};
+    return slash == 0 ? std::string("/") : n.substr(0, slash);
+}
+
 void AddDirsLocked(std::string dir) {
     while (dir.size() >= g_mem.root.size()) {
         g_mem.dirs.insert(dir);
@@ -172,7 +179,7 @@ bool Files::WriteAtomic(const std::string& path, const std::string& bytes, std::
     {
         std::lock_guard<std::mutex> guard(g_memLock);
         if (const std::string n = InMemoryLocked(path); !n.empty()) {
-            const std::string dir = fs::path(n).parent_path().string();
+            const std::string dir = ParentOf(n);
             if (g_mem.dirs.count(n) || !g_mem.dirs.count(dir)) {
                 if (error) *error = g_mem.dirs.count(n) ? "a folder has that name" : "no folder " + dir;
                 return false;
@@ -204,7 +211,7 @@ bool Files::Append(const std::string& path, const std::string& bytes) {
         std::lock_guard<std::mutex> guard(g_memLock);
         if (const std::string n = InMemoryLocked(path); !n.empty()) {
             if (g_mem.dirs.count(n)) return false;
-            AddDirsLocked(fs::path(n).parent_path().string());
+            AddDirsLocked(ParentOf(n));
             g_mem.files[n] += bytes;
             return true;
         }
