@@ -78,6 +78,16 @@ Bytes Run(bool encrypt, const uint8_t* key, const uint8_t* iv, const uint8_t* da
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
+// The two characters of every 12-bit group, so an encoder looks up twice per three bytes.
+constexpr std::array<char, 2 * 4096> kPairs = [] {
+    std::array<char, 2 * 4096> t{};
+    for (int i = 0; i < 4096; ++i) {
+        t[2 * i] = kAlphabet[i >> 6];
+        t[2 * i + 1] = kAlphabet[i & 63];
+    }
+    return t;
+}();
+
 // The value of each Base64 character; -1 for every other byte.
 constexpr std::array<int8_t, 256> kSextets = [] {
     std::array<int8_t, 256> t{};
@@ -188,10 +198,8 @@ std::string Base64Encode(const uint8_t* data, size_t n) {
     size_t i = 0;
     for (; i + 3 <= n; i += 3, p += 4) {
         const uint32_t v = (uint32_t(data[i]) << 16) | (uint32_t(data[i + 1]) << 8) | data[i + 2];
-        p[0] = kAlphabet[v >> 18];
-        p[1] = kAlphabet[(v >> 12) & 63];
-        p[2] = kAlphabet[(v >> 6) & 63];
-        p[3] = kAlphabet[v & 63];
+        std::memcpy(p, &kPairs[2 * (v >> 12)], 2);
+        std::memcpy(p + 2, &kPairs[2 * (v & 4095)], 2);
     }
     if (n - i == 1) {
         const uint32_t v = uint32_t(data[i]) << 16;

@@ -287,7 +287,7 @@ void GamesService::Queue(std::function<void()> run) {
 }
 
 void GamesService::Pump() {
-    if (m_pumping) return;
+    if (m_pumping || m_queue.empty()) return;   // most frames have nothing to deliver
     m_pumping = true;
     const int64_t frame = engine::Time::frameCount();
     std::vector<Pending> due;

@@ -1,6 +1,7 @@
 #include "platform/Crypto.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <set>
 #include <thread>
@@ -113,6 +114,17 @@ TEST(Base64, EncodesAndDecodesTheStandardExamples) {
     std::string text = Base64Encode(all);
     EXPECT_EQ(text.find_first_of("\r\n-_"), std::string::npos);
     EXPECT_EQ(Base64Decode(text), all);
+}
+
+TEST(Base64, MatchesTheLibraryEncoderAtEveryLength) {
+    for (size_t n = 0; n <= 100; ++n) {
+        const Bytes data = RandomBytes(n);
+        std::string expected(4 * ((n + 2) / 3) + 1, '\0');
+        expected.resize(static_cast<size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(expected.data()), data.data(),
+                                                            static_cast<int>(n))));
+        EXPECT_EQ(Base64Encode(data), expected) << n;
+        EXPECT_EQ(Base64Decode(expected), data) << n;
+    }
 }
 
 TEST(Base64, RejectsMalformedTexts) {
