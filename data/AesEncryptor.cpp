@@ -10,13 +10,34 @@ namespace {
 using platform::Bytes;
 using platform::CryptoError;
 
-std::string KeyText() { return platform::Settings::GetString(AesEncryptor::kKeySetting, AesEncryptor::kDefaultKeyText); }
+// The key setting as this thread last read it, read again only after the settings changed.
+struct KeyState {
+    uint64_t generation = 0;
+    std::string text;
+    Bytes key;   // the first 16 bytes of the text; empty when it is shorter
+};
 
-Bytes Key() {
-    const std::string text = KeyText();
-    if (text.size() < static_cast<size_t>(AesEncryptor::keySize))
+const KeyState& CurrentKey() {
+    thread_local KeyState state;
+    const uint64_t generation = platform::Settings::generation();
+    if (state.generation != generation) {
+        state.text = platform::Settings::GetString(AesEncryptor::kKeySetting, AesEncryptor::kDefaultKeyText);
+        if (state.text.size() >= static_cast<size_t>(AesEncryptor::keySize))
+            state.key.assign(state.text.begin(), state.text.begin() + AesEncryptor::keySize);
+        else
+            state.key.clear();
+        state.generation = generation;
+    }
+    return state;
+}
+
+const std::string& KeyText() { return CurrentKey().text; }
+
+const Bytes& Key() {
+    const KeyState& k = CurrentKey();
+    if (k.key.empty())
         throw CryptoError(std::string("the cipher key setting ") + AesEncryptor::kKeySetting + " is empty or too short");
-    return Bytes(text.begin(), text.begin() + AesEncryptor::keySize);
+    return k.key;
 }
 
 Bytes FromBase64(const std::string& text) {
@@ -54,7 +75,7 @@ T DecryptValue(const Bytes& encrypted) {
 } // namespace
 
 bool AesEncryptor::CheckKey(std::string* error) {
-    const std::string text = KeyText();
+    const std::string& text = KeyText();
     if (text.empty()) {
         if (error) *error = std::string("the cipher key setting ") + kKeySetting + " is empty";
         return false;

@@ -1,5 +1,6 @@
 #include "data/EncryptPrefs.h"
 
+#include <algorithm>
 #include <exception>
 #include <unordered_map>
 
@@ -29,13 +30,7 @@ const Bytes& EnsureVector() {
     return Vec().bytes;
 }
 
-// The first 16 bytes of the resource, or a raise when there are not that many.
-Bytes NameVector() {
-    const Bytes& v = EnsureVector();
-    if (v.size() < static_cast<size_t>(AesEncryptor::IvLength))
-        throw platform::CryptoError("the vector resource encryptprefs is missing or shorter than 16 bytes");
-    return Bytes(v.begin(), v.begin() + AesEncryptor::IvLength);
-}
+constexpr const char* kNoVector = "the vector resource encryptprefs is missing or shorter than 16 bytes";
 
 template<class T, class Decrypt>
 T Get(const char* op, const std::string& key, T defaultValue, const char* postfix, Decrypt decrypt) {
@@ -81,20 +76,30 @@ std::string EncryptPrefs::EncryptKey(const std::string& key) {
     // store asks for the same few names over and over: each is enciphered once for the key and
     // vector in use.
     struct NameCache {
+        uint64_t settings = 0;   // the settings generation the cipher key was last read at
         std::string cipherKey;
         Bytes vector;
         std::unordered_map<std::string, std::string> names;
     };
     static NameCache cache;
-    const Bytes vector = NameVector();
-    std::string cipherKey = platform::Settings::GetString(AesEncryptor::kKeySetting, AesEncryptor::kDefaultKeyText);
-    if (cipherKey != cache.cipherKey || vector != cache.vector) {
+    const Bytes& resource = EnsureVector();
+    if (resource.size() < static_cast<size_t>(AesEncryptor::IvLength)) throw platform::CryptoError(kNoVector);
+    const auto vectorEnd = resource.begin() + AesEncryptor::IvLength;
+    if (const uint64_t settings = platform::Settings::generation(); settings != cache.settings) {
+        std::string cipherKey = platform::Settings::GetString(AesEncryptor::kKeySetting, AesEncryptor::kDefaultKeyText);
+        if (cipherKey != cache.cipherKey) {
+            cache.names.clear();
+            cache.cipherKey = std::move(cipherKey);
+        }
+        cache.settings = settings;
+    }
+    if (cache.vector.size() != static_cast<size_t>(AesEncryptor::IvLength) ||
+        !std::equal(resource.begin(), vectorEnd, cache.vector.begin())) {
         cache.names.clear();
-        cache.cipherKey = std::move(cipherKey);
-        cache.vector = vector;
+        cache.vector.assign(resource.begin(), vectorEnd);
     }
     if (auto it = cache.names.find(key); it != cache.names.end()) return it->second;
-    std::string name = AesEncryptor::EncryptIV(key, vector);
+    std::string name = AesEncryptor::EncryptIV(key, cache.vector);
     if (cache.names.size() >= 256) cache.names.clear();   // a bound for stores with many names
     cache.names.emplace(key, name);
     return name;

@@ -1,6 +1,7 @@
 #include "platform/AdNetwork.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -152,10 +153,14 @@ Listeners& Main() {
 
 std::mutex g_mainMutex;
 std::vector<std::function<void()>> g_toMain;
+// Whether g_toMain may hold anything: set under the lock with each hand-over, so the pump of a
+// frame without any takes no lock.
+std::atomic<bool> g_toMainPending{false};
 
 void ToMain(std::function<void()> f) {
     std::lock_guard<std::mutex> lock(g_mainMutex);
     g_toMain.push_back(std::move(f));
+    g_toMainPending.store(true, std::memory_order_release);
 }
 
 std::chrono::milliseconds LoadDelay() {
@@ -411,10 +416,12 @@ void AdNetwork::RunOnUiThread(std::function<void()> task) {
 
 void AdNetwork::Pump() {
     for (;;) {
+        if (!g_toMainPending.load(std::memory_order_acquire)) return;
         std::vector<std::function<void()>> batch;
         {
             std::lock_guard<std::mutex> lock(g_mainMutex);
             batch.swap(g_toMain);
+            g_toMainPending.store(false, std::memory_order_relaxed);
         }
         if (batch.empty()) return;
         for (auto& f : batch) {
@@ -455,6 +462,7 @@ void AdNetwork::Reset() {
     {
         std::lock_guard<std::mutex> lock(g_mainMutex);
         g_toMain.clear();
+        g_toMainPending.store(false, std::memory_order_relaxed);
     }
     const std::function<void(const std::string&)> consent = Main().consentCompleted;
     Main() = Listeners{};

@@ -58,19 +58,44 @@ std::string UtcStamp() {
     const int ms = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
     std::tm tm{};
     gmtime_r(&secs, &tm);
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
-                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
-    return buf;
+    const int year = tm.tm_year + 1900;
+    if (year < 0 || year > 9999 || ms < 0) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", year, tm.tm_mon + 1, tm.tm_mday,
+                      tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
+        return buf;
+    }
+    // "YYYY-MM-DDTHH:MM:SS.mmmZ", written digit by digit (one stamp per event).
+    char buf[24];
+    auto put = [&buf](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10) buf[at + i] = static_cast<char>('0' + value % 10);
+    };
+    put(0, year, 4);
+    buf[4] = '-';
+    put(5, tm.tm_mon + 1, 2);
+    buf[7] = '-';
+    put(8, tm.tm_mday, 2);
+    buf[10] = 'T';
+    put(11, tm.tm_hour, 2);
+    buf[13] = ':';
+    put(14, tm.tm_min, 2);
+    buf[16] = ':';
+    put(17, tm.tm_sec, 2);
+    buf[19] = '.';
+    put(20, ms, 3);
+    buf[23] = 'Z';
+    return std::string(buf, sizeof buf);
 }
 
 void Write(json record) {
     const std::string path = Analytics::FilePath();
     if (path.empty()) return;
-    json line = json::object();
-    line["t"] = UtcStamp();
-    for (auto& [k, v] : record.items()) line[k] = v;
-    if (!Files::Append(path, line.dump() + "\n")) engine::Engine::ReportError("Analytics", "cannot append to " + path);
+    // The record's own members with the stamp beside them (a member "t" of the record wins).
+    json line = record.is_object() ? std::move(record) : json::object();
+    if (!line.contains("t")) line["t"] = UtcStamp();
+    std::string text = line.dump();
+    text += '\n';
+    if (!Files::Append(path, text)) engine::Engine::ReportError("Analytics", "cannot append to " + path);
 }
 
 json ParamsJson(const std::vector<Analytics::Parameter>& params) {
@@ -134,10 +159,13 @@ int Analytics::checksStarted() { return g_checksStarted.load(); }
 std::string Analytics::FilePath() {
     std::string name = Settings::Has("ANALYTICS_FILE") ? Settings::GetString("ANALYTICS_FILE", "") : "analytics.jsonl";
     if (name.empty()) return {};
-    const std::filesystem::path rel(name);
-    if (rel.is_absolute()) return {};
-    for (const auto& part : rel)
-        if (part == "..") return {};
+    if (name.front() == '/') return {};   // absolute
+    for (size_t start = 0; start <= name.size();) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos) end = name.size();
+        if (name.compare(start, end - start, "..") == 0) return {};
+        start = end + 1;
+    }
     return Files::DataDir() + "/" + name;
 }
 

@@ -1,6 +1,9 @@
 #include "platform/Crypto.h"
 
+#include <array>
+#include <cstring>
 #include <memory>
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -13,6 +16,39 @@ struct CtxFree {
 };
 using CtxPtr = std::unique_ptr<EVP_CIPHER_CTX, CtxFree>;
 
+struct CipherFree {
+    void operator()(EVP_CIPHER* c) const { EVP_CIPHER_free(c); }
+};
+
+// The cipher is looked up in the provider once per run; a lookup per call costs several times
+// the work of enciphering a short value.
+const EVP_CIPHER* Aes128Cbc() {
+    static const std::unique_ptr<EVP_CIPHER, CipherFree> cipher(EVP_CIPHER_fetch(nullptr, "AES-128-CBC", nullptr));
+    return cipher.get();
+}
+
+// One context per thread, set to the cipher once and given a new key, vector and direction for
+// every call (which also resets whatever a failed call left in it).
+EVP_CIPHER_CTX* Context() {
+    thread_local CtxPtr ctx;
+    thread_local bool ready = false;
+    if (ready) return ctx.get();
+    const EVP_CIPHER* cipher = Aes128Cbc();
+    if (!cipher) {
+        ERR_clear_error();
+        throw CryptoError("cannot set up AES-128-CBC");
+    }
+    if (!ctx) ctx.reset(EVP_CIPHER_CTX_new());
+    if (!ctx) throw CryptoError("cannot create a cipher context");
+    if (EVP_CipherInit_ex2(ctx.get(), cipher, nullptr, nullptr, 1, nullptr) != 1) {
+        ERR_clear_error();
+        throw CryptoError("cannot set up AES-128-CBC");
+    }
+    EVP_CIPHER_CTX_set_padding(ctx.get(), 1);   // PKCS#7; a new key and vector keep it
+    ready = true;
+    return ctx.get();
+}
+
 void CheckSizes(size_t keyLen, size_t ivLen) {
     if (keyLen != kAesKeySize) throw CryptoError("AES key must be 16 bytes");
     if (ivLen != kAesBlockSize) throw CryptoError("AES vector must be 16 bytes");
@@ -20,21 +56,19 @@ void CheckSizes(size_t keyLen, size_t ivLen) {
 
 Bytes Run(bool encrypt, const uint8_t* key, const uint8_t* iv, const uint8_t* data, size_t n) {
     if (n > static_cast<size_t>(INT32_MAX) - 2 * kAesBlockSize) throw CryptoError("AES input too large");
-    CtxPtr ctx(EVP_CIPHER_CTX_new());
-    if (!ctx) throw CryptoError("cannot create a cipher context");
-    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, key, iv, encrypt ? 1 : 0) != 1) {
+    EVP_CIPHER_CTX* ctx = Context();
+    if (EVP_CipherInit_ex2(ctx, nullptr, key, iv, encrypt ? 1 : 0, nullptr) != 1) {
         ERR_clear_error();
         throw CryptoError("cannot set up AES-128-CBC");
     }
-    EVP_CIPHER_CTX_set_padding(ctx.get(), 1);
     Bytes out(n + kAesBlockSize);
     int len1 = 0;
     int len2 = 0;
-    if (n > 0 && EVP_CipherUpdate(ctx.get(), out.data(), &len1, data, static_cast<int>(n)) != 1) {
+    if (n > 0 && EVP_CipherUpdate(ctx, out.data(), &len1, data, static_cast<int>(n)) != 1) {
         ERR_clear_error();
         throw CryptoError(encrypt ? "AES encryption failed" : "AES decryption failed");
     }
-    if (EVP_CipherFinal_ex(ctx.get(), out.data() + len1, &len2) != 1) {
+    if (EVP_CipherFinal_ex(ctx, out.data() + len1, &len2) != 1) {
         ERR_clear_error();
         throw CryptoError(encrypt ? "AES encryption failed" : "padding is invalid and cannot be removed");
     }
@@ -44,14 +78,25 @@ Bytes Run(bool encrypt, const uint8_t* key, const uint8_t* iv, const uint8_t* da
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-int Sextet(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
+// The two characters of every 12-bit group, so an encoder looks up twice per three bytes.
+constexpr std::array<char, 2 * 4096> kPairs = [] {
+    std::array<char, 2 * 4096> t{};
+    for (int i = 0; i < 4096; ++i) {
+        t[2 * i] = kAlphabet[i >> 6];
+        t[2 * i + 1] = kAlphabet[i & 63];
+    }
+    return t;
+}();
+
+// The value of each Base64 character; -1 for every other byte.
+constexpr std::array<int8_t, 256> kSextets = [] {
+    std::array<int8_t, 256> t{};
+    for (auto& v : t) v = -1;
+    for (int i = 0; i < 64; ++i) t[static_cast<uint8_t>(kAlphabet[i])] = static_cast<int8_t>(i);
+    return t;
+}();
+
+int Sextet(char c) { return kSextets[static_cast<uint8_t>(c)]; }
 
 // Length of the well-formed UTF-8 sequence at s[i], or 0 when it is ill-formed; `consumed` is the
 // number of bytes of the maximal ill-formed prefix (at least 1) in that case.
@@ -87,12 +132,44 @@ size_t SequenceLength(const uint8_t* s, size_t n, size_t i, size_t& consumed) {
 
 } // namespace
 
-void RandomBytes(uint8_t* out, size_t n) {
-    if (n == 0) return;
+namespace {
+
+void RandomFromSource(uint8_t* out, size_t n) {
     if (n > static_cast<size_t>(INT32_MAX) || RAND_bytes(out, static_cast<int>(n)) != 1) {
         ERR_clear_error();
         throw CryptoError("the secure random source failed");
     }
+}
+
+// Short requests (a vector per enciphered value) are served from a per-thread block drawn from the
+// source at once: each draw from the source costs about as much as a block of a kilobyte. Every
+// byte is handed out once and cleared from the block when taken.
+constexpr size_t kPoolSize = 1024;
+constexpr size_t kPooledRequest = 64;
+
+struct RandomPool {
+    uint8_t bytes[kPoolSize];
+    size_t used = kPoolSize;
+    ~RandomPool() { OPENSSL_cleanse(bytes, sizeof bytes); }
+};
+
+} // namespace
+
+void RandomBytes(uint8_t* out, size_t n) {
+    if (n == 0) return;
+    if (n > kPooledRequest) {
+        RandomFromSource(out, n);
+        return;
+    }
+    thread_local RandomPool pool;
+    if (kPoolSize - pool.used < n) {
+        RandomFromSource(pool.bytes, kPoolSize);
+        pool.used = 0;
+    }
+    uint8_t* from = pool.bytes + pool.used;
+    std::memcpy(out, from, n);
+    OPENSSL_cleanse(from, n);
+    pool.used += n;
 }
 
 Bytes RandomBytes(size_t n) {
@@ -115,27 +192,27 @@ Bytes AesCbcDecrypt(const uint8_t* key, size_t keyLen, const uint8_t* iv, size_t
 }
 
 std::string Base64Encode(const uint8_t* data, size_t n) {
-    std::string out;
-    out.reserve((n + 2) / 3 * 4);
+    // The text is sized once and written through a pointer: the records are a kilobyte or more.
+    std::string out((n + 2) / 3 * 4, '\0');
+    char* p = out.data();
     size_t i = 0;
-    for (; i + 3 <= n; i += 3) {
-        uint32_t v = (uint32_t(data[i]) << 16) | (uint32_t(data[i + 1]) << 8) | data[i + 2];
-        out += kAlphabet[(v >> 18) & 63];
-        out += kAlphabet[(v >> 12) & 63];
-        out += kAlphabet[(v >> 6) & 63];
-        out += kAlphabet[v & 63];
+    for (; i + 3 <= n; i += 3, p += 4) {
+        const uint32_t v = (uint32_t(data[i]) << 16) | (uint32_t(data[i + 1]) << 8) | data[i + 2];
+        std::memcpy(p, &kPairs[2 * (v >> 12)], 2);
+        std::memcpy(p + 2, &kPairs[2 * (v & 4095)], 2);
     }
     if (n - i == 1) {
-        uint32_t v = uint32_t(data[i]) << 16;
-        out += kAlphabet[(v >> 18) & 63];
-        out += kAlphabet[(v >> 12) & 63];
-        out += "==";
+        const uint32_t v = uint32_t(data[i]) << 16;
+        p[0] = kAlphabet[v >> 18];
+        p[1] = kAlphabet[(v >> 12) & 63];
+        p[2] = '=';
+        p[3] = '=';
     } else if (n - i == 2) {
-        uint32_t v = (uint32_t(data[i]) << 16) | (uint32_t(data[i + 1]) << 8);
-        out += kAlphabet[(v >> 18) & 63];
-        out += kAlphabet[(v >> 12) & 63];
-        out += kAlphabet[(v >> 6) & 63];
-        out += '=';
+        const uint32_t v = (uint32_t(data[i]) << 16) | (uint32_t(data[i + 1]) << 8);
+        p[0] = kAlphabet[v >> 18];
+        p[1] = kAlphabet[(v >> 12) & 63];
+        p[2] = kAlphabet[(v >> 6) & 63];
+        p[3] = '=';
     }
     return out;
 }

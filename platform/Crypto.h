@@ -27,7 +27,8 @@ namespace crypto {
 constexpr size_t kAesKeySize = 16;     // AES-128
 constexpr size_t kAesBlockSize = 16;   // also the vector length
 
-// Fills `n` bytes from the system's secure random source; raises CryptoError when it fails.
+// Fills `n` bytes from the system's secure random source (short requests come from a per-thread
+// block drawn from it ahead); raises CryptoError when it fails.
 void RandomBytes(uint8_t* out, size_t n);
 Bytes RandomBytes(size_t n);
 

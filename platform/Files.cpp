@@ -35,8 +35,27 @@ struct MemoryFolder {
 std::mutex g_memLock;
 MemoryFolder g_mem;
 
+// Whether lexical normalisation leaves `path` as it is (a trailing '/' aside): no empty, "." or
+// ".." part. The game's own paths always are; they skip the general form.
+bool PlainPath(const std::string& path) {
+    if (path.empty()) return false;
+    size_t start = 0;
+    const size_t n = path.size();
+    if (path[0] == '/') start = 1;
+    while (start < n) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = n;
+        const size_t len = end - start;
+        if (len == 0) return false;   // "//"
+        if (path[start] == '.' && (len == 1 || (len == 2 && path[start + 1] == '.'))) return false;
+        start = end + 1;
+        if (end + 1 == n) break;      // one trailing '/'
+    }
+    return true;
+}
+
 std::string Normal(const std::string& path) {
-    std::string n = fs::path(path).lexically_normal().string();
+    std::string n = PlainPath(path) ? path : fs::path(path).lexically_normal().string();
     while (n.size() > 1 && n.back() == '/') n.pop_back();
     return n;
 }
@@ -49,6 +68,13 @@ std::string InMemoryLocked(const std::string& path) {
                             n[g_mem.root.size()] == '/'))
         return n;
     return {};
+}
+
+// The folder part of a normalised path (no trailing '/'), as lexical parent_path gives it.
+std::string ParentOf(const std::string& n) {
+    const size_t slash = n.rfind('/');
+    if (slash == std::string::npos) return {};
+    return slash == 0 ? std::string("/") : n.substr(0, slash);
 }
 
 void AddDirsLocked(std::string dir) {
@@ -153,7 +179,7 @@ bool Files::WriteAtomic(const std::string& path, const std::string& bytes, std::
     {
         std::lock_guard<std::mutex> guard(g_memLock);
         if (const std::string n = InMemoryLocked(path); !n.empty()) {
-            const std::string dir = fs::path(n).parent_path().string();
+            const std::string dir = ParentOf(n);
             if (g_mem.dirs.count(n) || !g_mem.dirs.count(dir)) {
                 if (error) *error = g_mem.dirs.count(n) ? "a folder has that name" : "no folder " + dir;
                 return false;
@@ -185,7 +211,7 @@ bool Files::Append(const std::string& path, const std::string& bytes) {
         std::lock_guard<std::mutex> guard(g_memLock);
         if (const std::string n = InMemoryLocked(path); !n.empty()) {
             if (g_mem.dirs.count(n)) return false;
-            AddDirsLocked(fs::path(n).parent_path().string());
+            AddDirsLocked(ParentOf(n));
             g_mem.files[n] += bytes;
             return true;
         }

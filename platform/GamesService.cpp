@@ -57,25 +57,89 @@ void Report(const std::string& where, const std::string& what) { engine::Engine:
 
 enum class ReadResult { Ok, Missing, Corrupt };
 
+} // namespace
+
+// The text this service last wrote to one of its files, with the object it was made from. A file
+// that still holds exactly that text is not parsed again: the object is what parsing would give.
+struct GamesService::WrittenFile {
+    std::string text;
+    json value;
+    bool valid = false;
+};
+
+namespace {
+
 // Reads a JSON object file. A file that is there but cannot be read as an object is set aside.
-ReadResult ReadJsonObject(const std::string& path, json& out, const char* where) {
+// With `last`, a file that still holds the text last written through it gives that object without
+// parsing; either way a read object leaves `last` holding the file's text, its object moved out
+// (the caller writes the file again, or hands the object back with Keep when it left it as read).
+ReadResult ReadJsonObject(const std::string& path, json& out, const char* where,
+                          GamesService::WrittenFile* last = nullptr) {
     if (!Files::Exists(path)) return ReadResult::Missing;
     auto bytes = Files::ReadAll(path);
     if (bytes) {
+        if (last && last->valid && *bytes == last->text) {
+            out = std::move(last->value);
+            last->valid = false;
+            return ReadResult::Ok;
+        }
         json j = engine::json::Parse(*bytes);
         if (!j.is_discarded() && j.is_object()) {
             out = std::move(j);
+            if (last) {
+                last->valid = false;
+                last->text = std::move(*bytes);
+            }
             return ReadResult::Ok;
         }
     }
+    if (last) last->valid = false;
     const std::string aside = Files::SetAside(path);
     Report(where, "unreadable file " + path + (aside.empty() ? " (could not be set aside)" : " set aside as " + aside));
     return ReadResult::Corrupt;
 }
 
-bool WriteJson(const std::string& path, const json& j, const char* where) {
+// Whether parsing the dump of `j` gives `j` back as far as any reader here can tell: integers may
+// come back unsigned (they compare, test and print the same), but a number that is not finite is
+// written as null.
+bool RoundTrips(const json& j) {
+    switch (j.type()) {
+    case json::value_t::number_float: return std::isfinite(j.get<double>());
+    case json::value_t::object:
+    case json::value_t::array:
+        for (const auto& e : j)
+            if (!RoundTrips(e)) return false;
+        return true;
+    default: return true;
+    }
+}
+
+// Notes that the file holds `text`, the form of `value` (unless parsing the text would give
+// something else).
+void Remember(GamesService::WrittenFile* last, std::string text, json value) {
+    if (!last) return;
+    last->valid = false;
+    if (!RoundTrips(value)) return;
+    last->text = std::move(text);
+    last->value = std::move(value);
+    last->valid = true;
+}
+
+// Hands back the object that ReadJsonObject read through `last`, unchanged.
+void Keep(GamesService::WrittenFile& last, json value) {
+    last.value = std::move(value);
+    last.valid = true;
+}
+
+// With `last`, a successful write is remembered there (a failed one forgets what was).
+bool WriteJson(const std::string& path, json j, const char* where, GamesService::WrittenFile* last = nullptr) {
     std::string error;
-    if (Files::WriteAtomic(path, j.dump(1), &error)) return true;
+    std::string text = j.dump(1);
+    if (last) last->valid = false;
+    if (Files::WriteAtomic(path, text, &error)) {
+        Remember(last, std::move(text), std::move(j));
+        return true;
+    }
     Report(where, "cannot write " + path + ": " + error);
     return false;
 }
@@ -178,7 +242,12 @@ template class CloudPreference<std::string>;
 // ---------------------------------------------------------------------------------------------
 // Instance
 
-GamesService::GamesService(Options options) : m_serial(++g_nextSerial) {
+struct GamesService::WrittenFiles {
+    WrittenFile snapshot;
+    std::map<std::string, WrittenFile> boards;
+};
+
+GamesService::GamesService(Options options) : m_serial(++g_nextSerial), m_written(std::make_unique<WrittenFiles>()) {
     if (!options.cloudDir.empty()) {
         m_cloudDir = options.cloudDir;
     } else {
@@ -218,7 +287,7 @@ void GamesService::Queue(std::function<void()> run) {
 }
 
 void GamesService::Pump() {
-    if (m_pumping) return;
+    if (m_pumping || m_queue.empty()) return;   // most frames have nothing to deliver
     m_pumping = true;
     const int64_t frame = engine::Time::frameCount();
     std::vector<Pending> due;
@@ -375,8 +444,9 @@ void GamesService::SaveSnapshot() {
     if (ok) {
         const std::string path = m_cloudDir + "/snapshot.json";
         json stored;
-        if (ReadJsonObject(path, stored, where.c_str()) != ReadResult::Ok) stored = json::object();
-        json values = stored.contains("values") && stored["values"].is_object() ? stored["values"] : json::object();
+        if (ReadJsonObject(path, stored, where.c_str(), &m_written->snapshot) != ReadResult::Ok) stored = json::object();
+        json values = json::object();
+        if (auto v = stored.find("values"); v != stored.end() && v->is_object()) values = std::move(*v);
         for (auto& [key, pref] : m_prefs) {
             if (pref->writeTime() == 0) continue;   // nothing of its own to save
             json mine = {{"kind", KindName(pref->kind())},
@@ -398,7 +468,7 @@ void GamesService::SaveSnapshot() {
             if (take) values[key] = std::move(mine);
         }
         json snapshot = {{"format", kSnapshotFormat}, {"values", std::move(values)}};
-        ok = WriteJson(path, snapshot, where.c_str());
+        ok = WriteJson(path, std::move(snapshot), where.c_str(), &m_written->snapshot);
     }
     Queue([this, ok] { onCloudSaveComplete.Raise(ok); });
 }
@@ -461,16 +531,24 @@ void GamesService::SubmitScore(const std::string& board, int64_t score, std::fun
     if (ok) ok = Files::MakeDirs(m_cloudDir + "/leaderboards");
     if (ok) {
         const std::string path = m_cloudDir + "/leaderboards/" + board + ".json";
+        WrittenFile& last = m_written->boards[path];
         json file;
-        if (ReadJsonObject(path, file, where) != ReadResult::Ok) file = json::object();
-        json scores = file.contains("scores") && file["scores"].is_object() ? file["scores"] : json::object();
+        const ReadResult read = ReadJsonObject(path, file, where, &last);
+        if (read != ReadResult::Ok) file = json::object();
+        const auto stored = file.find("scores");
+        const bool hasScores = stored != file.end() && stored->is_object();
+        const json noScores = json::object();
+        const json& scores = hasScores ? *stored : noScores;
         auto it = scores.find(m_playerId);
         const bool better = it == scores.end() || !it->is_object() || !it->contains("score") ||
                             !(*it)["score"].is_number_integer() || (*it)["score"].get<int64_t>() < score;
         if (better) {
-            scores[m_playerId] = {{"name", m_playerName}, {"score", score}};
-            json out = {{"board", board}, {"scores", std::move(scores)}};
-            ok = WriteJson(path, out, where);
+            json mine = hasScores ? std::move(*stored) : json::object();
+            mine[m_playerId] = {{"name", m_playerName}, {"score", score}};
+            json out = {{"board", board}, {"scores", std::move(mine)}};
+            ok = WriteJson(path, std::move(out), where, &last);
+        } else if (read == ReadResult::Ok) {
+            Keep(last, std::move(file));   // the file is left as it was read
         }
     }
     Queue([ok, done = std::move(done)] {

@@ -241,7 +241,14 @@ private:
     std::shared_ptr<CloudPreference<T>> Create(const std::string& key, PersistenceRule rule,
                                                CloudPreferenceBase::Kind kind, T value, T def);
 
+public:
+    struct WrittenFile;   // what the service last wrote to one of its files (GamesService.cpp)
+
+private:
+    struct WrittenFiles;
+
     int m_serial;
+    std::unique_ptr<WrittenFiles> m_written;
     std::string m_cloudDir;
     bool m_initialized = false;
     bool m_cloudSaveEnabled = true;

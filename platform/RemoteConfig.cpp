@@ -129,19 +129,29 @@ std::optional<std::string> RemoteConfig::GetText(const std::string& key) {
 
 std::string RemoteConfig::GetString(const std::string& key) { return GetText(key).value_or(std::string()); }
 
-int64_t RemoteConfig::GetLong(const std::string& key) {
+std::optional<int64_t> RemoteConfig::TryGetLong(const std::string& key, const char** why) {
+    auto fail = [why](const char* what) -> std::optional<int64_t> {
+        if (why) *why = what;
+        return std::nullopt;
+    };
     auto text = GetText(key);
-    if (!text) throw std::invalid_argument("no value");
+    if (!text) return fail("no value");
     const std::string& t = *text;
     size_t b = t.find_first_not_of(" \t\r\n"), e = t.find_last_not_of(" \t\r\n");
-    if (b == std::string::npos) throw std::invalid_argument("empty value");
+    if (b == std::string::npos) return fail("empty value");
     const char* first = t.data() + b;
     const char* last = t.data() + e + 1;
     if (*first == '+') ++first;
     int64_t v = 0;
     auto [p, ec] = std::from_chars(first, last, v);
-    if (ec != std::errc() || p != last) throw std::invalid_argument("not a whole number");
+    if (ec != std::errc() || p != last) return fail("not a whole number");
     return v;
+}
+
+int64_t RemoteConfig::GetLong(const std::string& key) {
+    const char* why = "";
+    if (auto v = TryGetLong(key, &why)) return *v;
+    throw std::invalid_argument(why);
 }
 
 double RemoteConfig::GetDouble(const std::string& key) {

@@ -42,6 +42,8 @@ public:
     static std::string GetString(const std::string& key);
     // The value as a whole number; throws std::invalid_argument when it is none or not one.
     static int64_t GetLong(const std::string& key);
+    // As GetLong, with none instead of the throw; `why` (may be null) gets the throw's text.
+    static std::optional<int64_t> TryGetLong(const std::string& key, const char** why = nullptr);
     // The value as a number; throws std::invalid_argument when it is none or not one.
     static double GetDouble(const std::string& key);
 

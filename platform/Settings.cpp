@@ -1,5 +1,6 @@
 #include "platform/Settings.h"
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -11,6 +12,10 @@ namespace platform {
 namespace {
 
 std::mutex g_lock;
+// Counts the changes; bumped under the lock after each.
+std::atomic<uint64_t> g_generation{1};
+void Changed() { g_generation.fetch_add(1, std::memory_order_acq_rel); }
+
 nlohmann::json& Values() {
     static nlohmann::json values = nlohmann::json::object();
     return values;
@@ -39,7 +44,9 @@ bool Merge(const std::string& file, std::string* error) {
 
 bool Settings::Load(const std::string& shippedFile, const std::string& overrideFile, std::string* error) {
     std::lock_guard<std::mutex> guard(g_lock);
-    return Merge(shippedFile, error) && Merge(overrideFile, error);
+    const bool ok = Merge(shippedFile, error) && Merge(overrideFile, error);
+    Changed();
+    return ok;
 }
 
 bool Settings::Has(const std::string& key) {
@@ -115,26 +122,34 @@ bool Settings::GetBool(const std::string& key, bool def) {
 void Settings::Set(const std::string& key, const std::string& value) {
     std::lock_guard<std::mutex> guard(g_lock);
     Values()[key] = value;
+    Changed();
 }
 void Settings::Set(const std::string& key, int64_t value) {
     std::lock_guard<std::mutex> guard(g_lock);
     Values()[key] = value;
+    Changed();
 }
 void Settings::Set(const std::string& key, double value) {
     std::lock_guard<std::mutex> guard(g_lock);
     Values()[key] = value;
+    Changed();
 }
 void Settings::Set(const std::string& key, bool value) {
     std::lock_guard<std::mutex> guard(g_lock);
     Values()[key] = value;
+    Changed();
 }
 void Settings::Erase(const std::string& key) {
     std::lock_guard<std::mutex> guard(g_lock);
     Values().erase(key);
+    Changed();
 }
+uint64_t Settings::generation() { return g_generation.load(std::memory_order_acquire); }
+
 void Settings::Reset() {
     std::lock_guard<std::mutex> guard(g_lock);
     Values() = nlohmann::json::object();
+    Changed();
 }
 
 } // namespace platform

@@ -30,6 +30,10 @@ public:
 
     // Forgets every value (tests).
     static void Reset();
+
+    // A number that changes with every Load, Set, Erase and Reset: a reader that keeps a value
+    // reads it again only when this differs from what it saw then.
+    static uint64_t generation();
 };
 
 } // namespace platform

@@ -23,33 +23,37 @@
 
 namespace Tamri::ADX {
 
-// A queue whose enqueue, count and dequeue are safe across threads.
+// A queue whose enqueue, count and dequeue are safe across threads. The count is kept beside the
+// queue (changed under the lock), so a dequeue from an empty queue, the case of nearly every
+// frame, takes no lock.
 template<class T>
 class ConcurrentQueue {
 public:
     void Enqueue(T v) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_queue.push(std::move(v));
+        m_count.store(m_queue.size(), std::memory_order_release);
     }
     bool TryDequeue(T& out) {
+        if (m_count.load(std::memory_order_acquire) == 0) return false;
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_queue.empty()) return false;
         out = std::move(m_queue.front());
         m_queue.pop();
+        m_count.store(m_queue.size(), std::memory_order_release);
         return true;
     }
-    size_t Count() const {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_queue.size();
-    }
+    size_t Count() const { return m_count.load(std::memory_order_acquire); }
     void Clear() {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_queue = {};
+        m_count.store(0, std::memory_order_release);
     }
 
 private:
     mutable std::mutex m_mutex;
     std::queue<T> m_queue;
+    std::atomic<size_t> m_count{0};
 };
 
 class AdManager : public MonoSingleton<AdManager> {

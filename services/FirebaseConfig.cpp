@@ -93,14 +93,15 @@ std::string FirebaseConfig::GetString(const std::string& key, const std::string&
 
 int64_t FirebaseConfig::GetLong(const std::string& key, int64_t defaultValue) {
     if (!isInitialized.value()) return defaultValue;
-    try {
-        const int64_t v = platform::RemoteConfig::GetLong(key);
-        Debug::LogFormat("FirebaseConfig.GetLong({0}) = {1}", key, v);
-        return v;
-    } catch (const std::exception& e) {
-        Debug::LogErrorFormat("FirebaseConfig.GetLong({0}) is failed!{1}{2}", key, "\n", e.what());
-        return defaultValue;
+    // A key without a usable number is the common case (the built-in defaults name only the
+    // speeds): it is answered without raising.
+    const char* why = "";
+    if (const auto v = platform::RemoteConfig::TryGetLong(key, &why)) {
+        Debug::LogFormat("FirebaseConfig.GetLong({0}) = {1}", key, *v);
+        return *v;
     }
+    Debug::LogErrorFormat("FirebaseConfig.GetLong({0}) is failed!{1}{2}", key, "\n", why);
+    return defaultValue;
 }
 
 int32_t FirebaseConfig::GetInt(const std::string& key, int32_t defaultValue) {

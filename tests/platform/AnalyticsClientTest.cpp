@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,6 +65,12 @@ TEST_F(AnalyticsClientTest, EventsAndPropertiesAreJsonLines) {
     EXPECT_EQ(lines[5]["property"], "GUEST_USER");
     EXPECT_EQ(lines[5]["value"], "true");
     for (auto& l : lines) EXPECT_TRUE(l["t"].get<std::string>().ends_with("Z"));
+    // The raw line: the members in name order, the stamp in UTC to the millisecond.
+    std::ifstream in(Analytics::FilePath());
+    std::string first;
+    std::getline(in, first);
+    EXPECT_TRUE(std::regex_match(first, std::regex(R"(\{"event":"ShareApp","t":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z"\})")))
+        << first;
 }
 
 TEST_F(AnalyticsClientTest, FileSettingSwitchesOffAndStaysInTheDataFolder) {
@@ -74,6 +81,8 @@ TEST_F(AnalyticsClientTest, FileSettingSwitchesOffAndStaysInTheDataFolder) {
         {"/tmp/elsewhere.jsonl", ""},
         {"../outside.jsonl", ""},
         {"a/../../outside.jsonl", ""},
+        {"a/..", ""},
+        {"..b/..c.jsonl", root + "/..b/..c.jsonl"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);

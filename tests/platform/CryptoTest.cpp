@@ -1,6 +1,10 @@
 #include "platform/Crypto.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <set>
+#include <thread>
 
 using namespace platform;
 using namespace platform::crypto;
@@ -49,10 +53,49 @@ TEST(Aes, RejectsBadSizesWrongKeyAndTruncation) {
     EXPECT_THROW(AesCbcDecrypt(other, iv, c), CryptoError);
 }
 
+TEST(Aes, EachCallStandsAloneWhateverCameBeforeItOnAnyThread) {
+    // Calls share a cipher set-up: a failed decryption, a change of direction, key or vector, or
+    // another thread must leave no trace in the next result.
+    Bytes key = FromHex("2b7e151628aed2a6abf7158809cf4f3c");
+    Bytes iv = FromHex("000102030405060708090a0b0c0d0e0f");
+    Bytes plain = FromHex("6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51");
+    const Bytes expected = AesCbcEncrypt(key, iv, plain);
+    ASSERT_EQ(Bytes(expected.begin(), expected.begin() + 32),
+              FromHex("7649abac8119b246cee98e9b12e9197d5086cb9b507219ee95db113a917678b2"));
+
+    EXPECT_THROW(AesCbcDecrypt(Bytes(16, 3), iv, expected), CryptoError);
+    EXPECT_THROW(AesCbcDecrypt(key, iv, Bytes(expected.begin(), expected.end() - 16)), CryptoError);
+    EXPECT_EQ(AesCbcDecrypt(key, iv, expected), plain);
+    EXPECT_EQ(AesCbcEncrypt(key, iv, plain), expected);
+    EXPECT_NE(AesCbcEncrypt(Bytes(16, 4), iv, plain), expected);
+    EXPECT_NE(AesCbcEncrypt(key, Bytes(16, 5), plain), expected);
+    EXPECT_EQ(AesCbcEncrypt(key, iv, plain), expected);
+
+    Bytes fromThread;
+    std::thread t([&] { fromThread = AesCbcDecrypt(key, iv, AesCbcEncrypt(key, iv, plain)); });
+    t.join();
+    EXPECT_EQ(fromThread, plain);
+}
+
 TEST(RandomBytes, GivesFreshVectors) {
     Bytes a = RandomBytes(16), b = RandomBytes(16);
     EXPECT_EQ(a.size(), 16u);
     EXPECT_NE(a, b);
+    // Short requests share blocks drawn ahead: across several blocks, of every size, on two
+    // threads, no vector comes twice.
+    std::set<Bytes> seen;
+    std::vector<Bytes> other;
+    std::thread t([&] {
+        for (int i = 0; i < 300; ++i) other.push_back(RandomBytes(16));
+    });
+    for (int i = 0; i < 300; ++i) EXPECT_TRUE(seen.insert(RandomBytes(16)).second) << i;
+    t.join();
+    for (const Bytes& v : other) EXPECT_TRUE(seen.insert(v).second);
+    for (size_t n : {1u, 15u, 63u, 64u, 65u, 1000u, 5000u}) {
+        Bytes x = RandomBytes(n), y = RandomBytes(n);
+        EXPECT_EQ(x.size(), n);
+        if (n >= 8) EXPECT_NE(x, y) << n;
+    }
 }
 
 TEST(Base64, EncodesAndDecodesTheStandardExamples) {
@@ -71,6 +114,17 @@ TEST(Base64, EncodesAndDecodesTheStandardExamples) {
     std::string text = Base64Encode(all);
     EXPECT_EQ(text.find_first_of("\r\n-_"), std::string::npos);
     EXPECT_EQ(Base64Decode(text), all);
+}
+
+TEST(Base64, MatchesTheLibraryEncoderAtEveryLength) {
+    for (size_t n = 0; n <= 100; ++n) {
+        const Bytes data = RandomBytes(n);
+        std::string expected(4 * ((n + 2) / 3) + 1, '\0');
+        expected.resize(static_cast<size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(expected.data()), data.data(),
+                                                            static_cast<int>(n))));
+        EXPECT_EQ(Base64Encode(data), expected) << n;
+        EXPECT_EQ(Base64Decode(expected), data) << n;
+    }
 }
 
 TEST(Base64, RejectsMalformedTexts) {

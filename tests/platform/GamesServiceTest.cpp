@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -357,6 +358,55 @@ TEST_F(GamesServiceTest, LeaderboardKeepsTheBestScoreAndRefusesBadBoardIds) {
     EXPECT_FALSE(fs::exists(root + "/escape.json"));
     EXPECT_TRUE(a->ReadLeaderboard("../escape").empty());
     EXPECT_TRUE(a->ReadLeaderboard("BEST_SCORE").empty());
+}
+
+// The service keeps what it last wrote to each file; whatever else changed a file in between (a
+// hand, another device) is read again.
+TEST_F(GamesServiceTest, RepeatedSavesAndScoresSeeEveryOtherWriterOfTheirFiles) {
+    auto a = Device();
+    auto coins = a->CreateInt("coins", PersistenceRule::Latest, 0, 0);
+    coins->value(1);
+    ASSERT_TRUE(Save(*a));
+    const std::string snapshot = cloud + "/snapshot.json";
+    auto edit = [](const std::string& path, auto change) {
+        nlohmann::json j = nlohmann::json::parse(platform::Files::ReadAll(path).value());
+        change(j);
+        std::ofstream(path, std::ios::trunc) << j.dump(1);
+    };
+    edit(snapshot, [](nlohmann::json& j) { j["values"]["byHand"] = {{"kind", "int"}, {"rule", 0}, {"time", 1}, {"value", 7}}; });
+    coins->value(2);
+    ASSERT_TRUE(Save(*a));
+    auto b = Device();
+    auto bCoins = b->CreateInt("coins", PersistenceRule::Latest, 0, 0);
+    auto byHand = b->CreateInt("byHand", PersistenceRule::Latest, 0, 0);
+    ASSERT_TRUE(Load(*b));
+    EXPECT_EQ(bCoins->value(), 2);
+    EXPECT_EQ(byHand->value(), 7) << "the entry written by hand was kept";
+    bCoins->value(3);
+    ASSERT_TRUE(Save(*b));
+    ASSERT_TRUE(Save(*a)) << "A's coins are older than B's";
+    ASSERT_TRUE(Load(*a));
+    EXPECT_EQ(coins->value(), 3);
+
+    const std::string board = cloud + "/leaderboards/BEST.json";
+    auto scores = [&] {
+        std::map<std::string, int64_t> out;
+        for (const auto& e : a->ReadLeaderboard("BEST")) out[e.playerId] = e.score;
+        return out;
+    };
+    const std::string me = a->playerId();
+    a->SubmitScore("BEST", 5, {});
+    edit(board, [](nlohmann::json& j) { j["scores"]["other"] = {{"name", "O"}, {"score", 100}}; });
+    a->SubmitScore("BEST", 3, {});   // not better: the file stays as it is
+    EXPECT_EQ(scores(), (std::map<std::string, int64_t>{{me, 5}, {"other", 100}}));
+    edit(board, [](nlohmann::json& j) { j["scores"].erase("other"); });
+    a->SubmitScore("BEST", 4, {});
+    a->SubmitScore("BEST", 9, {});
+    EXPECT_EQ(scores(), (std::map<std::string, int64_t>{{me, 9}}));
+    edit(board, [&](nlohmann::json& j) { j["scores"][me]["score"] = 20; });
+    a->SubmitScore("BEST", 10, {});
+    EXPECT_EQ(scores(), (std::map<std::string, int64_t>{{me, 20}}));
+    a->Flush();
 }
 
 TEST_F(GamesServiceTest, CloudFolderComesFromTheSetting) {

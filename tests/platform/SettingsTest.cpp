@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <utility>
 
 #include "tests/FuzzInput.h"
 
@@ -38,6 +40,30 @@ TEST_F(SettingsTest, OverrideFileWinsKeyByKey) {
     EXPECT_EQ(platform::Settings::GetString("A"), "one");
     EXPECT_EQ(platform::Settings::GetInt("B"), 3);
     EXPECT_EQ(platform::Settings::GetString("C"), R"({"x":[1]})");
+}
+
+// Readers that keep a setting (the cipher key) read it again when the generation moved: every
+// kind of change moves it, and reads do not.
+TEST_F(SettingsTest, EveryChangeMovesTheGenerationAndReadsDoNot) {
+    using platform::Settings;
+    const std::string file = File("s.json", R"({"K": "v"})");
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"set text", [] { Settings::Set("K", std::string("a")); }},
+        {"set number", [] { Settings::Set("K", int64_t{1}); }},
+        {"set float", [] { Settings::Set("K", 0.5); }},
+        {"set bool", [] { Settings::Set("K", true); }},
+        {"erase", [] { Settings::Erase("K"); }},
+        {"load", [&] { Settings::Load(file, ""); }},
+        {"reset", [] { Settings::Reset(); }},
+    };
+    for (const auto& [what, change] : changes) {
+        const uint64_t before = Settings::generation();
+        (void)Settings::GetString("K");
+        (void)Settings::Has("K");
+        EXPECT_EQ(Settings::generation(), before) << what;
+        change();
+        EXPECT_NE(Settings::generation(), before) << what;
+    }
 }
 
 // About 2 MB of brackets: refused before anything walks the value, the values already loaded

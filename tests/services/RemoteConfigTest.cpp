@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -80,6 +81,26 @@ TEST_F(RemoteConfigTest, FetchedValuesReplaceTheDefaultsOnceReady) {
     EXPECT_EQ(FirebaseConfig::GetString("NAME", ""), "x");
     EXPECT_EQ(FirebaseConfig::GetLong("NAME", 5), 5);   // not a number: the default
     EXPECT_EQ(FirebaseConfig::GetString("REC", ""), R"({"a":1})");
+}
+
+TEST_F(RemoteConfigTest, WholeNumbersReadAsTheClientParsesThemAndAnythingElseGivesTheDefault) {
+    struct Case { const char* text; int64_t want; };
+    const Case cases[] = {
+        {"12", 12}, {" 12\n", 12}, {"+7", 7}, {"-3", -3}, {"9223372036854775807", INT64_MAX},
+        {"", -1}, {"  ", -1}, {"1.5", -1}, {"12x", -1}, {"9223372036854775808", -1}, {"++1", -1},
+    };
+    std::map<std::string, std::string> defaults;
+    for (const Case& c : cases) defaults[std::string("K") + c.text] = c.text;
+    platform::RemoteConfig::SetDefaults(defaults);
+    FirebaseConfig::isInitialized.value(true);
+    for (const Case& c : cases) {
+        const std::string key = std::string("K") + c.text;
+        EXPECT_EQ(FirebaseConfig::GetLong(key, -1), c.want) << "'" << c.text << "'";
+        if (c.want == -1) EXPECT_THROW(platform::RemoteConfig::GetLong(key), std::invalid_argument);
+        else EXPECT_EQ(platform::RemoteConfig::GetLong(key), c.want);
+    }
+    EXPECT_EQ(FirebaseConfig::GetLong("MISSING", -1), -1);
+    EXPECT_THROW(platform::RemoteConfig::GetLong("MISSING"), std::invalid_argument);
 }
 
 TEST_F(RemoteConfigTest, FailuresLeaveTheDefaults) {
