@@ -200,20 +200,24 @@ TextLayout LayoutText(std::string_view text, const TextSettings& s) {
     std::shared_ptr<Font> font = s.font ? s.font : Font::Default();
     if (!font) return out;
     const int px = std::max(1, s.pixelSize);
+    // Faces are opened as the text needs them: every face of a size and outline is a face of its
+    // own, kept for the run, so the bold, fallback and outline ones a text never uses stay closed.
     Faces faces;
-    faces.f[0] = font->Face(false, px);
-    faces.f[1] = font->Face(true, px);
-    faces.f[2] = font->FallbackFace(false, px);
-    faces.f[3] = font->FallbackFace(true, px);
-    if (!faces.f[0]) faces.f[0] = faces.f[2];
-    if (!faces.f[1]) faces.f[1] = faces.f[0];
+    bool opened[4] = {};
+    auto open = [&](int i, int outline) -> TTF_Font* {
+        const bool bold = i == 1 || i == 3;
+        return i < 2 ? font->Face(bold, px, outline) : font->FallbackFace(bold, px, outline);
+    };
+    auto faceOf = [&](int i) -> TTF_Font* {
+        if (!opened[i]) {
+            opened[i] = true;
+            faces.f[i] = open(i, 0);
+            if (i == 1 && !faces.f[1]) faces.f[1] = faces.f[0];
+        }
+        return faces.f[i];
+    };
+    if (!faceOf(0)) faces.f[0] = faceOf(2);
     if (!faces.f[0]) return out;
-    if (out.outline > 0) {
-        faces.o[0] = font->Face(false, px, out.outline);
-        faces.o[1] = font->Face(true, px, out.outline);
-        faces.o[2] = font->FallbackFace(false, px, out.outline);
-        faces.o[3] = font->FallbackFace(true, px, out.outline);
-    }
     out.valid = true;
     TTF_Font* primary = faces.f[0];
     const float ascent = static_cast<float>(TTF_FontAscent(primary));
@@ -229,11 +233,17 @@ TextLayout LayoutText(std::string_view text, const TextSettings& s) {
         if (c.cp == '\n') { breaks.push_back(glyphs.size()); continue; }
         const bool bold = s.bold || c.bold;
         int face = bold ? 1 : 0;
-        if (!IsSpace(c.cp) && !TTF_GlyphIsProvided32(faces.f[face], c.cp)) {
+        if (!IsSpace(c.cp) && !TTF_GlyphIsProvided32(faceOf(face), c.cp)) {
             const int fb = bold ? 3 : 2;
-            if (faces.f[fb] && TTF_GlyphIsProvided32(faces.f[fb], c.cp)) face = fb;
+            if (faceOf(fb) && TTF_GlyphIsProvided32(faces.f[fb], c.cp)) face = fb;
         }
         glyphs.push_back({c.cp, face, c.color ? *c.color : base});
+    }
+    if (out.outline > 0) {
+        bool used[4] = {};
+        for (const Glyph& g : glyphs) used[g.face] = true;
+        for (int i = 0; i < 4; ++i)
+            if (used[i]) faces.o[i] = open(i, out.outline);
     }
     Shaper sh(faces, glyphs);
     std::vector<std::pair<size_t, size_t>> ranges;
