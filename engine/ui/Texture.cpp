@@ -41,7 +41,7 @@ constexpr size_t kScaledPixels = size_t{4} << 20;
 // All textures' copies together: beyond this many pixels the copies drawn longest ago go first,
 // whichever texture they belong to (copies of pictures no longer drawn would otherwise stay as
 // long as their picture).
-constexpr size_t kAllCopiesPixels = size_t{3} << 20;
+constexpr size_t kAllCopiesPixels = size_t{2} << 20;
 size_t g_copyPixels = 0;
 std::unordered_set<Texture*>& WithCopies() {
     static auto* s = new std::unordered_set<Texture*>();
