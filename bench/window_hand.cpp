@@ -13,11 +13,12 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "tests/app/WindowDriverFixture.h"
 
 #include "app/MainScene.h"
 #include "app/Options.h"
@@ -39,18 +40,7 @@ namespace {
 using Pelmora::PlayBoard;
 using Pelmora::PlayManager;
 
-engine::GameObject* Find(const std::string& path) {
-    const auto slash = path.find('/');
-    engine::GameObject* root = engine::GameObject::Find(path.substr(0, slash));
-    if (!root || slash == std::string::npos) return root;
-    engine::Transform* t = root->transform().Find(path.substr(slash + 1));
-    return t ? &t->gameObject() : nullptr;
-}
-
-bool Shown(const std::string& path) {
-    engine::GameObject* go = Find(path);
-    return go && go->activeInHierarchy();
-}
+using windowdriver::Shown;
 
 double CpuSeconds() {
     rusage u{};
@@ -84,21 +74,12 @@ protected:
             if (m_lastCpu > 0) m.perFrameMs.push_back((now - m_lastCpu) * 1e3);
             m_lastCpu = now;
         }
-        if (!m_pending.empty()) {   // a click is a press on one frame and a release on the next
-            SDL_PushEvent(&m_pending.front());
-            m_pending.pop_front();
-            return;
-        }
-        if (!PlayManager::isDataLoaded || m.result) return;
-        if (m_wait > 0) {
-            --m_wait;
-            return;
-        }
-        if (!m.played && Click("GameCanvas/PlayMenu/Play")) {
+        if (m_input.Busy() || !PlayManager::isDataLoaded || m.result) return;
+        if (!m.played && m_input.Click("GameCanvas/PlayMenu/Play")) {
             m.played = true;
             return;
         }
-        if (m.played && !m.autoPlay && PlayBoard::isPlaying() && !PlayBoard::isAutoPlay().Value() && Click("GameCanvas/AutoPlay")) {
+        if (m.played && !m.autoPlay && PlayBoard::isPlaying() && !PlayBoard::isAutoPlay().Value() && m_input.Click("GameCanvas/AutoPlay")) {
             m.autoPlay = true;
             m_cpu0 = m_lastCpu = CpuSeconds();
             m_t0 = std::chrono::steady_clock::now();
@@ -114,35 +95,11 @@ protected:
             engine::Engine::Quit();
             return;
         }
-        for (const char* p : {"PopupCanvas/PopupGoStop/Root/InfoFrame/Stop", "PopupCanvas/PopupChongtong/Root/Stop",
-                              "PopupCanvas/PopupSuperBet/Root/Pass", "PopupCanvas/PopupCardType/Root/Pee",
-                              "PopupCanvas/PopupCardChoice/Root/Slot0", "PopupCanvas/PopupShakeAsk/Root/Yes",
-                              "PopupCanvas/PopupOk/Root/Ok", "PopupCanvas/PopupOkMoney/Root/Ok", "PopupCanvas/PopupBankruptcy/Root/No"})
-            if (Click(p)) return;
+        m_input.AnswerPopup();
     }
 
 private:
-    bool Click(const std::string& path) {
-        engine::GameObject* go = Find(path);
-        if (!go || !go->activeInHierarchy() || !go->rectTransform()) return false;
-        const glm::vec2 c = engine::ui::WorldBounds(*go->rectTransform()).center();
-        SDL_Event e{};
-        e.type = SDL_MOUSEBUTTONDOWN;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = SDL_PRESSED;
-        e.button.windowID = SDL_GetWindowID(engine::Engine::window());
-        e.button.x = static_cast<int>(c.x);
-        e.button.y = static_cast<int>(static_cast<float>(engine::Engine::screenHeight()) - c.y);
-        SDL_PushEvent(&e);
-        e.type = SDL_MOUSEBUTTONUP;
-        e.button.state = SDL_RELEASED;
-        m_pending.push_back(e);
-        m_wait = 6;
-        return true;
-    }
-
-    std::deque<SDL_Event> m_pending;
-    int m_wait = 0;
+    windowdriver::EventPoster m_input;
     double m_cpu0 = 0, m_lastCpu = 0;
     std::chrono::steady_clock::time_point m_t0;
     int64_t m_f0 = 0;

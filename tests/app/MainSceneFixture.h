@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "tests/app/WindowDriverFixture.h"
+
 #include "app/MainScene.h"
 #include "app/Options.h"
 #include "engine/Engine.h"
@@ -26,19 +28,8 @@ inline void Frame(int n = 1) {
     for (int i = 0; i < n; ++i) engine::Engine::Tick(1.0 / 60.0);
 }
 
-// "Root/Child/Grandchild".
-inline engine::GameObject* Find(const std::string& path) {
-    const auto slash = path.find('/');
-    engine::GameObject* root = engine::GameObject::Find(path.substr(0, slash));
-    if (!root || slash == std::string::npos) return root;
-    engine::Transform* t = root->transform().Find(path.substr(slash + 1));
-    return t ? &t->gameObject() : nullptr;
-}
-
-inline bool Shown(const std::string& path) {
-    engine::GameObject* go = Find(path);
-    return go && go->activeInHierarchy();
-}
+using windowdriver::Find;
+using windowdriver::Shown;
 
 // Presses the button at `path` when it is shown; false otherwise.
 inline bool Press(const std::string& path) {

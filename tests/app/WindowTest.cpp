@@ -7,10 +7,11 @@
 #include <SDL.h>
 
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "tests/app/WindowDriverFixture.h"
 
 #include "app/MainScene.h"
 #include "app/Options.h"
@@ -35,18 +36,7 @@ namespace {
 using Pelmora::PlayBoard;
 using Pelmora::PlayManager;
 
-engine::GameObject* Find(const std::string& path) {
-    const auto slash = path.find('/');
-    engine::GameObject* root = engine::GameObject::Find(path.substr(0, slash));
-    if (!root || slash == std::string::npos) return root;
-    engine::Transform* t = root->transform().Find(path.substr(slash + 1));
-    return t ? &t->gameObject() : nullptr;
-}
-
-bool Shown(const std::string& path) {
-    engine::GameObject* go = Find(path);
-    return go && go->activeInHierarchy();
-}
+using windowdriver::Shown;
 
 struct Outcome {
     bool played = false, autoPlay = false, result = false, resized = false, quitAsked = false, quitByYes = false;
@@ -62,23 +52,14 @@ protected:
     void OnUpdate() override {
         Outcome& o = *out;
         ++o.frames;
-        if (!m_pending.empty()) {   // a click is a press on one frame and a release on the next
-            Post(m_pending.front());
-            m_pending.pop_front();
-            return;
-        }
-        if (!PlayManager::isDataLoaded) return;
-        if (m_wait > 0) {
-            --m_wait;
-            return;
-        }
+        if (m_input.Busy() || !PlayManager::isDataLoaded) return;
         if (!o.result) {
-            if (!o.played && Click("GameCanvas/PlayMenu/Play")) {
+            if (!o.played && m_input.Click("GameCanvas/PlayMenu/Play")) {
                 o.played = true;
                 return;
             }
             if (o.played && !o.autoPlay && PlayBoard::isPlaying() && !PlayBoard::isAutoPlay().Value() &&
-                Click("GameCanvas/AutoPlay")) {
+                m_input.Click("GameCanvas/AutoPlay")) {
                 o.autoPlay = true;
                 return;
             }
@@ -86,64 +67,26 @@ protected:
                 (o.played && PlayBoard::currentStatus.value() == PlayBoard::STATUS::DRAW)) {
                 o.result = true;
                 SDL_SetWindowSize(engine::Engine::window(), 1024, 768);
-                m_wait = 20;
+                m_input.Wait(20);
                 return;
             }
-            for (const char* p : {"PopupCanvas/PopupGoStop/Root/InfoFrame/Stop", "PopupCanvas/PopupChongtong/Root/Stop",
-                                  "PopupCanvas/PopupSuperBet/Root/Pass", "PopupCanvas/PopupCardType/Root/Pee",
-                                  "PopupCanvas/PopupCardChoice/Root/Slot0", "PopupCanvas/PopupShakeAsk/Root/Yes",
-                                  "PopupCanvas/PopupOk/Root/Ok", "PopupCanvas/PopupOkMoney/Root/Ok",
-                                  "PopupCanvas/PopupBankruptcy/Root/No"})
-                if (Click(p)) return;
+            m_input.AnswerPopup();
             return;
         }
         if (!o.resized) {
             o.resized = engine::Engine::screenWidth() == 1024 && engine::Engine::screenHeight() == 768;
-            if (o.resized) Key(SDLK_ESCAPE);
+            if (o.resized) m_input.Key(SDLK_ESCAPE);
             return;
         }
         if (!o.quitAsked) {
             o.quitAsked = Shown("PopupCanvas/PopupYesNo/Root");
             return;
         }
-        if (!o.quitByYes && Click("PopupCanvas/PopupYesNo/Root/Yes")) o.quitByYes = true;
+        if (!o.quitByYes && m_input.Click("PopupCanvas/PopupYesNo/Root/Yes")) o.quitByYes = true;
     }
 
 private:
-    bool Click(const std::string& path) {
-        engine::GameObject* go = Find(path);
-        if (!go || !go->activeInHierarchy() || !go->rectTransform()) return false;
-        const glm::vec2 c = engine::ui::WorldBounds(*go->rectTransform()).center();
-        SDL_Event e{};
-        e.type = SDL_MOUSEBUTTONDOWN;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = SDL_PRESSED;
-        e.button.windowID = SDL_GetWindowID(engine::Engine::window());
-        e.button.x = static_cast<int>(c.x);
-        e.button.y = static_cast<int>(static_cast<float>(engine::Engine::screenHeight()) - c.y);
-        Post(e);
-        e.type = SDL_MOUSEBUTTONUP;
-        e.button.state = SDL_RELEASED;
-        m_pending.push_back(e);
-        m_wait = 6;
-        return true;
-    }
-    void Key(SDL_Keycode key) {
-        SDL_Event e{};
-        e.type = SDL_KEYDOWN;
-        e.key.state = SDL_PRESSED;
-        e.key.keysym.sym = key;
-        e.key.windowID = SDL_GetWindowID(engine::Engine::window());
-        Post(e);
-        e.type = SDL_KEYUP;
-        e.key.state = SDL_RELEASED;
-        m_pending.push_back(e);
-        m_wait = 6;
-    }
-    static void Post(SDL_Event e) { SDL_PushEvent(&e); }
-
-    std::deque<SDL_Event> m_pending;
-    int m_wait = 0;
+    windowdriver::EventPoster m_input;
 };
 
 Outcome* g_outcome = nullptr;

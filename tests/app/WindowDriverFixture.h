@@ -1,0 +1,97 @@
+#pragma once
+// Reaching the real scene as a player does in a window: objects by path, and clicks and keys
+// posted through SDL's event queue (a press on one frame, its release on the next, then a few
+// frames for the screen to answer). Free of the test framework, so a benchmark can drive the
+// game the same way.
+#include <SDL.h>
+
+#include <deque>
+#include <string>
+
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/ui/RectUtil.h"
+
+namespace windowdriver {
+
+// "Root/Child/Grandchild".
+inline engine::GameObject* Find(const std::string& path) {
+    const auto slash = path.find('/');
+    engine::GameObject* root = engine::GameObject::Find(path.substr(0, slash));
+    if (!root || slash == std::string::npos) return root;
+    engine::Transform* t = root->transform().Find(path.substr(slash + 1));
+    return t ? &t->gameObject() : nullptr;
+}
+
+inline bool Shown(const std::string& path) {
+    engine::GameObject* go = Find(path);
+    return go && go->activeInHierarchy();
+}
+
+// The answer a player on auto play gives to each popup that can stop a hand.
+inline constexpr const char* kPopupAnswers[] = {
+    "PopupCanvas/PopupGoStop/Root/InfoFrame/Stop", "PopupCanvas/PopupChongtong/Root/Stop", "PopupCanvas/PopupSuperBet/Root/Pass",
+    "PopupCanvas/PopupCardType/Root/Pee",          "PopupCanvas/PopupCardChoice/Root/Slot0", "PopupCanvas/PopupShakeAsk/Root/Yes",
+    "PopupCanvas/PopupOk/Root/Ok",                 "PopupCanvas/PopupOkMoney/Root/Ok",       "PopupCanvas/PopupBankruptcy/Root/No"};
+
+class EventPoster {
+public:
+    // Call first in each frame: true when this frame went to a pending release or to waiting.
+    bool Busy() {
+        if (!m_pending.empty()) {
+            SDL_PushEvent(&m_pending.front());
+            m_pending.pop_front();
+            return true;
+        }
+        if (m_wait > 0) {
+            --m_wait;
+            return true;
+        }
+        return false;
+    }
+    void Wait(int frames) { m_wait = frames; }
+
+    // A left click at the centre of the object at `path`; false when it is not shown.
+    bool Click(const std::string& path) {
+        engine::GameObject* go = Find(path);
+        if (!go || !go->activeInHierarchy() || !go->rectTransform()) return false;
+        const glm::vec2 c = engine::ui::WorldBounds(*go->rectTransform()).center();
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = SDL_PRESSED;
+        e.button.windowID = SDL_GetWindowID(engine::Engine::window());
+        e.button.x = static_cast<int>(c.x);
+        e.button.y = static_cast<int>(static_cast<float>(engine::Engine::screenHeight()) - c.y);
+        SDL_PushEvent(&e);
+        e.type = SDL_MOUSEBUTTONUP;
+        e.button.state = SDL_RELEASED;
+        m_pending.push_back(e);
+        m_wait = 6;
+        return true;
+    }
+    void Key(SDL_Keycode key) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.sym = key;
+        e.key.windowID = SDL_GetWindowID(engine::Engine::window());
+        SDL_PushEvent(&e);
+        e.type = SDL_KEYUP;
+        e.key.state = SDL_RELEASED;
+        m_pending.push_back(e);
+        m_wait = 6;
+    }
+    // Clicks the answer of the first popup shown; false when none is.
+    bool AnswerPopup() {
+        for (const char* p : kPopupAnswers)
+            if (Click(p)) return true;
+        return false;
+    }
+
+private:
+    std::deque<SDL_Event> m_pending;
+    int m_wait = 0;
+};
+
+} // namespace windowdriver
