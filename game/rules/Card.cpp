@@ -39,12 +39,9 @@ std::string CardObjectName(int id) {
         std::snprintf(buf, sizeof buf, "Card_%04d", id);
         return buf;
     }
-    char digits[12];
-    int n = 0;
-    for (unsigned v = static_cast<unsigned>(id); v != 0 || n < 4; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
-    std::string name = "Card_";
-    while (n > 0) name.push_back(digits[--n]);
-    return name;
+    std::string digits = std::to_string(id);
+    if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
+    return "Card_" + digits;
 }
 } // namespace
 
