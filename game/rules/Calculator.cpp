@@ -74,6 +74,12 @@ CombiInfoPtr Calculator::GetCombiInfo(const std::string& szName) const {
     return nullptr;
 }
 
+const CombiInfo* Calculator::FindCombiInfo(const std::string& szName) const {
+    for (const auto& e : m_lstCombiInfos)
+        if (e && e->name() == szName) return e.get();
+    return nullptr;
+}
+
 std::optional<CombiList> Calculator::CheckCombinations(const CombinationList* combinations, const CardList* cards, Card* newCard,
                                                        UserDeck* enemyDeck) {
     (void)newCard;
@@ -85,9 +91,40 @@ std::optional<CombiList> Calculator::CheckCombinations(const CombinationList* co
         CombiInfoPtr info = c->GetCombiInfo(cards, enemyDeck);
         if (!info) continue;
         out.push_back(info);
-        if (!GetCombiInfo(info->name())) onAddNewCombi.Call(this, info);
+        if (!FindCombiInfo(info->name())) onAddNewCombi.Call(this, info);
     }
     return out;
+}
+
+bool Calculator::SameInfos(const CombiList& stored, const CombiList& newList) {
+    if (stored.size() != newList.size()) return false;
+    return std::all_of(stored.begin(), stored.end(), [&](const CombiInfoPtr& s) {
+        return std::any_of(newList.begin(), newList.end(), [&](const CombiInfoPtr& n) { return s && s->Equals(n.get()); });
+    });
+}
+
+bool Calculator::Recheck(const CombinationList* combinations, const CardList* cards, UserDeck* enemyDeck,
+                         std::optional<CombiList>& stored) {
+    if (!combinations || !cards) return RefreshCombiInfos(stored, std::nullopt);
+    // Taken out for the check: a listener that re-enters a check of this calculator builds its own.
+    CombiList fresh = std::move(m_lstSpare);
+    fresh.clear();
+    fresh.reserve(combinations->size());
+    for (const auto& c : *combinations) {
+        if (!c) continue;
+        CombiInfoPtr info = c->GetCombiInfo(cards, enemyDeck);
+        if (!info) continue;
+        const bool known = FindCombiInfo(info->name()) != nullptr;
+        fresh.push_back(info);
+        if (!known) onAddNewCombi.Call(this, std::move(info));
+    }
+    bool changed = true;
+    if (!stored) stored.emplace();
+    else changed = !SameInfos(*stored, fresh);
+    if (changed) stored->swap(fresh);
+    fresh.clear();
+    m_lstSpare = std::move(fresh);
+    return changed;
 }
 
 bool Calculator::RefreshCombiInfos(std::optional<CombiList>& stored, std::optional<CombiList>&& newList) {
@@ -131,9 +168,8 @@ void Calculator::OnAddCard(CardGroup* newGroup, Card* newCard) {
     CardGroup* g = m_group.get();
     if (!g || g != newGroup) return;
     const CardList* list = &g->cards();
-    const bool self = RefreshCombiInfos(m_lstCombiBySelf, CheckCombinations(&m_lstCombinations, list, newCard, nullptr));
-    const bool enemy =
-        RefreshCombiInfos(m_lstCombiByEnemy, CheckCombinations(&m_lstEnemyRelatedCombinations, list, newCard, m_enemyDeck.get()));
+    const bool self = Recheck(&m_lstCombinations, list, nullptr, m_lstCombiBySelf);
+    const bool enemy = Recheck(&m_lstEnemyRelatedCombinations, list, m_enemyDeck.get(), m_lstCombiByEnemy);
     if (self || enemy) UpdateCombiInfos(newCard);
 }
 
@@ -149,9 +185,7 @@ void Calculator::OnChangedCombiInfos(Calculator* newCalculator, const CombiList*
     if (!g || !newCalculator) return;
     CardGroup* watched = m_enemyGroup.get();
     if (!watched || watched != newCalculator->group()) return;
-    if (RefreshCombiInfos(m_lstCombiByEnemy,
-                          CheckCombinations(&m_lstEnemyRelatedCombinations, &g->cards(), nullptr, m_enemyDeck.get())))
-        UpdateCombiInfos(nullptr);
+    if (Recheck(&m_lstEnemyRelatedCombinations, &g->cards(), m_enemyDeck.get(), m_lstCombiByEnemy)) UpdateCombiInfos(nullptr);
 }
 
 // ---------------------------------------------------------------- CalculatorDeck

@@ -71,6 +71,15 @@ private:
     std::optional<CombiList> m_lstCombiBySelf;
     std::optional<CombiList> m_lstCombiByEnemy;
     bool m_bSubscribed = false;
+    // A spare list the re-checks build into (kept between checks so they do not allocate).
+    CombiList m_lstSpare;
+
+    // The held combination of that name, without taking a reference to it.
+    const CombiInfo* FindCombiInfo(const std::string& szName) const;
+    // CheckCombinations and RefreshCombiInfos in one: the new list is built in the spare list and
+    // swapped in only when it differs from the stored one.
+    bool Recheck(const CombinationList* combinations, const CardList* cards, UserDeck* enemyDeck, std::optional<CombiList>& stored);
+    static bool SameInfos(const CombiList& stored, const CombiList& newList);
 };
 
 class CalculatorDeck : public engine::Component {

@@ -69,11 +69,18 @@ void Card::OnStart() {
     ShowGuide(false);
     ApplyOpen();
     if (auto* g = m_uiGuide.get()) g->SetState(m_eGuideState);
-    m_bSeeThrough.SetUpdater(Tamri::EventEx::Bind<&Card::ApplySeeThrough>(this), true);
+    m_bSeeThroughShown = true;
+    ApplySeeThrough();
 }
 
 void Card::OnDestroyed() {
-    m_bSeeThrough.DelUpdater();
+    m_bSeeThroughShown = false;
+}
+
+void Card::SeeThrough(bool on) {
+    if (on == m_bSeeThrough) return;
+    m_bSeeThrough = on;
+    if (m_bSeeThroughShown) ApplySeeThrough();
 }
 
 // ---------------------------------------------------------------- face and back
@@ -108,7 +115,7 @@ void Card::FinishOpen() {
 void Card::ApplySeeThrough() {
     CardVisual* v = m_animator.get();
     if (!v || !v->hasBack()) return;
-    v->SetBackColor(1.f, 1.f, 1.f, m_bSeeThrough.value() ? 0.5f : 1.f);
+    v->SetBackColor(1.f, 1.f, 1.f, m_bSeeThrough ? 0.5f : 1.f);
 }
 
 // ---------------------------------------------------------------- type and hints
@@ -195,10 +202,15 @@ void CardBomb::OnClickCard() {
 
 bool Card::EndsMotionAtOnce() const { return instantMotion || !isActiveAndEnabled() || isDestroying(); }
 
-void Card::StartMotion(Tamri::ManagedCoroutine& runner, engine::Routine tween, std::function<void()> onFinished) {
+void Card::StartMotion(std::optional<Tamri::ManagedCoroutine>& runner, engine::Routine tween, std::function<void()> onFinished) {
     Tamri::EventEx::On<> done;
     if (onFinished) done = Tamri::EventEx::On<>(std::move(onFinished));
-    runner.StartCoroutine(this, std::move(tween), std::move(done));
+    if (!runner) runner.emplace();
+    runner->StartCoroutine(this, std::move(tween), std::move(done));
+}
+
+void Card::StopMotion(std::optional<Tamri::ManagedCoroutine>& runner) {
+    if (runner) runner->StopCoroutine(this);
 }
 
 void Card::MoveFor(engine::Transform* destination, float duration, std::function<void()> onFinished) {
@@ -206,7 +218,7 @@ void Card::MoveFor(engine::Transform* destination, float duration, std::function
 }
 
 void Card::MoveFor(engine::Transform* destination, glm::vec3 offset, float duration, std::function<void()> onFinished) {
-    m_coMove.StopCoroutine(this);   // the running move ends, with its callback
+    StopMotion(m_coMove);   // the running move ends, with its callback
     if (EndsMotionAtOnce()) {
         // The end state at once, as a tween of no duration sets it; a destination that is gone
         // leaves the card where it is.
@@ -224,7 +236,7 @@ void Card::MoveFor(engine::Transform* destination, glm::vec3 offset, float durat
 }
 
 void Card::ScaleFor(float factor, float duration) {
-    m_coScale.StopCoroutine(this);
+    StopMotion(m_coScale);
     if (EndsMotionAtOnce()) {
         if (engine::IsAlive(&gameObject())) transform().localScale = glm::vec3(factor);
         return;
@@ -238,7 +250,7 @@ void Card::ScaleFor(SizeType size, float duration) {
 }
 
 void Card::RotateFor(glm::vec3 euler, float duration) {
-    m_coRotate.StopCoroutine(this);
+    StopMotion(m_coRotate);
     if (EndsMotionAtOnce()) {
         if (engine::IsAlive(&gameObject())) transform().SetLocalEulerAngles(euler);
         return;

@@ -6,6 +6,7 @@
 // for every lookup.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 #include <glm/vec3.hpp>
@@ -78,15 +79,15 @@ public:
     static bool IsTypeSelectable(const ICard* card) {
         return card != nullptr && card->number() == 9 && card->type() == TYPE::MUNG;
     }
-    bool isMoving() const { return m_coMove.isRunning(); }
+    bool isMoving() const { return m_coMove && m_coMove->isRunning(); }
     bool isAnimating() const;
-    bool isSeeThrough() const { return m_bSeeThrough.value(); }
+    bool isSeeThrough() const { return m_bSeeThrough; }
     CardGuide* guide() const;
     // Wakes the board's wait for the type choice (isTypeSelecting) when the type is set.
     BoardWake& wakeOnType() { return m_wakeType; }
 
     // ---- state changes ----
-    void SeeThrough(bool on) { m_bSeeThrough.value(on); }
+    void SeeThrough(bool on);
     bool CheckGroup();
     void SetType(TYPE newType);
     void SetGuideState(GUIDE_STATE state);
@@ -145,7 +146,9 @@ private:
     // frames): its end state is set and its callback runs at once, without a routine.
     bool EndsMotionAtOnce() const;
     // Runs the tween under the runner (whose last motion has ended) with the finish callback.
-    void StartMotion(Tamri::ManagedCoroutine& runner, engine::Routine tween, std::function<void()> onFinished);
+    void StartMotion(std::optional<Tamri::ManagedCoroutine>& runner, engine::Routine tween, std::function<void()> onFinished);
+    // Stops the runner's motion (with its callback); a runner never started has none.
+    void StopMotion(std::optional<Tamri::ManagedCoroutine>& runner);
     engine::Routine CoSortOrder();
     static engine::Routine CoWaitMove(CardRef self);
     void ApplyOpen();
@@ -158,11 +161,15 @@ private:
     std::string m_szFace;
     engine::Ref<CardGuide> m_uiGuide;
     engine::RectTransform* m_rectTransform = nullptr;
-    EventValue<bool> m_bSeeThrough;
+    // The back shows see-through; the back is repainted on a change from the start step until
+    // the card is destroyed.
+    bool m_bSeeThrough = false;
+    bool m_bSeeThroughShown = false;
     bool m_bTypeSelecting = false;
     GUIDE_STATE m_eGuideState = GUIDE_STATE::NONE;
-    // The move, the scale and the turn each run under their own runner.
-    Tamri::ManagedCoroutine m_coMove, m_coScale, m_coRotate;
+    // The move, the scale and the turn each run under their own runner, made on the first motion
+    // that runs over frames (cards whose motions all end at once never need one).
+    std::optional<Tamri::ManagedCoroutine> m_coMove, m_coScale, m_coRotate;
     BoardWake m_wakeMove, m_wakeType;
     engine::Ref<CardVisual> m_animator;
     EventType<Card*> m_onClickCard;

@@ -66,7 +66,7 @@ bool CombiCount::BindTest(const std::string& testName) {
 
 void CombiCount::CheckScore(const CardList* cards) {
     m_iScore = 0;
-    m_lstCards = cards ? std::optional<CardList>(*cards) : std::nullopt;
+    m_lstCards = cards ? std::make_shared<const CardList>(*cards) : nullptr;
     const int k = m_iCardCount;
     if (!cards) {
         m_iRemainCount = std::max(0, k);
@@ -79,7 +79,7 @@ void CombiCount::CheckScore(const CardList* cards) {
 
 void CombiCount::CheckPeeScore(const CardList* cards) {
     const int v = GetPeeScore(cards);
-    m_lstCards = cards ? std::optional<CardList>(*cards) : std::nullopt;
+    m_lstCards = cards ? std::make_shared<const CardList>(*cards) : nullptr;
     const int k = m_iCardCount;
     m_iScore = std::max(0, v - k + 1);
     m_iRemainCount = std::max(0, k - v);
@@ -149,17 +149,18 @@ void CombiCards::CheckCards(const CardList* cards, UserDeck* enemyDeck) {
     if (m_lstCheckIDs.empty()) return;
     const int setSize = static_cast<int>(m_lstCheckIDs.size());
     if (!cards || static_cast<int>(cards->size()) < setSize - 2) return;
-    std::vector<const Card*> missing;
+    int missing = 0;
+    const Card* firstMissing = nullptr;
     for (const auto& t : m_lstCheckIDs) {
         const Card* id = t.get();
-        if (id && !CardExtension::IsCardContains(cards, id)) missing.push_back(id);
+        if (id && !CardExtension::IsCardContains(cards, id) && missing++ == 0) firstMissing = id;
     }
-    if (missing.empty()) {
+    if (missing == 0) {
         m_bMade = true;
         return;
     }
     // One card short and still to be had: only known when the opposing deck is given.
-    if (missing.size() == 1 && enemyDeck && !enemyDeck->IsCardContains(missing.front())) m_bWarning = true;
+    if (missing == 1 && enemyDeck && !enemyDeck->IsCardContains(firstMissing)) m_bWarning = true;
 }
 
 // ---------------------------------------------------------------- CombiGroup

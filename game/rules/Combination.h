@@ -37,13 +37,22 @@ public:
 
 class CombiInfo : public ICombination {
 public:
+    using SharedCards = std::shared_ptr<const CardList>;
+
     CombiInfo(std::string name, int score, std::optional<CardList> cards = std::nullopt)
+        : m_szName(std::move(name)), m_iScore(score), m_lstCards(Share(std::move(cards))) {}
+    // The cards shared with whoever made them (a list that is never changed afterwards).
+    CombiInfo(std::string name, int score, SharedCards cards)
         : m_szName(std::move(name)), m_iScore(score), m_lstCards(std::move(cards)) {}
 
     const std::string& name() const override { return m_szName; }
     int score() const override { return m_iScore; }
     // The cards of the combination; none when it carries none.
-    const CardList* cards() const { return m_lstCards ? &*m_lstCards : nullptr; }
+    const CardList* cards() const { return m_lstCards.get(); }
+
+    static SharedCards Share(std::optional<CardList> cards) {
+        return cards ? std::make_shared<const CardList>(std::move(*cards)) : nullptr;
+    }
 
     // Both exist with the same name and score (the derived forms compare more, see there).
     virtual bool Equals(const CombiInfo* other) const {
@@ -54,13 +63,15 @@ public:
 protected:
     std::string m_szName;
     int m_iScore;
-    std::optional<CardList> m_lstCards;
+    SharedCards m_lstCards;
 };
 
 // A counted combination with its card count and the count still missing to score.
 class CombiCountInfo : public CombiInfo {
 public:
     CombiCountInfo(std::string name, int score, std::optional<CardList> cards, int remainCount)
+        : CombiCountInfo(std::move(name), score, Share(std::move(cards)), remainCount) {}
+    CombiCountInfo(std::string name, int score, SharedCards cards, int remainCount)
         : CombiInfo(std::move(name), score, std::move(cards)), m_iRemainCount(remainCount) {
         m_iCardCount = m_lstCards ? static_cast<int>(m_lstCards->size()) : 0;
     }
@@ -137,7 +148,8 @@ public:
     int m_iCardCount;
     EventCardList m_onCardList;
     int m_iScore = 0;
-    std::optional<CardList> m_lstCards;
+    // The cards of the last check (none for a missing list), shared with the answers made of it.
+    CombiInfo::SharedCards m_lstCards;
     int m_iRemainCount = 0;
 };
 

@@ -100,7 +100,14 @@ void UserHand::CheckCards(const CardSpaceList* openSpaces, UserDeck* enemyDeck, 
     if (onClick)
         for (auto& c : m_lstCards) OnShowCard(c.get(), onClick);
 
-    const CardNumberMap months = CardExtension::ArrangeCardNumber(&m_lstCards);
+    // The hand's months in order of first appearance and their card counts (bonus cards are
+    // given no hint).
+    std::array<int, 13> handCount{};
+    std::array<int, 12> monthOrder{};
+    int monthCount = 0;
+    for (const auto& c : m_lstCards)
+        if (const Card* x = c.get(); x && !Card::IsBonusCard(x->number()))
+            if (handCount[static_cast<size_t>(x->number())]++ == 0) monthOrder[static_cast<size_t>(monthCount++)] = x->number();
 
     const int g = cardDeck ? cardDeck->remainCardCount() : 0;
     int o = 0;
@@ -128,9 +135,9 @@ void UserHand::CheckCards(const CardSpaceList* openSpaces, UserDeck* enemyDeck, 
                     if (const Card* x = c.get(); x && !Card::IsBonusCard(x->number())) capturedMonth[static_cast<size_t>(x->number())] = true;
     }
 
-    for (const auto& [month, group] : months) {
-        if (Card::IsBonusCard(month)) continue;
-        const int h = static_cast<int>(group.size());
+    for (int i = 0; i < monthCount; ++i) {
+        const int month = monthOrder[static_cast<size_t>(i)];
+        const int h = handCount[static_cast<size_t>(month)];
         int t = 0;
         if (const CardOpenSpace* space = pileOfMonth[static_cast<size_t>(month)]) t = space->cardNoCount();
         const bool captured = capturedMonth[static_cast<size_t>(month)];
@@ -178,7 +185,11 @@ void UserHand::CheckCards(const CardSpaceList* openSpaces, UserDeck* enemyDeck, 
         const float kiss = m < 1 ? 0.f : static_cast<float>(kissN) / fm * ratio;
         const float dbl = g < 1 ? 0.f : static_cast<float>(doubleN) / fm * ratio;
         const float ppeok = g < 1 ? 0.f : static_cast<float>(ppeokN) / fm * ratio;
-        CardExtension::SetGuideState(&group, state, kiss, dbl, ppeok);
+        for (const auto& c : m_lstCards)
+            if (Card* x = c.get(); x && x->number() == month) {
+                x->SetGuideState(state);
+                x->SetCombiProp(kiss, dbl, ppeok);
+            }
     }
 }
 
