@@ -442,6 +442,15 @@ engine::Routine PlayBoard::CoMergeCard(uint64_t gen, engine::Ref<UserDeck> userD
         };
     };
     for (size_t i = m_lstCardSpaces.size(); i-- > 0;) {
+        // Most piles stay as they are: no bonus card on top and no earlier pile of their month.
+        if (const CardOpenSpace* p = m_lstCardSpaces[i].get()) {
+            const Card* top = p->card();
+            if (!top) continue;
+            if (!top->isBonusPee()) {
+                const CardOpenSpace* same = GetSpace(top->number(), false);
+                if (!same || same == p) continue;
+            }
+        }
         engine::Ref<CardOpenSpace> pile = m_lstCardSpaces[i];
         if (!pile) continue;
         CardRef first(pile->card());
@@ -1172,7 +1181,7 @@ Card* FirstIn(const CardList& cards, Pred pred) {
 }
 
 bool CombiMissingOrZero(const UserDeck* deck, const char* name) {
-    CombiInfoPtr info = deck->GetCombiInfo(name);
+    const CombiInfo* info = deck->FindCombiInfo(name);
     return !info || info->score() < 1;
 }
 

@@ -208,6 +208,12 @@ CombiInfoPtr CalculatorDeck::GetCombiInfo(const std::string& szName) const {
     return nullptr;
 }
 
+const CombiInfo* CalculatorDeck::FindCombiInfo(const std::string& szName) const {
+    for (const auto& e : m_lstCombiInfos)
+        if (e && e->name() == szName) return e.get();
+    return nullptr;
+}
+
 bool CalculatorDeck::OnStartRound(IPlayBoard* board) {
     ClearCombies();
     if (!m_combiRound) return false;

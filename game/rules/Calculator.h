@@ -44,6 +44,8 @@ public:
     virtual int64_t bakMultiplier() const;
     virtual void ClearCombies();
     virtual CombiInfoPtr GetCombiInfo(const std::string& szName) const;
+    // The held combination of that name, without taking a reference to it.
+    const CombiInfo* FindCombiInfo(const std::string& szName) const;
 
     CardGroup* group() const;
     CardGroup* enemyGroup() const;
@@ -74,8 +76,6 @@ private:
     // A spare list the re-checks build into (kept between checks so they do not allocate).
     CombiList m_lstSpare;
 
-    // The held combination of that name, without taking a reference to it.
-    const CombiInfo* FindCombiInfo(const std::string& szName) const;
     // CheckCombinations and RefreshCombiInfos in one: the new list is built in the spare list and
     // swapped in only when it differs from the stored one.
     bool Recheck(const CombinationList* combinations, const CardList* cards, UserDeck* enemyDeck, std::optional<CombiList>& stored);
@@ -91,6 +91,7 @@ public:
     virtual int64_t bakMultiplier() const;
     virtual void ClearCombies();
     virtual CombiInfoPtr GetCombiInfo(const std::string& szName) const;
+    const CombiInfo* FindCombiInfo(const std::string& szName) const;
     // Clears, then lets the round combination check the board; true when it found one.
     bool OnStartRound(IPlayBoard* board);
     // Adds the round combination's points and the combination itself; false without one.

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "engine/GameObject.h"
 #include "engine/Random.h"
-#include "framework/EnumerableExtensions.h"
 #include "game/rules/CardGroup.h"
 #include "game/rules/IPlayBoard.h"
 
@@ -42,7 +42,19 @@ CardDeck::Order CardDeck::Templates() const {
 }
 
 CardDeck::Order CardDeck::ShuffledCopy(const Order& items) {
-    return Tamri::EnumerableExtensions::Shuffle(items).ToList();
+    // The framework's lazy shuffle drawn out at once, without its shared state: a generator seeded
+    // with one draw of the engine's source, then the inside-out pick of each next element.
+    std::mt19937 rng(engine::Random::NextSeed());
+    Order rest = items;
+    Order out;
+    out.reserve(rest.size());
+    for (size_t i = 0; i < rest.size(); ++i) {
+        std::uniform_int_distribution<size_t> pick(i, rest.size() - 1);
+        const size_t j = pick(rng);
+        out.push_back(rest[j]);
+        rest[j] = rest[i];
+    }
+    return out;
 }
 
 void CardDeck::InsertCard(Order& list, Order& bonus, std::vector<int> positions, int k) {

@@ -214,7 +214,7 @@ bool CombiBak::CheckCombination(const CombinationList* combinations, const UserD
     if (!combinations || !deck) return false;
     for (const auto& c : *combinations) {
         if (!c) continue;
-        CombiInfoPtr info = deck->GetCombiInfo(c->name());
+        const CombiInfo* info = deck->FindCombiInfo(c->name());
         if (info && info->score() > 0) return true;
     }
     return false;

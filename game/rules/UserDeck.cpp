@@ -121,6 +121,14 @@ CombiInfoPtr UserDeck::GetCombiInfo(const std::string& szName) const {
     return nullptr;
 }
 
+const CombiInfo* UserDeck::FindCombiInfo(const std::string& szName) const {
+    for (const auto& c : calculators())
+        if (const Calculator* calc = c.get())
+            if (const CombiInfo* info = calc->FindCombiInfo(szName)) return info;
+    if (const CalculatorDeck* round = roundCalculator()) return round->FindCombiInfo(szName);
+    return nullptr;
+}
+
 CombiList UserDeck::GetCombiInfos() const {
     CombiList out;
     for (const auto& c : calculators())

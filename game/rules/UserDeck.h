@@ -67,6 +67,8 @@ public:
     bool IsShakedNumber(int number) const;
     const std::vector<int>& shakedNumbers() const { return m_lstShakedNumber; }
     CombiInfoPtr GetCombiInfo(const std::string& szName) const;
+    // GetCombiInfo without taking a reference to the combination.
+    const CombiInfo* FindCombiInfo(const std::string& szName) const;
     CombiList GetCombiInfos() const;
     const CombiList* GetDeckCombiInfos() const;
     CardGroup* GetGroupOfCombi(const ICombination* combination) const;

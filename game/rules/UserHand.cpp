@@ -80,14 +80,22 @@ void UserHand::ThrowCard(Card* card, engine::Transform* newTransform) {
 }
 
 void UserHand::SortCards() {
-    CardList sorted = m_lstCards;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const CardRef& a, const CardRef& b) {
+    std::array<Card*, 32> buffer{};
+    std::vector<Card*> more;
+    Card** sorted = buffer.data();
+    if (m_lstCards.size() > buffer.size()) {
+        more.resize(m_lstCards.size());
+        sorted = more.data();
+    }
+    const size_t n = m_lstCards.size();
+    for (size_t i = 0; i < n; ++i) sorted[i] = m_lstCards[i].get();
+    std::stable_sort(sorted, sorted + n, [](const Card* a, const Card* b) {
         const int ia = a ? a->ID() : 0;
         const int ib = b ? b->ID() : 0;
         return ia < ib;
     });
-    for (auto& c : sorted) {
-        if (Card* x = c.get()) {
+    for (size_t i = 0; i < n; ++i) {
+        if (Card* x = sorted[i]) {
             x->transform().SetAsLastSibling();
             x->UpdateGuideSortOrder();
         }
