@@ -13,13 +13,15 @@ namespace Pelmora {
 // ---------------------------------------------------------------- CombiInfo family
 
 bool CombiCountInfo::Equals(const CombiInfo* other) const {
-    const auto* o = dynamic_cast<const CombiCountInfo*>(other);
-    return o != nullptr && m_szName == o->m_szName && m_iScore == o->m_iScore && m_iCardCount == o->m_iCardCount;
+    if (!other || FormOf(*other) != Form::COUNT) return false;
+    const auto* o = static_cast<const CombiCountInfo*>(other);
+    return m_szName == o->m_szName && m_iScore == o->m_iScore && m_iCardCount == o->m_iCardCount;
 }
 
 bool CombiBakInfo::Equals(const CombiInfo* other) const {
-    const auto* o = dynamic_cast<const CombiBakInfo*>(other);
-    return o != nullptr && m_szName == o->m_szName && m_iScore == o->m_iScore && m_iRemainCount == o->m_iRemainCount;
+    if (!other || FormOf(*other) != Form::BAK) return false;
+    const auto* o = static_cast<const CombiBakInfo*>(other);
+    return m_szName == o->m_szName && m_iScore == o->m_iScore && m_iRemainCount == o->m_iRemainCount;
 }
 
 bool CombiInfoExtension::IsContainEqualInfo(const CombiList* infos, const CombiInfo* combination) {

@@ -61,19 +61,25 @@ public:
     size_t GetHashCode() const { return std::hash<std::string>()(m_szName); }
 
 protected:
+    // Which of the made forms this is, so the forms compare without a cast through the hierarchy.
+    enum class Form : uint8_t { PLAIN, COUNT, BAK };
+    static Form FormOf(const CombiInfo& info) { return info.m_eForm; }
+
     std::string m_szName;
     int m_iScore;
     SharedCards m_lstCards;
+    Form m_eForm = Form::PLAIN;
 };
 
 // A counted combination with its card count and the count still missing to score.
-class CombiCountInfo : public CombiInfo {
+class CombiCountInfo final : public CombiInfo {
 public:
     CombiCountInfo(std::string name, int score, std::optional<CardList> cards, int remainCount)
         : CombiCountInfo(std::move(name), score, Share(std::move(cards)), remainCount) {}
     CombiCountInfo(std::string name, int score, SharedCards cards, int remainCount)
         : CombiInfo(std::move(name), score, std::move(cards)), m_iRemainCount(remainCount) {
         m_iCardCount = m_lstCards ? static_cast<int>(m_lstCards->size()) : 0;
+        m_eForm = Form::COUNT;
     }
     int cardCount() const { return m_iCardCount; }
     int remainCount() const { return m_iRemainCount; }
@@ -85,10 +91,12 @@ private:
 };
 
 // A penalty (bak): no points of its own; its multiplier multiplies the winner's settlement.
-class CombiBakInfo : public CombiInfo {
+class CombiBakInfo final : public CombiInfo {
 public:
     CombiBakInfo(std::string name, int bakMultiplier = 2, std::optional<CardList> cards = std::nullopt, int remainCount = 0)
-        : CombiInfo(std::move(name), 0, std::move(cards)), m_iBakMultiplier(bakMultiplier), m_iRemainCount(remainCount) {}
+        : CombiInfo(std::move(name), 0, std::move(cards)), m_iBakMultiplier(bakMultiplier), m_iRemainCount(remainCount) {
+        m_eForm = Form::BAK;
+    }
     int bakMultiplier() const { return m_iBakMultiplier; }
     int remainCount() const { return m_iRemainCount; }
     bool Equals(const CombiInfo* other) const override;
