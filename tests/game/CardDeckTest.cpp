@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 
+#include "framework/EnumerableExtensions.h"
+
 namespace gametest {
 
 class CardDeckTest : public GameTest {
@@ -126,6 +128,26 @@ TEST_F(CardDeckTest, ShuffleRepeatsWithTheSeed) {
     EXPECT_EQ(Order(), first);
     deck->Shuffle();
     EXPECT_NE(Order(), first);
+}
+
+// The deck's shuffle is the framework's lazy shuffle drawn out at once: the same order from the
+// same seed, and the same draws taken from the game's random source.
+TEST_F(CardDeckTest, ShuffledCopyDrawsAsTheFrameworkShuffle) {
+    CardDeck::Order all;
+    for (const auto& c : deck->m_lstCardPrefabs) all.push_back(c.get());
+    ASSERT_EQ(all.size(), 48u);
+    for (const size_t n : {size_t{0}, size_t{1}, size_t{2}, size_t{48}}) {
+        const CardDeck::Order items(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n));
+        for (uint64_t seed : {1u, 2u, 99u}) {
+            engine::Random::Seed(seed);
+            const CardDeck::Order ours = CardDeck::ShuffledCopy(items);
+            const uint32_t nextOurs = engine::Random::NextSeed();
+            engine::Random::Seed(seed);
+            const CardDeck::Order framework = Tamri::EnumerableExtensions::Shuffle(items).ToList();
+            EXPECT_EQ(ours, framework) << n << " cards, seed " << seed;
+            EXPECT_EQ(nextOurs, engine::Random::NextSeed()) << n << " cards, seed " << seed;
+        }
+    }
 }
 
 TEST_F(CardDeckTest, FixedOrderAndSearchingPops) {
