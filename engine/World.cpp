@@ -130,6 +130,7 @@ static void StopRoutinesOfTree(World& w, GameObject& go) {
 }
 
 void World::CompleteDestroys() {
+    if (destroyQueue.empty() && graveyard.empty() && !componentsDirty) return;   // the usual frame
     do {
         while (!destroyQueue.empty()) {
             auto batch = std::move(destroyQueue);
@@ -342,8 +343,8 @@ void World::DeliverNotifications() {
             if (kind == 0) Guard("OnAppPause", [&] { CallPause(c, value); });
             else Guard("OnAppFocus", [&] { CallFocus(c, value); });
         }
-        auto hooks = kind == 0 ? pauseHooks : focusHooks;
-        for (auto& h : hooks) Guard(kind == 0 ? "pause hook" : "focus hook", [&] { h.flag(value); });
+        if (const auto hooks = (kind == 0 ? pauseHooks : focusHooks).Snapshot())
+            for (const Hook& h : *hooks) Guard(kind == 0 ? "pause hook" : "focus hook", [&] { h.flag(value); });
     }
 }
 
@@ -355,8 +356,8 @@ void World::Quit() {
         Component* c = components[i];
         if (c->m_created && !c->m_destroyed) Guard("OnAppQuit", [&] { CallQuit(c); });
     }
-    auto hooks = quitHooks;
-    for (auto& h : hooks) Guard("quit hook", [&] { h.plain(); });
+    if (const auto hooks = quitHooks.Snapshot())
+        for (const Hook& h : *hooks) Guard("quit hook", [&] { h.plain(); });
     pendingLoads.clear();
     DestroyAllNow(true);
     quitDone = true;
