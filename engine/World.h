@@ -69,6 +69,19 @@ struct AncestorPath {
         nodes.clear();
         for (const Transform* t = &go.transform(); t; t = t->parent()) nodes.emplace_back(&t->gameObject(), t->gameObject().m_stamp);
     }
+    // Matches, given the world's last stamp: while no stamp at all has been given out since the
+    // path last matched, it still does, and the walk up is skipped.
+    bool MatchesAt(const GameObject& go, uint64_t lastStamp) noexcept {
+        if (matchedAt == lastStamp && !nodes.empty() && nodes.front().first == &go) return true;
+        if (!Matches(go)) return false;
+        matchedAt = lastStamp;
+        return true;
+    }
+    void RecordAt(const GameObject& go, uint64_t lastStamp) {
+        Record(go);
+        matchedAt = lastStamp;
+    }
+    uint64_t matchedAt = 0;   // 0: never (stamps start at 1)
 };
 
 struct PendingLoad {
