@@ -187,7 +187,6 @@ glm::mat4 Transform::localMatrix() const { return ComposeLocal(localPosition(), 
 namespace {
 template<class T> bool SameBits(const T& a, const T& b) { return std::memcmp(&a, &b, sizeof(T)) == 0; }
 uint64_t g_matrixVersion = 0;
-uint64_t g_rotationVersion = 0;
 constexpr int kCachedDepth = 64;
 } // namespace
 
@@ -266,32 +265,7 @@ void Transform::SetPosition(const glm::vec3& world) {
 }
 
 glm::quat Transform::rotation() const {
-    // normalize(parent's rotation * local rotation) from the root down, each level's result kept
-    // with what it was computed from (as the matrices are).
-    if (!m_parent) return m_localRotation;
-    const Transform* chain[kCachedDepth];
-    int n = 0;
-    for (const Transform* t = this; t; t = t->m_parent) {
-        if (n == kCachedDepth) return glm::normalize(m_parent->rotation() * m_localRotation);
-        chain[n++] = t;
-    }
-    const Transform* parent = nullptr;
-    const RotationCache* above = nullptr;
-    for (int i = n - 1; i >= 0; --i) {
-        const Transform* t = chain[i];
-        RotationCache& c = t->m_rotations;
-        const uint64_t parentVersion = above ? above->version : 0;
-        if (c.version == 0 || c.parent != parent || c.parentVersion != parentVersion || !SameBits(c.local, t->m_localRotation)) {
-            c.world = above ? glm::normalize(above->world * t->m_localRotation) : t->m_localRotation;
-            c.local = t->m_localRotation;
-            c.parent = parent;
-            c.parentVersion = parentVersion;
-            c.version = ++g_rotationVersion;
-        }
-        parent = t;
-        above = &c;
-    }
-    return m_rotations.world;
+    return m_parent ? glm::normalize(m_parent->rotation() * m_localRotation) : m_localRotation;
 }
 
 void Transform::SetRotation(const glm::quat& world) {

@@ -92,14 +92,6 @@ private:
         glm::mat4 world{1.f};
         glm::mat4 inverse{1.f};
     };
-    // The world rotation last computed, likewise (see rotation()).
-    struct RotationCache {
-        glm::quat local{1.f, 0.f, 0.f, 0.f};
-        glm::quat world{1.f, 0.f, 0.f, 0.f};
-        const Transform* parent = nullptr;
-        uint64_t parentVersion = 0;
-        uint64_t version = 0;   // none cached while 0
-    };
     static glm::mat4 ComposeLocal(const glm::vec3& position, const glm::quat& rotation, const glm::vec3& scale);
     // The world matrix, through the cache of every transform up to the root.
     const glm::mat4& WorldMatrix() const;
@@ -111,7 +103,6 @@ private:
     glm::quat m_localRotation{1.f, 0.f, 0.f, 0.f};
     std::optional<glm::vec3> m_eulerHint;
     mutable MatrixCache m_matrices;
-    mutable RotationCache m_rotations;
 };
 
 // A 2D rectangle for UI, y upwards: anchors in the parent rectangle (0..1), pivot in its own
