@@ -22,10 +22,10 @@ namespace {
 const std::thread::id g_mainThread = std::this_thread::get_id();
 std::function<void(const std::string&)> g_errorSink;
 
-int AddHook(std::vector<Hook>& list, Hook h) {
+int AddHook(HookList& list, Hook h) {
     const int id = World::Get().nextHookId++;
     h.id = id;
-    list.push_back(std::move(h));
+    list.Edit().push_back(std::move(h));
     return id;
 }
 
@@ -39,8 +39,7 @@ void RunRenderHooks(World& w, const std::vector<Hook>& hooks) {
 }
 
 void RunRenderHooks(World& w) {
-    const auto hooks = w.renderHooks;
-    RunRenderHooks(w, hooks);
+    if (const auto hooks = w.renderHooks.Snapshot()) RunRenderHooks(w, *hooks);
 }
 
 void ClearForFrame(SDL_Renderer* r) {
@@ -58,7 +57,9 @@ void DrawIfChanged(World& w) {
     fp = (fp ^ (static_cast<uint64_t>(static_cast<uint32_t>(ow)) << 32 | static_cast<uint32_t>(oh))) * 0x100000001b3ull;
     const bool forced = w.forceDraw || (w.drawIfLast && w.quitRequested);
     bool known = true;   // every hook told what it draws
-    auto hooks = w.renderHooks;
+    const auto held = w.renderHooks.Snapshot();
+    static const HookList::List kNone;
+    const HookList::List& hooks = held ? *held : kNone;
     for (auto& h : hooks) {
         if (!h.prepare) {
             known = false;
@@ -84,7 +85,9 @@ void DrawIfChanged(World& w) {
     w.shownFingerprint = fp;
 }
 
-void RemoveFrom(std::vector<Hook>& list, int id) {
+void RemoveFrom(HookList& hooks, int id) {
+    if (!hooks.Has(id)) return;
+    auto& list = hooks.Edit();
     list.erase(std::remove_if(list.begin(), list.end(), [id](const Hook& h) { return h.id == id; }), list.end());
 }
 } // namespace
@@ -154,9 +157,9 @@ int Engine::AddRenderHook(std::function<void(SDL_Renderer*)> hook, int order, st
     h.order = order;
     h.id = w.nextHookId++;
     const int id = h.id;
-    auto at = std::upper_bound(w.renderHooks.begin(), w.renderHooks.end(), order,
-                               [](int o, const Hook& x) { return o < x.order; });
-    w.renderHooks.insert(at, std::move(h));
+    auto& list = w.renderHooks.Edit();
+    auto at = std::upper_bound(list.begin(), list.end(), order, [](int o, const Hook& x) { return o < x.order; });
+    list.insert(at, std::move(h));
     return id;
 }
 
@@ -233,10 +236,8 @@ void Engine::Tick(double dt) {
     // End of the frame.
     w.CompleteDestroys();
     w.ProcessLoads(false);
-    {
-        auto hooks = w.frameEndHooks;
-        for (auto& h : hooks) w.Guard("frame-end hook", [&] { h.plain(); });
-    }
+    if (const auto hooks = w.frameEndHooks.Snapshot())
+        for (const Hook& h : *hooks) w.Guard("frame-end hook", [&] { h.plain(); });
     w.CompleteDestroys();
     Input::EndFrame();
     w.inFrame = false;

@@ -123,14 +123,15 @@ void Transform::SetSiblingIndex(int i) {
     if (!m_parent) return;   // roots keep creation order
     auto& sib = m_parent->m_children;
     const auto at = std::find(sib.begin(), sib.end(), this);
-    if (at != sib.end() && at - sib.begin() == std::clamp(i, 0, static_cast<int>(sib.size()) - 1)) return;   // already there
-    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
-    i = std::clamp(i, 0, static_cast<int>(sib.size()));
-    sib.insert(sib.begin() + i, this);
+    if (at == sib.end()) return;   // cannot happen: a child is in its parent's list
+    const auto to = sib.begin() + std::clamp(i, 0, static_cast<int>(sib.size()) - 1);
+    if (to > at) std::rotate(at, at + 1, to + 1);
+    else if (to < at) std::rotate(to, at, at + 1);
 }
 
 void Transform::SetAsLastSibling() {
-    if (m_parent) SetSiblingIndex(static_cast<int>(m_parent->m_children.size()));
+    if (!m_parent || m_parent->m_children.back() == this) return;
+    SetSiblingIndex(static_cast<int>(m_parent->m_children.size()));
 }
 
 // ---------------------------------------------------------------- rotation

@@ -79,6 +79,11 @@ void World::Sync(Component* c) {
 }
 
 void World::HierarchyChanged(GameObject& root) {
+    {   // most moves change no active state at all
+        const Transform* p = root.m_transform->m_parent;
+        const bool parentActive = p ? p->gameObject().m_activeInHierarchy : true;
+        if ((root.m_activeSelf && parentActive) == root.m_activeInHierarchy) return;
+    }
     std::vector<GameObject*> changed;
     std::function<void(GameObject&, bool)> visit = [&](GameObject& g, bool parentActive) {
         const bool ah = g.m_activeSelf && parentActive;
@@ -130,6 +135,7 @@ static void StopRoutinesOfTree(World& w, GameObject& go) {
 }
 
 void World::CompleteDestroys() {
+    if (destroyQueue.empty() && graveyard.empty() && !componentsDirty) return;   // the usual frame
     do {
         while (!destroyQueue.empty()) {
             auto batch = std::move(destroyQueue);
@@ -161,14 +167,20 @@ void World::DestroyObjectNow(GameObject& go) {
         auto kids = go.m_transform->m_children;
         for (Transform* t : kids) DestroyObjectNow(t->gameObject());
     }
-    std::vector<Component*> comps;
-    for (auto& c : go.m_components) comps.push_back(c.get());
-    for (Component* c : comps) {
+    // The components as they are now (callbacks may add more); a few are kept on the stack.
+    Component* few[8];
+    std::vector<Component*> many;
+    const size_t nc = go.m_components.size();
+    Component** const comps = nc <= std::size(few) ? few : (many.resize(nc), many.data());
+    for (size_t i = 0; i < nc; ++i) comps[i] = go.m_components[i].get();
+    for (size_t i = 0; i < nc; ++i) {
+        Component* c = comps[i];
         c->m_destroying = true;
         if (c->m_enabledCalled) Disable(c);
     }
-    for (Component* c : comps) StopRoutinesOf(c);
-    for (Component* c : comps) {
+    for (size_t i = 0; i < nc; ++i) StopRoutinesOf(comps[i]);
+    for (size_t i = 0; i < nc; ++i) {
+        Component* c = comps[i];
         if (c->m_destroyed) continue;
         c->m_destroyed = true;
         if (c->m_created) Guard("OnDestroyed", [&] { CallDestroyed(c); });
@@ -342,8 +354,8 @@ void World::DeliverNotifications() {
             if (kind == 0) Guard("OnAppPause", [&] { CallPause(c, value); });
             else Guard("OnAppFocus", [&] { CallFocus(c, value); });
         }
-        auto hooks = kind == 0 ? pauseHooks : focusHooks;
-        for (auto& h : hooks) Guard(kind == 0 ? "pause hook" : "focus hook", [&] { h.flag(value); });
+        if (const auto hooks = (kind == 0 ? pauseHooks : focusHooks).Snapshot())
+            for (const Hook& h : *hooks) Guard(kind == 0 ? "pause hook" : "focus hook", [&] { h.flag(value); });
     }
 }
 
@@ -355,8 +367,8 @@ void World::Quit() {
         Component* c = components[i];
         if (c->m_created && !c->m_destroyed) Guard("OnAppQuit", [&] { CallQuit(c); });
     }
-    auto hooks = quitHooks;
-    for (auto& h : hooks) Guard("quit hook", [&] { h.plain(); });
+    if (const auto hooks = quitHooks.Snapshot())
+        for (const Hook& h : *hooks) Guard("quit hook", [&] { h.plain(); });
     pendingLoads.clear();
     DestroyAllNow(true);
     quitDone = true;

@@ -69,6 +69,19 @@ struct AncestorPath {
         nodes.clear();
         for (const Transform* t = &go.transform(); t; t = t->parent()) nodes.emplace_back(&t->gameObject(), t->gameObject().m_stamp);
     }
+    // Matches, given the world's last stamp: while no stamp at all has been given out since the
+    // path last matched, it still does, and the walk up is skipped.
+    bool MatchesAt(const GameObject& go, uint64_t lastStamp) noexcept {
+        if (matchedAt == lastStamp && !nodes.empty() && nodes.front().first == &go) return true;
+        if (!Matches(go)) return false;
+        matchedAt = lastStamp;
+        return true;
+    }
+    void RecordAt(const GameObject& go, uint64_t lastStamp) {
+        Record(go);
+        matchedAt = lastStamp;
+    }
+    uint64_t matchedAt = 0;   // 0: never (stamps start at 1)
 };
 
 struct PendingLoad {
@@ -86,6 +99,32 @@ struct Hook {
     std::function<void(bool)> flag;
     std::function<void(SDL_Renderer*)> render;
     std::function<uint64_t()> prepare;   // render hooks that can say in advance what they will draw
+};
+
+// A list of hooks whose runs each go over the list as it stood when the run began: hooks added
+// meanwhile wait for the next run, hooks removed meanwhile still get their call, and a hook that
+// removes itself stays alive until the run ends. A run holds the list it began with, and a change
+// made while one does goes to a copy, so a run costs no copy of the list.
+class HookList {
+public:
+    using List = std::vector<Hook>;
+    // The list as it stands now, kept unchanged for as long as it is held; none while empty.
+    std::shared_ptr<const List> Snapshot() const noexcept { return m_list; }
+    // The list to change (copied first while a run holds it).
+    List& Edit() {
+        if (!m_list) m_list = std::make_shared<List>();
+        else if (m_list.use_count() > 1) m_list = std::make_shared<List>(*m_list);
+        return *m_list;
+    }
+    bool Has(int id) const noexcept {
+        if (m_list)
+            for (const Hook& h : *m_list)
+                if (h.id == id) return true;
+        return false;
+    }
+    void clear() noexcept { m_list.reset(); }
+private:
+    std::shared_ptr<List> m_list;
 };
 
 struct World {
@@ -169,7 +208,7 @@ struct World {
 
     // ----- hooks -----
     int nextHookId = 1;
-    std::vector<Hook> frameEndHooks, pauseHooks, focusHooks, quitHooks, renderHooks;
+    HookList frameEndHooks, pauseHooks, focusHooks, quitHooks, renderHooks;
 
     World();
     void ResetAll();

@@ -314,12 +314,13 @@ void FindRoots(LayoutPlan& p) {
         for (Canvas* c : Registry()) p.canvases.push_back({c, {}, {}, nullptr});
     }
     p.roots.clear();
+    const uint64_t lastStamp = World::Get().lastStamp;
     for (CanvasPlace& place : p.canvases) {
         Canvas* c = place.canvas;
         if (!c->isActiveAndEnabled() || c->isDestroying()) continue;
         const GameObject& go = c->gameObject();
-        if (!place.path.Matches(go)) {
-            place.path.Record(go);
+        if (!place.path.MatchesAt(go, lastStamp)) {
+            place.path.RecordAt(go, lastStamp);
             place.above.clear();
             for (Transform* t = go.transform().parent(); t; t = t->parent())
                 if (const Canvas* a = t->gameObject().GetComponent<Canvas>()) place.above.push_back(a);

@@ -33,8 +33,9 @@ Selectable::~Selectable() = default;
 bool Selectable::GroupsAllow() const {
     if (!m_groupChain) m_groupChain = std::make_unique<GroupChain>();
     GroupChain& chain = *m_groupChain;
-    if (!chain.path.Matches(gameObject())) {
-        chain.path.Record(gameObject());
+    const uint64_t lastStamp = World::Get().lastStamp;
+    if (!chain.path.MatchesAt(gameObject(), lastStamp)) {
+        chain.path.RecordAt(gameObject(), lastStamp);
         chain.groups.clear();
         int level = 0;
         for (const Transform* t = &transform(); t; t = t->parent(), ++level)

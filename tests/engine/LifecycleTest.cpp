@@ -267,3 +267,29 @@ TEST_F(EngineTest, FrameEndAndRenderHooks) {
     Frame();
     EXPECT_EQ(ends, 2);
 }
+
+// A frame runs the frame-end hooks that were there when the frame's run of them began: one
+// removed by an earlier hook still gets its call, one added waits for the next frame, and one
+// that removes itself (dropping what it captured) finishes its call unharmed.
+TEST_F(EngineTest, FrameEndHooksChangedDuringTheirRunTakeEffectNextFrame) {
+    Strings calls;
+    int second = 0, added = 0;
+    auto self = std::make_shared<int>(0);
+    int selfId = 0;
+    Engine::AddFrameEndHook([&] {
+        calls.push_back("first");
+        if (second) { Engine::RemoveHook(second); second = 0; }
+        if (!added) added = Engine::AddFrameEndHook([&] { calls.push_back("added"); });
+    });
+    second = Engine::AddFrameEndHook([&] { calls.push_back("second"); });
+    selfId = Engine::AddFrameEndHook([&calls, &selfId, self] {
+        Engine::RemoveHook(selfId);
+        calls.push_back("self " + std::to_string(self.use_count()));
+    });
+    self.reset();
+    Frame();
+    EXPECT_EQ(calls, (Strings{"first", "second", "self 1"}));
+    calls.clear();
+    Frame();
+    EXPECT_EQ(calls, (Strings{"first", "added"}));
+}
