@@ -15,8 +15,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Engine.h"
-#include "platform/Crypto.h"
 #include "platform/Files.h"
+#include "platform/JsonText.h"
 #include "platform/Settings.h"
 
 using nlohmann::json;
@@ -100,23 +100,12 @@ void Write(json record) {
     // The record's own members with the stamp beside them (a member "t" of the record wins).
     json line = record.is_object() ? std::move(record) : json::object();
     if (!line.contains("t")) line["t"] = UtcStamp();
-    Append(path, line.dump());
+    Append(path, JsonText(line));
 }
 
 // Most lines hold only names, plain texts and whole numbers. Those are written straight as the
-// text the JSON writer gives them: members in name order, a repeated parameter name keeping its
-// last value, texts in quotes. Anything else goes through the JSON writer.
-
-// A text JSON writes as it stands: well-formed UTF-8 without control characters, quote or
-// backslash (and, to stay clear of every escaping rule, without DEL).
-bool Plain(const std::string& s) {
-    bool ascii = true;
-    for (const unsigned char c : s) {
-        if (c < 0x20 || c == 0x7F || c == '"' || c == '\\') return false;
-        if (c >= 0x80) ascii = false;
-    }
-    return ascii || crypto::IsValidUtf8(s);
-}
+// text the JSON library gives them: members in name order, a repeated parameter name keeping its
+// last value, texts in quotes. Anything else is built as a JSON value first.
 
 void PutText(std::string& out, const std::string& s) {
     out += '"';
@@ -134,13 +123,13 @@ void PutMember(std::string& out, const char* name, const std::string& text) {
 
 // {"event":name,"params":{...},"t":stamp}; false (nothing written) when a member is not plain.
 bool WritePlainEvent(const std::string& path, const std::string& name, const std::vector<Analytics::Parameter>* params) {
-    if (!Plain(name)) return false;
+    if (!JsonPlainText(name)) return false;
     std::vector<const Analytics::Parameter*> order;
     if (params) {
         order.reserve(params->size());
         for (const auto& p : *params) {
-            if (!Plain(p.name) || std::holds_alternative<double>(p.value)) return false;
-            if (const auto* text = std::get_if<std::string>(&p.value); text && !Plain(*text)) return false;
+            if (!JsonPlainText(p.name) || std::holds_alternative<double>(p.value)) return false;
+            if (const auto* text = std::get_if<std::string>(&p.value); text && !JsonPlainText(*text)) return false;
             order.push_back(&p);
         }
         // A stable insertion sort: an event has a handful of parameters.
@@ -244,7 +233,7 @@ std::string Analytics::FilePath() {
 }
 
 void Analytics::SetUserProperty(const std::string& name, const std::string& value) {
-    if (Plain(name) && Plain(value)) {
+    if (JsonPlainText(name) && JsonPlainText(value)) {
         const std::string path = FilePath();
         if (path.empty()) return;
         std::string line = "{";

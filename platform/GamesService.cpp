@@ -13,6 +13,7 @@
 #include "engine/Json.h"
 #include "engine/Time.h"
 #include "platform/Files.h"
+#include "platform/JsonText.h"
 #include "platform/Settings.h"
 
 using nlohmann::json;
@@ -134,7 +135,7 @@ void Keep(GamesService::WrittenFile& last, json value) {
 // With `last`, a successful write is remembered there (a failed one forgets what was).
 bool WriteJson(const std::string& path, json j, const char* where, GamesService::WrittenFile* last = nullptr) {
     std::string error;
-    std::string text = j.dump(1);
+    std::string text = JsonText(j, 1);
     if (last) last->valid = false;
     if (Files::WriteAtomic(path, text, &error)) {
         Remember(last, std::move(text), std::move(j));
