@@ -1,11 +1,14 @@
 # Helpers shared by the build.
 
-# Third-party libraries every layer may use.
+# Third-party libraries every layer may use. libcurl is not linked: platform/WebRequest.cpp opens
+# it at its first transfer (it drags two dozen libraries into every start), so only its headers
+# are used here.
 add_library(pelmora_thirdparty INTERFACE)
 target_link_libraries(pelmora_thirdparty INTERFACE
-  PkgConfig::SDL2 PkgConfig::CAIRO OpenSSL::Crypto CURL::libcurl
+  PkgConfig::SDL2 PkgConfig::CAIRO OpenSSL::Crypto
   nlohmann_json::nlohmann_json glm::glm Threads::Threads ${CMAKE_DL_LIBS})
-target_include_directories(pelmora_thirdparty INTERFACE ${CMAKE_SOURCE_DIR})
+target_include_directories(pelmora_thirdparty INTERFACE ${CMAKE_SOURCE_DIR}
+  $<TARGET_PROPERTY:CURL::libcurl,INTERFACE_INCLUDE_DIRECTORIES>)
 target_compile_definitions(pelmora_thirdparty INTERFACE
   PELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
   GLM_ENABLE_EXPERIMENTAL)

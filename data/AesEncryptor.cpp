@@ -1,6 +1,7 @@
 #include "data/AesEncryptor.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "platform/Settings.h"
 
@@ -47,14 +48,6 @@ Bytes FromBase64(const std::string& text) {
 }
 
 template<class T>
-Bytes LittleEndian(T v) {
-    static_assert(std::is_trivially_copyable_v<T>);
-    Bytes b(sizeof(T));
-    std::memcpy(b.data(), &v, sizeof(T));   // the machine is little-endian (x86-64, arm64)
-    return b;
-}
-
-template<class T>
 T FromPlain(const Bytes& plain) {
     if (plain.size() < sizeof(T)) throw CryptoError("the deciphered value is too short");
     T v;
@@ -62,9 +55,23 @@ T FromPlain(const Bytes& plain) {
     return v;
 }
 
+// A fresh vector followed by the cipher text of n bytes, made in one buffer.
+Bytes EncryptWithVector(const uint8_t* data, size_t n) {
+    const Bytes& key = Key();
+    Bytes out(AesEncryptor::IvLength + n + platform::crypto::kAesBlockSize);
+    platform::crypto::RandomBytes(out.data(), AesEncryptor::IvLength);
+    const size_t length = platform::crypto::AesCbcEncryptInto(key.data(), key.size(), out.data(), AesEncryptor::IvLength,
+                                                              data, n, out.data() + AesEncryptor::IvLength);
+    out.resize(AesEncryptor::IvLength + length);
+    return out;
+}
+
 template<class T>
 std::string EncryptValue(T v) {
-    return platform::crypto::Base64Encode(AesEncryptor::Encrypt(LittleEndian(v)));
+    static_assert(std::is_trivially_copyable_v<T>);
+    uint8_t bytes[sizeof(T)];
+    std::memcpy(bytes, &v, sizeof(T));   // the machine is little-endian (x86-64, arm64)
+    return platform::crypto::Base64Encode(EncryptWithVector(bytes, sizeof(T)));
 }
 
 template<class T>
@@ -91,18 +98,13 @@ bool AesEncryptor::CheckKey(std::string* error) {
 
 Bytes AesEncryptor::GenerateIV() { return platform::crypto::RandomBytes(IvLength); }
 
-Bytes AesEncryptor::Encrypt(const Bytes& buffer) {
-    Bytes iv = GenerateIV();
-    Bytes cipher = EncryptIV(buffer, iv);
-    iv.insert(iv.end(), cipher.begin(), cipher.end());
-    return iv;
-}
+Bytes AesEncryptor::Encrypt(const Bytes& buffer) { return EncryptWithVector(buffer.data(), buffer.size()); }
 
 Bytes AesEncryptor::Decrypt(const Bytes& buffer) {
     if (buffer.size() < static_cast<size_t>(IvLength)) throw CryptoError("the cipher text has no vector");
-    Bytes iv(buffer.begin(), buffer.begin() + IvLength);
-    Bytes rest(buffer.begin() + IvLength, buffer.end());
-    return DecryptIV(rest, iv);
+    const Bytes& key = Key();
+    return platform::crypto::AesCbcDecrypt(key.data(), key.size(), buffer.data(), IvLength, buffer.data() + IvLength,
+                                           buffer.size() - IvLength);
 }
 
 Bytes AesEncryptor::EncryptIV(const Bytes& buffer, const Bytes& IV) { return EncryptKeyIV(buffer, Key(), IV); }
@@ -118,7 +120,8 @@ Bytes AesEncryptor::DecryptKeyIV(const Bytes& buffer, const Bytes& key, const By
 }
 
 std::string AesEncryptor::Encrypt(const std::string& unencrypted) {
-    return platform::crypto::Base64Encode(Encrypt(platform::crypto::BytesOf(unencrypted)));
+    return platform::crypto::Base64Encode(
+        EncryptWithVector(reinterpret_cast<const uint8_t*>(unencrypted.data()), unencrypted.size()));
 }
 
 std::string AesEncryptor::Decrypt(const std::string& encrypted) { return DecryptString(encrypted); }

@@ -33,6 +33,7 @@
 // restore) is never left for a later save that a crash could prevent.
 //
 // Main thread only.
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -381,7 +382,7 @@ public:
             Debug::LogErrorFormat("CloudData<{0}>.CommitCloud() is failed - not Initialized", TypeName<T>());
             return;
         }
-        m_cloudValue->value(ToCloudString(m_localValue));
+        m_cloudValue->value(CurrentText());
     }
     void PullCloud() override {
         if (!m_cloudValue) {
@@ -395,7 +396,7 @@ public:
             Debug::LogErrorFormat("CloudData<{0}>.PushLocal() is failed - not Initialized", TypeName<T>());
             return;
         }
-        detail::CloudDataSetString(m_cloudValue->key(), ToCloudString(m_localValue));
+        detail::CloudDataSetString(m_cloudValue->key(), CurrentText());
     }
     void PullLocal() override {
         if (!m_cloudValue) return;
@@ -448,8 +449,36 @@ public:
     const std::shared_ptr<platform::CloudPrefText>& cloudPreference() const noexcept { return m_cloudValue; }
 
 private:
+    // Whether the text of the last write can be kept with a copy of the object it was made from.
+    static constexpr bool kRemembersText = std::equality_comparable<T> && std::copy_constructible<T>;
+
+    // ToCloudString of the held object. A save writes the same object into both copies, and the
+    // saves between changes find it as the last write left it: the text of an equal object is
+    // reused. The serialisation depends on nothing but the object, and equal objects give equal
+    // texts for every record kept here (whole numbers, flags and texts; a record holding a float
+    // would tell +0 from -0 in its text but not by ==).
+    std::string CurrentText() {
+        if constexpr (kRemembersText) {
+            if (!m_localValue) return {};
+            if (m_lastWritten && *m_lastWritten == *m_localValue) return m_lastText;
+            std::string text = ToCloudString(m_localValue);
+            if (text.empty()) {   // failed: nothing to reuse
+                m_lastWritten.reset();
+                return text;
+            }
+            if (m_lastWritten) *m_lastWritten = *m_localValue;
+            else m_lastWritten = std::make_unique<T>(*m_localValue);
+            m_lastText = text;
+            return text;
+        } else {
+            return ToCloudString(m_localValue);
+        }
+    }
+
     std::shared_ptr<platform::CloudPrefText> m_cloudValue;
     Ptr m_localValue;
+    std::unique_ptr<T> m_lastWritten;   // a copy of the object m_lastText was made from
+    std::string m_lastText;
 };
 
 } // namespace Tamri

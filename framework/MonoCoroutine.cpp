@@ -158,7 +158,7 @@ void MonoCoroutineExtension::SafeStopCo(engine::Component* behaviour, engine::Re
 
 // ---------------------------------------------------------------- ManagedCoroutine
 
-ManagedCoroutine::ManagedCoroutine() : m_state(std::make_shared<detail::RoutineRunState>()) {}
+ManagedCoroutine::ManagedCoroutine() = default;
 
 engine::RoutineHandle ManagedCoroutine::StartCoroutine(engine::Component* behaviour, engine::Routine routine,
                                                       EventEx::On<> onFinished) {
@@ -176,6 +176,7 @@ engine::RoutineHandle ManagedCoroutine::StartCoroutine(engine::Component* behavi
 
 template<class Wrapped>
 engine::RoutineHandle ManagedCoroutine::Start(engine::Component* behaviour, Wrapped routine, EventEx::On<> onFinished) {
+    if (!m_state) m_state = std::make_shared<detail::RoutineRunState>();
     if (m_state->m_isRunning) {
         Debug::LogErrorFormat("[{0}] {1} is still running. failed StartCoroutine( {2} )",
                               behaviour->gameObject().name(), "ManagedCoroutine", "routine");
@@ -192,7 +193,7 @@ engine::RoutineHandle ManagedCoroutine::Start(engine::Component* behaviour, Wrap
 }
 
 void ManagedCoroutine::StopCoroutine(engine::Component* behaviour) {
-    if (!engine::IsAlive(behaviour) || !m_state->m_isRunning) return;
+    if (!isRunning() || !engine::IsAlive(behaviour)) return;
     engine::RoutineHandle h = m_state->m_coroutine;
     m_state->m_coroutine = {};
     m_state->m_isRunning = false;

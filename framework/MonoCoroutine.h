@@ -96,8 +96,11 @@ public:
 class ManagedCoroutine {
 public:
     ManagedCoroutine();
+    // Each runner has its own run; a copy would share it.
+    ManagedCoroutine(const ManagedCoroutine&) = delete;
+    ManagedCoroutine& operator=(const ManagedCoroutine&) = delete;
 
-    bool isRunning() const noexcept { return m_state->m_isRunning; }
+    bool isRunning() const noexcept { return m_state && m_state->m_isRunning; }
 
     // None for a none behaviour; refused (diagnostic, none) while a routine runs. The first step
     // runs inside the call.
@@ -114,6 +117,7 @@ public:
 private:
     template<class Wrapped>
     engine::RoutineHandle Start(engine::Component* behaviour, Wrapped routine, EventEx::On<> onFinished);
+    // Made by the first start: most runners of a card never run a routine at all.
     std::shared_ptr<detail::RoutineRunState> m_state;
     EventEx::On<> m_onFinished;
 };

@@ -10,11 +10,13 @@
 #include <mutex>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/Engine.h"
 #include "platform/Files.h"
+#include "platform/JsonText.h"
 #include "platform/Settings.h"
 
 using nlohmann::json;
@@ -87,15 +89,76 @@ std::string UtcStamp() {
     return std::string(buf, sizeof buf);
 }
 
+void Append(const std::string& path, std::string text) {
+    text += '\n';
+    if (!Files::Append(path, text)) engine::Engine::ReportError("Analytics", "cannot append to " + path);
+}
+
 void Write(json record) {
     const std::string path = Analytics::FilePath();
     if (path.empty()) return;
     // The record's own members with the stamp beside them (a member "t" of the record wins).
     json line = record.is_object() ? std::move(record) : json::object();
     if (!line.contains("t")) line["t"] = UtcStamp();
-    std::string text = line.dump();
-    text += '\n';
-    if (!Files::Append(path, text)) engine::Engine::ReportError("Analytics", "cannot append to " + path);
+    Append(path, JsonText(line));
+}
+
+// Most lines hold only names, plain texts and whole numbers. Those are written straight as the
+// text the JSON library gives them: members in name order, a repeated parameter name keeping its
+// last value, texts in quotes. Anything else is built as a JSON value first.
+
+void PutText(std::string& out, const std::string& s) {
+    out += '"';
+    out += s;
+    out += '"';
+}
+
+void PutMember(std::string& out, const char* name, const std::string& text) {
+    out += '"';
+    out += name;
+    out += "\":\"";
+    out += text;
+    out += '"';
+}
+
+// {"event":name,"params":{...},"t":stamp}; false (nothing written) when a member is not plain.
+bool WritePlainEvent(const std::string& path, const std::string& name, const std::vector<Analytics::Parameter>* params) {
+    if (!JsonPlainText(name)) return false;
+    std::vector<const Analytics::Parameter*> order;
+    if (params) {
+        order.reserve(params->size());
+        for (const auto& p : *params) {
+            if (!JsonPlainText(p.name) || std::holds_alternative<double>(p.value)) return false;
+            if (const auto* text = std::get_if<std::string>(&p.value); text && !JsonPlainText(*text)) return false;
+            order.push_back(&p);
+        }
+        // A stable insertion sort: an event has a handful of parameters.
+        for (size_t i = 1; i < order.size(); ++i)
+            for (size_t j = i; j > 0 && order[j]->name < order[j - 1]->name; --j) std::swap(order[j], order[j - 1]);
+    }
+    std::string line;
+    line.reserve(64 + 32 * order.size());
+    line += '{';
+    PutMember(line, "event", name);
+    if (params) {
+        line += ",\"params\":{";
+        bool first = true;
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (i + 1 < order.size() && order[i + 1]->name == order[i]->name) continue;   // a later value wins
+            if (!first) line += ',';
+            first = false;
+            PutText(line, order[i]->name);
+            line += ':';
+            if (const auto* text = std::get_if<std::string>(&order[i]->value)) PutText(line, *text);
+            else line += std::to_string(std::get<int64_t>(order[i]->value));
+        }
+        line += '}';
+    }
+    line += ',';
+    PutMember(line, "t", UtcStamp());
+    line += '}';
+    Append(path, std::move(line));
+    return true;
 }
 
 json ParamsJson(const std::vector<Analytics::Parameter>& params) {
@@ -170,10 +233,27 @@ std::string Analytics::FilePath() {
 }
 
 void Analytics::SetUserProperty(const std::string& name, const std::string& value) {
+    if (JsonPlainText(name) && JsonPlainText(value)) {
+        const std::string path = FilePath();
+        if (path.empty()) return;
+        std::string line = "{";
+        PutMember(line, "property", name);
+        line += ',';
+        PutMember(line, "t", UtcStamp());
+        line += ',';
+        PutMember(line, "value", value);
+        line += '}';
+        Append(path, std::move(line));
+        return;
+    }
     Write({{"property", name}, {"value", value}});
 }
 
-void Analytics::LogEvent(const std::string& name) { Write({{"event", name}}); }
+void Analytics::LogEvent(const std::string& name) {
+    const std::string path = FilePath();
+    if (path.empty()) return;
+    if (!WritePlainEvent(path, name, nullptr)) Write({{"event", name}});
+}
 
 void Analytics::LogEvent(const std::string& name, const std::string& paramName, const std::string& value) {
     LogEvent(name, std::vector<Parameter>{Parameter(paramName, value)});
@@ -188,7 +268,9 @@ void Analytics::LogEvent(const std::string& name, const std::string& paramName, 
 }
 
 void Analytics::LogEvent(const std::string& name, const std::vector<Parameter>& params) {
-    Write({{"event", name}, {"params", ParamsJson(params)}});
+    const std::string path = FilePath();
+    if (path.empty()) return;
+    if (!WritePlainEvent(path, name, &params)) Write({{"event", name}, {"params", ParamsJson(params)}});
 }
 
 } // namespace platform

@@ -27,26 +27,34 @@ const EVP_CIPHER* Aes128Cbc() {
     return cipher.get();
 }
 
-// One context per thread, set to the cipher once and given a new key, vector and direction for
-// every call (which also resets whatever a failed call left in it).
-EVP_CIPHER_CTX* Context() {
-    thread_local CtxPtr ctx;
-    thread_local bool ready = false;
-    if (ready) return ctx.get();
+// One context per thread and direction, set to the cipher once. Each keeps the key it was last
+// given: a call with that same key gives only the new vector (the key schedule stays), any other
+// key is set anew. Every call sets the direction and vector again, which also resets whatever a
+// failed call left in the context.
+struct CipherContext {
+    CtxPtr ctx;
+    bool ready = false;
+    bool keyed = false;
+    uint8_t key[kAesKeySize] = {};
+    ~CipherContext() { OPENSSL_cleanse(key, sizeof key); }
+};
+
+EVP_CIPHER_CTX* Context(CipherContext& c) {
+    if (c.ready) return c.ctx.get();
     const EVP_CIPHER* cipher = Aes128Cbc();
     if (!cipher) {
         ERR_clear_error();
         throw CryptoError("cannot set up AES-128-CBC");
     }
-    if (!ctx) ctx.reset(EVP_CIPHER_CTX_new());
-    if (!ctx) throw CryptoError("cannot create a cipher context");
-    if (EVP_CipherInit_ex2(ctx.get(), cipher, nullptr, nullptr, 1, nullptr) != 1) {
+    if (!c.ctx) c.ctx.reset(EVP_CIPHER_CTX_new());
+    if (!c.ctx) throw CryptoError("cannot create a cipher context");
+    if (EVP_CipherInit_ex2(c.ctx.get(), cipher, nullptr, nullptr, 1, nullptr) != 1) {
         ERR_clear_error();
         throw CryptoError("cannot set up AES-128-CBC");
     }
-    EVP_CIPHER_CTX_set_padding(ctx.get(), 1);   // PKCS#7; a new key and vector keep it
-    ready = true;
-    return ctx.get();
+    EVP_CIPHER_CTX_set_padding(c.ctx.get(), 1);   // PKCS#7; a new key and vector keep it
+    c.ready = true;
+    return c.ctx.get();
 }
 
 void CheckSizes(size_t keyLen, size_t ivLen) {
@@ -54,25 +62,37 @@ void CheckSizes(size_t keyLen, size_t ivLen) {
     if (ivLen != kAesBlockSize) throw CryptoError("AES vector must be 16 bytes");
 }
 
-Bytes Run(bool encrypt, const uint8_t* key, const uint8_t* iv, const uint8_t* data, size_t n) {
+// Enciphers or deciphers n bytes into `out` (room for n + 16 bytes); the length written.
+size_t Run(bool encrypt, const uint8_t* key, const uint8_t* iv, const uint8_t* data, size_t n, uint8_t* out) {
     if (n > static_cast<size_t>(INT32_MAX) - 2 * kAesBlockSize) throw CryptoError("AES input too large");
-    EVP_CIPHER_CTX* ctx = Context();
-    if (EVP_CipherInit_ex2(ctx, nullptr, key, iv, encrypt ? 1 : 0, nullptr) != 1) {
+    thread_local CipherContext contexts[2];
+    CipherContext& c = contexts[encrypt ? 1 : 0];
+    EVP_CIPHER_CTX* ctx = Context(c);
+    const bool sameKey = c.keyed && CRYPTO_memcmp(c.key, key, kAesKeySize) == 0;
+    c.keyed = false;   // until the context holds `key`
+    if (EVP_CipherInit_ex2(ctx, nullptr, sameKey ? nullptr : key, iv, encrypt ? 1 : 0, nullptr) != 1) {
         ERR_clear_error();
         throw CryptoError("cannot set up AES-128-CBC");
     }
-    Bytes out(n + kAesBlockSize);
+    if (!sameKey) std::memcpy(c.key, key, kAesKeySize);
+    c.keyed = true;
     int len1 = 0;
     int len2 = 0;
-    if (n > 0 && EVP_CipherUpdate(ctx, out.data(), &len1, data, static_cast<int>(n)) != 1) {
+    if (n > 0 && EVP_CipherUpdate(ctx, out, &len1, data, static_cast<int>(n)) != 1) {
         ERR_clear_error();
         throw CryptoError(encrypt ? "AES encryption failed" : "AES decryption failed");
     }
-    if (EVP_CipherFinal_ex(ctx, out.data() + len1, &len2) != 1) {
+    if (EVP_CipherFinal_ex(ctx, out + len1, &len2) != 1) {
         ERR_clear_error();
         throw CryptoError(encrypt ? "AES encryption failed" : "padding is invalid and cannot be removed");
     }
-    out.resize(static_cast<size_t>(len1 + len2));
+    return static_cast<size_t>(len1 + len2);
+}
+
+Bytes Run(bool encrypt, const uint8_t* key, const uint8_t* iv, const uint8_t* data, size_t n) {
+    if (n > static_cast<size_t>(INT32_MAX) - 2 * kAesBlockSize) throw CryptoError("AES input too large");
+    Bytes out(n + kAesBlockSize);
+    out.resize(Run(encrypt, key, iv, data, n, out.data()));
     return out;
 }
 
@@ -182,6 +202,12 @@ Bytes AesCbcEncrypt(const uint8_t* key, size_t keyLen, const uint8_t* iv, size_t
                     const uint8_t* data, size_t n) {
     CheckSizes(keyLen, ivLen);
     return Run(true, key, iv, data, n);
+}
+
+size_t AesCbcEncryptInto(const uint8_t* key, size_t keyLen, const uint8_t* iv, size_t ivLen,
+                         const uint8_t* data, size_t n, uint8_t* out) {
+    CheckSizes(keyLen, ivLen);
+    return Run(true, key, iv, data, n, out);
 }
 
 Bytes AesCbcDecrypt(const uint8_t* key, size_t keyLen, const uint8_t* iv, size_t ivLen,

@@ -39,6 +39,9 @@ Bytes AesCbcEncrypt(const uint8_t* key, size_t keyLen, const uint8_t* iv, size_t
                     const uint8_t* data, size_t n);
 Bytes AesCbcDecrypt(const uint8_t* key, size_t keyLen, const uint8_t* iv, size_t ivLen,
                     const uint8_t* data, size_t n);
+// Encryption into the caller's buffer, which has room for n + 16 bytes; the cipher text's length.
+size_t AesCbcEncryptInto(const uint8_t* key, size_t keyLen, const uint8_t* iv, size_t ivLen,
+                         const uint8_t* data, size_t n, uint8_t* out);
 inline Bytes AesCbcEncrypt(const Bytes& key, const Bytes& iv, const Bytes& data) {
     return AesCbcEncrypt(key.data(), key.size(), iv.data(), iv.size(), data.data(), data.size());
 }

@@ -13,6 +13,7 @@
 #include "engine/Json.h"
 #include "engine/Time.h"
 #include "platform/Files.h"
+#include "platform/JsonText.h"
 #include "platform/Settings.h"
 
 using nlohmann::json;
@@ -134,7 +135,7 @@ void Keep(GamesService::WrittenFile& last, json value) {
 // With `last`, a successful write is remembered there (a failed one forgets what was).
 bool WriteJson(const std::string& path, json j, const char* where, GamesService::WrittenFile* last = nullptr) {
     std::string error;
-    std::string text = j.dump(1);
+    std::string text = JsonText(j, 1);
     if (last) last->valid = false;
     if (Files::WriteAtomic(path, text, &error)) {
         Remember(last, std::move(text), std::move(j));
@@ -449,10 +450,6 @@ void GamesService::SaveSnapshot() {
         if (auto v = stored.find("values"); v != stored.end() && v->is_object()) values = std::move(*v);
         for (auto& [key, pref] : m_prefs) {
             if (pref->writeTime() == 0) continue;   // nothing of its own to save
-            json mine = {{"kind", KindName(pref->kind())},
-                         {"rule", static_cast<int>(pref->rule())},
-                         {"time", pref->writeTime()},
-                         {"value", pref->ValueToJson()}};
             auto it = values.find(key);
             bool take = true;
             if (it != values.end() && EntryUsable(*it) && (*it)["kind"] == KindName(pref->kind())) {
@@ -465,9 +462,18 @@ void GamesService::SaveSnapshot() {
                 case PersistenceRule::Lowest: take = !comparable || cmp < 0 || (cmp == 0 && pref->writeTime() > storedTime); break;
                 }
             }
-            if (take) values[key] = std::move(mine);
+            if (!take) continue;
+            // Built member by member: a brace list copies every value it is given.
+            json mine = json::object();
+            mine["kind"] = KindName(pref->kind());
+            mine["rule"] = static_cast<int>(pref->rule());
+            mine["time"] = pref->writeTime();
+            mine["value"] = pref->ValueToJson();
+            values[key] = std::move(mine);
         }
-        json snapshot = {{"format", kSnapshotFormat}, {"values", std::move(values)}};
+        json snapshot = json::object();
+        snapshot["format"] = kSnapshotFormat;
+        snapshot["values"] = std::move(values);
         ok = WriteJson(path, std::move(snapshot), where.c_str(), &m_written->snapshot);
     }
     Queue([this, ok] { onCloudSaveComplete.Raise(ok); });
@@ -544,8 +550,13 @@ void GamesService::SubmitScore(const std::string& board, int64_t score, std::fun
                             !(*it)["score"].is_number_integer() || (*it)["score"].get<int64_t>() < score;
         if (better) {
             json mine = hasScores ? std::move(*stored) : json::object();
-            mine[m_playerId] = {{"name", m_playerName}, {"score", score}};
-            json out = {{"board", board}, {"scores", std::move(mine)}};
+            json& entry = mine[m_playerId];
+            entry = json::object();
+            entry["name"] = m_playerName;
+            entry["score"] = score;
+            json out = json::object();
+            out["board"] = board;
+            out["scores"] = std::move(mine);
             ok = WriteJson(path, std::move(out), where, &last);
         } else if (read == ReadResult::Ok) {
             Keep(last, std::move(file));   // the file is left as it was read

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <cxxabi.h>
-#include <deque>
 #include <set>
 #include <typeinfo>
 
@@ -262,6 +261,7 @@ class Writer {
 public:
     std::string Run(const Value& root) {
         out.clear();
+        out.reserve(512);   // a record of a dozen members takes about half of that
         Put8(rec::SerializedStreamHeader);
         if (root.kind() == Value::Kind::Primitive) throw Error("a primitive cannot be the root of a stream");
         Put32(root.isNull() ? 0 : 1);
@@ -280,9 +280,10 @@ public:
         case Value::Kind::Class:
         case Value::Kind::Array:
             IdFor(root);
-            while (!queue.empty()) {
-                auto [id, v] = queue.front();
-                queue.pop_front();
+            // Writing an object may queue more; the queue is read by position for that reason.
+            for (size_t next = 0; next < queue.size(); ++next) {
+                const int32_t id = queue[next].first;
+                const Value v = std::move(queue[next].second);
                 if (v.kind() == Value::Kind::Class) WriteClass(id, v.AsClass());
                 else WriteArray(id, v.AsArray());
             }
@@ -298,9 +299,12 @@ private:
     std::string out;
     int32_t nextId = 1;
     std::unordered_map<const void*, int32_t> ids;
-    std::deque<std::pair<int32_t, Value>> queue;
-    std::map<std::string, int32_t> libraries;
-    std::map<std::string, int32_t> metadata;
+    std::vector<std::pair<int32_t, Value>> queue;
+    // A stream names few libraries and few shapes of class, so both are searched in order.
+    std::vector<std::pair<std::string, int32_t>> libraries;
+    // The first object written of each shape (name, library, member names and types), which the
+    // later objects of that shape refer to.
+    std::vector<std::pair<const ClassObject*, int32_t>> metadata;
 
     void Put8(uint8_t b) { out += static_cast<char>(b); }
     void PutLE(uint64_t v, int bytes) {
@@ -335,10 +339,21 @@ private:
         return id;
     }
 
+    const int32_t* LibraryId(const std::string& name) const {
+        for (const auto& [n, id] : libraries)
+            if (n == name) return &id;
+        return nullptr;
+    }
+    int32_t LibraryIdOf(const std::string& name) const {
+        const int32_t* id = LibraryId(name);
+        if (!id) throw Error("library '" + name + "' is not written");
+        return *id;
+    }
+
     void EnsureLibrary(const std::string& name) {
-        if (name.empty() || name == kSystemLibrary || libraries.count(name)) return;
+        if (name.empty() || name == kSystemLibrary || LibraryId(name)) return;
         int32_t id = NewId();
-        libraries.emplace(name, id);
+        libraries.emplace_back(name, id);
         Put8(rec::BinaryLibrary);
         Put32(id);
         PutString(name);
@@ -361,20 +376,39 @@ private:
             break;
         case BinaryType::Class:
             PutString(t.className);
-            Put32(libraries.at(t.library));
+            Put32(LibraryIdOf(t.library));
             break;
         default:
             break;
         }
     }
 
-    static std::string MetadataKey(const ClassObject& c) {
-        std::string k = c.name + '\0' + c.library + '\0';
-        for (const auto& m : c.members) {
-            k += m.name + '\0' + static_cast<char>(m.type.binaryType) + static_cast<char>(m.type.primitive) +
-                 m.type.className + '\0' + m.type.library + '\0';
+    static bool SameShape(const ClassObject& a, const ClassObject& b) {
+        if (a.members.size() != b.members.size() || a.name != b.name || a.library != b.library) return false;
+        for (size_t i = 0; i < a.members.size(); ++i)
+            if (a.members[i].name != b.members[i].name || !(a.members[i].type == b.members[i].type)) return false;
+        return true;
+    }
+
+    const int32_t* MetadataOf(const ClassObject& c) const {
+        for (const auto& [shape, id] : metadata)
+            if (SameShape(*shape, c)) return &id;
+        return nullptr;
+    }
+
+    static void CheckNamesUnique(const ClassObject& c) {
+        const auto repeated = [&c](const Member& m) {
+            return Error("member '" + m.name + "' is repeated in '" + c.name + "'");
+        };
+        if (c.members.size() <= 32) {   // a record's few members: compared pairwise, no allocation
+            for (size_t i = 1; i < c.members.size(); ++i)
+                for (size_t j = 0; j < i; ++j)
+                    if (c.members[i].name == c.members[j].name) throw repeated(c.members[i]);
+            return;
         }
-        return k;
+        std::set<std::string_view> names;
+        for (const auto& m : c.members)
+            if (!names.insert(m.name).second) throw repeated(m);
     }
 
     void PutPrimitive(PrimitiveType p, const Value& v) {
@@ -394,15 +428,11 @@ private:
     }
 
     void WriteClass(int32_t id, const ClassObject& c) {
-        std::set<std::string_view> names;
-        for (const auto& m : c.members)
-            if (!names.insert(m.name).second) throw Error("member '" + m.name + "' is repeated in '" + c.name + "'");
-        std::string key = MetadataKey(c);
-        auto meta = metadata.find(key);
-        if (meta != metadata.end()) {
+        CheckNamesUnique(c);
+        if (const int32_t* meta = MetadataOf(c)) {
             Put8(rec::ClassWithId);
             Put32(id);
-            Put32(meta->second);
+            Put32(*meta);
         } else {
             bool system = c.library.empty() || c.library == kSystemLibrary;
             if (!system) EnsureLibrary(c.library);
@@ -414,8 +444,8 @@ private:
             for (const auto& m : c.members) PutString(m.name);
             for (const auto& m : c.members) Put8(static_cast<uint8_t>(m.type.binaryType));
             for (const auto& m : c.members) PutAdditional(m.type);
-            if (!system) Put32(libraries.at(c.library));
-            metadata.emplace(std::move(key), id);
+            if (!system) Put32(LibraryIdOf(c.library));
+            metadata.emplace_back(&c, id);
         }
         for (const auto& m : c.members) {
             try {
@@ -1116,6 +1146,7 @@ ClassBuilder::ClassBuilder(const BinaryFormatter& f, std::string name, std::stri
     m_object->name = std::move(name);
     m_object->library = library == kSystemLibrary ? std::string() : std::move(library);
     m_object->isValueType = isValueType;
+    m_object->members.reserve(16);   // room for a record's members without growing on the way
 }
 
 void ClassBuilder::AddMember(std::string memberName, TypeInfo type, Value v) {

@@ -1,6 +1,7 @@
 #include "platform/WebRequest.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 
 namespace platform {
 
@@ -52,9 +54,49 @@ WorkerRegistry& Registry() {
     return registry;
 }
 
-void GlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// The web library is opened at the first transfer rather than linked: it brings two dozen
+// libraries of its own (TLS, directory and Kerberos clients) whose loading and symbol binding is
+// a large part of every start of the program, and most runs never make a request.
+constexpr const char* kCurlLibrary = "libcurl.so.4";
+
+struct CurlApi {
+    decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_perform) easy_perform = nullptr;
+    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_slist_append) slist_append = nullptr;
+    decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+};
+
+// The library, opened and set up once for the process (it is never closed); none when it cannot
+// be opened or lacks one of the calls.
+const CurlApi* Curl() {
+    static const CurlApi* const api = []() -> const CurlApi* {
+        void* lib = dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!lib) return nullptr;
+        static CurlApi c;
+        bool complete = true;
+        const auto find = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+            complete = complete && fn;
+        };
+        find(c.global_init, "curl_global_init");
+        find(c.easy_init, "curl_easy_init");
+        find(c.easy_setopt, "curl_easy_setopt");
+        find(c.easy_perform, "curl_easy_perform");
+        find(c.easy_getinfo, "curl_easy_getinfo");
+        find(c.easy_strerror, "curl_easy_strerror");
+        find(c.easy_cleanup, "curl_easy_cleanup");
+        find(c.slist_append, "curl_slist_append");
+        find(c.slist_free_all, "curl_slist_free_all");
+        if (!complete) return nullptr;
+        c.global_init(CURL_GLOBAL_DEFAULT);
+        return &c;
+    }();
+    return api;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -147,8 +189,9 @@ WebResult Perform(const std::string& url, const std::string& method, const std::
         if (name.empty() || HasLineBreak(name) || name.find(':') != std::string::npos || HasLineBreak(value))
             return Failure(WebError::BadAddress, "malformed request header");
 
-    GlobalInit();
-    CURL* curl = curl_easy_init();
+    const CurlApi* api = Curl();
+    if (!api) return Failure(WebError::Network, std::string("the web library ") + kCurlLibrary + " cannot be loaded");
+    CURL* curl = api->easy_init();
     if (!curl) return Failure(WebError::Network, "cannot start a transfer");
 
     WebResult result;
@@ -161,48 +204,48 @@ WebResult Perform(const std::string& url, const std::string& method, const std::
 
     curl_slist* headers = nullptr;
     if (!options.contentType.empty())
-        headers = curl_slist_append(headers, ("Content-Type: " + options.contentType).c_str());
+        headers = api->slist_append(headers, ("Content-Type: " + options.contentType).c_str());
     for (const auto& [name, value] : options.headers)
-        headers = curl_slist_append(headers, (name + ": " + value).c_str());
+        headers = api->slist_append(headers, (name + ": " + value).c_str());
 
     char errorBuffer[CURL_ERROR_SIZE] = {0};
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, options.maxRedirects > 0 ? 1L : 0L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(std::max(0, options.maxRedirects)));
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, noProxy.c_str());
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Pelmora");
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.maxBytes));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnWrite);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    api->easy_setopt(curl, CURLOPT_URL, url.c_str());
+    api->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    api->easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    api->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, options.maxRedirects > 0 ? 1L : 0L);
+    api->easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(std::max(0, options.maxRedirects)));
+    api->easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    api->easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    api->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    api->easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
+    api->easy_setopt(curl, CURLOPT_NOPROXY, noProxy.c_str());
+    api->easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    api->easy_setopt(curl, CURLOPT_USERAGENT, "Pelmora");
+    api->easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.maxBytes));
+    api->easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnWrite);
+    api->easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    api->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    api->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    api->easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    api->easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    if (headers) api->easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     if (method == "POST") {
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+        api->easy_setopt(curl, CURLOPT_POST, 1L);
+        api->easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        api->easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
     } else {
-        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        api->easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     }
 
-    const CURLcode code = curl_easy_perform(curl);
+    const CURLcode code = api->easy_perform(curl);
     if (code == CURLE_OK) {
         long status = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        api->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         result.status = static_cast<int>(status);
         char* type = nullptr;
-        if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) result.contentType = type;
+        if (api->easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) result.contentType = type;
     } else {
-        std::string text = errorBuffer[0] ? std::string(errorBuffer) : std::string(curl_easy_strerror(code));
+        std::string text = errorBuffer[0] ? std::string(errorBuffer) : std::string(api->easy_strerror(code));
         text = Scrub(std::move(text), url);
         WebError kind = WebError::Network;
         if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
@@ -218,8 +261,8 @@ WebResult Perform(const std::string& url, const std::string& method, const std::
         }
         result = Failure(kind, std::move(text));
     }
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    api->slist_free_all(headers);
+    api->easy_cleanup(curl);
     return result;
 }
 
@@ -299,7 +342,7 @@ std::shared_ptr<WebRequest> WebRequest::Start(std::string url, std::string metho
         return request;
     }
 
-    GlobalInit();
+    (void)Curl();   // opened and set up here, before any worker: the set-up is not thread-safe
     WorkerRegistry& registry = Registry();
     {
         std::lock_guard lock(registry.mutex);

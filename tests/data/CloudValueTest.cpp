@@ -221,6 +221,25 @@ TEST_F(CloudValueTest, CloudDataRoundTripsLocallyAndThroughThePreference) {
     EXPECT_EQ(text.size() % 4, 0u) << "padded standard Base64";
 }
 
+TEST_F(CloudValueTest, CloudDataChangedInPlaceIsWrittenAsItNowIs) {
+    // The owner changes the object in place between saves, and back again: every save writes the
+    // object as it is at that moment, into both copies.
+    CloudValue::ReqInitialize();
+    CloudData<Ints> mails("CLOUD_RECEIVED_MAIL_LIST", PersistenceType::Latest, nullptr, nullptr);
+    CloudValue::ReqPullLocal();
+    mails.value(std::make_shared<Ints>(Ints{1}));
+    for (const Ints& now : {Ints{1}, Ints{1, 2}, Ints{1}, Ints{}}) {
+        *mails.value() = now;
+        mails.SaveLocal();
+        mails.CommitCloud();
+        EXPECT_EQ(mails.cloudPreference()->value(), CloudData<Ints>::ToCloudString(std::make_shared<Ints>(now)));
+        CloudData<Ints> reader("CLOUD_RECEIVED_MAIL_LIST", PersistenceType::Latest, nullptr, nullptr);
+        reader.LoadLocal();
+        ASSERT_TRUE(reader.value());
+        EXPECT_EQ(*reader.value(), now);
+    }
+}
+
 TEST_F(CloudValueTest, CloudDataDefaultIsANewObjectEachTime) {
     CloudValue::ReqInitialize();
     CloudData<Ints> v("K", PersistenceType::Latest, nullptr, std::make_shared<Ints>(Ints{9}));

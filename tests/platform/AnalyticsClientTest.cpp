@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -71,6 +73,51 @@ TEST_F(AnalyticsClientTest, EventsAndPropertiesAreJsonLines) {
     std::getline(in, first);
     EXPECT_TRUE(std::regex_match(first, std::regex(R"(\{"event":"ShareApp","t":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z"\})")))
         << first;
+}
+
+TEST_F(AnalyticsClientTest, EveryLineIsTheJsonWritersTextOfItsRecord) {
+    // Plain records and those with texts to escape, numbers of every size, fractions and repeated
+    // names: each raw line is exactly what the JSON writer makes of the record it holds.
+    using P = Analytics::Parameter;
+    using nlohmann::json;
+    struct Case {
+        const char* what;
+        std::function<void()> log;
+        json expected;   // the line without its stamp
+    };
+    const Case cases[] = {
+        {"name only", [] { Analytics::LogEvent("ShareApp"); }, {{"event", "ShareApp"}}},
+        {"no parameters", [] { Analytics::LogEvent("e", std::vector<P>{}); }, {{"event", "e"}, {"params", json::object()}}},
+        {"unsorted names, the last of a name wins",
+         [] { Analytics::LogEvent("level_end", {P("win", "lose"), P("go", 2), P("win", "win"), P("earn", int64_t{-5})}); },
+         {{"event", "level_end"}, {"params", {{"earn", -5}, {"go", 2}, {"win", "win"}}}}},
+        {"names past ASCII sort by their bytes",
+         [] { Analytics::LogEvent("level_end", {P("success", "승리"), P("고", 1), P("level", 3), P("대박판", 0)}); },
+         {{"event", "level_end"}, {"params", {{"level", 3}, {"success", "승리"}, {"고", 1}, {"대박판", 0}}}}},
+        {"number limits",
+         [] { Analytics::LogEvent("n", {P("max", INT64_MAX), P("min", INT64_MIN), P("zero", 0)}); },
+         {{"event", "n"}, {"params", {{"max", INT64_MAX}, {"min", INT64_MIN}, {"zero", 0}}}}},
+        {"a fraction", [] { Analytics::LogEvent("x", {P("ratio", 0.1), P("a", 1)}); },
+         {{"event", "x"}, {"params", {{"a", 1}, {"ratio", 0.1}}}}},
+        {"texts to escape",
+         [] { Analytics::LogEvent("q\"", {P("t", "a\\b\n\x01\x7f"), P("k", "김")}); },
+         {{"event", "q\""}, {"params", {{"k", "김"}, {"t", "a\\b\n\x01\x7f"}}}}},
+        {"property", [] { Analytics::SetUserProperty("GUEST_USER", "true"); }, {{"property", "GUEST_USER"}, {"value", "true"}}},
+        {"property to escape", [] { Analytics::SetUserProperty("p", "say \"hi\""); }, {{"property", "p"}, {"value", "say \"hi\""}}},
+    };
+    for (const auto& c : cases) c.log();
+    std::ifstream in(Analytics::FilePath());
+    std::string line;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(std::getline(in, line));
+        json got = json::parse(line);
+        EXPECT_EQ(line, got.dump());
+        ASSERT_TRUE(got.contains("t"));
+        got.erase("t");
+        EXPECT_EQ(got, c.expected);
+    }
+    EXPECT_FALSE(std::getline(in, line));
 }
 
 TEST_F(AnalyticsClientTest, FileSettingSwitchesOffAndStaysInTheDataFolder) {

@@ -70,6 +70,14 @@ TEST(Aes, EachCallStandsAloneWhateverCameBeforeItOnAnyThread) {
     EXPECT_NE(AesCbcEncrypt(Bytes(16, 4), iv, plain), expected);
     EXPECT_NE(AesCbcEncrypt(key, Bytes(16, 5), plain), expected);
     EXPECT_EQ(AesCbcEncrypt(key, iv, plain), expected);
+    Bytes lastByte = key;   // a key that differs only at its end, in a buffer of its own
+    lastByte[15] ^= 1;
+    EXPECT_NE(AesCbcEncrypt(lastByte, iv, plain), expected);
+    EXPECT_THROW(AesCbcDecrypt(lastByte, iv, expected), CryptoError);
+    Bytes into(plain.size() + 16);
+    into.resize(AesCbcEncryptInto(key.data(), key.size(), iv.data(), iv.size(), plain.data(), plain.size(), into.data()));
+    EXPECT_EQ(into, expected);
+    EXPECT_EQ(AesCbcDecrypt(key, iv, expected), plain);
 
     Bytes fromThread;
     std::thread t([&] { fromThread = AesCbcDecrypt(key, iv, AesCbcEncrypt(key, iv, plain)); });

@@ -279,6 +279,43 @@ TEST(Nrbf, WriterRefusesInconsistentValues) {
     EXPECT_THROW(Write(Value::Int32(1)), Error);
 }
 
+TEST(Nrbf, OnlyObjectsOfTheSameShapeShareTheirClassRecord) {
+    // Two distinct objects in members "a" and "b": the second refers to the first one's class
+    // record only when name, member names and member types all agree.
+    auto point = [](const char* member, PrimitiveType type, int32_t v) {
+        auto o = std::make_shared<ClassObject>();
+        o->name = "Shape.Point";
+        o->library = kLib;
+        o->members.push_back({member, TypeInfo::Primitive(type), Value::Int32(v)});
+        if (type == PrimitiveType::Int64) o->members.back().value = Value::Int64(v);
+        return o;
+    };
+    struct Case {
+        const char* what;
+        const char* member;
+        PrimitiveType type;
+        bool shared;
+    };
+    for (const Case& c : {Case{"same shape", "x", PrimitiveType::Int32, true},
+                          Case{"another member type", "x", PrimitiveType::Int64, false},
+                          Case{"another member name", "y", PrimitiveType::Int32, false}}) {
+        auto outer = std::make_shared<ClassObject>();
+        outer->name = "Shape.Pair";
+        outer->library = kLib;
+        outer->members.push_back({"a", TypeInfo::Class("Shape.Point", kLib), Value::Class(point("x", PrimitiveType::Int32, 1))});
+        outer->members.push_back({"b", TypeInfo::Class("Shape.Point", kLib), Value::Class(point(c.member, c.type, 2))});
+        const std::string bytes = Write(Value::Class(outer));
+        // The name stands in the pair's two member types and in every full class record.
+        size_t names = 0;
+        for (size_t at = bytes.find("Shape.Point"); at != std::string::npos; at = bytes.find("Shape.Point", at + 1)) ++names;
+        EXPECT_EQ(names, c.shared ? 3u : 4u) << c.what;
+        const Value back = Read(bytes);
+        EXPECT_EQ(back.AsClass().Get("a").AsClass().Get("x").AsInt32(), 1) << c.what;
+        const Value& b = back.AsClass().Get("b").AsClass().Get(c.member);
+        EXPECT_EQ(c.type == PrimitiveType::Int64 ? b.AsInt64() : b.AsInt32(), 2) << c.what;
+    }
+}
+
 TEST(Nrbf, SharedObjectsAreWrittenOnceAndReadBackShared) {
     auto arr = std::make_shared<ArrayObject>();
     arr->element = TypeInfo::Primitive(PrimitiveType::Int32);
