@@ -100,7 +100,15 @@ void Write(json record) {
     // The record's own members with the stamp beside them (a member "t" of the record wins).
     json line = record.is_object() ? std::move(record) : json::object();
     if (!line.contains("t")) line["t"] = UtcStamp();
-    Append(path, JsonText(line));
+    std::string text;
+    try {
+        text = JsonText(line);
+    } catch (const json::exception&) {
+        // A text that is not UTF-8 (a name or value from outside): the line is kept with each
+        // bad byte written as U+FFFD rather than the event being lost or the call raising.
+        text = line.dump(-1, ' ', false, json::error_handler_t::replace);
+    }
+    Append(path, std::move(text));
 }
 
 // Most lines hold only names, plain texts and whole numbers. Those are written straight as the

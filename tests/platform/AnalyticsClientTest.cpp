@@ -75,6 +75,20 @@ TEST_F(AnalyticsClientTest, EventsAndPropertiesAreJsonLines) {
         << first;
 }
 
+TEST_F(AnalyticsClientTest, TextsThatAreNotUtf8AreKeptWithReplacementCharacters) {
+    // Names and values from outside can hold any bytes: the event is still written, as valid
+    // JSON, with each bad byte as U+FFFD, and nothing raises out of the call.
+    EXPECT_NO_THROW(Analytics::LogEvent("coupon", "code", std::string("AB\xff\xfe")));
+    EXPECT_NO_THROW(Analytics::LogEvent("bad\xc3", {{"n\x80", int64_t{1}}}));
+    EXPECT_NO_THROW(Analytics::SetUserProperty("NICK", std::string("\xe4\xb8")));
+    auto lines = Lines(Analytics::FilePath());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0]["params"]["code"], "AB\xef\xbf\xbd\xef\xbf\xbd");
+    EXPECT_EQ(lines[1]["event"], "bad\xef\xbf\xbd");
+    EXPECT_EQ(lines[1]["params"]["n\xef\xbf\xbd"], 1);
+    EXPECT_TRUE(lines[2]["value"].get<std::string>().starts_with("\xef\xbf\xbd"));
+}
+
 TEST_F(AnalyticsClientTest, EveryLineIsTheJsonWritersTextOfItsRecord) {
     // Plain records and those with texts to escape, numbers of every size, fractions and repeated
     // names: each raw line is exactly what the JSON writer makes of the record it holds.
