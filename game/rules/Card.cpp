@@ -47,8 +47,9 @@ std::string CardObjectName(int id) {
 
 Card* Card::Instantiate(const Card* prefab, engine::Transform* parent) {
     if (!prefab) return nullptr;
-    const std::string name = CardObjectName(prefab->ID());
-    engine::GameObject* go = parent ? engine::GameObject::Create(name, parent, true) : engine::GameObject::Create(name, true);
+    std::string name = CardObjectName(prefab->ID());
+    engine::GameObject* go = parent ? engine::GameObject::Create(std::move(name), parent, true)
+                                    : engine::GameObject::Create(std::move(name), true);
     if (!go) return nullptr;
     if (auto* from = prefab->rectTransform() ? prefab->rectTransform() : prefab->gameObject().rectTransform())
         if (auto* to = go->rectTransform()) to->sizeDelta = from->sizeDelta;

@@ -55,9 +55,11 @@ public:
     ~Card() override;
 
     // ---- identity ----
-    int ID() const override { return m_iNumber * 100 + static_cast<int>(m_eType); }
-    int number() const override { return m_iNumber; }
-    TYPE type() const override { return m_eType; }
+    // Final: a card's identity is its number and type in every form, and calls on a card need no
+    // dispatch.
+    int ID() const final { return m_iNumber * 100 + static_cast<int>(m_eType); }
+    int number() const final { return m_iNumber; }
+    TYPE type() const final { return m_eType; }
 
     // ---- queries ----
     bool isPee() const { return IsPeeType(m_eType); }

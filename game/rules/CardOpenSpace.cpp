@@ -10,12 +10,6 @@ Card* CardOpenSpace::card() const {
     return m_lstCards.empty() ? nullptr : m_lstCards.front().get();
 }
 
-int CardOpenSpace::cardNo() const {
-    if (m_lstCards.empty()) return 0;
-    const Card* c = m_lstCards.front().get();
-    return c ? c->number() : 0;
-}
-
 int CardOpenSpace::cardNoCount() const {
     int n = 0;
     for (const auto& c : m_lstCards)

@@ -33,7 +33,12 @@ public:
     const CardList& cards() const { return m_lstCards; }
     Card* card() const;                 // the bottom card
     bool isEmpty() const { return m_lstCards.empty(); }
-    int cardNo() const;                 // month of the bottom card, 0 when empty
+    // Month of the bottom card, 0 when empty (asked for every pile on every lookup, so inline).
+    int cardNo() const {
+        if (m_lstCards.empty()) return 0;
+        const Card* c = m_lstCards.front().get();
+        return c ? c->number() : 0;
+    }
     int cardNoCount() const;            // cards that are not bonus cards
     int shitCount() const { return m_iShitCount; }
     bool isShit() const { return m_iShitCount > 0; }

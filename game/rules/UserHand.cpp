@@ -126,7 +126,8 @@ void UserHand::CheckCards(const CardSpaceList* openSpaces, UserDeck* enemyDeck, 
     const float ratio = m > 0 ? static_cast<float>(g) / fm : 0.f;
 
     // The first pile of each month on the table (as CardOpenSpaceExtension::GetSpace finds it) and
-    // the months that either player has captured, each in one pass.
+    // the months that either player has captured, each in one pass (the captured cards only when
+    // a month's hint depends on them).
     std::array<const CardOpenSpace*, 13> pileOfMonth{};
     if (openSpaces)
         for (const auto& sp : *openSpaces)
@@ -135,20 +136,32 @@ void UserHand::CheckCards(const CardSpaceList* openSpaces, UserDeck* enemyDeck, 
                 if (!Card::IsBonusCard(no) && !pileOfMonth[static_cast<size_t>(no)]) pileOfMonth[static_cast<size_t>(no)] = x;
             }
     std::array<bool, 13> capturedMonth{};
-    for (const UserDeck* deck : {userDeck, enemyDeck}) {
-        if (!deck) continue;
-        for (const auto& g : deck->groups())
-            if (const CardGroup* group = g.get())
-                for (const auto& c : group->cards())
-                    if (const Card* x = c.get(); x && !Card::IsBonusCard(x->number())) capturedMonth[static_cast<size_t>(x->number())] = true;
-    }
+    bool capturedKnown = false;
+    auto isCaptured = [&](int month) {
+        if (!capturedKnown) {
+            capturedKnown = true;
+            for (const UserDeck* deck : {userDeck, enemyDeck}) {
+                if (!deck) continue;
+                for (const auto& g : deck->groups())
+                    if (const CardGroup* group = g.get())
+                        for (const auto& c : group->cards())
+                            if (const Card* x = c.get(); x && !Card::IsBonusCard(x->number()))
+                                capturedMonth[static_cast<size_t>(x->number())] = true;
+            }
+        }
+        return capturedMonth[static_cast<size_t>(month)];
+    };
 
+    struct Hint {
+        Card::GUIDE_STATE state = Card::GUIDE_STATE::NONE;
+        float kiss = 0.f, dbl = 0.f, ppeok = 0.f;
+    };
+    std::array<Hint, 13> hints{};
     for (int i = 0; i < monthCount; ++i) {
         const int month = monthOrder[static_cast<size_t>(i)];
         const int h = handCount[static_cast<size_t>(month)];
         int t = 0;
         if (const CardOpenSpace* space = pileOfMonth[static_cast<size_t>(month)]) t = space->cardNoCount();
-        const bool captured = capturedMonth[static_cast<size_t>(month)];
 
         Card::GUIDE_STATE state = Card::GUIDE_STATE::NONE;
         int kissN = 0, doubleN = 0, ppeokN = 0;
@@ -166,7 +179,7 @@ void UserHand::CheckCards(const CardSpaceList* openSpaces, UserDeck* enemyDeck, 
                 state = Card::GUIDE_STATE::AVAILABLE;
                 doubleN = 1;
             } else if (t == 1) {
-                if (captured) {
+                if (isCaptured(month)) {
                     state = Card::GUIDE_STATE::FIXED_AVAILABLE;
                 } else {
                     state = Card::GUIDE_STATE::AVAILABLE;
@@ -182,7 +195,7 @@ void UserHand::CheckCards(const CardSpaceList* openSpaces, UserDeck* enemyDeck, 
             } else if (t == 1) {
                 state = Card::GUIDE_STATE::AVAILABLE;
                 doubleN = 1;
-            } else if (captured) {
+            } else if (isCaptured(month)) {
                 state = Card::GUIDE_STATE::FIXED;
             } else {
                 state = Card::GUIDE_STATE::NONE;
@@ -190,15 +203,20 @@ void UserHand::CheckCards(const CardSpaceList* openSpaces, UserDeck* enemyDeck, 
             }
         }
 
-        const float kiss = m < 1 ? 0.f : static_cast<float>(kissN) / fm * ratio;
-        const float dbl = g < 1 ? 0.f : static_cast<float>(doubleN) / fm * ratio;
-        const float ppeok = g < 1 ? 0.f : static_cast<float>(ppeokN) / fm * ratio;
-        for (const auto& c : m_lstCards)
-            if (Card* x = c.get(); x && x->number() == month) {
-                x->SetGuideState(state);
-                x->SetCombiProp(kiss, dbl, ppeok);
-            }
+        Hint& hint = hints[static_cast<size_t>(month)];
+        hint.state = state;
+        hint.kiss = m < 1 ? 0.f : static_cast<float>(kissN) / fm * ratio;
+        hint.dbl = g < 1 ? 0.f : static_cast<float>(doubleN) / fm * ratio;
+        hint.ppeok = g < 1 ? 0.f : static_cast<float>(ppeokN) / fm * ratio;
     }
+    // Every card of a month gets its month's hint (cards do not see each other's hints, so one
+    // pass over the hand in its order does).
+    for (const auto& c : m_lstCards)
+        if (Card* x = c.get(); x && !Card::IsBonusCard(x->number())) {
+            const Hint& hint = hints[static_cast<size_t>(x->number())];
+            x->SetGuideState(hint.state);
+            x->SetCombiProp(hint.kiss, hint.dbl, hint.ppeok);
+        }
 }
 
 void UserHand::ReadyHand(const CardSpaceList* openSpaces, UserDeck* userDeck, UserDeck* enemyDeck, const CardDeck* cardDeck,
