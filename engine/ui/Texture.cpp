@@ -132,37 +132,46 @@ PixelBuffer Resample(const PixelBuffer& pb, const PixelRect& r, int w, int h) {
         return out;
     }
     const Taps tx = MakeTaps(r.w, w), ty = MakeTaps(r.h, h);
-    // Premultiplied floats, the rows of the region resampled across first.
+    // Premultiplied floats. The rows of the region are resampled across as the rows below need
+    // them and kept only while they do: a window of the last few (the most taps of one row),
+    // never a whole picture of floats.
     struct P { float a, r, g, b; };
-    std::vector<P> src(static_cast<size_t>(r.w) * r.h);
-    for (int y = 0; y < r.h; ++y)
+    int window = 1;
+    for (int n : ty.count) window = std::max(window, n);
+    std::vector<P> src(static_cast<size_t>(r.w));
+    std::vector<P> across(static_cast<size_t>(w) * static_cast<size_t>(window));
+    int next = 0;   // the next row of the region to resample across; rows [next - window, next) are kept
+    auto rowAcross = [&](int sy) { return &across[static_cast<size_t>(sy % window) * w]; };
+    auto makeRow = [&](int sy) {
         for (int x = 0; x < r.w; ++x) {
-            const uint32_t p = pb.at(r.x + x, r.y + y);
+            const uint32_t p = pb.at(r.x + x, r.y + sy);
             const float a = static_cast<float>(p >> 24) * (1.f / 255.f);
-            src[static_cast<size_t>(y) * r.w + x] = {a * 255.f, static_cast<float>((p >> 16) & 0xFF) * a,
-                                                     static_cast<float>((p >> 8) & 0xFF) * a, static_cast<float>(p & 0xFF) * a};
+            src[static_cast<size_t>(x)] = {a * 255.f, static_cast<float>((p >> 16) & 0xFF) * a,
+                                           static_cast<float>((p >> 8) & 0xFF) * a, static_cast<float>(p & 0xFF) * a};
         }
-    std::vector<P> across(static_cast<size_t>(w) * r.h);
-    for (int y = 0; y < r.h; ++y) {
-        const P* row = &src[static_cast<size_t>(y) * r.w];
+        P* out = rowAcross(sy);
         for (int x = 0; x < w; ++x) {
             P acc{0, 0, 0, 0};
             const float* wt = &tx.weights[static_cast<size_t>(tx.offset[static_cast<size_t>(x)])];
-            const P* s = row + tx.first[static_cast<size_t>(x)];
+            const P* s = src.data() + tx.first[static_cast<size_t>(x)];
             for (int k = 0; k < tx.count[static_cast<size_t>(x)]; ++k) {
                 acc.a += s[k].a * wt[k]; acc.r += s[k].r * wt[k]; acc.g += s[k].g * wt[k]; acc.b += s[k].b * wt[k];
             }
-            across[static_cast<size_t>(y) * w + x] = acc;
+            out[x] = acc;
         }
-    }
+    };
     PixelBuffer out(w, h);
     for (int y = 0; y < h; ++y) {
         const float* wt = &ty.weights[static_cast<size_t>(ty.offset[static_cast<size_t>(y)])];
         const int first = ty.first[static_cast<size_t>(y)], n = ty.count[static_cast<size_t>(y)];
+        // Rows only move down from one output row to the next, so the window holds every row
+        // this one needs once the last of them is made.
+        if (next < first) next = first;
+        while (next < first + n) makeRow(next++);
         for (int x = 0; x < w; ++x) {
             P acc{0, 0, 0, 0};
             for (int k = 0; k < n; ++k) {
-                const P& s = across[static_cast<size_t>(first + k) * w + x];
+                const P& s = rowAcross(first + k)[x];
                 acc.a += s.a * wt[k]; acc.r += s.r * wt[k]; acc.g += s.g * wt[k]; acc.b += s.b * wt[k];
             }
             // Every sum is a weighted mean of values in 0..255, so rounding is adding a half.
