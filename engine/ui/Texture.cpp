@@ -96,6 +96,72 @@ bool AllOpaque(const PixelBuffer& pb) {
 }
 } // namespace
 
+namespace {
+// A block header: the top bit set for one colour repeated, then the count of pixels.
+constexpr uint32_t kRepeat = 0x80000000u;
+// Shorter runs of one colour stay inside a block of differing colours.
+constexpr int kMinRepeat = 3;
+} // namespace
+
+PackedPixels::PackedPixels(const PixelBuffer& pb) {
+    if (pb.empty()) return;
+    m_w = pb.width;
+    m_h = pb.height;
+    m_rows.reserve(static_cast<size_t>(m_h));
+    std::vector<uint32_t> words;
+    words.reserve(pb.pixels.size() / 2);
+    for (int y = 0; y < m_h; ++y) {
+        m_rows.push_back(static_cast<uint32_t>(words.size()));
+        const uint32_t* row = &pb.pixels[static_cast<size_t>(y) * m_w];
+        auto runAt = [&](int i) {
+            int j = i + 1;
+            while (j < m_w && row[j] == row[i]) ++j;
+            return j - i;
+        };
+        int x = 0;
+        while (x < m_w) {
+            const int run = runAt(x);
+            if (run >= kMinRepeat) {
+                words.push_back(kRepeat | static_cast<uint32_t>(run));
+                words.push_back(row[x]);
+                x += run;
+                continue;
+            }
+            // Differing colours up to the next run long enough to repeat.
+            int end = x + run;
+            while (end < m_w) {
+                const int next = runAt(end);
+                if (next >= kMinRepeat) break;
+                end += next;
+            }
+            words.push_back(static_cast<uint32_t>(end - x));
+            words.insert(words.end(), row + x, row + end);
+            x = end;
+        }
+    }
+    m_words.assign(words.begin(), words.end());   // exactly as large as it needs
+}
+
+void PackedPixels::Row(int y, uint32_t* out) const {
+    size_t i = m_rows[static_cast<size_t>(y)];
+    for (int x = 0; x < m_w;) {
+        const uint32_t head = m_words[i++];
+        const int n = static_cast<int>(head & ~kRepeat);
+        if (head & kRepeat) std::fill_n(out + x, n, m_words[i++]);
+        else {
+            std::memcpy(out + x, &m_words[i], static_cast<size_t>(n) * 4);
+            i += static_cast<size_t>(n);
+        }
+        x += n;
+    }
+}
+
+PixelBuffer PackedPixels::Unpack() const {
+    PixelBuffer pb(m_w, m_h);
+    for (int y = 0; y < m_h; ++y) Row(y, &pb.pixels[static_cast<size_t>(y) * m_w]);
+    return pb;
+}
+
 PixelBuffer::PixelBuffer(int w, int h, uint32_t fill)
     : width(w > 0 ? w : 0), height(h > 0 ? h : 0), pixels(static_cast<size_t>(width) * height, fill) {}
 
@@ -121,14 +187,19 @@ void PixelBuffer::Unpremultiply() {
     premultiplied = false;
 }
 
-PixelBuffer Resample(const PixelBuffer& pb, const PixelRect& r, int w, int h) {
-    if (w <= 0 || h <= 0 || r.w <= 0 || r.h <= 0 || r.x < 0 || r.y < 0 || r.x + r.w > pb.width || r.y + r.h > pb.height)
+namespace {
+// Resample over a source of `sw` x `sh` pixels whose rows `readRow(y, out)` writes (sw pixels).
+template <class ReadRow>
+PixelBuffer ResampleRows(int sw, int sh, const ReadRow& readRow, const PixelRect& r, int w, int h) {
+    if (w <= 0 || h <= 0 || r.w <= 0 || r.h <= 0 || r.x < 0 || r.y < 0 || r.x + r.w > sw || r.y + r.h > sh)
         return {};
+    std::vector<uint32_t> line(static_cast<size_t>(sw));
     if (w == r.w && h == r.h) {   // the region as it is
         PixelBuffer out(w, h);
-        for (int y = 0; y < h; ++y)
-            std::memcpy(&out.pixels[static_cast<size_t>(y) * w], &pb.pixels[static_cast<size_t>(r.y + y) * pb.width + r.x],
-                        static_cast<size_t>(w) * 4);
+        for (int y = 0; y < h; ++y) {
+            readRow(r.y + y, line.data());
+            std::memcpy(&out.pixels[static_cast<size_t>(y) * w], line.data() + r.x, static_cast<size_t>(w) * 4);
+        }
         return out;
     }
     const Taps tx = MakeTaps(r.w, w), ty = MakeTaps(r.h, h);
@@ -143,8 +214,9 @@ PixelBuffer Resample(const PixelBuffer& pb, const PixelRect& r, int w, int h) {
     int next = 0;   // the next row of the region to resample across; rows [next - window, next) are kept
     auto rowAcross = [&](int sy) { return &across[static_cast<size_t>(sy % window) * w]; };
     auto makeRow = [&](int sy) {
+        readRow(r.y + sy, line.data());
         for (int x = 0; x < r.w; ++x) {
-            const uint32_t p = pb.at(r.x + x, r.y + sy);
+            const uint32_t p = line[static_cast<size_t>(r.x + x)];
             const float a = static_cast<float>(p >> 24) * (1.f / 255.f);
             src[static_cast<size_t>(x)] = {a * 255.f, static_cast<float>((p >> 16) & 0xFF) * a,
                                            static_cast<float>((p >> 8) & 0xFF) * a, static_cast<float>(p & 0xFF) * a};
@@ -184,6 +256,22 @@ PixelBuffer Resample(const PixelBuffer& pb, const PixelRect& r, int w, int h) {
     }
     return out;
 }
+} // namespace
+
+PixelBuffer Resample(const PixelBuffer& pb, const PixelRect& r, int w, int h) {
+    if (pb.empty()) return {};
+    auto readRow = [&pb](int y, uint32_t* out) {
+        std::memcpy(out, &pb.pixels[static_cast<size_t>(y) * pb.width], static_cast<size_t>(pb.width) * 4);
+    };
+    return ResampleRows(pb.width, pb.height, readRow, r, w, h);
+}
+
+namespace {
+PixelBuffer Resample(const PackedPixels& pp, const PixelRect& r, int w, int h) {
+    if (pp.empty()) return {};
+    return ResampleRows(pp.width(), pp.height(), [&pp](int y, uint32_t* out) { pp.Row(y, out); }, r, w, h);
+}
+} // namespace
 
 void Texture::NextDrawTick() noexcept { ++g_drawTick; }
 
@@ -284,11 +372,13 @@ Texture* Texture::Copy(SDL_Renderer* r, const CopyKey& key, glm::ivec2* origin) 
     }
     if (origin) *origin = at;
     if (found) {   // the pixels changed, or another renderer draws: the same copy, made again
-        found->texture->SetPixels(std::move(pb));
         found->origin = at;
         found->version = m_version;
         found->lastUsed = g_drawTick;
-        return found->texture->Bind(r) ? found->texture.get() : nullptr;
+        g_copyPixels -= PixelsOf(*found->texture);
+        const bool ok = found->texture->TakeOnto(r, pb) != nullptr;
+        g_copyPixels += PixelsOf(*found->texture);
+        return ok ? found->texture.get() : nullptr;
     }
     // Room for the new copy: the ones not drawn lately go, then the longest unused.
     std::erase_if(m_scaled, [](const ScaledCopy& c) {
@@ -335,9 +425,7 @@ Texture* Texture::Copy(SDL_Renderer* r, const CopyKey& key, glm::ivec2* origin) 
     c.lastUsed = g_drawTick;
     c.texture.reset(new Texture());
     c.texture->m_filter = m_filter;
-    c.texture->m_dropAfterUpload = true;
-    c.texture->SetPixels(std::move(pb));
-    if (!c.texture->Bind(r)) return nullptr;
+    if (!c.texture->TakeOnto(r, pb)) return nullptr;
     g_copyPixels += PixelsOf(*c.texture);
     m_scaled.push_back(std::move(c));
     WithCopies().insert(this);
@@ -351,12 +439,8 @@ uint64_t Texture::NextVersion() noexcept {
 
 std::shared_ptr<Texture> Texture::Create(PixelBuffer pixels, Filter filter) {
     std::shared_ptr<Texture> t(new Texture());
-    pixels.Unpremultiply();
-    t->m_pixels = std::move(pixels);
-    t->m_w = t->m_pixels.width;
-    t->m_h = t->m_pixels.height;
     t->m_filter = filter;
-    t->m_opaque = AllOpaque(t->m_pixels);
+    t->SetPixels(std::move(pixels));
     return t;
 }
 
@@ -397,10 +481,10 @@ Texture::~Texture() {
 
 void Texture::SetPixels(PixelBuffer pixels) {
     pixels.Unpremultiply();
-    m_pixels = std::move(pixels);
-    m_w = m_pixels.width;
-    m_h = m_pixels.height;
-    m_opaque = AllOpaque(m_pixels);
+    m_pixels = PackedPixels(pixels);
+    m_w = pixels.width;
+    m_h = pixels.height;
+    m_opaque = AllOpaque(pixels);
     m_version = NextVersion();
 }
 
@@ -429,16 +513,38 @@ SDL_Texture* Texture::Bind(SDL_Renderer* r) {
     }
     if (m_gpu && m_gpuVersion == m_version) return m_gpu;
     if (m_pixels.empty()) return nullptr;
+    return Upload(r, m_pixels.Unpack());
+}
+
+SDL_Texture* Texture::TakeOnto(SDL_Renderer* r, const PixelBuffer& pixels) {
+    m_pixels = PackedPixels();
+    m_w = pixels.width;
+    m_h = pixels.height;
+    m_opaque = AllOpaque(pixels);
+    m_version = NextVersion();
+    if (!r || pixels.empty()) return nullptr;
+    RendererState& st = StateOf(r);
+    if (m_gpu && (m_owner != r || m_ownerGeneration != st.generation)) {
+        auto& m = Renderers();
+        auto it = m.find(m_owner);
+        if (it != m.end() && it->second.generation == m_ownerGeneration) it->second.garbage.push_back(m_gpu);
+        m_gpu = nullptr;
+    }
+    return Upload(r, pixels);
+}
+
+SDL_Texture* Texture::Upload(SDL_Renderer* r, const PixelBuffer& pixels) {
+    RendererState& st = StateOf(r);
     if (m_gpu) {
         int w = 0, h = 0;
         SDL_QueryTexture(m_gpu, nullptr, nullptr, &w, &h);
-        if (w != m_pixels.width || h != m_pixels.height) {
+        if (w != pixels.width || h != pixels.height) {
             SDL_DestroyTexture(m_gpu);
             m_gpu = nullptr;
         }
     }
     if (!m_gpu) {
-        m_gpu = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, m_pixels.width, m_pixels.height);
+        m_gpu = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, pixels.width, pixels.height);
         if (!m_gpu) return nullptr;
         SDL_SetTextureBlendMode(m_gpu, SDL_BLENDMODE_BLEND);
         m_gpuBlend = true;
@@ -446,10 +552,8 @@ SDL_Texture* Texture::Bind(SDL_Renderer* r) {
         m_owner = r;
         m_ownerGeneration = st.generation;
     }
-    SDL_UpdateTexture(m_gpu, nullptr, m_pixels.pixels.data(), m_pixels.width * 4);
+    SDL_UpdateTexture(m_gpu, nullptr, pixels.pixels.data(), pixels.width * 4);
     m_gpuVersion = m_version;
-    // A copy is made again from its source when another renderer needs it.
-    if (m_dropAfterUpload) m_pixels = PixelBuffer();
     return m_gpu;
 }
 
