@@ -135,9 +135,15 @@ private:
     Texture* Copy(SDL_Renderer* r, const CopyKey& key, glm::ivec2* origin);
     // The GPU copy on `r` holds the current pixels.
     bool BoundTo(SDL_Renderer* r) const;
+    // The GPU copy on `r` at `w` x `h` (made when there is none of that size; its pixels are
+    // not set).
+    SDL_Texture* GpuOfSize(SDL_Renderer* r, int w, int h);
     // Makes or refreshes the GPU copy on `r` from `pixels`, which are this texture's.
     SDL_Texture* Upload(SDL_Renderer* r, const PixelBuffer& pixels);
-    // A scaled or turned copy takes `pixels` onto `r` without keeping them.
+    // A scaled or turned copy: its pixels are now `w` x `h` on `r` only (the caller writes them
+    // into the GPU copy returned and sets m_opaque and m_gpuVersion).
+    SDL_Texture* Target(SDL_Renderer* r, int w, int h);
+    // A copy takes `pixels` onto `r` without keeping them.
     SDL_Texture* TakeOnto(SDL_Renderer* r, const PixelBuffer& pixels);
     std::vector<ScaledCopy> m_scaled;
     PackedPixels m_pixels;              // none for a copy: its pixels live on the renderer only
