@@ -1,10 +1,10 @@
 #include "engine/ui/Font.h"
 #include <SDL_ttf.h>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <mutex>
 #include <set>
-#include <tuple>
 
 namespace engine::ui {
 
@@ -20,17 +20,49 @@ bool EnsureTtf() {
 }
 } // namespace
 
+namespace {
+// The size and outline a shared face is set to.
+struct FaceState {
+    int pixelSize = 0;
+    int outline = 0;
+};
+std::map<TTF_Font*, FaceState>& States() {
+    static auto* states = new std::map<TTF_Font*, FaceState>();   // faces live for the whole run
+    return *states;
+}
+int ClampSize(int pixelSize) { return std::min(pixelSize, 1024); }
+} // namespace
+
+TTF_Font* FaceAt(TTF_Font* face, int pixelSize, int outline) {
+    if (!face || pixelSize <= 0) return nullptr;
+    pixelSize = ClampSize(pixelSize);
+    outline = std::max(outline, 0);
+    auto it = States().find(face);
+    if (it == States().end()) return nullptr;
+    FaceState& st = it->second;
+    if (st.pixelSize != pixelSize) {
+        if (TTF_SetFontSize(face, pixelSize) != 0) {
+            std::fprintf(stderr, "ui: cannot set a font to %d px: %s\n", pixelSize, TTF_GetError());
+            st.pixelSize = 0;   // unknown now: set again on next use
+            return nullptr;
+        }
+        st.pixelSize = pixelSize;
+    }
+    if (st.outline != outline) {
+        TTF_SetFontOutline(face, outline);
+        st.outline = outline;
+    }
+    return face;
+}
+
 TTF_Font* OpenFace(const std::string& file, int pixelSize, int outline) {
     if (file.empty() || pixelSize <= 0) return nullptr;
     if (!EnsureTtf()) return nullptr;
-    if (pixelSize > 1024) pixelSize = 1024;
-    if (outline < 0) outline = 0;
-    using Key = std::tuple<std::string, int, int>;
-    static auto* cache = new std::map<Key, TTF_Font*>();   // faces live for the whole run
+    pixelSize = ClampSize(pixelSize);
+    static auto* cache = new std::map<std::string, TTF_Font*>();   // faces live for the whole run
     static auto* failed = new std::set<std::string>();
-    Key key{file, pixelSize, outline};
-    auto it = cache->find(key);
-    if (it != cache->end()) return it->second;
+    auto it = cache->find(file);
+    if (it != cache->end()) return FaceAt(it->second, pixelSize, outline);
     if (failed->count(file)) return nullptr;
     TTF_Font* f = TTF_OpenFont(file.c_str(), pixelSize);
     if (!f) {
@@ -38,10 +70,10 @@ TTF_Font* OpenFace(const std::string& file, int pixelSize, int outline) {
         std::fprintf(stderr, "ui: cannot open font %s: %s\n", file.c_str(), TTF_GetError());
         return nullptr;
     }
-    if (outline > 0) TTF_SetFontOutline(f, outline);
     TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
-    cache->emplace(key, f);
-    return f;
+    cache->emplace(file, f);
+    States().emplace(f, FaceState{pixelSize, 0});
+    return FaceAt(f, pixelSize, outline);
 }
 
 Font::Font(std::string name, std::string regular, std::string bold)

@@ -123,7 +123,7 @@ bool IsSpace(char32_t c) { return c == ' ' || c == '\t' || c == 0x3000; }
 
 class Shaper {
 public:
-    Shaper(const Faces& faces, const std::vector<Glyph>& g) : m_faces(faces), m_g(g) {}
+    Shaper(const Faces& faces, const std::vector<Glyph>& g, int pixelSize) : m_faces(faces), m_g(g), m_px(pixelSize) {}
     // Width of glyphs [a, b) measured run by run of one face.
     float Width(size_t a, size_t b) const {
         float w = 0;
@@ -133,7 +133,7 @@ public:
             std::string s;
             while (j < b && m_g[j].face == m_g[i].face) utf8::Append(s, m_g[j++].cp);
             int tw = 0, th = 0;
-            if (TTF_Font* f = m_faces.f[m_g[i].face]) TTF_SizeUTF8(f, s.c_str(), &tw, &th);
+            if (TTF_Font* f = FaceAt(m_faces.f[m_g[i].face], m_px, 0)) TTF_SizeUTF8(f, s.c_str(), &tw, &th);
             w += static_cast<float>(tw);
             i = j;
         }
@@ -142,6 +142,7 @@ public:
 private:
     const Faces& m_faces;
     const std::vector<Glyph>& m_g;
+    int m_px;
 };
 
 // Splits one paragraph [a, b) into line ranges.
@@ -200,8 +201,10 @@ TextLayout LayoutText(std::string_view text, const TextSettings& s) {
     std::shared_ptr<Font> font = s.font ? s.font : Font::Default();
     if (!font) return out;
     const int px = std::max(1, s.pixelSize);
-    // Faces are opened as the text needs them: every face of a size and outline is a face of its
-    // own, kept for the run, so the bold, fallback and outline ones a text never uses stay closed.
+    out.pixelSize = px;
+    // Faces are opened as the text needs them (one per font file, kept for the run), so the bold
+    // and fallback ones a text never uses stay closed. Every face is shared by all sizes and
+    // outlines: each use below sets it to this text's size first.
     Faces faces;
     bool opened[4] = {};
     auto open = [&](int i, int outline) -> TTF_Font* {
@@ -218,11 +221,12 @@ TextLayout LayoutText(std::string_view text, const TextSettings& s) {
     };
     if (!faceOf(0)) faces.f[0] = faceOf(2);
     if (!faces.f[0]) return out;
-    out.valid = true;
-    TTF_Font* primary = faces.f[0];
+    TTF_Font* primary = FaceAt(faces.f[0], px, 0);
+    if (!primary) return out;
     const float ascent = static_cast<float>(TTF_FontAscent(primary));
     out.fontHeight = static_cast<float>(TTF_FontHeight(primary));
     out.lineHeight = static_cast<float>(TTF_FontLineSkip(primary)) * (s.lineSpacing > 0 ? s.lineSpacing : 1.f);
+    out.valid = true;
 
     // Characters with their faces and colours.
     const Color base = s.color;
@@ -233,7 +237,7 @@ TextLayout LayoutText(std::string_view text, const TextSettings& s) {
         if (c.cp == '\n') { breaks.push_back(glyphs.size()); continue; }
         const bool bold = s.bold || c.bold;
         int face = bold ? 1 : 0;
-        if (!IsSpace(c.cp) && !TTF_GlyphIsProvided32(faceOf(face), c.cp)) {
+        if (!IsSpace(c.cp) && !TTF_GlyphIsProvided32(FaceAt(faceOf(face), px, 0), c.cp)) {
             const int fb = bold ? 3 : 2;
             if (faceOf(fb) && TTF_GlyphIsProvided32(faces.f[fb], c.cp)) face = fb;
         }
@@ -245,7 +249,7 @@ TextLayout LayoutText(std::string_view text, const TextSettings& s) {
         for (int i = 0; i < 4; ++i)
             if (used[i]) faces.o[i] = open(i, out.outline);
     }
-    Shaper sh(faces, glyphs);
+    Shaper sh(faces, glyphs, px);
     std::vector<std::pair<size_t, size_t>> ranges;
     size_t start = 0;
     for (size_t k = 0; k <= breaks.size(); ++k) {
@@ -270,10 +274,12 @@ TextLayout LayoutText(std::string_view text, const TextSettings& s) {
             size_t j = i;
             while (j < b && glyphs[j].face == face && glyphs[j].color == run.color) utf8::Append(run.utf8, glyphs[j++].cp);
             int tw = 0, th = 0;
-            TTF_SizeUTF8(run.face, run.utf8.c_str(), &tw, &th);
+            if (TTF_Font* f = FaceAt(run.face, px, 0)) {
+                TTF_SizeUTF8(f, run.utf8.c_str(), &tw, &th);
+                run.top = line.top + (ascent - static_cast<float>(TTF_FontAscent(f)));
+            }
             run.x = x;
             run.width = static_cast<float>(tw);
-            run.top = line.top + (ascent - static_cast<float>(TTF_FontAscent(run.face)));
             x += run.width;
             line.runs.push_back(std::move(run));
             i = j;
@@ -348,7 +354,7 @@ PixelBuffer RasterizeText(const TextLayout& l) {
             const float off = std::round((l.width - line.width) * 0.5f * static_cast<float>(l.horizontal));
             for (const TextRun& run : line.runs) {
                 if (run.utf8.empty() || Blank(run.utf8)) continue;
-                TTF_Font* f = pass == 0 ? run.outlineFace : run.face;
+                TTF_Font* f = pass == 0 ? FaceAt(run.outlineFace, l.pixelSize, o) : FaceAt(run.face, l.pixelSize, 0);
                 if (!f) continue;
                 SDL_Surface* s = TTF_RenderUTF8_Blended(f, run.utf8.c_str(), white);
                 if (!s) continue;

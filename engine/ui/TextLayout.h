@@ -54,6 +54,8 @@ struct TextSettings {
     Color outlineColor = Color::Black();
 };
 
+// Faces are shared by every size and outline width: set one with FaceAt (engine/ui/Font.h) to the
+// layout's pixelSize and outline before measuring or drawing with it.
 struct TextRun {
     TTF_Font* face = nullptr;
     TTF_Font* outlineFace = nullptr;
@@ -74,6 +76,7 @@ struct TextLayout {
     float height = 0;       // all lines (0 without lines)
     float lineHeight = 0;   // distance between baselines
     float fontHeight = 0;   // height of one line's box
+    int pixelSize = 0;      // of every run's face
     int outline = 0;
     Color outlineColor;
     int horizontal = 0;     // 0 left, 1 centre, 2 right

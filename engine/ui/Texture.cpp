@@ -96,6 +96,72 @@ bool AllOpaque(const PixelBuffer& pb) {
 }
 } // namespace
 
+namespace {
+// A block header: the top bit set for one colour repeated, then the count of pixels.
+constexpr uint32_t kRepeat = 0x80000000u;
+// Shorter runs of one colour stay inside a block of differing colours.
+constexpr int kMinRepeat = 3;
+} // namespace
+
+PackedPixels::PackedPixels(const PixelBuffer& pb) {
+    if (pb.empty()) return;
+    m_w = pb.width;
+    m_h = pb.height;
+    m_rows.reserve(static_cast<size_t>(m_h));
+    std::vector<uint32_t> words;
+    words.reserve(pb.pixels.size() / 2);
+    for (int y = 0; y < m_h; ++y) {
+        m_rows.push_back(static_cast<uint32_t>(words.size()));
+        const uint32_t* row = &pb.pixels[static_cast<size_t>(y) * m_w];
+        auto runAt = [&](int i) {
+            int j = i + 1;
+            while (j < m_w && row[j] == row[i]) ++j;
+            return j - i;
+        };
+        int x = 0;
+        while (x < m_w) {
+            const int run = runAt(x);
+            if (run >= kMinRepeat) {
+                words.push_back(kRepeat | static_cast<uint32_t>(run));
+                words.push_back(row[x]);
+                x += run;
+                continue;
+            }
+            // Differing colours up to the next run long enough to repeat.
+            int end = x + run;
+            while (end < m_w) {
+                const int next = runAt(end);
+                if (next >= kMinRepeat) break;
+                end += next;
+            }
+            words.push_back(static_cast<uint32_t>(end - x));
+            words.insert(words.end(), row + x, row + end);
+            x = end;
+        }
+    }
+    m_words.assign(words.begin(), words.end());   // exactly as large as it needs
+}
+
+void PackedPixels::Row(int y, uint32_t* out) const {
+    size_t i = m_rows[static_cast<size_t>(y)];
+    for (int x = 0; x < m_w;) {
+        const uint32_t head = m_words[i++];
+        const int n = static_cast<int>(head & ~kRepeat);
+        if (head & kRepeat) std::fill_n(out + x, n, m_words[i++]);
+        else {
+            std::memcpy(out + x, &m_words[i], static_cast<size_t>(n) * 4);
+            i += static_cast<size_t>(n);
+        }
+        x += n;
+    }
+}
+
+PixelBuffer PackedPixels::Unpack() const {
+    PixelBuffer pb(m_w, m_h);
+    for (int y = 0; y < m_h; ++y) Row(y, &pb.pixels[static_cast<size_t>(y) * m_w]);
+    return pb;
+}
+
 PixelBuffer::PixelBuffer(int w, int h, uint32_t fill)
     : width(w > 0 ? w : 0), height(h > 0 ? h : 0), pixels(static_cast<size_t>(width) * height, fill) {}
 
@@ -121,60 +187,139 @@ void PixelBuffer::Unpremultiply() {
     premultiplied = false;
 }
 
-PixelBuffer Resample(const PixelBuffer& pb, const PixelRect& r, int w, int h) {
-    if (w <= 0 || h <= 0 || r.w <= 0 || r.h <= 0 || r.x < 0 || r.y < 0 || r.x + r.w > pb.width || r.y + r.h > pb.height)
-        return {};
+namespace {
+bool ValidResample(int sw, int sh, const PixelRect& r, int w, int h) {
+    return w > 0 && h > 0 && r.w > 0 && r.h > 0 && r.x >= 0 && r.y >= 0 && r.x + r.w <= sw && r.y + r.h <= sh;
+}
+
+// Resample over a source of `sw` x `sh` pixels whose rows `readRow(y, out)` writes (sw pixels):
+// hands the output rows, top to bottom, to `writeRow(y, row)` (w pixels). The arguments are valid.
+template <class ReadRow, class WriteRow>
+void ResampleRows(int sw, const ReadRow& readRow, const PixelRect& r, int w, int h, const WriteRow& writeRow) {
+    std::vector<uint32_t> line(static_cast<size_t>(sw));
     if (w == r.w && h == r.h) {   // the region as it is
-        PixelBuffer out(w, h);
-        for (int y = 0; y < h; ++y)
-            std::memcpy(&out.pixels[static_cast<size_t>(y) * w], &pb.pixels[static_cast<size_t>(r.y + y) * pb.width + r.x],
-                        static_cast<size_t>(w) * 4);
-        return out;
+        for (int y = 0; y < h; ++y) {
+            readRow(r.y + y, line.data());
+            writeRow(y, line.data() + r.x);
+        }
+        return;
     }
     const Taps tx = MakeTaps(r.w, w), ty = MakeTaps(r.h, h);
-    // Premultiplied floats, the rows of the region resampled across first.
+    // Premultiplied floats. The rows of the region are resampled across as the rows below need
+    // them and kept only while they do: a window of the last few (the most taps of one row),
+    // never a whole picture of floats.
     struct P { float a, r, g, b; };
-    std::vector<P> src(static_cast<size_t>(r.w) * r.h);
-    for (int y = 0; y < r.h; ++y)
+    int window = 1;
+    for (int n : ty.count) window = std::max(window, n);
+    std::vector<P> src(static_cast<size_t>(r.w));
+    std::vector<P> across(static_cast<size_t>(w) * static_cast<size_t>(window));
+    int next = 0;   // the next row of the region to resample across; rows [next - window, next) are kept
+    auto rowAcross = [&](int sy) { return &across[static_cast<size_t>(sy % window) * w]; };
+    auto makeRow = [&](int sy) {
+        readRow(r.y + sy, line.data());
         for (int x = 0; x < r.w; ++x) {
-            const uint32_t p = pb.at(r.x + x, r.y + y);
+            const uint32_t p = line[static_cast<size_t>(r.x + x)];
             const float a = static_cast<float>(p >> 24) * (1.f / 255.f);
-            src[static_cast<size_t>(y) * r.w + x] = {a * 255.f, static_cast<float>((p >> 16) & 0xFF) * a,
-                                                     static_cast<float>((p >> 8) & 0xFF) * a, static_cast<float>(p & 0xFF) * a};
+            src[static_cast<size_t>(x)] = {a * 255.f, static_cast<float>((p >> 16) & 0xFF) * a,
+                                           static_cast<float>((p >> 8) & 0xFF) * a, static_cast<float>(p & 0xFF) * a};
         }
-    std::vector<P> across(static_cast<size_t>(w) * r.h);
-    for (int y = 0; y < r.h; ++y) {
-        const P* row = &src[static_cast<size_t>(y) * r.w];
+        P* out = rowAcross(sy);
         for (int x = 0; x < w; ++x) {
             P acc{0, 0, 0, 0};
             const float* wt = &tx.weights[static_cast<size_t>(tx.offset[static_cast<size_t>(x)])];
-            const P* s = row + tx.first[static_cast<size_t>(x)];
+            const P* s = src.data() + tx.first[static_cast<size_t>(x)];
             for (int k = 0; k < tx.count[static_cast<size_t>(x)]; ++k) {
                 acc.a += s[k].a * wt[k]; acc.r += s[k].r * wt[k]; acc.g += s[k].g * wt[k]; acc.b += s[k].b * wt[k];
             }
-            across[static_cast<size_t>(y) * w + x] = acc;
+            out[x] = acc;
         }
-    }
-    PixelBuffer out(w, h);
+    };
+    std::vector<uint32_t> outRow(static_cast<size_t>(w));
     for (int y = 0; y < h; ++y) {
         const float* wt = &ty.weights[static_cast<size_t>(ty.offset[static_cast<size_t>(y)])];
         const int first = ty.first[static_cast<size_t>(y)], n = ty.count[static_cast<size_t>(y)];
+        // Rows only move down from one output row to the next, so the window holds every row
+        // this one needs once the last of them is made.
+        if (next < first) next = first;
+        while (next < first + n) makeRow(next++);
         for (int x = 0; x < w; ++x) {
             P acc{0, 0, 0, 0};
             for (int k = 0; k < n; ++k) {
-                const P& s = across[static_cast<size_t>(first + k) * w + x];
+                const P& s = rowAcross(first + k)[x];
                 acc.a += s.a * wt[k]; acc.r += s.r * wt[k]; acc.g += s.g * wt[k]; acc.b += s.b * wt[k];
             }
             // Every sum is a weighted mean of values in 0..255, so rounding is adding a half.
             const int a = std::min(static_cast<int>(acc.a + 0.5f), 255);
-            if (a <= 0) { out.at(x, y) = 0; continue; }
+            if (a <= 0) { outRow[static_cast<size_t>(x)] = 0; continue; }
             const float un = 255.f / acc.a;
             auto c = [un](float v) { return static_cast<uint32_t>(std::clamp(static_cast<int>(v * un + 0.5f), 0, 255)); };
-            out.at(x, y) = static_cast<uint32_t>(a) << 24 | c(acc.r) << 16 | c(acc.g) << 8 | c(acc.b);
+            outRow[static_cast<size_t>(x)] = static_cast<uint32_t>(a) << 24 | c(acc.r) << 16 | c(acc.g) << 8 | c(acc.b);
         }
+        writeRow(y, outRow.data());
     }
+}
+
+// Collects the rows of ResampleRows into a picture.
+template <class ReadRow>
+PixelBuffer ResampleToBuffer(int sw, int sh, const ReadRow& readRow, const PixelRect& r, int w, int h) {
+    if (!ValidResample(sw, sh, r, w, h)) return {};
+    PixelBuffer out(w, h);
+    ResampleRows(sw, readRow, r, w, h, [&out, w](int y, const uint32_t* row) {
+        std::memcpy(&out.pixels[static_cast<size_t>(y) * w], row, static_cast<size_t>(w) * 4);
+    });
     return out;
 }
+} // namespace
+
+PixelBuffer Resample(const PixelBuffer& pb, const PixelRect& r, int w, int h) {
+    if (pb.empty()) return {};
+    auto readRow = [&pb](int y, uint32_t* out) {
+        std::memcpy(out, &pb.pixels[static_cast<size_t>(y) * pb.width], static_cast<size_t>(pb.width) * 4);
+    };
+    return ResampleToBuffer(pb.width, pb.height, readRow, r, w, h);
+}
+
+namespace {
+PixelBuffer Resample(const PackedPixels& pp, const PixelRect& r, int w, int h) {
+    if (pp.empty()) return {};
+    return ResampleToBuffer(pp.width(), pp.height(), [&pp](int y, uint32_t* out) { pp.Row(y, out); }, r, w, h);
+}
+
+// Multiplies `n` pixels by the colour `tint` (0xAARRGGBB).
+void TintRow(uint32_t* row, int n, uint32_t tint) {
+    if (tint == 0xFFFFFFFFu) return;
+    const uint32_t ta = tint >> 24, tr = (tint >> 16) & 0xFF, tg = (tint >> 8) & 0xFF, tb = tint & 0xFF;
+    auto mul = [](uint32_t v, uint32_t t) { return (v * t + 127) / 255; };
+    for (int i = 0; i < n; ++i) {
+        const uint32_t p = row[i];
+        row[i] = mul(p >> 24, ta) << 24 | mul((p >> 16) & 0xFF, tr) << 16 | mul((p >> 8) & 0xFF, tg) << 8 | mul(p & 0xFF, tb);
+    }
+}
+
+// Rows of an upright copy sent to its GPU texture together.
+constexpr int kStripRows = 32;
+
+// The region `src` of `pp` resampled to `w` x `h` and tinted, written into `gpu` (of that size)
+// a strip of rows at a time. True when every pixel is opaque. The arguments are valid.
+bool StreamResampled(SDL_Texture* gpu, const PackedPixels& pp, const PixelRect& src, int w, int h, uint32_t tint) {
+    const int rows = std::min(h, kStripRows);
+    std::vector<uint32_t> strip(static_cast<size_t>(w) * static_cast<size_t>(rows));
+    bool opaque = true;
+    int first = 0;   // the output row at the top of the strip
+    ResampleRows(pp.width(), [&pp](int y, uint32_t* out) { pp.Row(y, out); }, src, w, h, [&](int y, const uint32_t* row) {
+        uint32_t* dst = &strip[static_cast<size_t>(y - first) * w];
+        std::memcpy(dst, row, static_cast<size_t>(w) * 4);
+        TintRow(dst, w, tint);
+        for (int x = 0; x < w && opaque; ++x) opaque = (dst[x] >> 24) == 0xFF;
+        if (y - first + 1 == rows || y + 1 == h) {
+            const SDL_Rect rect{0, first, w, y + 1 - first};
+            SDL_UpdateTexture(gpu, &rect, strip.data(), w * 4);
+            first = y + 1;
+        }
+    });
+    return opaque;
+}
+} // namespace
 
 void Texture::NextDrawTick() noexcept { ++g_drawTick; }
 
@@ -260,26 +405,35 @@ Texture* Texture::Copy(SDL_Renderer* r, const CopyKey& key, glm::ivec2* origin) 
         if (origin) *origin = found->origin;
         return found->texture.get();
     }
-    PixelBuffer pb = Resample(m_pixels, {key.sx, key.sy, key.sw, key.sh}, key.w, key.h);
-    if (pb.empty()) return nullptr;
-    if (key.tint != 0xFFFFFFFFu) {
-        const uint32_t ta = key.tint >> 24, tr = (key.tint >> 16) & 0xFF, tg = (key.tint >> 8) & 0xFF, tb = key.tint & 0xFF;
-        auto mul = [](uint32_t v, uint32_t t) { return (v * t + 127) / 255; };
-        for (uint32_t& p : pb.pixels)
-            p = mul(p >> 24, ta) << 24 | mul((p >> 16) & 0xFF, tr) << 16 | mul((p >> 8) & 0xFF, tg) << 8 | mul(p & 0xFF, tb);
-    }
+    const PixelRect src{key.sx, key.sy, key.sw, key.sh};
+    if (m_pixels.empty() || !ValidResample(m_w, m_h, src, key.w, key.h)) return nullptr;
+    // A turned copy is made whole before it is turned; an upright one goes to the renderer a
+    // strip of rows at a time as it is resampled, never whole beside its GPU copy.
+    PixelBuffer turned;
     glm::ivec2 at{0};
     if (key.turned) {
-        pb = Turn(pb, key.tw, key.th, key.degrees, {key.fx, key.fy}, &at);
-        if (pb.empty()) return nullptr;
+        PixelBuffer pb = Resample(m_pixels, src, key.w, key.h);
+        for (int y = 0; y < pb.height; ++y) TintRow(&pb.pixels[static_cast<size_t>(y) * pb.width], pb.width, key.tint);
+        turned = Turn(pb, key.tw, key.th, key.degrees, {key.fx, key.fy}, &at);
+        if (turned.empty()) return nullptr;
     }
     if (origin) *origin = at;
+    auto fill = [&](Texture& t) -> bool {
+        if (key.turned) return t.TakeOnto(r, turned) != nullptr;
+        SDL_Texture* gpu = t.Target(r, key.w, key.h);
+        if (!gpu) return false;
+        t.m_opaque = StreamResampled(gpu, m_pixels, src, key.w, key.h, key.tint);
+        t.m_gpuVersion = t.m_version;
+        return true;
+    };
     if (found) {   // the pixels changed, or another renderer draws: the same copy, made again
-        found->texture->SetPixels(std::move(pb));
         found->origin = at;
         found->version = m_version;
         found->lastUsed = g_drawTick;
-        return found->texture->Bind(r) ? found->texture.get() : nullptr;
+        g_copyPixels -= PixelsOf(*found->texture);
+        const bool ok = fill(*found->texture);
+        g_copyPixels += PixelsOf(*found->texture);
+        return ok ? found->texture.get() : nullptr;
     }
     // Room for the new copy: the ones not drawn lately go, then the longest unused.
     std::erase_if(m_scaled, [](const ScaledCopy& c) {
@@ -302,7 +456,8 @@ Texture* Texture::Copy(SDL_Renderer* r, const CopyKey& key, glm::ivec2* origin) 
     }
     // Over the budget of all copies: the copy drawn longest ago goes, of any texture, but none
     // drawn in this frame.
-    const size_t adding = static_cast<size_t>(pb.width) * static_cast<size_t>(pb.height);
+    const size_t adding = key.turned ? static_cast<size_t>(turned.width) * static_cast<size_t>(turned.height)
+                                     : static_cast<size_t>(key.w) * static_cast<size_t>(key.h);
     while (g_copyPixels + adding > kAllCopiesPixels) {
         Texture* owner = nullptr;
         uint64_t oldest = g_drawTick;
@@ -326,9 +481,7 @@ Texture* Texture::Copy(SDL_Renderer* r, const CopyKey& key, glm::ivec2* origin) 
     c.lastUsed = g_drawTick;
     c.texture.reset(new Texture());
     c.texture->m_filter = m_filter;
-    c.texture->m_dropAfterUpload = true;
-    c.texture->SetPixels(std::move(pb));
-    if (!c.texture->Bind(r)) return nullptr;
+    if (!fill(*c.texture)) return nullptr;
     g_copyPixels += PixelsOf(*c.texture);
     m_scaled.push_back(std::move(c));
     WithCopies().insert(this);
@@ -342,12 +495,8 @@ uint64_t Texture::NextVersion() noexcept {
 
 std::shared_ptr<Texture> Texture::Create(PixelBuffer pixels, Filter filter) {
     std::shared_ptr<Texture> t(new Texture());
-    pixels.Unpremultiply();
-    t->m_pixels = std::move(pixels);
-    t->m_w = t->m_pixels.width;
-    t->m_h = t->m_pixels.height;
     t->m_filter = filter;
-    t->m_opaque = AllOpaque(t->m_pixels);
+    t->SetPixels(std::move(pixels));
     return t;
 }
 
@@ -388,10 +537,10 @@ Texture::~Texture() {
 
 void Texture::SetPixels(PixelBuffer pixels) {
     pixels.Unpremultiply();
-    m_pixels = std::move(pixels);
-    m_w = m_pixels.width;
-    m_h = m_pixels.height;
-    m_opaque = AllOpaque(m_pixels);
+    m_pixels = PackedPixels(pixels);
+    m_w = pixels.width;
+    m_h = pixels.height;
+    m_opaque = AllOpaque(pixels);
     m_version = NextVersion();
 }
 
@@ -420,16 +569,47 @@ SDL_Texture* Texture::Bind(SDL_Renderer* r) {
     }
     if (m_gpu && m_gpuVersion == m_version) return m_gpu;
     if (m_pixels.empty()) return nullptr;
+    return Upload(r, m_pixels.Unpack());
+}
+
+SDL_Texture* Texture::Target(SDL_Renderer* r, int w, int h) {
+    m_pixels = PackedPixels();
+    m_w = w;
+    m_h = h;
+    m_opaque = false;
+    m_version = NextVersion();
+    if (!r || w <= 0 || h <= 0) return nullptr;
+    RendererState& st = StateOf(r);
+    if (m_gpu && (m_owner != r || m_ownerGeneration != st.generation)) {
+        auto& m = Renderers();
+        auto it = m.find(m_owner);
+        if (it != m.end() && it->second.generation == m_ownerGeneration) it->second.garbage.push_back(m_gpu);
+        m_gpu = nullptr;
+    }
+    return GpuOfSize(r, w, h);
+}
+
+SDL_Texture* Texture::TakeOnto(SDL_Renderer* r, const PixelBuffer& pixels) {
+    SDL_Texture* t = Target(r, pixels.width, pixels.height);
+    m_opaque = AllOpaque(pixels);
+    if (!t) return nullptr;
+    SDL_UpdateTexture(t, nullptr, pixels.pixels.data(), pixels.width * 4);
+    m_gpuVersion = m_version;
+    return t;
+}
+
+SDL_Texture* Texture::GpuOfSize(SDL_Renderer* r, int w, int h) {
+    RendererState& st = StateOf(r);
     if (m_gpu) {
-        int w = 0, h = 0;
-        SDL_QueryTexture(m_gpu, nullptr, nullptr, &w, &h);
-        if (w != m_pixels.width || h != m_pixels.height) {
+        int gw = 0, gh = 0;
+        SDL_QueryTexture(m_gpu, nullptr, nullptr, &gw, &gh);
+        if (gw != w || gh != h) {
             SDL_DestroyTexture(m_gpu);
             m_gpu = nullptr;
         }
     }
     if (!m_gpu) {
-        m_gpu = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, m_pixels.width, m_pixels.height);
+        m_gpu = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
         if (!m_gpu) return nullptr;
         SDL_SetTextureBlendMode(m_gpu, SDL_BLENDMODE_BLEND);
         m_gpuBlend = true;
@@ -437,10 +617,13 @@ SDL_Texture* Texture::Bind(SDL_Renderer* r) {
         m_owner = r;
         m_ownerGeneration = st.generation;
     }
-    SDL_UpdateTexture(m_gpu, nullptr, m_pixels.pixels.data(), m_pixels.width * 4);
+    return m_gpu;
+}
+
+SDL_Texture* Texture::Upload(SDL_Renderer* r, const PixelBuffer& pixels) {
+    if (!GpuOfSize(r, pixels.width, pixels.height)) return nullptr;
+    SDL_UpdateTexture(m_gpu, nullptr, pixels.pixels.data(), pixels.width * 4);
     m_gpuVersion = m_version;
-    // A copy is made again from its source when another renderer needs it.
-    if (m_dropAfterUpload) m_pixels = PixelBuffer();
     return m_gpu;
 }
 

@@ -39,6 +39,28 @@ struct PixelBuffer {
     void Unpremultiply();
 };
 
+// Pixels kept run-length packed, row by row: a row is blocks of a header word and either one
+// colour repeated or a run of differing colours. Flat art takes a fraction of its plain size, and
+// any row can be read on its own.
+class PackedPixels {
+public:
+    PackedPixels() = default;
+    explicit PackedPixels(const PixelBuffer& pixels);
+
+    int width() const noexcept { return m_w; }
+    int height() const noexcept { return m_h; }
+    bool empty() const noexcept { return m_w <= 0 || m_h <= 0; }
+    // Writes row `y` (width() pixels) to `out`.
+    void Row(int y, uint32_t* out) const;
+    // All pixels (straight alpha).
+    PixelBuffer Unpack() const;
+
+private:
+    int m_w = 0, m_h = 0;
+    std::vector<uint32_t> m_words;
+    std::vector<uint32_t> m_rows;   // the index in m_words of each row's first block
+};
+
 // Integer rectangle in texture pixels, origin at the top-left.
 struct PixelRect {
     int x = 0, y = 0, w = 0, h = 0;
@@ -61,7 +83,8 @@ public:
 
     int width() const noexcept { return m_w; }
     int height() const noexcept { return m_h; }
-    const PixelBuffer& pixels() const noexcept { return m_pixels; }
+    // The pixels (kept packed; none for a scaled or turned copy, which lives on its renderer).
+    PixelBuffer pixels() const { return m_pixels.Unpack(); }
     Filter filter() const noexcept { return m_filter; }
     // Replaces the pixels; the GPU copy follows at the next draw.
     void SetPixels(PixelBuffer pixels);
@@ -112,10 +135,19 @@ private:
     Texture* Copy(SDL_Renderer* r, const CopyKey& key, glm::ivec2* origin);
     // The GPU copy on `r` holds the current pixels.
     bool BoundTo(SDL_Renderer* r) const;
+    // The GPU copy on `r` at `w` x `h` (made when there is none of that size; its pixels are
+    // not set).
+    SDL_Texture* GpuOfSize(SDL_Renderer* r, int w, int h);
+    // Makes or refreshes the GPU copy on `r` from `pixels`, which are this texture's.
+    SDL_Texture* Upload(SDL_Renderer* r, const PixelBuffer& pixels);
+    // A scaled or turned copy: its pixels are now `w` x `h` on `r` only (the caller writes them
+    // into the GPU copy returned and sets m_opaque and m_gpuVersion).
+    SDL_Texture* Target(SDL_Renderer* r, int w, int h);
+    // A copy takes `pixels` onto `r` without keeping them.
+    SDL_Texture* TakeOnto(SDL_Renderer* r, const PixelBuffer& pixels);
     std::vector<ScaledCopy> m_scaled;
-    PixelBuffer m_pixels;
-    int m_w = 0, m_h = 0;               // of the pixels, also once a copy has let them go
-    bool m_dropAfterUpload = false;     // a scaled or turned copy: its pixels live on the renderer only
+    PackedPixels m_pixels;              // none for a copy: its pixels live on the renderer only
+    int m_w = 0, m_h = 0;               // of the pixels, also for a copy
     Filter m_filter = Filter::Linear;
     uint64_t m_version = NextVersion();
     SDL_Texture* m_gpu = nullptr;
