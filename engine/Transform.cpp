@@ -37,9 +37,14 @@ bool Transform::SetParent(Transform* p, bool keepWorld) {
     glm::vec3 wPos{0.f}, wScale{1.f};
     glm::quat wRot{1.f, 0.f, 0.f, 0.f};
     if (keepWorld) {
-        wPos = position();
-        wRot = rotation();
-        wScale = lossyScale();
+        wPos = glm::vec3(WorldMatrix()[3]);
+        if (m_matrices.version != 0) {
+            wRot = CachedRotation();
+            wScale = CachedScale();
+        } else {
+            wRot = rotation();
+            wScale = lossyScale();
+        }
     }
     GameObject& go = gameObject();
     World::Get().Restamp(go);
@@ -52,12 +57,33 @@ bool Transform::SetParent(Transform* p, bool keepWorld) {
     if (p) p->m_children.push_back(this);
     else go.m_scene = oldScene;   // a new root stays in the scene it was in
     if (keepWorld) {
+        // The new parent's chain is checked once; its rotation, scale, inverse and rectangle are
+        // then read from the cache (the writes below touch only this transform).
+        const bool parentCached = p && (p->WorldMatrix(), p->m_matrices.version != 0);
         const glm::quat oldLocal = m_localRotation;
-        const glm::quat newLocal = p ? glm::normalize(glm::inverse(p->rotation()) * wRot) : wRot;
+        const glm::quat newLocal =
+            p ? glm::normalize(glm::inverse(parentCached ? p->CachedRotation() : p->rotation()) * wRot) : wRot;
         if (std::abs(glm::dot(oldLocal, newLocal)) < 0.999999f) m_eulerHint.reset();
         m_localRotation = newLocal;
-        localScale = p ? SafeDiv(wScale, p->lossyScale()) : wScale;
-        SetPosition(wPos);
+        localScale = p ? SafeDiv(wScale, parentCached ? p->CachedScale() : p->lossyScale()) : wScale;
+        if (parentCached) {
+            MatrixCache& pc = p->m_matrices;
+            if (!pc.hasInverse) {
+                pc.inverse = glm::inverse(pc.world);
+                pc.hasInverse = true;
+            }
+            const glm::vec3 local = glm::vec3(pc.inverse * glm::vec4(wPos, 1.f));
+            if (RectTransform* rt = go.rectTransform()) {
+                const RectTransform::Rect pr{pc.childRect.x, pc.childRect.y, pc.childRect.z, pc.childRect.w};
+                const glm::vec3 cur = rt->LocalPositionIn(pr);
+                rt->anchoredPosition += glm::vec2(local) - glm::vec2(cur);
+                m_localPosition = local;
+            } else {
+                SetLocalPosition(local);
+            }
+        } else {
+            SetPosition(wPos);
+        }
     }
     OnParentChanged();
     World::Get().HierarchyChanged(go);
@@ -217,6 +243,7 @@ const glm::mat4& Transform::WorldMatrix() const {
             parentRect = {0.f, 0.f, g_rootSize.x, g_rootSize.y};
         }
         MatrixCache& c = t->m_matrices;
+        c.childRect = {parentRect.x, parentRect.y, parentRect.w, parentRect.h};
         const uint64_t parentVersion = above ? above->version : 0;
         if (c.version == 0 || c.parent != parent || c.parentVersion != parentVersion || !SameBits(c.localPosition, lp) ||
             !SameBits(c.localRotation, t->m_localRotation) || !SameBits(c.localScale, t->localScale)) {
@@ -229,6 +256,8 @@ const glm::mat4& Transform::WorldMatrix() const {
             c.parentVersion = parentVersion;
             c.version = ++g_matrixVersion;
             c.hasInverse = false;
+            c.hasRotation = false;
+            c.hasScale = false;
         }
         parent = t;
         above = &c;
@@ -248,6 +277,24 @@ const glm::mat4& Transform::WorldInverse() const {
         c.hasInverse = true;
     }
     return c.inverse;
+}
+
+const glm::quat& Transform::CachedRotation() const {
+    MatrixCache& c = m_matrices;
+    if (!c.hasRotation) {
+        c.rotation = m_parent ? glm::normalize(m_parent->CachedRotation() * m_localRotation) : m_localRotation;
+        c.hasRotation = true;
+    }
+    return c.rotation;
+}
+
+const glm::vec3& Transform::CachedScale() const {
+    MatrixCache& c = m_matrices;
+    if (!c.hasScale) {
+        c.scale = m_parent ? m_parent->CachedScale() * localScale : localScale;
+        c.hasScale = true;
+    }
+    return c.scale;
 }
 
 glm::mat4 Transform::localToWorld() const { return WorldMatrix(); }
