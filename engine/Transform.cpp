@@ -162,11 +162,21 @@ void Transform::SetAsLastSibling() {
 
 // ---------------------------------------------------------------- rotation
 
+namespace {
+// glm::angleAxis without the sine and cosine of a zero angle (1 and the half angle itself, signed
+// zero included), which most Euler angles of a scene are.
+glm::quat AxisTurn(float angle, const glm::vec3& axis) {
+    const float half = angle * 0.5f;
+    if (half == 0.f) return glm::quat(1.f, axis * half);
+    return glm::angleAxis(angle, axis);
+}
+} // namespace
+
 glm::quat Transform::EulerToQuat(const glm::vec3& deg) {
     const glm::vec3 r = glm::radians(deg);
-    const glm::quat qx = glm::angleAxis(r.x, glm::vec3(1, 0, 0));
-    const glm::quat qy = glm::angleAxis(r.y, glm::vec3(0, 1, 0));
-    const glm::quat qz = glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+    const glm::quat qx = AxisTurn(r.x, glm::vec3(1, 0, 0));
+    const glm::quat qy = AxisTurn(r.y, glm::vec3(0, 1, 0));
+    const glm::quat qz = AxisTurn(r.z, glm::vec3(0, 0, 1));
     return qy * qx * qz;   // Z first, then X, then Y
 }
 
