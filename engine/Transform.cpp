@@ -57,7 +57,7 @@ bool Transform::SetParent(Transform* p, bool keepWorld) {
     if (p) p->m_children.push_back(this);
     else go.m_scene = oldScene;   // a new root stays in the scene it was in
     if (keepWorld) {
-        // The new parent's chain is checked once; its rotation, scale, inverse and rectangle are
+        // The new parent's chain is checked once; its rotation, scale and inverse are
         // then read from the cache (the writes below touch only this transform).
         const bool parentCached = p && (p->WorldMatrix(), p->m_matrices.version != 0);
         const glm::quat oldLocal = m_localRotation;
@@ -72,15 +72,7 @@ bool Transform::SetParent(Transform* p, bool keepWorld) {
                 pc.inverse = glm::inverse(pc.world);
                 pc.hasInverse = true;
             }
-            const glm::vec3 local = glm::vec3(pc.inverse * glm::vec4(wPos, 1.f));
-            if (RectTransform* rt = go.rectTransform()) {
-                const RectTransform::Rect pr{pc.childRect.x, pc.childRect.y, pc.childRect.z, pc.childRect.w};
-                const glm::vec3 cur = rt->LocalPositionIn(pr);
-                rt->anchoredPosition += glm::vec2(local) - glm::vec2(cur);
-                m_localPosition = local;
-            } else {
-                SetLocalPosition(local);
-            }
+            SetLocalPosition(glm::vec3(pc.inverse * glm::vec4(wPos, 1.f)));
         } else {
             SetPosition(wPos);
         }
@@ -253,7 +245,6 @@ const glm::mat4& Transform::WorldMatrix() const {
             parentRect = {0.f, 0.f, g_rootSize.x, g_rootSize.y};
         }
         MatrixCache& c = t->m_matrices;
-        c.childRect = {parentRect.x, parentRect.y, parentRect.w, parentRect.h};
         const uint64_t parentVersion = above ? above->version : 0;
         if (c.version == 0 || c.parent != parent || c.parentVersion != parentVersion || !SameBits(c.localPosition, lp) ||
             !SameBits(c.localRotation, t->m_localRotation) || !SameBits(c.localScale, t->localScale)) {

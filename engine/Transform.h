@@ -95,9 +95,6 @@ private:
         glm::mat4 inverse{1.f};
         glm::quat rotation{1.f, 0.f, 0.f, 0.f};
         glm::vec3 scale{1.f};
-        // The rectangle that children are laid out in (x, y, w, h), as of the last walk through
-        // this level; only good until a rectangle field above or here is written.
-        glm::vec4 childRect{0.f};
     };
     static glm::mat4 ComposeLocal(const glm::vec3& position, const glm::quat& rotation, const glm::vec3& scale);
     // The world matrix, through the cache of every transform up to the root.
