@@ -137,6 +137,33 @@ void BM_TransformFollow(benchmark::State& state) {
     engine::Engine::Reset();
 }
 
+// A rectangle card moved back and forth between two slots eight rectangles deep, its world
+// position, rotation and scale kept, as a card thrown or taken is.
+void BM_TransformReparent(benchmark::State& state) {
+    engine::Engine::Reset();
+    auto chain = [](const char* name, int depth, float turn) {
+        engine::GameObject* g = engine::GameObject::Create(name, true);
+        for (int i = 0; i < depth; ++i) {
+            g = engine::GameObject::Create(name, &g->transform(), true);
+            g->transform().SetLocalPosition({10.f * static_cast<float>(i), 5.f, 0.f});
+            g->transform().SetLocalEulerAngles({0.f, 0.f, turn});
+            g->transform().localScale = glm::vec3(0.9f, 0.9f, 1.f);
+        }
+        return &g->transform();
+    };
+    engine::Transform* a = chain("a", 8, 5.f);
+    engine::Transform* b = chain("b", 8, -3.f);
+    engine::Transform& card = engine::GameObject::Create("card", a, true)->transform();
+    bool toB = true;
+    for (auto _ : state) {
+        card.SetParent(toB ? b : a);
+        toB = !toB;
+        benchmark::DoNotOptimize(card.localPosition());
+    }
+    state.SetItemsProcessed(state.iterations());
+    engine::Engine::Reset();
+}
+
 } // namespace
 
 BENCHMARK(BM_EngineFrame)->Args({1000, 100})->Unit(benchmark::kMicrosecond);
@@ -144,3 +171,4 @@ BENCHMARK(BM_RoutineStarts)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ManagedStarts)->Arg(0)->Arg(3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NestedRoutineFrame)->Arg(6)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TransformFollow)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_TransformReparent)->Unit(benchmark::kNanosecond);

@@ -37,9 +37,14 @@ bool Transform::SetParent(Transform* p, bool keepWorld) {
     glm::vec3 wPos{0.f}, wScale{1.f};
     glm::quat wRot{1.f, 0.f, 0.f, 0.f};
     if (keepWorld) {
-        wPos = position();
-        wRot = rotation();
-        wScale = lossyScale();
+        wPos = glm::vec3(WorldMatrix()[3]);
+        if (m_matrices.version != 0) {
+            wRot = CachedRotation();
+            wScale = CachedScale();
+        } else {
+            wRot = rotation();
+            wScale = lossyScale();
+        }
     }
     GameObject& go = gameObject();
     World::Get().Restamp(go);
@@ -52,12 +57,25 @@ bool Transform::SetParent(Transform* p, bool keepWorld) {
     if (p) p->m_children.push_back(this);
     else go.m_scene = oldScene;   // a new root stays in the scene it was in
     if (keepWorld) {
+        // The new parent's chain is checked once; its rotation, scale and inverse are
+        // then read from the cache (the writes below touch only this transform).
+        const bool parentCached = p && (p->WorldMatrix(), p->m_matrices.version != 0);
         const glm::quat oldLocal = m_localRotation;
-        const glm::quat newLocal = p ? glm::normalize(glm::inverse(p->rotation()) * wRot) : wRot;
+        const glm::quat newLocal =
+            p ? glm::normalize(glm::inverse(parentCached ? p->CachedRotation() : p->rotation()) * wRot) : wRot;
         if (std::abs(glm::dot(oldLocal, newLocal)) < 0.999999f) m_eulerHint.reset();
         m_localRotation = newLocal;
-        localScale = p ? SafeDiv(wScale, p->lossyScale()) : wScale;
-        SetPosition(wPos);
+        localScale = p ? SafeDiv(wScale, parentCached ? p->CachedScale() : p->lossyScale()) : wScale;
+        if (parentCached) {
+            MatrixCache& pc = p->m_matrices;
+            if (!pc.hasInverse) {
+                pc.inverse = glm::inverse(pc.world);
+                pc.hasInverse = true;
+            }
+            SetLocalPosition(glm::vec3(pc.inverse * glm::vec4(wPos, 1.f)));
+        } else {
+            SetPosition(wPos);
+        }
     }
     OnParentChanged();
     World::Get().HierarchyChanged(go);
@@ -136,11 +154,21 @@ void Transform::SetAsLastSibling() {
 
 // ---------------------------------------------------------------- rotation
 
+namespace {
+// glm::angleAxis without the sine and cosine of a zero angle (1 and the half angle itself, signed
+// zero included), which most Euler angles of a scene are.
+glm::quat AxisTurn(float angle, const glm::vec3& axis) {
+    const float half = angle * 0.5f;
+    if (half == 0.f) return glm::quat(1.f, axis * half);
+    return glm::angleAxis(angle, axis);
+}
+} // namespace
+
 glm::quat Transform::EulerToQuat(const glm::vec3& deg) {
     const glm::vec3 r = glm::radians(deg);
-    const glm::quat qx = glm::angleAxis(r.x, glm::vec3(1, 0, 0));
-    const glm::quat qy = glm::angleAxis(r.y, glm::vec3(0, 1, 0));
-    const glm::quat qz = glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+    const glm::quat qx = AxisTurn(r.x, glm::vec3(1, 0, 0));
+    const glm::quat qy = AxisTurn(r.y, glm::vec3(0, 1, 0));
+    const glm::quat qz = AxisTurn(r.z, glm::vec3(0, 0, 1));
     return qy * qx * qz;   // Z first, then X, then Y
 }
 
@@ -229,6 +257,8 @@ const glm::mat4& Transform::WorldMatrix() const {
             c.parentVersion = parentVersion;
             c.version = ++g_matrixVersion;
             c.hasInverse = false;
+            c.hasRotation = false;
+            c.hasScale = false;
         }
         parent = t;
         above = &c;
@@ -248,6 +278,24 @@ const glm::mat4& Transform::WorldInverse() const {
         c.hasInverse = true;
     }
     return c.inverse;
+}
+
+const glm::quat& Transform::CachedRotation() const {
+    MatrixCache& c = m_matrices;
+    if (!c.hasRotation) {
+        c.rotation = m_parent ? glm::normalize(m_parent->CachedRotation() * m_localRotation) : m_localRotation;
+        c.hasRotation = true;
+    }
+    return c.rotation;
+}
+
+const glm::vec3& Transform::CachedScale() const {
+    MatrixCache& c = m_matrices;
+    if (!c.hasScale) {
+        c.scale = m_parent ? m_parent->CachedScale() * localScale : localScale;
+        c.hasScale = true;
+    }
+    return c.scale;
 }
 
 glm::mat4 Transform::localToWorld() const { return WorldMatrix(); }

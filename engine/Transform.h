@@ -89,13 +89,21 @@ private:
         uint64_t parentVersion = 0;
         uint64_t version = 0;   // none cached while 0; otherwise unique to this computed value
         bool hasInverse = false;
+        bool hasRotation = false;   // world rotation and lossy scale, filled on demand
+        bool hasScale = false;
         glm::mat4 world{1.f};
         glm::mat4 inverse{1.f};
+        glm::quat rotation{1.f, 0.f, 0.f, 0.f};
+        glm::vec3 scale{1.f};
     };
     static glm::mat4 ComposeLocal(const glm::vec3& position, const glm::quat& rotation, const glm::vec3& scale);
     // The world matrix, through the cache of every transform up to the root.
     const glm::mat4& WorldMatrix() const;
     const glm::mat4& WorldInverse() const;
+    // rotation() and lossyScale() from the cache; only right after WorldMatrix() left a version
+    // other than 0 here (every level up to the root checked).
+    const glm::quat& CachedRotation() const;
+    const glm::vec3& CachedScale() const;
 
     GameObject* m_gameObject;
     Transform* m_parent = nullptr;

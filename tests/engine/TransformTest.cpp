@@ -61,6 +61,16 @@ TEST_F(EngineTest, EulerAnglesReadBackAsSetAndDecomposeIntoRange) {
         EXPECT_TRUE(SameRotation(Transform::EulerToQuat(back), q)) << deg.x << "," << deg.y << "," << deg.z;
     }
     EXPECT_TRUE(Near(Transform::QuatToEuler(Transform::EulerToQuat({10, 20, 30})), {10, 20, 30}));
+
+    // Zero angles (of either sign) are exactly the turn through the full formula.
+    for (const glm::vec3 deg : {glm::vec3(0.f), glm::vec3(-0.f, 0.f, -0.f), glm::vec3(0.f, 180.f, 0.f), glm::vec3(-0.f, 33.f, 270.f),
+                                glm::vec3(45.f, -0.f, 0.f)}) {
+        const glm::vec3 r = glm::radians(deg);
+        const glm::quat want = glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
+                               glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+        const glm::quat got = Transform::EulerToQuat(deg);
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof(glm::quat)), 0) << deg.x << "," << deg.y << "," << deg.z;
+    }
 }
 
 TEST_F(EngineTest, RectTransformPlacesItselfByAnchorsAndPivot) {
@@ -156,6 +166,22 @@ TEST_F(EngineTest, WorldValuesFollowEveryChangeAboveAndBelow) {
         {"root area", [](Chain&) { RectTransform::SetRootSize({1000.f, 500.f}); }},
         {"slot moved under the root", [](Chain& c) { c.slot->transform().SetParent(&c.root->transform(), false); }},
         {"panel detached", [](Chain& c) { c.panel->transform().SetParent(nullptr, true); }},
+        {"root scale field, then slot under the root with the world kept",
+         [](Chain& c) {
+             c.root->transform().localScale = {2.f, 3.f, 1.f};
+             c.slot->transform().SetParent(&c.root->transform(), true);
+         }},
+        {"root rotated, then leaf under the root with the world kept",
+         [](Chain& c) {
+             c.root->transform().SetLocalEulerAngles({0.f, 20.f, -60.f});
+             c.leaf->transform().SetParent(&c.root->transform(), true);
+         }},
+        {"panel size field, then slot out and back in with the world kept",
+         [](Chain& c) {
+             c.panel->rectTransform()->sizeDelta = {-60.f, 10.f};
+             c.slot->transform().SetParent(nullptr, true);
+             c.slot->transform().SetParent(&c.panel->transform(), true);
+         }},
     };
     const glm::vec2 rootSize = RectTransform::rootSize();
     for (const auto& k : cases) {
