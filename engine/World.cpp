@@ -110,7 +110,7 @@ void World::MarkDestroying(GameObject& go) {
     Restamp(go);
     if (!go.m_destroying) {
         go.m_destroying = true;
-        destroyQueue.push_back({&go, go.lifeToken()});
+        destroyQueue.push_back({&go, go.lifeCheck()});
     }
     for (auto& c : go.m_components) c->m_destroying = true;
     for (Transform* t : go.m_transform->m_children) MarkDestroying(t->gameObject());
@@ -125,7 +125,7 @@ void World::QueueDestroy(Object* o) {
         if (c->m_destroying) return;
         if (c->m_gameObject) Restamp(*c->m_gameObject);
         c->m_destroying = true;
-        destroyQueue.push_back({c, c->lifeToken()});
+        destroyQueue.push_back({c, c->lifeCheck()});
     }
 }
 
@@ -142,12 +142,12 @@ void World::CompleteDestroys() {
             destroyQueue.clear();
             // Every routine of the batch ends before the first object goes.
             for (auto& d : batch) {
-                if (d.life.expired()) continue;
+                if (!d.life.alive()) continue;
                 if (auto* go = dynamic_cast<GameObject*>(d.obj)) StopRoutinesOfTree(*this, *go);
                 else StopRoutinesOf(static_cast<Component*>(d.obj));
             }
             for (auto& d : batch) {
-                if (d.life.expired()) continue;   // went with its parent
+                if (!d.life.alive()) continue;   // went with its parent
                 if (auto* go = dynamic_cast<GameObject*>(d.obj)) DestroyObjectNow(*go);
                 else DestroyComponentNow(static_cast<Component*>(d.obj));
             }

@@ -138,7 +138,7 @@ struct World {
     std::vector<std::unique_ptr<GameObject>> objects;   // creation order
     std::vector<Component*> components;                 // adding order
     std::vector<Component*> pendingStart;
-    struct Doomed { Object* obj; std::weak_ptr<const void> life; };
+    struct Doomed { Object* obj; LifeCheck life; };
     std::vector<Doomed> destroyQueue;
     std::vector<std::unique_ptr<Object>> graveyard;     // freed after the destroy phase
     bool componentsDirty = false;
