@@ -8,7 +8,7 @@
 
 namespace engine {
 
-Component::Component() = default;
+Component::Component() : Object(Kind::Component) {}
 
 int Component::ClassIndexOf(const Component& c) {
     static std::unordered_map<std::type_index, int> indices;

@@ -19,7 +19,7 @@ struct PlainRect final : RectTransform {
 };
 } // namespace
 
-GameObject::GameObject(std::string name, bool rect) : m_stamp(World::Get().NewStamp()) {
+GameObject::GameObject(std::string name, bool rect) : Object(Kind::GameObject), m_stamp(World::Get().NewStamp()) {
     SetName(std::move(name));
     if (rect) {
         auto t = std::make_unique<PlainRect>(*this);

@@ -53,6 +53,7 @@ void LifeTable::Release(uint32_t slot) noexcept {
 } // namespace detail
 
 Object::Object() : m_id(g_nextId.fetch_add(1)), m_slot(detail::LifeTable::Acquire(m_id)) {}
+Object::Object(Kind kind) : Object() { m_kind = kind; }
 Object::Object(std::string name) : Object() { m_name = std::move(name); }
 Object::~Object() { ExpireLife(); }
 

@@ -85,10 +85,15 @@ protected:
     // Called by the engine when destruction completes: every token expires.
     void ExpireLife() noexcept;
 
+    // What the engine needs to know of the object's class without a cast.
+    enum class Kind : uint8_t { Other, GameObject, Component };
+    explicit Object(Kind kind);
+
 private:
     static constexpr uint32_t kNoSlot = UINT32_MAX;
     int m_id;
     uint32_t m_slot;
+    Kind m_kind = Kind::Other;
     mutable std::shared_ptr<const char> m_life;   // only once someone asked for a token
     std::string m_name;
     friend struct ObjectAccess;

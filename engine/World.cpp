@@ -31,6 +31,10 @@ void World::Attach(GameObject& go, std::unique_ptr<Component> up) {
     Component* c = up.get();
     Restamp(go);
     c->m_gameObject = &go;
+    if (go.m_components.capacity() == 0 && !spareComponentLists.empty()) {
+        go.m_components = std::move(spareComponentLists.back());
+        spareComponentLists.pop_back();
+    }
     go.m_components.push_back(std::move(up));
     components.push_back(c);
     updatersStale = true;
@@ -110,7 +114,7 @@ void World::MarkDestroying(GameObject& go) {
     Restamp(go);
     if (!go.m_destroying) {
         go.m_destroying = true;
-        destroyQueue.push_back({&go, go.lifeCheck()});
+        destroyQueue.push_back({&go, &go, go.lifeCheck()});
     }
     for (auto& c : go.m_components) c->m_destroying = true;
     for (Transform* t : go.m_transform->m_children) MarkDestroying(t->gameObject());
@@ -118,14 +122,14 @@ void World::MarkDestroying(GameObject& go) {
 
 void World::QueueDestroy(Object* o) {
     if (!IsAlive(o)) return;
-    if (auto* go = dynamic_cast<GameObject*>(o)) {
+    if (auto* go = ObjectAccess::AsGameObject(o)) {
         if (go->m_destroying) return;
         MarkDestroying(*go);
-    } else if (auto* c = dynamic_cast<Component*>(o)) {
+    } else if (auto* c = ObjectAccess::AsComponent(o)) {
         if (c->m_destroying) return;
         if (c->m_gameObject) Restamp(*c->m_gameObject);
         c->m_destroying = true;
-        destroyQueue.push_back({c, c->lifeCheck()});
+        destroyQueue.push_back({c, nullptr, c->lifeCheck()});
     }
 }
 
@@ -138,24 +142,29 @@ void World::CompleteDestroys() {
     if (destroyQueue.empty() && graveyard.empty() && !componentsDirty) return;   // the usual frame
     do {
         while (!destroyQueue.empty()) {
-            auto batch = std::move(destroyQueue);
-            destroyQueue.clear();
+            // The batch is taken whole (what its steps queue waits for the next one); the two
+            // lists trade places so that neither gives up its memory.
+            std::vector<Doomed> batch = std::move(spareQueue);
+            batch.swap(destroyQueue);
             // Every routine of the batch ends before the first object goes.
             for (auto& d : batch) {
                 if (!d.life.alive()) continue;
-                if (auto* go = dynamic_cast<GameObject*>(d.obj)) StopRoutinesOfTree(*this, *go);
+                if (d.go) StopRoutinesOfTree(*this, *d.go);
                 else StopRoutinesOf(static_cast<Component*>(d.obj));
             }
             for (auto& d : batch) {
                 if (!d.life.alive()) continue;   // went with its parent
-                if (auto* go = dynamic_cast<GameObject*>(d.obj)) DestroyObjectNow(*go);
+                if (d.go) DestroyObjectNow(*d.go);
                 else DestroyComponentNow(static_cast<Component*>(d.obj));
             }
+            batch.clear();
+            spareQueue = std::move(batch);
         }
         Compact();
-        auto dead = std::move(graveyard);
-        graveyard.clear();
+        std::vector<std::unique_ptr<Object>> dead = std::move(spareGraveyard);
+        dead.swap(graveyard);
         dead.clear();   // destructors run here; they may queue more
+        spareGraveyard = std::move(dead);
     } while (!destroyQueue.empty());
 }
 
@@ -193,8 +202,8 @@ void World::DestroyObjectNow(GameObject& go) {
             go.m_transform->m_children.pop_back();   // cannot happen; guards against a loop
     }
     if (Transform* p = go.m_transform->m_parent) {
-        auto& sib = p->m_children;
-        sib.erase(std::remove(sib.begin(), sib.end(), go.m_transform.get()), sib.end());
+        auto& sib = p->m_children;   // holds each child once
+        if (auto it = std::find(sib.begin(), sib.end(), go.m_transform.get()); it != sib.end()) sib.erase(it);
         go.m_transform->m_parent = nullptr;
     }
     for (auto& up : go.m_components) {
@@ -204,6 +213,8 @@ void World::DestroyObjectNow(GameObject& go) {
         graveyard.push_back(std::move(up));
     }
     go.m_components.clear();
+    if (go.m_components.capacity() <= kSpareListCapacity && spareComponentLists.size() < kSpareLists)
+        spareComponentLists.push_back(std::move(go.m_components));
     ObjectAccess::Expire(go);
     if (go.m_objectIndex < objects.size() && objects[go.m_objectIndex].get() == &go)
         graveyard.push_back(std::move(objects[go.m_objectIndex]));
@@ -397,6 +408,7 @@ void World::ResetAll() {
     pendingStart.clear();
     destroyQueue.clear();
     graveyard.clear();
+    spareGraveyard.clear();
     deferredCreate.clear();
     buildDepth = 0;
     buildTarget = nullptr;
