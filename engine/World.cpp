@@ -82,12 +82,7 @@ void World::Sync(Component* c) {
     }
 }
 
-void World::HierarchyChanged(GameObject& root) {
-    {   // most moves change no active state at all
-        const Transform* p = root.m_transform->m_parent;
-        const bool parentActive = p ? p->gameObject().m_activeInHierarchy : true;
-        if ((root.m_activeSelf && parentActive) == root.m_activeInHierarchy) return;
-    }
+void World::PropagateActive(GameObject& root) {
     std::vector<GameObject*> changed;
     std::function<void(GameObject&, bool)> visit = [&](GameObject& g, bool parentActive) {
         const bool ah = g.m_activeSelf && parentActive;
@@ -138,8 +133,7 @@ static void StopRoutinesOfTree(World& w, GameObject& go) {
     for (Transform* t : go.transform().children()) StopRoutinesOfTree(w, t->gameObject());
 }
 
-void World::CompleteDestroys() {
-    if (destroyQueue.empty() && graveyard.empty() && !componentsDirty) return;   // the usual frame
+void World::CompleteQueuedDestroys() {
     do {
         while (!destroyQueue.empty()) {
             // The batch is taken whole (what its steps queue waits for the next one); the two
@@ -250,8 +244,11 @@ void World::Compact() {
     components.erase(std::remove_if(components.begin(), components.end(), gone), components.end());
     pendingStart.erase(std::remove_if(pendingStart.begin(), pendingStart.end(), gone), pendingStart.end());
     deferredCreate.erase(std::remove_if(deferredCreate.begin(), deferredCreate.end(), gone), deferredCreate.end());
-    objects.erase(std::remove(objects.begin(), objects.end(), nullptr), objects.end());
-    for (size_t i = 0; i < objects.size(); ++i) objects[i]->m_objectIndex = i;
+    // Objects before the first gap keep their places.
+    const auto gap = std::find(objects.begin(), objects.end(), nullptr);
+    const size_t from = static_cast<size_t>(gap - objects.begin());
+    objects.erase(std::remove(gap, objects.end(), nullptr), objects.end());
+    for (size_t i = from; i < objects.size(); ++i) objects[i]->m_objectIndex = i;
     CompactRoutines();
 }
 

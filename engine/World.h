@@ -235,11 +235,23 @@ struct World {
     // Brings a component's creation and enable/disable steps in line with its state.
     void Sync(Component* c);
     void Disable(Component* c);   // disable step, then its routines end
-    void HierarchyChanged(GameObject& go);
+    // After an object's own active state or its parent changed. Most calls change no active state
+    // at all and end here; the rest go over the subtree.
+    void HierarchyChanged(GameObject& go) {
+        const Transform* p = go.m_transform->m_parent;
+        const bool parentActive = p ? p->gameObject().m_activeInHierarchy : true;
+        if ((go.m_activeSelf && parentActive) == go.m_activeInHierarchy) return;
+        PropagateActive(go);
+    }
+    void PropagateActive(GameObject& root);
     void MarkDestroying(GameObject& go);
     void QueueDestroy(Object* o);
     // Completes every queued destruction (and those queued meanwhile); frees memory.
-    void CompleteDestroys();
+    void CompleteDestroys() {
+        if (destroyQueue.empty() && graveyard.empty() && !componentsDirty) return;   // the usual frame
+        CompleteQueuedDestroys();
+    }
+    void CompleteQueuedDestroys();
     void DestroyObjectNow(GameObject& go);
     void DestroyComponentNow(Component* c);
     void Compact();
