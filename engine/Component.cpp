@@ -1,6 +1,9 @@
 #include "engine/Component.h"
 
+#include <cstdint>
+#include <iterator>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "engine/GameObject.h"
@@ -8,13 +11,22 @@
 
 namespace engine {
 
-Component::Component() = default;
+Component::Component() : Object(Kind::Component) {}
 
 int Component::ClassIndexOf(const Component& c) {
+    const std::type_info& type = typeid(c);
+    // Most lookups find the class's type record at the address seen before; the map by type (which
+    // hashes the class's name) settles the rest.
+    struct Seen { const std::type_info* type; int index; };
+    static Seen seen[64] = {};
+    Seen& s = seen[(reinterpret_cast<std::uintptr_t>(&type) >> 4) % std::size(seen)];
+    if (s.type == &type) return s.index;
     static std::unordered_map<std::type_index, int> indices;
-    const std::type_index key(typeid(c));
-    if (auto it = indices.find(key); it != indices.end()) return it->second;
-    return indices.emplace(key, static_cast<int>(indices.size())).first->second;
+    const std::type_index key(type);
+    auto it = indices.find(key);
+    if (it == indices.end()) it = indices.emplace(key, static_cast<int>(indices.size())).first;
+    s = {&type, it->second};
+    return it->second;
 }
 Component::~Component() = default;
 

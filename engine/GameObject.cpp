@@ -6,16 +6,20 @@
 namespace engine {
 
 namespace {
-// Transforms have protected constructors; the object makes its own.
+// Transforms have protected constructors; the object makes its own, in the objects' pooled memory.
 struct PlainTransform final : Transform {
     explicit PlainTransform(GameObject& g) : Transform(g) {}
+    static void* operator new(std::size_t size) { return detail::PoolAllocate(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { detail::PoolFree(p, size); }
 };
 struct PlainRect final : RectTransform {
     explicit PlainRect(GameObject& g) : RectTransform(g) {}
+    static void* operator new(std::size_t size) { return detail::PoolAllocate(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { detail::PoolFree(p, size); }
 };
 } // namespace
 
-GameObject::GameObject(std::string name, bool rect) : m_stamp(World::Get().NewStamp()) {
+GameObject::GameObject(std::string name, bool rect) : Object(Kind::GameObject), m_stamp(World::Get().NewStamp()) {
     SetName(std::move(name));
     if (rect) {
         auto t = std::make_unique<PlainRect>(*this);

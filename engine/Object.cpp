@@ -1,15 +1,138 @@
 #include "engine/Object.h"
 
-#include <atomic>
+#include <cstdlib>
 
 namespace engine {
 
 namespace {
 std::atomic<int> g_nextId{1};
+
+// Guards the slot table's free list. Objects are made and destroyed on the main thread, so it is
+// never contended; it only keeps a stray thread from corrupting the list.
+std::atomic_flag g_lifeLock = ATOMIC_FLAG_INIT;
+int32_t g_freeHead = -1;     // first free slot, -1 for none
+uint32_t g_highWater = 0;    // slots below this have been handed out at least once
+
+struct LifeLock {
+    LifeLock() noexcept { while (g_lifeLock.test_and_set(std::memory_order_acquire)) {} }
+    ~LifeLock() { g_lifeLock.clear(std::memory_order_release); }
+};
+
+std::atomic<int>& SlotAt(uint32_t slot) noexcept {
+    using T = detail::LifeTable;
+    return T::chunks[slot >> T::kChunkBits].load(std::memory_order_relaxed)[slot & (T::kChunkSize - 1)];
+}
+} // namespace
+
+namespace detail {
+
+uint32_t LifeTable::Acquire(int id) {
+    LifeLock lock;
+    uint32_t slot;
+    if (g_freeHead >= 0) {
+        slot = static_cast<uint32_t>(g_freeHead);
+        g_freeHead = -2 - SlotAt(slot).load(std::memory_order_relaxed);
+    } else {
+        slot = g_highWater;
+        const uint32_t chunk = slot >> kChunkBits;
+        if (chunk >= kMaxChunks) std::abort();   // tens of millions of live objects
+        if ((slot & (kChunkSize - 1)) == 0 && !chunks[chunk].load(std::memory_order_relaxed))
+            chunks[chunk].store(new std::atomic<int>[kChunkSize](), std::memory_order_release);
+        ++g_highWater;
+    }
+    SlotAt(slot).store(id, std::memory_order_relaxed);
+    return slot;
 }
 
-Object::Object() : m_id(g_nextId.fetch_add(1)), m_life(std::make_shared<const char>('\0')) {}
+void LifeTable::Release(uint32_t slot) noexcept {
+    LifeLock lock;
+    SlotAt(slot).store(-2 - g_freeHead, std::memory_order_relaxed);
+    g_freeHead = static_cast<int32_t>(slot);
+}
+
+} // namespace detail
+
+Object::Object() : m_id(g_nextId.fetch_add(1)), m_slot(detail::LifeTable::Acquire(m_id)) {}
+Object::Object(Kind kind) : Object() { m_kind = kind; }
 Object::Object(std::string name) : Object() { m_name = std::move(name); }
-Object::~Object() = default;
+Object::~Object() { ExpireLife(); }
+
+void Object::ExpireLife() noexcept {
+    if (m_slot == kNoSlot) return;
+    detail::LifeTable::Release(m_slot);
+    m_slot = kNoSlot;
+    m_life.reset();
+}
 
 } // namespace engine
+
+// ---------------------------------------------------------------- pooled memory
+
+namespace engine::detail {
+
+namespace {
+constexpr std::size_t kGrain = 16;             // the heap's own alignment
+constexpr std::size_t kClasses = 64;           // sizes up to 1 KiB
+constexpr std::size_t kKeptPerClass = 1024;    // blocks kept per size; more go back to the heap
+
+struct FreeBlock { FreeBlock* next; };
+struct SizeClass {
+    FreeBlock* head = nullptr;
+    std::size_t count = 0;
+};
+SizeClass g_classes[kClasses];
+std::atomic_flag g_poolLock = ATOMIC_FLAG_INIT;
+
+struct PoolLock {
+    PoolLock() noexcept { while (g_poolLock.test_and_set(std::memory_order_acquire)) {} }
+    ~PoolLock() { g_poolLock.clear(std::memory_order_release); }
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = false;   // the sanitizer sees every object's own allocation
+#else
+constexpr bool kPooled = true;
+#endif
+
+std::size_t ClassOf(std::size_t size) noexcept { return (size + kGrain - 1) / kGrain - 1; }
+} // namespace
+
+void* PoolAllocate(std::size_t size) {
+    if (size == 0) size = 1;
+    const std::size_t k = ClassOf(size);
+    if (!kPooled || k >= kClasses) return ::operator new(size);
+    {
+        PoolLock lock;
+        SizeClass& sc = g_classes[k];
+        if (FreeBlock* b = sc.head) {
+            sc.head = b->next;
+            --sc.count;
+            return b;
+        }
+    }
+    return ::operator new((k + 1) * kGrain);
+}
+
+void PoolFree(void* p, std::size_t size) noexcept {
+    if (!p) return;
+    if (size == 0) size = 1;
+    const std::size_t k = ClassOf(size);
+    if (!kPooled || k >= kClasses) {
+        ::operator delete(p, size);
+        return;
+    }
+    {
+        PoolLock lock;
+        SizeClass& sc = g_classes[k];
+        if (sc.count < kKeptPerClass) {
+            auto* b = static_cast<FreeBlock*>(p);
+            b->next = sc.head;
+            sc.head = b;
+            ++sc.count;
+            return;
+        }
+    }
+    ::operator delete(p, (k + 1) * kGrain);
+}
+
+} // namespace engine::detail

@@ -31,6 +31,10 @@ void World::Attach(GameObject& go, std::unique_ptr<Component> up) {
     Component* c = up.get();
     Restamp(go);
     c->m_gameObject = &go;
+    if (go.m_components.capacity() == 0 && !spareComponentLists.empty()) {
+        go.m_components = std::move(spareComponentLists.back());
+        spareComponentLists.pop_back();
+    }
     go.m_components.push_back(std::move(up));
     components.push_back(c);
     updatersStale = true;
@@ -78,12 +82,7 @@ void World::Sync(Component* c) {
     }
 }
 
-void World::HierarchyChanged(GameObject& root) {
-    {   // most moves change no active state at all
-        const Transform* p = root.m_transform->m_parent;
-        const bool parentActive = p ? p->gameObject().m_activeInHierarchy : true;
-        if ((root.m_activeSelf && parentActive) == root.m_activeInHierarchy) return;
-    }
+void World::PropagateActive(GameObject& root) {
     std::vector<GameObject*> changed;
     std::function<void(GameObject&, bool)> visit = [&](GameObject& g, bool parentActive) {
         const bool ah = g.m_activeSelf && parentActive;
@@ -110,7 +109,7 @@ void World::MarkDestroying(GameObject& go) {
     Restamp(go);
     if (!go.m_destroying) {
         go.m_destroying = true;
-        destroyQueue.push_back({&go, go.lifeToken()});
+        destroyQueue.push_back({&go, &go, go.lifeCheck()});
     }
     for (auto& c : go.m_components) c->m_destroying = true;
     for (Transform* t : go.m_transform->m_children) MarkDestroying(t->gameObject());
@@ -118,14 +117,14 @@ void World::MarkDestroying(GameObject& go) {
 
 void World::QueueDestroy(Object* o) {
     if (!IsAlive(o)) return;
-    if (auto* go = dynamic_cast<GameObject*>(o)) {
+    if (auto* go = ObjectAccess::AsGameObject(o)) {
         if (go->m_destroying) return;
         MarkDestroying(*go);
-    } else if (auto* c = dynamic_cast<Component*>(o)) {
+    } else if (auto* c = ObjectAccess::AsComponent(o)) {
         if (c->m_destroying) return;
         if (c->m_gameObject) Restamp(*c->m_gameObject);
         c->m_destroying = true;
-        destroyQueue.push_back({c, c->lifeToken()});
+        destroyQueue.push_back({c, nullptr, c->lifeCheck()});
     }
 }
 
@@ -134,28 +133,32 @@ static void StopRoutinesOfTree(World& w, GameObject& go) {
     for (Transform* t : go.transform().children()) StopRoutinesOfTree(w, t->gameObject());
 }
 
-void World::CompleteDestroys() {
-    if (destroyQueue.empty() && graveyard.empty() && !componentsDirty) return;   // the usual frame
+void World::CompleteQueuedDestroys() {
     do {
         while (!destroyQueue.empty()) {
-            auto batch = std::move(destroyQueue);
-            destroyQueue.clear();
+            // The batch is taken whole (what its steps queue waits for the next one); the two
+            // lists trade places so that neither gives up its memory.
+            std::vector<Doomed> batch = std::move(spareQueue);
+            batch.swap(destroyQueue);
             // Every routine of the batch ends before the first object goes.
             for (auto& d : batch) {
-                if (d.life.expired()) continue;
-                if (auto* go = dynamic_cast<GameObject*>(d.obj)) StopRoutinesOfTree(*this, *go);
+                if (!d.life.alive()) continue;
+                if (d.go) StopRoutinesOfTree(*this, *d.go);
                 else StopRoutinesOf(static_cast<Component*>(d.obj));
             }
             for (auto& d : batch) {
-                if (d.life.expired()) continue;   // went with its parent
-                if (auto* go = dynamic_cast<GameObject*>(d.obj)) DestroyObjectNow(*go);
+                if (!d.life.alive()) continue;   // went with its parent
+                if (d.go) DestroyObjectNow(*d.go);
                 else DestroyComponentNow(static_cast<Component*>(d.obj));
             }
+            batch.clear();
+            spareQueue = std::move(batch);
         }
         Compact();
-        auto dead = std::move(graveyard);
-        graveyard.clear();
+        std::vector<std::unique_ptr<Object>> dead = std::move(spareGraveyard);
+        dead.swap(graveyard);
         dead.clear();   // destructors run here; they may queue more
+        spareGraveyard = std::move(dead);
     } while (!destroyQueue.empty());
 }
 
@@ -193,8 +196,8 @@ void World::DestroyObjectNow(GameObject& go) {
             go.m_transform->m_children.pop_back();   // cannot happen; guards against a loop
     }
     if (Transform* p = go.m_transform->m_parent) {
-        auto& sib = p->m_children;
-        sib.erase(std::remove(sib.begin(), sib.end(), go.m_transform.get()), sib.end());
+        auto& sib = p->m_children;   // holds each child once
+        if (auto it = std::find(sib.begin(), sib.end(), go.m_transform.get()); it != sib.end()) sib.erase(it);
         go.m_transform->m_parent = nullptr;
     }
     for (auto& up : go.m_components) {
@@ -204,6 +207,8 @@ void World::DestroyObjectNow(GameObject& go) {
         graveyard.push_back(std::move(up));
     }
     go.m_components.clear();
+    if (go.m_components.capacity() <= kSpareListCapacity && spareComponentLists.size() < kSpareLists)
+        spareComponentLists.push_back(std::move(go.m_components));
     ObjectAccess::Expire(go);
     if (go.m_objectIndex < objects.size() && objects[go.m_objectIndex].get() == &go)
         graveyard.push_back(std::move(objects[go.m_objectIndex]));
@@ -239,8 +244,11 @@ void World::Compact() {
     components.erase(std::remove_if(components.begin(), components.end(), gone), components.end());
     pendingStart.erase(std::remove_if(pendingStart.begin(), pendingStart.end(), gone), pendingStart.end());
     deferredCreate.erase(std::remove_if(deferredCreate.begin(), deferredCreate.end(), gone), deferredCreate.end());
-    objects.erase(std::remove(objects.begin(), objects.end(), nullptr), objects.end());
-    for (size_t i = 0; i < objects.size(); ++i) objects[i]->m_objectIndex = i;
+    // Objects before the first gap keep their places.
+    const auto gap = std::find(objects.begin(), objects.end(), nullptr);
+    const size_t from = static_cast<size_t>(gap - objects.begin());
+    objects.erase(std::remove(gap, objects.end(), nullptr), objects.end());
+    for (size_t i = from; i < objects.size(); ++i) objects[i]->m_objectIndex = i;
     CompactRoutines();
 }
 
@@ -397,6 +405,7 @@ void World::ResetAll() {
     pendingStart.clear();
     destroyQueue.clear();
     graveyard.clear();
+    spareGraveyard.clear();
     deferredCreate.clear();
     buildDepth = 0;
     buildTarget = nullptr;

@@ -19,6 +19,12 @@ namespace engine {
 
 struct ObjectAccess {
     static void Expire(Object& o) noexcept { o.ExpireLife(); }
+    static GameObject* AsGameObject(Object* o) noexcept {
+        return o->m_kind == Object::Kind::GameObject ? static_cast<GameObject*>(o) : nullptr;
+    }
+    static Component* AsComponent(Object* o) noexcept {
+        return o->m_kind == Object::Kind::Component ? static_cast<Component*>(o) : nullptr;
+    }
 };
 
 // A running routine. Entries are kept for the whole run and reused (see RoutineHandle): one that
@@ -138,9 +144,19 @@ struct World {
     std::vector<std::unique_ptr<GameObject>> objects;   // creation order
     std::vector<Component*> components;                 // adding order
     std::vector<Component*> pendingStart;
-    struct Doomed { Object* obj; std::weak_ptr<const void> life; };
+    struct Doomed {
+        Object* obj;
+        GameObject* go;   // the object when it is a GameObject, else none (a component)
+        LifeCheck life;
+    };
     std::vector<Doomed> destroyQueue;
     std::vector<std::unique_ptr<Object>> graveyard;     // freed after the destroy phase
+    // Emptied lists kept for their memory: the destroy phase's working lists, and the component
+    // lists of destroyed objects, handed to new objects as they get their first component.
+    std::vector<Doomed> spareQueue;
+    std::vector<std::unique_ptr<Object>> spareGraveyard;
+    std::vector<std::vector<std::unique_ptr<Component>>> spareComponentLists;
+    static constexpr size_t kSpareLists = 1024, kSpareListCapacity = 8;
     bool componentsDirty = false;
     // Stamps (see AncestorPath): each object's changes when its parent, its components or their
     // being destroyed change.
@@ -219,11 +235,23 @@ struct World {
     // Brings a component's creation and enable/disable steps in line with its state.
     void Sync(Component* c);
     void Disable(Component* c);   // disable step, then its routines end
-    void HierarchyChanged(GameObject& go);
+    // After an object's own active state or its parent changed. Most calls change no active state
+    // at all and end here; the rest go over the subtree.
+    void HierarchyChanged(GameObject& go) {
+        const Transform* p = go.m_transform->m_parent;
+        const bool parentActive = p ? p->gameObject().m_activeInHierarchy : true;
+        if ((go.m_activeSelf && parentActive) == go.m_activeInHierarchy) return;
+        PropagateActive(go);
+    }
+    void PropagateActive(GameObject& root);
     void MarkDestroying(GameObject& go);
     void QueueDestroy(Object* o);
     // Completes every queued destruction (and those queued meanwhile); frees memory.
-    void CompleteDestroys();
+    void CompleteDestroys() {
+        if (destroyQueue.empty() && graveyard.empty() && !componentsDirty) return;   // the usual frame
+        CompleteQueuedDestroys();
+    }
+    void CompleteQueuedDestroys();
     void DestroyObjectNow(GameObject& go);
     void DestroyComponentNow(Component* c);
     void Compact();

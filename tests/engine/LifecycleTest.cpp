@@ -1,4 +1,6 @@
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "EngineFixture.h"
 #include "engine/Object.h"
@@ -205,13 +207,24 @@ TEST_F(EngineTest, RefReadsNoneAfterDestroyAndIdsAreNeverReused) {
     const int id = a->instanceId();
     Ref<GameObject> ref = a;
     Ref<GameObject> copy = ref;
+    const std::weak_ptr<const void> token = a->lifeToken();
+    EXPECT_FALSE(token.expired());
     Destroy(a);
     Frame();
     EXPECT_FALSE(ref);
     EXPECT_EQ(copy.get(), nullptr);
     EXPECT_TRUE(ref == nullptr);
-    auto* b = GameObject::Create("b");
-    EXPECT_GT(b->instanceId(), id);
+    EXPECT_TRUE(token.expired());
+    // New objects may take the memory and the liveness place of destroyed ones: old Refs stay none.
+    std::vector<Ref<GameObject>> fresh;
+    for (int i = 0; i < 64; ++i) {
+        auto* b = GameObject::Create("b");
+        EXPECT_GT(b->instanceId(), id);
+        fresh.emplace_back(b);
+    }
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(copy);
+    for (auto& f : fresh) EXPECT_TRUE(f);
     Ref<GameObject> none;
     EXPECT_FALSE(none);
 }
