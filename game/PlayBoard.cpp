@@ -722,6 +722,7 @@ engine::Routine PlayBoard::CoThrowTurn(uint64_t gen, engine::Ref<UserDeck> area,
             hand->ThrowCard(card.get(), nullptr);
             engine::Destroy(&card->gameObject());
         } else {
+            thrown.reserve(2);   // the card, and the flipped card it may come to take with it
             thrown.push_back(card);
             float check = speed().cardOpenChecking;
             thrownPile = GetSpace(card->number(), true);
@@ -788,7 +789,7 @@ engine::Routine PlayBoard::CoThrowTurn(uint64_t gen, engine::Ref<UserDeck> area,
         break;
     }
 
-    PELMORA_RUN_IN_HAND(gen, CoTakeCards(gen, area, thrown));
+    PELMORA_RUN_IN_HAND(gen, CoTakeCards(gen, area, std::move(thrown)));
     if (!Alive(gen)) co_return;
     m_bWaitingTurn = false;
     m_wakeTurn.Notify();
@@ -872,6 +873,7 @@ engine::Routine PlayBoard::CoReceiveCards(uint64_t gen, engine::Ref<UserDeck> ar
     // Each card begins its move, then the next one follows after cardMoveDuration; the begun
     // moves go on meanwhile.
     std::vector<engine::Routine> moves;
+    moves.reserve(cards.size());
     for (CardRef c : cards) {
         if (!c || !area) continue;
         moves.push_back(area->CoRecvCard(c.get(), speed().cardMoveSlowDuration));
@@ -900,7 +902,9 @@ engine::Routine PlayBoard::CoTakeCard(uint64_t gen, engine::Ref<UserDeck> area, 
         if (!Alive(gen)) co_return;
     }
     if (s_lstCardsToTake.empty()) co_return;
-    CardList take = s_lstCardsToTake;
+    // Taken over: the next choice starts from a cleared list.
+    CardList take = std::move(s_lstCardsToTake);
+    s_lstCardsToTake.clear();
     for (CardRef c : take) {
         if (!c || !c->CheckGroup()) continue;
         if (area->isPlayer()) onChoiceCardType.Call(c.get());
@@ -912,13 +916,16 @@ engine::Routine PlayBoard::CoTakeCard(uint64_t gen, engine::Ref<UserDeck> area, 
         }
     }
     if (!pile) co_return;
-    CardList moving;
-    for (CardRef c : take) {
+    // The cards still there move on, in their order; the list is compacted in place.
+    size_t moving = 0;
+    for (size_t i = 0; i < take.size(); ++i) {
+        CardRef c = take[i];
         if (!c) continue;
         pile->UnsetCard(c.get(), &transform());
-        moving.push_back(c);
+        take[moving++] = c;
     }
-    PELMORA_RUN_IN_HAND(gen, CoReceiveCards(gen, area, moving));
+    take.resize(moving);
+    PELMORA_RUN_IN_HAND(gen, CoReceiveCards(gen, area, std::move(take)));
     if (!Alive(gen)) co_return;
     if (pile && pile->isShit()) {
         const int score = pile->GetShitScore(area.get());
@@ -938,7 +945,7 @@ engine::Routine PlayBoard::CoStealPee(uint64_t gen, engine::Ref<UserDeck> area, 
     CardList stolen = CardExtension::GetPeeCard(&group->cards(), value);
     for (CardRef c : stolen)
         if (c) group->UnsetCard(c.get(), &transform());
-    PELMORA_RUN_IN_HAND(gen, CoReceiveCards(gen, area, stolen));
+    PELMORA_RUN_IN_HAND(gen, CoReceiveCards(gen, area, std::move(stolen)));
     if (!Alive(gen)) co_return;
 }
 
@@ -1118,7 +1125,7 @@ engine::Routine PlayBoard::CoKeepGoChongtong(uint64_t gen) {
         CardList cards = pile->cards();
         for (CardRef c : cards)
             if (c) pile->UnsetCard(c.get(), &transform());
-        PELMORA_RUN_IN_HAND(gen, CoReceiveCards(gen, area, cards));
+        PELMORA_RUN_IN_HAND(gen, CoReceiveCards(gen, area, std::move(cards)));
         if (!Alive(gen)) co_return;
     }
     PlayManager::ReqNextTurn();

@@ -45,8 +45,25 @@ std::string CombiInfoExtension::GetDescription(const CombiBakInfo* info) {
 
 // ---------------------------------------------------------------- CombiCount
 
+namespace {
+// Points `slot` at a list equal to `cards` (none for none). A held list of the same cards is
+// kept: the lists are never changed once shared, so the answers made of it stay as they were.
+void ShareCards(CombiInfo::SharedCards& slot, const CardList* cards) {
+    if (!cards) {
+        slot.reset();
+        return;
+    }
+    if (slot && *slot == *cards) return;
+    slot = std::make_shared<const CardList>(*cards);
+}
+} // namespace
+
 CombiInfoPtr CombiCount::Info() {
-    return std::make_shared<CombiCountInfo>(name(), m_iScore, m_lstCards, m_iRemainCount);
+    // The answers are never changed once made, so the last one serves while nothing differs.
+    const auto* last = static_cast<const CombiCountInfo*>(m_lastInfo.get());
+    if (!last || last->score() != m_iScore || last->remainCount() != m_iRemainCount || last->sharedCards() != m_lstCards)
+        m_lastInfo = std::make_shared<CombiCountInfo>(name(), m_iScore, m_lstCards, m_iRemainCount);
+    return m_lastInfo;
 }
 
 CombiInfoPtr CombiCount::GetCombiInfo(const CardList* cards, UserDeck*) {
@@ -68,7 +85,7 @@ bool CombiCount::BindTest(const std::string& testName) {
 
 void CombiCount::CheckScore(const CardList* cards) {
     m_iScore = 0;
-    m_lstCards = cards ? std::make_shared<const CardList>(*cards) : nullptr;
+    ShareCards(m_lstCards, cards);
     const int k = m_iCardCount;
     if (!cards) {
         m_iRemainCount = std::max(0, k);
@@ -81,7 +98,7 @@ void CombiCount::CheckScore(const CardList* cards) {
 
 void CombiCount::CheckPeeScore(const CardList* cards) {
     const int v = GetPeeScore(cards);
-    m_lstCards = cards ? std::make_shared<const CardList>(*cards) : nullptr;
+    ShareCards(m_lstCards, cards);
     const int k = m_iCardCount;
     m_iScore = std::max(0, v - k + 1);
     m_iRemainCount = std::max(0, k - v);
@@ -287,7 +304,11 @@ CombiInfoPtr CombiWarning::Info() {
 }
 
 CombiInfoPtr CombiWarning::GetCombiInfo(const CardList* cards, UserDeck*) {
-    return std::make_shared<CombiInfo>(name(), 0, cards ? std::optional<CardList>(*cards) : std::nullopt);
+    const bool had = m_lastInfo != nullptr;
+    const CombiInfo::SharedCards before = m_lstCards;
+    ShareCards(m_lstCards, cards);
+    if (!had || m_lstCards != before) m_lastInfo = std::make_shared<CombiInfo>(name(), 0, m_lstCards);
+    return m_lastInfo;
 }
 
 } // namespace Pelmora

@@ -49,6 +49,7 @@ public:
     int score() const override { return m_iScore; }
     // The cards of the combination; none when it carries none.
     const CardList* cards() const { return m_lstCards.get(); }
+    const SharedCards& sharedCards() const { return m_lstCards; }
 
     static SharedCards Share(std::optional<CardList> cards) {
         return cards ? std::make_shared<const CardList>(std::move(*cards)) : nullptr;
@@ -159,6 +160,9 @@ public:
     // The cards of the last check (none for a missing list), shared with the answers made of it.
     CombiInfo::SharedCards m_lstCards;
     int m_iRemainCount = 0;
+
+private:
+    CombiInfoPtr m_lastInfo;   // the last answer, given again while it still matches
 };
 
 // A bright set: 5, 4, 3 with the December bright, or 3.
@@ -266,6 +270,11 @@ public:
     CombiInfoPtr Info() override;
     CombiInfoPtr GetCombiInfo(const CardList* cards, UserDeck* enemyDeck) override;
     bool BindTest(const std::string&) override { return true; }
+
+private:
+    // The cards of the last answer and the answer itself, given again for the same cards.
+    CombiInfo::SharedCards m_lstCards;
+    CombiInfoPtr m_lastInfo;
 };
 
 } // namespace Pelmora
