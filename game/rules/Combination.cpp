@@ -59,11 +59,7 @@ void ShareCards(CombiInfo::SharedCards& slot, const CardList* cards) {
 } // namespace
 
 CombiInfoPtr CombiCount::Info() {
-    // The answers are never changed once made, so the last one serves while nothing differs.
-    const auto* last = static_cast<const CombiCountInfo*>(m_lastInfo.get());
-    if (!last || last->score() != m_iScore || last->remainCount() != m_iRemainCount || last->sharedCards() != m_lstCards)
-        m_lastInfo = std::make_shared<CombiCountInfo>(name(), m_iScore, m_lstCards, m_iRemainCount);
-    return m_lastInfo;
+    return std::make_shared<CombiCountInfo>(name(), m_iScore, m_lstCards, m_iRemainCount);
 }
 
 CombiInfoPtr CombiCount::GetCombiInfo(const CardList* cards, UserDeck*) {
@@ -200,7 +196,11 @@ CombiInfoPtr CombiGroup::GetCombiInfo(const CardList* cards, UserDeck* enemyDeck
 
 CombiInfoPtr CombiBak::Info() {
     if (!m_bMade) return nullptr;
-    return std::make_shared<CombiBakInfo>(name(), m_iBakMultiplier, std::nullopt, m_iRemainCount);
+    // The answers are never changed once made, so the last one serves while it still matches.
+    const auto* last = static_cast<const CombiBakInfo*>(m_lastInfo.get());
+    if (!last || last->bakMultiplier() != m_iBakMultiplier || last->remainCount() != m_iRemainCount)
+        m_lastInfo = std::make_shared<CombiBakInfo>(name(), m_iBakMultiplier, std::nullopt, m_iRemainCount);
+    return m_lastInfo;
 }
 
 CombiInfoPtr CombiBak::GetCombiInfo(const CardList* cards, UserDeck* enemyDeck) {
@@ -275,17 +275,26 @@ void CombiRound::CheckChongtongEnemy(IPlayBoard* board) {
 
 std::optional<CardList> CombiRound::GetChongtong(const UserHand* hand) {
     if (!hand) return std::nullopt;
-    std::vector<std::pair<int, CardList>> months;
-    for (const auto& c : hand->cards()) {
-        const Card* x = c.get();
+    // The first card that makes four of its month answers with those four, in hand order. A hand
+    // holds a handful of cards, so counting back beats building a list per month.
+    const CardList& cards = hand->cards();
+    const auto sameMonth = [](const CardRef& c, int month) {
+        const Card* y = c.get();
+        return y && y->number() == month;
+    };
+    for (size_t i = 0; i < cards.size(); ++i) {
+        const Card* x = cards[i].get();
         if (!x) continue;
-        auto it = std::find_if(months.begin(), months.end(), [&](const auto& e) { return e.first == x->number(); });
-        if (it == months.end()) {
-            months.emplace_back(x->number(), CardList{});
-            it = std::prev(months.end());
-        }
-        it->second.push_back(c);
-        if (it->second.size() >= 4) return it->second;
+        const int month = x->number();
+        int count = 1;
+        for (size_t j = 0; j < i; ++j)
+            if (sameMonth(cards[j], month)) ++count;
+        if (count < 4) continue;
+        CardList out;
+        out.reserve(static_cast<size_t>(count));
+        for (size_t j = 0; j <= i; ++j)
+            if (sameMonth(cards[j], month)) out.push_back(cards[j]);
+        return out;
     }
     return std::nullopt;
 }

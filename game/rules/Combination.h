@@ -49,7 +49,6 @@ public:
     int score() const override { return m_iScore; }
     // The cards of the combination; none when it carries none.
     const CardList* cards() const { return m_lstCards.get(); }
-    const SharedCards& sharedCards() const { return m_lstCards; }
 
     static SharedCards Share(std::optional<CardList> cards) {
         return cards ? std::make_shared<const CardList>(std::move(*cards)) : nullptr;
@@ -160,9 +159,6 @@ public:
     // The cards of the last check (none for a missing list), shared with the answers made of it.
     CombiInfo::SharedCards m_lstCards;
     int m_iRemainCount = 0;
-
-private:
-    CombiInfoPtr m_lastInfo;   // the last answer, given again while it still matches
 };
 
 // A bright set: 5, 4, 3 with the December bright, or 3.
@@ -240,6 +236,9 @@ public:
     int m_iBakMultiplier;
     bool m_bMade = false;
     int m_iRemainCount = 0;
+
+private:
+    CombiInfoPtr m_lastInfo;   // the last answer, given again while it still matches
 };
 
 // A combination of the round start (chongtong: four of a month in a hand or on one pile).

@@ -145,6 +145,24 @@ TEST_F(CombinationTableTest, CardSetsMadeWarnedOrNeither) {
     EXPECT_EQ(five.GetCombiInfo(&gw, board.eDeck), nullptr);
 }
 
+TEST_F(CombinationTest, WarningCarriesTheCardsOfEachCheck) {
+    CombiWarning warn("주의");
+    CardList two = MakeCards({201, 401});
+    CardList three = MakeCards({201, 401, 501});
+    const auto sizeOf = [&](const CardList* l) {
+        CombiInfoPtr info = warn.GetCombiInfo(l, nullptr);
+        return info && info->cards() ? static_cast<int>(info->cards()->size()) : -1;
+    };
+    EXPECT_EQ(sizeOf(&two), 2);
+    EXPECT_EQ(sizeOf(&three), 3);
+    EXPECT_EQ(sizeOf(&two), 2);
+    EXPECT_EQ(sizeOf(nullptr), -1) << "no list, no cards";
+    CombiInfoPtr kept = warn.GetCombiInfo(&two, nullptr);
+    two.push_back(three.back());
+    EXPECT_EQ(warn.GetCombiInfo(&two, nullptr)->cards()->size(), 3u) << "a changed list is seen";
+    EXPECT_EQ(kept->cards()->size(), 2u) << "an earlier answer keeps its cards";
+}
+
 TEST_F(CombinationTableTest, PenaltiesAtTheirBoundaries) {
     // The pee-bak: own pee value 1..7 while the opponent scores with pee.
     CombinationPtr peeBak = RulesData::GetCombination("피박");
@@ -203,7 +221,11 @@ TEST_F(CombinationTableTest, ChongtongOnlyInTheFirstRound) {
 
     for (int id : {100, 102, 203, 103, 104}) ToHand(board.pHand, id);
     ASSERT_NE(human->OnStartRound(&board), nullptr) << "four Januaries in the human's hand";
-    EXPECT_EQ(human->Info()->cards()->size(), 4u);
+    ASSERT_EQ(human->Info()->cards()->size(), 4u);
+    std::vector<int> ids;
+    const CombiInfoPtr four = human->Info();
+    for (const auto& c : *four->cards()) ids.push_back(c->ID());
+    EXPECT_EQ(ids, (std::vector<int>{100, 102, 103, 104})) << "the month's four in hand order, nothing else";
     EXPECT_EQ(human->Info()->score(), 10);
     board.round = 2;
     EXPECT_EQ(human->OnStartRound(&board), nullptr) << "round 2 clears and reports nothing";
