@@ -58,8 +58,33 @@ void ShareCards(CombiInfo::SharedCards& slot, const CardList* cards) {
 }
 } // namespace
 
+namespace {
+// A check's cards and its answer in one block: the answer points at the cards beside it without
+// owning them, and whoever holds either keeps the block.
+struct CountAnswer {
+    CardList cards;
+    CombiCountInfo info;
+    CountAnswer(const std::string& name, int score, const CardList& list, int remainCount)
+        : cards(list), info(name, score, CombiInfo::SharedCards(CombiInfo::SharedCards(), &cards), remainCount) {}
+};
+} // namespace
+
+void CombiCount::Answer(const CardList* cards) {
+    if (!cards) {
+        m_lstCards.reset();
+        m_lastInfo.reset();
+        return;
+    }
+    auto block = std::make_shared<CountAnswer>(name(), m_iScore, *cards, m_iRemainCount);
+    m_lstCards = CombiInfo::SharedCards(block, &block->cards);
+    m_lastInfo = CombiInfoPtr(block, &block->info);
+}
+
 CombiInfoPtr CombiCount::Info() {
-    return std::make_shared<CombiCountInfo>(name(), m_iScore, m_lstCards, m_iRemainCount);
+    const auto* last = static_cast<const CombiCountInfo*>(m_lastInfo.get());
+    if (!last || last->score() != m_iScore || last->remainCount() != m_iRemainCount || last->cards() != m_lstCards.get())
+        m_lastInfo = std::make_shared<CombiCountInfo>(name(), m_iScore, m_lstCards, m_iRemainCount);
+    return m_lastInfo;
 }
 
 CombiInfoPtr CombiCount::GetCombiInfo(const CardList* cards, UserDeck*) {
@@ -81,23 +106,24 @@ bool CombiCount::BindTest(const std::string& testName) {
 
 void CombiCount::CheckScore(const CardList* cards) {
     m_iScore = 0;
-    ShareCards(m_lstCards, cards);
     const int k = m_iCardCount;
     if (!cards) {
         m_iRemainCount = std::max(0, k);
+        Answer(nullptr);
         return;
     }
     const int n = static_cast<int>(cards->size());
     m_iScore = std::max(0, n - k + 1);
     m_iRemainCount = std::max(0, k - n);
+    Answer(cards);
 }
 
 void CombiCount::CheckPeeScore(const CardList* cards) {
     const int v = GetPeeScore(cards);
-    ShareCards(m_lstCards, cards);
     const int k = m_iCardCount;
     m_iScore = std::max(0, v - k + 1);
     m_iRemainCount = std::max(0, k - v);
+    Answer(cards);
 }
 
 int CombiCount::GetPeeScore(const CardList* cards) {

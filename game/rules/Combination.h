@@ -159,6 +159,11 @@ public:
     // The cards of the last check (none for a missing list), shared with the answers made of it.
     CombiInfo::SharedCards m_lstCards;
     int m_iRemainCount = 0;
+
+private:
+    // Keeps the checked cards and makes the answer for them in one go.
+    void Answer(const CardList* cards);
+    CombiInfoPtr m_lastInfo;   // the last answer, given again while it still matches
 };
 
 // A bright set: 5, 4, 3 with the December bright, or 3.
