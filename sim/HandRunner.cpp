@@ -90,6 +90,8 @@ HandRunSummary HandRunner::Run(const HandRunOptions& opt) {
     const std::string simDir = dataDir + "/hands-sim";
     const std::string oldCloud = platform::Settings::GetString("CLOUD_DIR", "");
     const bool hadCloud = platform::Settings::Has("CLOUD_DIR");
+    const std::string oldAnalytics = platform::Settings::GetString("ANALYTICS_FILE", "");
+    const bool hadAnalytics = platform::Settings::Has("ANALYTICS_FILE");
 
     Tamri::ResetAll();
     // The simulation profile lives in memory only: nothing of it is read from or written to the
@@ -102,6 +104,9 @@ HandRunSummary HandRunner::Run(const HandRunOptions& opt) {
     }
     platform::Files::SetDataDir(simDir);
     platform::Settings::Set("CLOUD_DIR", simDir + "/cloud");
+    // Nobody reads the simulation's analytics lines, and kept in memory they would grow with
+    // every hand: the run writes none.
+    platform::Settings::Set("ANALYTICS_FILE", "");
     engine::Random::Seed(opt.seed);
     engine::Time::SetFixedClock(true);
     if (opt.skipIdleTime) engine::Time::SetMaximumDeltaTime(kLongestSkip + 1.0);
@@ -222,6 +227,8 @@ HandRunSummary HandRunner::Run(const HandRunOptions& opt) {
     platform::Files::SetDataDir(dataDir);
     if (hadCloud) platform::Settings::Set("CLOUD_DIR", oldCloud);
     else platform::Settings::Erase("CLOUD_DIR");
+    if (hadAnalytics) platform::Settings::Set("ANALYTICS_FILE", oldAnalytics);
+    else platform::Settings::Erase("ANALYTICS_FILE");
     return sum;
 }
 

@@ -85,12 +85,20 @@ TEST_F(HandRunTest, SeededSummariesArePinned) {
     EXPECT_LT(framesSkipping, framesPlain) << "idle frames are skipped";
 }
 
-// The simulation profile never reaches the disk: the data folder stays as it was.
+// The simulation profile never reaches the disk: the data folder stays as it was. It writes no
+// analytics lines (kept in memory they grew with every hand) and gives the player's own analytics
+// setting back afterwards, whether one was set or not.
 TEST_F(HandRunTest, TheRunLeavesNothingInTheDataFolder) {
     Pelmora::HandRunOptions o;
     o.hands = 3;
     const auto s = Pelmora::HandRunner::Run(o);
     ASSERT_TRUE(s.ok) << s.error;
+    EXPECT_TRUE(std::filesystem::is_empty(m_dir));
+    EXPECT_FALSE(platform::Settings::Has("ANALYTICS_FILE"));
+
+    platform::Settings::Set("ANALYTICS_FILE", "mine.jsonl");
+    ASSERT_TRUE(Pelmora::HandRunner::Run(o).ok);
+    EXPECT_EQ(platform::Settings::GetString("ANALYTICS_FILE", ""), "mine.jsonl");
     EXPECT_TRUE(std::filesystem::is_empty(m_dir));
 }
 
