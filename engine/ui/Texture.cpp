@@ -529,10 +529,16 @@ Texture::~Texture() {
         for (const ScaledCopy& c : m_scaled) g_copyPixels -= PixelsOf(*c.texture);
         WithCopies().erase(this);
     }
+    DropGpuCopy();
+}
+
+void Texture::DropGpuCopy() {
     if (!m_gpu) return;
+    // Handed to its renderer's garbage while that renderer is still known (it frees it there).
     auto& m = Renderers();
     auto it = m.find(m_owner);
     if (it != m.end() && it->second.generation == m_ownerGeneration) it->second.garbage.push_back(m_gpu);
+    m_gpu = nullptr;
 }
 
 void Texture::SetPixels(PixelBuffer pixels) {
@@ -560,13 +566,7 @@ bool Texture::BoundTo(SDL_Renderer* r) const {
 SDL_Texture* Texture::Bind(SDL_Renderer* r) {
     if (!r) return nullptr;
     RendererState& st = StateOf(r);
-    if (m_gpu && (m_owner != r || m_ownerGeneration != st.generation)) {
-        // Made on another renderer: hand it to that renderer's garbage when it is still known.
-        auto& m = Renderers();
-        auto it = m.find(m_owner);
-        if (it != m.end() && it->second.generation == m_ownerGeneration) it->second.garbage.push_back(m_gpu);
-        m_gpu = nullptr;
-    }
+    if (m_gpu && (m_owner != r || m_ownerGeneration != st.generation)) DropGpuCopy();   // made on another renderer
     if (m_gpu && m_gpuVersion == m_version) return m_gpu;
     if (m_pixels.empty()) return nullptr;
     return Upload(r, m_pixels.Unpack());
@@ -580,12 +580,7 @@ SDL_Texture* Texture::Target(SDL_Renderer* r, int w, int h) {
     m_version = NextVersion();
     if (!r || w <= 0 || h <= 0) return nullptr;
     RendererState& st = StateOf(r);
-    if (m_gpu && (m_owner != r || m_ownerGeneration != st.generation)) {
-        auto& m = Renderers();
-        auto it = m.find(m_owner);
-        if (it != m.end() && it->second.generation == m_ownerGeneration) it->second.garbage.push_back(m_gpu);
-        m_gpu = nullptr;
-    }
+    if (m_gpu && (m_owner != r || m_ownerGeneration != st.generation)) DropGpuCopy();
     return GpuOfSize(r, w, h);
 }
 

@@ -138,6 +138,8 @@ private:
     // The GPU copy on `r` at `w` x `h` (made when there is none of that size; its pixels are
     // not set).
     SDL_Texture* GpuOfSize(SDL_Renderer* r, int w, int h);
+    // Lets go of the GPU copy (none afterwards): it goes to its renderer's garbage.
+    void DropGpuCopy();
     // Makes or refreshes the GPU copy on `r` from `pixels`, which are this texture's.
     SDL_Texture* Upload(SDL_Renderer* r, const PixelBuffer& pixels);
     // A scaled or turned copy: its pixels are now `w` x `h` on `r` only (the caller writes them
