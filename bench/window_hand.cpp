@@ -21,11 +21,9 @@
 #include "tests/app/WindowDriverFixture.h"
 
 #include "app/MainScene.h"
-#include "app/Options.h"
 #include "engine/Component.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
-#include "engine/PlayerPrefs.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
 #include "engine/ui/RectUtil.h"
@@ -112,21 +110,12 @@ void BM_WindowHand(benchmark::State& state) {
     }
     Measure m;
     for (auto _ : state) {
-        char tmpl[] = "/tmp/pelmora-bench-window-XXXXXX";
-        const std::string dir = mkdtemp(tmpl);
-        platform::Files::SetAssetsDir(PELMORA_SOURCE_DIR "/assets");
-        std::ofstream(dir + "/settings.json") << R"({"AD_CONSENT": "denied", "AD_SPONSOR_SECONDS": 0})";
-        Tamri::ResetAll();
-        platform::Settings::Reset();
-        app::Options o;
-        o.dataDir = dir;
-        o.settingsFile = dir + "/settings.json";
         std::string error;
-        if (!app::ApplyOptions(o, &error)) {
+        const std::string dir = windowdriver::StartOnFreshFolder("/tmp/pelmora-bench-window-XXXXXX", &error);
+        if (dir.empty()) {
             state.SkipWithError(error.c_str());
             return;
         }
-        engine::PlayerPrefs::SetPath(platform::Files::DataDir() + "/prefs.json");
         g_measure = &m;
         engine::SceneManager::Register("BenchWindowHand", [] {
             app::BuildMainScene();

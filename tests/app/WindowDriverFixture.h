@@ -5,14 +5,42 @@
 // game the same way.
 #include <SDL.h>
 
+#include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <string>
 
+#include "app/Options.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/PlayerPrefs.h"
 #include "engine/ui/RectUtil.h"
+#include "framework/StaticReset.h"
+#include "platform/Files.h"
+#include "platform/Settings.h"
 
 namespace windowdriver {
+
+// A new data folder (named from `tmpl`, which ends in XXXXXX) set up as the binary sets up its
+// options, with consent denied and no sponsor wait so a run goes straight to the title. Returns
+// the folder; empty with `error` set when it cannot be made or the options do not apply.
+inline std::string StartOnFreshFolder(std::string tmpl, std::string* error) {
+    if (!mkdtemp(tmpl.data())) {
+        *error = "cannot make a data folder from " + tmpl;
+        return {};
+    }
+    const std::string dir = tmpl;
+    platform::Files::SetAssetsDir(PELMORA_SOURCE_DIR "/assets");
+    std::ofstream(dir + "/settings.json") << R"({"AD_CONSENT": "denied", "AD_SPONSOR_SECONDS": 0})";
+    Tamri::ResetAll();
+    platform::Settings::Reset();
+    app::Options o;
+    o.dataDir = dir;
+    o.settingsFile = dir + "/settings.json";
+    if (!app::ApplyOptions(o, error)) return {};
+    engine::PlayerPrefs::SetPath(platform::Files::DataDir() + "/prefs.json");
+    return dir;
+}
 
 // "Root/Child/Grandchild".
 inline engine::GameObject* Find(const std::string& path) {

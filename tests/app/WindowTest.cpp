@@ -8,17 +8,14 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "tests/app/WindowDriverFixture.h"
 
 #include "app/MainScene.h"
-#include "app/Options.h"
 #include "engine/Component.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
-#include "engine/PlayerPrefs.h"
 #include "engine/Scene.h"
 #include "engine/ui/RectUtil.h"
 #include "framework/StaticReset.h"
@@ -98,18 +95,9 @@ TEST(WindowTest, AHandToItsResultThenResizeEscapeAndQuit) {
     const std::string savedDriver = driver ? driver : "";
     setenv("SDL_VIDEODRIVER", "x11", 1);
 
-    char tmpl[] = "/tmp/pelmora-window-XXXXXX";
-    const std::string dir = mkdtemp(tmpl);
-    platform::Files::SetAssetsDir(PELMORA_SOURCE_DIR "/assets");
-    std::ofstream(dir + "/settings.json") << R"({"AD_CONSENT": "denied", "AD_SPONSOR_SECONDS": 0})";
-    Tamri::ResetAll();
-    platform::Settings::Reset();
-    app::Options o;
-    o.dataDir = dir;
-    o.settingsFile = dir + "/settings.json";
     std::string error;
-    ASSERT_TRUE(app::ApplyOptions(o, &error)) << error;
-    engine::PlayerPrefs::SetPath(platform::Files::DataDir() + "/prefs.json");
+    const std::string dir = windowdriver::StartOnFreshFolder("/tmp/pelmora-window-XXXXXX", &error);
+    ASSERT_FALSE(dir.empty()) << error;
 
     Outcome outcome;
     g_outcome = &outcome;
