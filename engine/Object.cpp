@@ -7,16 +7,25 @@ namespace engine {
 namespace {
 std::atomic<int> g_nextId{1};
 
-// Guards the slot table's free list. Objects are made and destroyed on the main thread, so it is
-// never contended; it only keeps a stray thread from corrupting the list.
+// Holds a spin lock for its scope. The engine's locks guard lists that only the main thread uses
+// in practice, so they are never contended; they only keep a stray thread from corrupting them.
+class SpinGuard {
+public:
+    explicit SpinGuard(std::atomic_flag& flag) noexcept : m_flag(flag) {
+        while (m_flag.test_and_set(std::memory_order_acquire)) {}
+    }
+    ~SpinGuard() { m_flag.clear(std::memory_order_release); }
+    SpinGuard(const SpinGuard&) = delete;
+    SpinGuard& operator=(const SpinGuard&) = delete;
+
+private:
+    std::atomic_flag& m_flag;
+};
+
+// Guards the slot table's free list.
 std::atomic_flag g_lifeLock = ATOMIC_FLAG_INIT;
 int32_t g_freeHead = -1;     // first free slot, -1 for none
 uint32_t g_highWater = 0;    // slots below this have been handed out at least once
-
-struct LifeLock {
-    LifeLock() noexcept { while (g_lifeLock.test_and_set(std::memory_order_acquire)) {} }
-    ~LifeLock() { g_lifeLock.clear(std::memory_order_release); }
-};
 
 std::atomic<int>& SlotAt(uint32_t slot) noexcept {
     using T = detail::LifeTable;
@@ -27,7 +36,7 @@ std::atomic<int>& SlotAt(uint32_t slot) noexcept {
 namespace detail {
 
 uint32_t LifeTable::Acquire(int id) {
-    LifeLock lock;
+    SpinGuard lock(g_lifeLock);
     uint32_t slot;
     if (g_freeHead >= 0) {
         slot = static_cast<uint32_t>(g_freeHead);
@@ -45,7 +54,7 @@ uint32_t LifeTable::Acquire(int id) {
 }
 
 void LifeTable::Release(uint32_t slot) noexcept {
-    LifeLock lock;
+    SpinGuard lock(g_lifeLock);
     SlotAt(slot).store(-2 - g_freeHead, std::memory_order_relaxed);
     g_freeHead = static_cast<int32_t>(slot);
 }
@@ -83,11 +92,6 @@ struct SizeClass {
 SizeClass g_classes[kClasses];
 std::atomic_flag g_poolLock = ATOMIC_FLAG_INIT;
 
-struct PoolLock {
-    PoolLock() noexcept { while (g_poolLock.test_and_set(std::memory_order_acquire)) {} }
-    ~PoolLock() { g_poolLock.clear(std::memory_order_release); }
-};
-
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kPooled = false;   // the sanitizer sees every object's own allocation
 #else
@@ -102,7 +106,7 @@ void* PoolAllocate(std::size_t size) {
     const std::size_t k = ClassOf(size);
     if (!kPooled || k >= kClasses) return ::operator new(size);
     {
-        PoolLock lock;
+        SpinGuard lock(g_poolLock);
         SizeClass& sc = g_classes[k];
         if (FreeBlock* b = sc.head) {
             sc.head = b->next;
@@ -122,7 +126,7 @@ void PoolFree(void* p, std::size_t size) noexcept {
         return;
     }
     {
-        PoolLock lock;
+        SpinGuard lock(g_poolLock);
         SizeClass& sc = g_classes[k];
         if (sc.count < kKeptPerClass) {
             auto* b = static_cast<FreeBlock*>(p);

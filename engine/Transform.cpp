@@ -67,12 +67,7 @@ bool Transform::SetParent(Transform* p, bool keepWorld) {
         m_localRotation = newLocal;
         localScale = p ? SafeDiv(wScale, parentCached ? p->CachedScale() : p->lossyScale()) : wScale;
         if (parentCached) {
-            MatrixCache& pc = p->m_matrices;
-            if (!pc.hasInverse) {
-                pc.inverse = glm::inverse(pc.world);
-                pc.hasInverse = true;
-            }
-            SetLocalPosition(glm::vec3(pc.inverse * glm::vec4(wPos, 1.f)));
+            SetLocalPosition(glm::vec3(p->CachedInverse() * glm::vec4(wPos, 1.f)));
         } else {
             SetPosition(wPos);
         }
@@ -269,12 +264,17 @@ const glm::mat4& Transform::WorldMatrix() const {
 const glm::mat4& Transform::WorldInverse() const {
     const glm::mat4& world = WorldMatrix();
     MatrixCache& c = m_matrices;
-    if (c.version == 0) {
+    if (c.version == 0) {   // not cached: computed anew
         c.inverse = glm::inverse(world);
         return c.inverse;
     }
+    return CachedInverse();
+}
+
+const glm::mat4& Transform::CachedInverse() const {
+    MatrixCache& c = m_matrices;
     if (!c.hasInverse) {
-        c.inverse = glm::inverse(world);
+        c.inverse = glm::inverse(c.world);
         c.hasInverse = true;
     }
     return c.inverse;

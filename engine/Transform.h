@@ -100,10 +100,11 @@ private:
     // The world matrix, through the cache of every transform up to the root.
     const glm::mat4& WorldMatrix() const;
     const glm::mat4& WorldInverse() const;
-    // rotation() and lossyScale() from the cache; only right after WorldMatrix() left a version
+    // rotation(), lossyScale() and the inverse from the cache; only right after WorldMatrix() left a version
     // other than 0 here (every level up to the root checked).
     const glm::quat& CachedRotation() const;
     const glm::vec3& CachedScale() const;
+    const glm::mat4& CachedInverse() const;
 
     GameObject* m_gameObject;
     Transform* m_parent = nullptr;

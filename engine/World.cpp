@@ -283,6 +283,24 @@ void World::StartPass() {
                        pendingStart.end());
 }
 
+template<bool Late>
+void World::UpdateOne(Component* c) {
+    if constexpr (Late) {
+        if (!c->m_noLateUpdate) Guard("OnLateUpdate", [&] { CallLateUpdate(c); });
+    } else if (!c->m_noUpdate) {
+        Guard("OnUpdate", [&] { CallUpdate(c); });
+    }
+}
+
+template<bool Late>
+void World::RunUpdates(const std::vector<Component*>& list, size_t from) {
+    const size_t n = list.size();
+    for (size_t i = from; i < n; ++i) {
+        Component* c = list[i];
+        if (Updatable(c)) UpdateOne<Late>(c);
+    }
+}
+
 void World::UpdatePass(bool late) {
     if (updatersStale) {
         updatersStale = false;
@@ -305,7 +323,7 @@ void World::UpdatePass(bool late) {
         ready.places.clear();
         for (size_t i = 0; i < list.size(); ++i) {
             Component* c = list[i];
-            if (!c->m_started || !c->m_enabledCalled || c->m_destroying) continue;
+            if (!Updatable(c)) continue;
             ready.components.push_back(c);
             ready.places.push_back(static_cast<uint32_t>(i));
         }
@@ -313,18 +331,15 @@ void World::UpdatePass(bool late) {
     inUpdatePass = true;
     enabledInPass = false;
     auto run = [&](auto late) {
+        constexpr bool kLate = decltype(late)::value;
         Component* const* due = ready.components.data();
         const size_t n = ready.components.size();
         for (size_t k = 0; k < n; ++k) {
             Component* c = due[k];
-            if (!c->m_started || !c->m_enabledCalled || c->m_destroying) continue;
-            if constexpr (decltype(late)::value) {
-                if (!c->m_noLateUpdate) Guard("OnLateUpdate", [&] { CallLateUpdate(c); });
-            } else if (!c->m_noUpdate) {
-                Guard("OnUpdate", [&] { CallUpdate(c); });
-            }
+            if (!Updatable(c)) continue;
+            UpdateOne<kLate>(c);
             if (enabledInPass) [[unlikely]] {   // one that was skipped may be due now: the rest of the whole list
-                RunUpdates(decltype(late)::value, list, ready.places[k] + 1);
+                RunUpdates<kLate>(list, ready.places[k] + 1);
                 break;
             }
         }
@@ -332,19 +347,6 @@ void World::UpdatePass(bool late) {
     if (late) run(std::true_type{});
     else run(std::false_type{});
     inUpdatePass = false;
-}
-
-void World::RunUpdates(bool late, const std::vector<Component*>& list, size_t from) {
-    const size_t n = list.size();
-    for (size_t i = from; i < n; ++i) {
-        Component* c = list[i];
-        if (!c->m_started || !c->m_enabledCalled || c->m_destroying) continue;
-        if (late) {
-            if (!c->m_noLateUpdate) Guard("OnLateUpdate", [&] { CallLateUpdate(c); });
-        } else if (!c->m_noUpdate) {
-            Guard("OnUpdate", [&] { CallUpdate(c); });
-        }
-    }
 }
 
 void World::DeliverNotifications() {

@@ -178,7 +178,12 @@ struct World {
     bool readyStale = true, readyLateStale = true;
     bool inUpdatePass = false;
     bool enabledInPass = false;   // a started component was enabled during the running pass
-    void RunUpdates(bool late, const std::vector<Component*>& list, size_t from);
+    // Started, enabled and not being destroyed: what an update pass steps.
+    static bool Updatable(const Component* c) noexcept { return c->m_started && c->m_enabledCalled && !c->m_destroying; }
+    // One component's update (Late: late update) step, when its class has one.
+    template<bool Late> void UpdateOne(Component* c);
+    // The update steps of `list` from place `from` on.
+    template<bool Late> void RunUpdates(const std::vector<Component*>& list, size_t from);
 
     // ----- scene building -----
     int buildDepth = 0;

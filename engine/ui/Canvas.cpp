@@ -544,18 +544,4 @@ RaycastResult UISystem::Raycast(glm::vec2 p) {
     return all.empty() ? RaycastResult{} : all.front();
 }
 
-bool UISystem::GroupsAllowInteraction(const GameObject& go) {
-    for (const Transform* t = &go.transform(); t; t = t->parent()) {
-        bool stop = false, allowed = true;
-        ForEachComponent<CanvasGroup>(t->gameObject(), [&](CanvasGroup* g) {
-            if (!allowed || !Enabled(g)) return;
-            if (!g->interactable) allowed = false;
-            else if (g->ignoreParentGroups) stop = true;
-        });
-        if (!allowed) return false;
-        if (stop) break;
-    }
-    return true;
-}
-
 } // namespace engine::ui

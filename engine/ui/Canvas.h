@@ -152,9 +152,6 @@ public:
     // Draw calls and triangles of the last Render.
     static DrawStats lastStats();
 
-    // Whether the object's controls may be used: no CanvasGroup above with interactable off.
-    static bool GroupsAllowInteraction(const GameObject& go);
-
 private:
     friend class Canvas;
     static void Register(Canvas* c);

@@ -12,6 +12,11 @@ SDL_Color ToSdl(const Color& c) {
     auto b = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); };
     return SDL_Color{b(c.r), b(c.g), b(c.b), b(c.a)};
 }
+
+// The colour as 0xAARRGGBB.
+uint32_t Argb(const SDL_Color& c) {
+    return static_cast<uint32_t>(c.a) << 24 | static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
+}
 } // namespace
 
 DrawContext::DrawContext(SDL_Renderer* r, int screenW, int screenH) : m_r(r), m_w(screenW), m_h(screenH) {
@@ -157,8 +162,7 @@ bool DrawContext::UprightQuad(Texture* tex, const std::array<glm::vec2, 4>& c, g
         // Tinted or faded pictures likewise: the software renderer's tinting copy is several
         // times slower than its plain one.
         const bool resized = src.w != whole.w || src.h != whole.h;
-        const uint32_t tint = static_cast<uint32_t>(col.a) << 24 | static_cast<uint32_t>(col.r) << 16 |
-                              static_cast<uint32_t>(col.g) << 8 | col.b;
+        const uint32_t tint = Argb(col);
         if ((resized && tex->filter() == Texture::Filter::Linear) || (!resized && tint != 0xFFFFFFFFu)) {
             if (Texture* scaled = tex->Scaled(m_r, {src.x, src.y, src.w, src.h}, whole.w, whole.h, tint)) {
                 tex = scaled;
@@ -178,8 +182,7 @@ bool DrawContext::UprightQuad(Texture* tex, const std::array<glm::vec2, 4>& c, g
         // copy depends on where the centre falls within a pixel, so it lines up exactly.
         const float cx = dst.x + dst.w * 0.5f, cy = dst.y + dst.h * 0.5f;
         const float px = std::floor(cx), py = std::floor(cy);
-        const uint32_t tint = static_cast<uint32_t>(col.a) << 24 | static_cast<uint32_t>(col.r) << 16 |
-                              static_cast<uint32_t>(col.g) << 8 | col.b;
+        const uint32_t tint = Argb(col);
         glm::ivec2 at{0};
         Texture* turned = tex->Turned(m_r, {src.x, src.y, src.w, src.h}, dst.w, dst.h, static_cast<float>(angle),
                                       {cx - px, cy - py}, tint, &at);
@@ -375,9 +378,6 @@ namespace {
 // drawn again from the first call each time it changes.
 constexpr size_t kGrowAfter = 3;
 
-uint32_t Argb(const SDL_Color& c) {
-    return static_cast<uint32_t>(c.a) << 24 | static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
-}
 } // namespace
 
 FrameCache::~FrameCache() { Forget(); }

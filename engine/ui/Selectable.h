@@ -70,8 +70,9 @@ protected:
     void EvaluateAndTransition(bool instant);
 
 private:
-    // UISystem::GroupsAllowInteraction for this object, reading the CanvasGroups above it from a
-    // list kept while nothing above it moves or gains or loses components.
+    // Whether the object's controls may be used: no enabled CanvasGroup on it or above it with
+    // interactable off, up to the nearest one that ignores its parent groups. The groups above
+    // are read from a list kept while nothing above moves or gains or loses components.
     bool GroupsAllow() const;
 
     struct GroupChain;

@@ -188,6 +188,27 @@ void PixelBuffer::Unpremultiply() {
 }
 
 namespace {
+// A pixel with its colour premultiplied by its alpha, all four in 0..255, as the filters mix them.
+struct Premul {
+    float a, r, g, b;
+};
+
+Premul ToPremul(uint32_t p) {
+    const float a = static_cast<float>(p >> 24) * (1.f / 255.f);
+    return {a * 255.f, static_cast<float>((p >> 16) & 0xFF) * a, static_cast<float>((p >> 8) & 0xFF) * a,
+            static_cast<float>(p & 0xFF) * a};
+}
+
+// Back to straight alpha (0xAARRGGBB); 0 when the alpha rounds to nothing. Every channel is a
+// weighted mean of values in 0..255, so rounding is adding a half.
+uint32_t FromPremul(const Premul& p) {
+    const int a = std::min(static_cast<int>(p.a + 0.5f), 255);
+    if (a <= 0) return 0;
+    const float un = 255.f / p.a;
+    auto c = [un](float v) { return static_cast<uint32_t>(std::clamp(static_cast<int>(v * un + 0.5f), 0, 255)); };
+    return static_cast<uint32_t>(a) << 24 | c(p.r) << 16 | c(p.g) << 8 | c(p.b);
+}
+
 bool ValidResample(int sw, int sh, const PixelRect& r, int w, int h) {
     return w > 0 && h > 0 && r.w > 0 && r.h > 0 && r.x >= 0 && r.y >= 0 && r.x + r.w <= sw && r.y + r.h <= sh;
 }
@@ -208,7 +229,7 @@ void ResampleRows(int sw, const ReadRow& readRow, const PixelRect& r, int w, int
     // Premultiplied floats. The rows of the region are resampled across as the rows below need
     // them and kept only while they do: a window of the last few (the most taps of one row),
     // never a whole picture of floats.
-    struct P { float a, r, g, b; };
+    using P = Premul;
     int window = 1;
     for (int n : ty.count) window = std::max(window, n);
     std::vector<P> src(static_cast<size_t>(r.w));
@@ -217,12 +238,7 @@ void ResampleRows(int sw, const ReadRow& readRow, const PixelRect& r, int w, int
     auto rowAcross = [&](int sy) { return &across[static_cast<size_t>(sy % window) * w]; };
     auto makeRow = [&](int sy) {
         readRow(r.y + sy, line.data());
-        for (int x = 0; x < r.w; ++x) {
-            const uint32_t p = line[static_cast<size_t>(r.x + x)];
-            const float a = static_cast<float>(p >> 24) * (1.f / 255.f);
-            src[static_cast<size_t>(x)] = {a * 255.f, static_cast<float>((p >> 16) & 0xFF) * a,
-                                           static_cast<float>((p >> 8) & 0xFF) * a, static_cast<float>(p & 0xFF) * a};
-        }
+        for (int x = 0; x < r.w; ++x) src[static_cast<size_t>(x)] = ToPremul(line[static_cast<size_t>(r.x + x)]);
         P* out = rowAcross(sy);
         for (int x = 0; x < w; ++x) {
             P acc{0, 0, 0, 0};
@@ -248,12 +264,7 @@ void ResampleRows(int sw, const ReadRow& readRow, const PixelRect& r, int w, int
                 const P& s = rowAcross(first + k)[x];
                 acc.a += s.a * wt[k]; acc.r += s.r * wt[k]; acc.g += s.g * wt[k]; acc.b += s.b * wt[k];
             }
-            // Every sum is a weighted mean of values in 0..255, so rounding is adding a half.
-            const int a = std::min(static_cast<int>(acc.a + 0.5f), 255);
-            if (a <= 0) { outRow[static_cast<size_t>(x)] = 0; continue; }
-            const float un = 255.f / acc.a;
-            auto c = [un](float v) { return static_cast<uint32_t>(std::clamp(static_cast<int>(v * un + 0.5f), 0, 255)); };
-            outRow[static_cast<size_t>(x)] = static_cast<uint32_t>(a) << 24 | c(acc.r) << 16 | c(acc.g) << 8 | c(acc.b);
+            outRow[static_cast<size_t>(x)] = FromPremul(acc);
         }
         writeRow(y, outRow.data());
     }
@@ -337,13 +348,10 @@ PixelBuffer Turn(const PixelBuffer& pb, float w, float h, float degrees, glm::ve
     const int tw = static_cast<int>(std::ceil(x1)) + 1 - ix0, th = static_cast<int>(std::ceil(y1)) + 1 - iy0;
     if (tw <= 0 || th <= 0 || tw > 16384 || th > 16384) return {};
     *origin = {ix0, iy0};
-    struct P { float a, r, g, b; };
+    using P = Premul;
     auto texel = [&pb](int x, int y) -> P {
         if (x < 0 || y < 0 || x >= pb.width || y >= pb.height) return {0, 0, 0, 0};   // clear outside: smooth edges
-        const uint32_t p = pb.at(x, y);
-        const float al = static_cast<float>(p >> 24) * (1.f / 255.f);
-        return {al * 255.f, static_cast<float>((p >> 16) & 0xFF) * al, static_cast<float>((p >> 8) & 0xFF) * al,
-                static_cast<float>(p & 0xFF) * al};
+        return ToPremul(pb.at(x, y));
     };
     PixelBuffer out(tw, th);
     for (int y = 0; y < th; ++y)
@@ -359,12 +367,7 @@ PixelBuffer Turn(const PixelBuffer& pb, float w, float h, float degrees, glm::ve
             auto mix = [&](float P::*m) {
                 return (p00.*m * (1 - fx) + p10.*m * fx) * (1 - fy) + (p01.*m * (1 - fx) + p11.*m * fx) * fy;
             };
-            const float al = mix(&P::a);
-            const int ai = std::min(static_cast<int>(al + 0.5f), 255);
-            if (ai <= 0) continue;
-            const float un = 255.f / al;
-            auto ch = [un](float v) { return static_cast<uint32_t>(std::clamp(static_cast<int>(v * un + 0.5f), 0, 255)); };
-            out.at(x, y) = static_cast<uint32_t>(ai) << 24 | ch(mix(&P::r)) << 16 | ch(mix(&P::g)) << 8 | ch(mix(&P::b));
+            out.at(x, y) = FromPremul({mix(&P::a), mix(&P::r), mix(&P::g), mix(&P::b)});
         }
     return out;
 }
@@ -534,10 +537,7 @@ Texture::~Texture() {
 
 void Texture::DropGpuCopy() {
     if (!m_gpu) return;
-    // Handed to its renderer's garbage while that renderer is still known (it frees it there).
-    auto& m = Renderers();
-    auto it = m.find(m_owner);
-    if (it != m.end() && it->second.generation == m_ownerGeneration) it->second.garbage.push_back(m_gpu);
+    DiscardGpuTexture(m_owner, m_ownerGeneration, m_gpu);
     m_gpu = nullptr;
 }
 

@@ -16,6 +16,13 @@ const Tamri::StaticReset kResetCalculator("Calculator", [] {
     Calculator::onChangedCombiInfos.DeleteAll();
     Calculator::onAddNewCombi.DeleteAll();
 }, Tamri::StaticReset::Stage::GameRules);
+
+// The held combination of that name in `list`; none when there is none.
+const CombiInfoPtr* Named(const CombiList& list, const std::string& name) {
+    for (const auto& e : list)
+        if (e && e->name() == name) return &e;
+    return nullptr;
+}
 } // namespace
 
 // ---------------------------------------------------------------- Calculator
@@ -69,15 +76,13 @@ void Calculator::ClearCombies() {
 }
 
 CombiInfoPtr Calculator::GetCombiInfo(const std::string& szName) const {
-    for (const auto& e : m_lstCombiInfos)
-        if (e && e->name() == szName) return e;
-    return nullptr;
+    const CombiInfoPtr* e = Named(m_lstCombiInfos, szName);
+    return e ? *e : nullptr;
 }
 
 const CombiInfo* Calculator::FindCombiInfo(const std::string& szName) const {
-    for (const auto& e : m_lstCombiInfos)
-        if (e && e->name() == szName) return e.get();
-    return nullptr;
+    const CombiInfoPtr* e = Named(m_lstCombiInfos, szName);
+    return e ? e->get() : nullptr;
 }
 
 std::optional<CombiList> Calculator::CheckCombinations(const CombinationList* combinations, const CardList* cards, Card* newCard,
@@ -203,15 +208,13 @@ void CalculatorDeck::ClearCombies() {
 }
 
 CombiInfoPtr CalculatorDeck::GetCombiInfo(const std::string& szName) const {
-    for (const auto& e : m_lstCombiInfos)
-        if (e && e->name() == szName) return e;
-    return nullptr;
+    const CombiInfoPtr* e = Named(m_lstCombiInfos, szName);
+    return e ? *e : nullptr;
 }
 
 const CombiInfo* CalculatorDeck::FindCombiInfo(const std::string& szName) const {
-    for (const auto& e : m_lstCombiInfos)
-        if (e && e->name() == szName) return e.get();
-    return nullptr;
+    const CombiInfoPtr* e = Named(m_lstCombiInfos, szName);
+    return e ? e->get() : nullptr;
 }
 
 bool CalculatorDeck::OnStartRound(IPlayBoard* board) {

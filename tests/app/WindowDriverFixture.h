@@ -18,6 +18,7 @@
 #include "framework/StaticReset.h"
 #include "platform/Files.h"
 #include "platform/Settings.h"
+#include "tests/ScenePath.h"
 
 namespace windowdriver {
 
@@ -42,19 +43,8 @@ inline std::string StartOnFreshFolder(std::string tmpl, std::string* error) {
     return dir;
 }
 
-// "Root/Child/Grandchild".
-inline engine::GameObject* Find(const std::string& path) {
-    const auto slash = path.find('/');
-    engine::GameObject* root = engine::GameObject::Find(path.substr(0, slash));
-    if (!root || slash == std::string::npos) return root;
-    engine::Transform* t = root->transform().Find(path.substr(slash + 1));
-    return t ? &t->gameObject() : nullptr;
-}
-
-inline bool Shown(const std::string& path) {
-    engine::GameObject* go = Find(path);
-    return go && go->activeInHierarchy();
-}
+using scenepath::Find;
+using scenepath::Shown;
 
 // The answer a player on auto play gives to each popup that can stop a hand.
 inline constexpr const char* kPopupAnswers[] = {

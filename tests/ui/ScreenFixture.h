@@ -38,6 +38,7 @@
 #include "services/FirebaseConfig.h"
 #include "services/FirebaseManager.h"
 #include "services/UIRequestReview.h"
+#include "tests/ScenePath.h"
 #include "ui/game/GameScreens.h"
 #include "ui/game/UICardGuide.h"
 #include "ui/game/UIInGame.h"
@@ -116,17 +117,8 @@ protected:
         Frame();
         return true;
     }
-    static engine::GameObject* Find(const std::string& path) {
-        const auto slash = path.find('/');
-        engine::GameObject* root = engine::GameObject::Find(path.substr(0, slash));
-        if (!root || slash == std::string::npos) return root;
-        engine::Transform* t = root->transform().Find(path.substr(slash + 1));
-        return t ? &t->gameObject() : nullptr;
-    }
-    static bool Shown(const std::string& path) {
-        engine::GameObject* go = Find(path);
-        return go && go->activeInHierarchy();
-    }
+    static engine::GameObject* Find(const std::string& path) { return scenepath::Find(path); }
+    static bool Shown(const std::string& path) { return scenepath::Shown(path); }
 
     std::string m_dir;
     std::unique_ptr<engine::ui::OffscreenTarget> m_target;

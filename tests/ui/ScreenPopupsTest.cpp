@@ -20,12 +20,7 @@ namespace {
 using Text = Defines::Text;
 
 std::string TextOf(const std::string& path) {
-    const auto slash = path.find('/');
-    engine::GameObject* go = engine::GameObject::Find(path.substr(0, slash));
-    if (go && slash != std::string::npos) {
-        engine::Transform* t = go->transform().Find(path.substr(slash + 1));
-        go = t ? &t->gameObject() : nullptr;
-    }
+    engine::GameObject* go = scenepath::Find(path);
     auto* t = go ? go->GetComponent<engine::ui::Text>() : nullptr;
     return t ? t->text : std::string("<no text at " + path + ">");
 }

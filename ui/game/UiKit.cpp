@@ -15,15 +15,7 @@ namespace Pelmora::UiKit {
 
 using namespace engine::ui;
 
-SpritePtr ToSprite(const PaintedImage& image, glm::vec4 border) {
-    if (image.empty()) return nullptr;
-    PixelBuffer px;
-    px.width = image.width;
-    px.height = image.height;
-    px.pixels = image.pixels;
-    px.premultiplied = false;
-    return Sprite::FromPixels(std::move(px), border);
-}
+SpritePtr ToSprite(const PaintedImage& image, glm::vec4 border) { return ToSprite(PaintedImage(image), border); }
 
 SpritePtr ToSprite(PaintedImage&& image, glm::vec4 border) {
     if (image.empty()) return nullptr;
