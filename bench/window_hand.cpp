@@ -38,8 +38,6 @@ namespace {
 using Pelmora::PlayBoard;
 using Pelmora::PlayManager;
 
-using windowdriver::Shown;
-
 double CpuSeconds() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -84,8 +82,9 @@ protected:
             m_f0 = engine::Time::frameCount();
             return;
         }
-        if (m.autoPlay && (Shown("PopupCanvas/ResultWin/Root") || Shown("PopupCanvas/ResultLose/Root") ||
-                           PlayBoard::currentStatus.value() == PlayBoard::STATUS::DRAW)) {
+        // The hand's result: a win or a loss (with its result popup or a notice that stands for
+        // it, such as three ppeok) or a draw.
+        if (m.autoPlay && PlayBoard::isFinishPlay()) {
             m.result = true;
             m.cpu = CpuSeconds() - m_cpu0;
             m.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_t0).count();

@@ -100,11 +100,11 @@ public:
         m_pending.push_back(e);
         m_wait = 6;
     }
-    // Clicks the answer of the first popup shown; false when none is.
-    bool AnswerPopup() {
+    // Clicks the answer of the first popup shown: its path; none when no popup is shown.
+    const char* AnswerPopup() {
         for (const char* p : kPopupAnswers)
-            if (Click(p)) return true;
-        return false;
+            if (Click(p)) return p;
+        return nullptr;
     }
 
 private:

@@ -38,7 +38,21 @@ using windowdriver::Shown;
 struct Outcome {
     bool played = false, autoPlay = false, result = false, resized = false, quitAsked = false, quitByYes = false;
     int frames = 0;
+    std::string trail;     // the board's states, auto play and the popups answered, in order
+    int lastFrame = 0;     // the run's last frame, when what is on the screen is noted
+    std::string screen;    // the popups shown at the last frame
 };
+
+// The popups up, for the message of a run that gets stuck.
+std::string ShownPopups() {
+    std::string s = "popups shown:";
+    if (engine::GameObject* canvas = windowdriver::Find("PopupCanvas"))
+        for (engine::Transform* t : canvas->transform().children()) {
+            const engine::Transform* root = t->Find("Root");
+            if (root ? root->gameObject().activeInHierarchy() : t->gameObject().activeInHierarchy()) s += " " + t->gameObject().name();
+        }
+    return s;
+}
 
 // Plays as a player would, through SDL's event queue only.
 class WindowDriver : public engine::Component {
@@ -49,6 +63,8 @@ protected:
     void OnUpdate() override {
         Outcome& o = *out;
         ++o.frames;
+        NoteChanges(o);
+        if (o.frames == o.lastFrame) o.screen = ShownPopups();
         if (m_input.Busy() || !PlayManager::isDataLoaded) return;
         if (!o.result) {
             if (!o.played && m_input.Click("GameCanvas/PlayMenu/Play")) {
@@ -60,14 +76,15 @@ protected:
                 o.autoPlay = true;
                 return;
             }
-            if (Shown("PopupCanvas/ResultWin/Root") || Shown("PopupCanvas/ResultLose/Root") ||
-                (o.played && PlayBoard::currentStatus.value() == PlayBoard::STATUS::DRAW)) {
+            // The hand's result: a win or a loss (whether it shows its result popup, or a notice
+            // such as three ppeok that stands for it) or a draw.
+            if (o.played && PlayBoard::isFinishPlay()) {
                 o.result = true;
                 SDL_SetWindowSize(engine::Engine::window(), 1024, 768);
                 m_input.Wait(20);
                 return;
             }
-            m_input.AnswerPopup();
+            if (const char* answer = m_input.AnswerPopup()) o.trail += std::string(" ") + answer + "@" + std::to_string(o.frames);
             return;
         }
         if (!o.resized) {
@@ -77,13 +94,29 @@ protected:
         }
         if (!o.quitAsked) {
             o.quitAsked = Shown("PopupCanvas/PopupYesNo/Root");
+            // The back key closes a notice still up (the hand's last one) before it asks to quit.
+            if (!o.quitAsked && ++m_framesAsking % 30 == 0) m_input.Key(SDLK_ESCAPE);
             return;
         }
         if (!o.quitByYes && m_input.Click("PopupCanvas/PopupYesNo/Root/Yes")) o.quitByYes = true;
     }
 
 private:
+    // The board's state and auto play as they change, for the message of a run that gets stuck.
+    void NoteChanges(Outcome& o) {
+        const int status = static_cast<int>(PlayBoard::currentStatus.value());
+        const bool autoPlay = PlayBoard::isAutoPlay().Value();
+        const std::string at = "@" + std::to_string(o.frames);
+        if (status != m_lastStatus) o.trail += " status " + std::to_string(status) + at;
+        if (autoPlay != m_lastAuto) o.trail += std::string(autoPlay ? " auto on" : " auto off") + at;
+        m_lastStatus = status;
+        m_lastAuto = autoPlay;
+    }
+
     windowdriver::EventPoster m_input;
+    int m_lastStatus = -1;
+    bool m_lastAuto = false;
+    int m_framesAsking = 0;
 };
 
 Outcome* g_outcome = nullptr;
@@ -109,6 +142,7 @@ TEST(WindowTest, AHandToItsResultThenResizeEscapeAndQuit) {
     s.fixedDt = 1.0 / 60.0;
     s.maxFrames = 60 * 60 * 10;
     s.firstScene = "WindowTest";
+    outcome.lastFrame = s.maxFrames;
     const int rc = engine::Engine::Run(s);
 
     if (savedDriver.empty()) unsetenv("SDL_VIDEODRIVER");
@@ -121,7 +155,7 @@ TEST(WindowTest, AHandToItsResultThenResizeEscapeAndQuit) {
     EXPECT_EQ(rc, 0);
     EXPECT_TRUE(outcome.played);
     EXPECT_TRUE(outcome.autoPlay);
-    EXPECT_TRUE(outcome.result) << "after " << outcome.frames << " frames";
+    EXPECT_TRUE(outcome.result) << "after " << outcome.frames << " frames; " << outcome.screen << ";" << outcome.trail;
     EXPECT_TRUE(outcome.resized);
     EXPECT_TRUE(outcome.quitAsked);
     EXPECT_TRUE(outcome.quitByYes);
