@@ -29,6 +29,7 @@
 #include "game/rules/Defines.h"
 #include "sim/HandRunner.h"
 #include "game/rules/Level.h"
+#include "game/rules/RulesData.h"
 #include "game/PlayBoard.h"
 #include "game/PlayManager.h"
 #include "game/rules/UserDeck.h"
@@ -36,12 +37,15 @@
 #include "platform/AdNetwork.h"
 #include "platform/Files.h"
 #include "platform/Settings.h"
+#include "platform/ShareSheet.h"
+#include "services/AdManager.h"
 #include "services/UIButtonRV.h"
 #include "ui/framework/UIPopupOk.h"
 #include "ui/framework/UIPopupPause.h"
 #include "ui/framework/UIPopupYesNo.h"
 #include "game/CommonUI.h"
 #include "ui/game/UICardGuide.h"
+#include "ui/game/UICardView.h"
 #include "ui/game/UIGamePopups.h"
 #include "ui/game/UIInGame.h"
 #include "ui/game/UIOptions.h"
@@ -163,6 +167,34 @@ std::vector<std::string> CheckLegibility(const TourFrame& f, double minContrast)
             out.push_back(at + "button \"" + b.label + "\" " + b.path + " " + box(b.box) + " reaches outside the screen or its panel");
     for (const TourButton& c : f.cards)
         if (outside(c.box)) out.push_back(at + "card " + c.path + " " + box(c.box) + " reaches outside the screen");
+    // Sizes scale with the screen; a hair of rounding is allowed.
+    const float minText = TourLimits::kMinTextPixels * f.scale - 0.05f;
+    for (const TourText& t : f.texts)
+        if (t.pixelSize < minText) {
+            char size[48];
+            std::snprintf(size, sizeof size, "%.1f px high (at least %.1f)", static_cast<double>(t.pixelSize), static_cast<double>(minText));
+            out.push_back(at + "text \"" + t.text + "\" " + t.path + " " + box(t.box) + " is " + size);
+        }
+    const float minW = TourLimits::kMinCardWidth * f.scale - 0.5f, minH = TourLimits::kMinCardHeight * f.scale - 0.5f;
+    auto small = [&](const std::vector<TourButton>& cards, const char* what) {
+        for (const TourButton& c : cards) {
+            if (outside(c.box)) out.push_back(at + what + " card " + c.label + " " + box(c.box) + " reaches outside the screen");
+            if (c.box.width < minW || c.box.height < minH) out.push_back(at + what + " card " + c.label + " " + box(c.box) + " is drawn too small");
+        }
+    };
+    small(f.captured, "captured");
+    small(f.peeked, "peeked");
+    // One group, one size: the first card of a group sets it.
+    for (size_t i = 0; i < f.captured.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (f.captured[j].path == f.captured[i].path) {
+                const Rect& a = f.captured[j].box;
+                const Rect& b = f.captured[i].box;
+                if (std::fabs(a.width - b.width) > 1.5f || std::fabs(a.height - b.height) > 1.5f)
+                    out.push_back(at + "captured card " + f.captured[i].label + " " + box(b) + " is not drawn at the size of its group's " +
+                                  f.captured[j].label + " " + box(a));
+                break;
+            }
     // Texts over texts, buttons over buttons, and texts over buttons that are not their own.
     for (size_t i = 0; i < f.texts.size(); ++i)
         for (size_t j = i + 1; j < f.texts.size(); ++j)
@@ -208,6 +240,7 @@ struct ScreenTour::Impl {
     TourFrame Capture(const std::string& state) {
         TourFrame f;
         f.state = state;
+        f.scale = std::min(static_cast<float>(width) / 1280.f, static_cast<float>(height) / 720.f);
         SDL_Renderer* r = target->renderer();
         auto draw = [&] {
             target->Clear(engine::ui::Color::Black());
@@ -270,6 +303,7 @@ struct ScreenTour::Impl {
                 mx = glm::max(mx, p);
             }
             out.box = ToScreen(Rect::MinMax(mn, mx), height);
+            out.pixelSize = static_cast<float>(t->fontSize) * glm::length(a.Apply(glm::vec2(1.f, 0.f)) - a.Apply(glm::vec2(0.f)));
             // The strokes: pixels the text changes. Its contrast is that of its strongest tenth
             // of strokes (the glyphs' cores, or their outline) against the pixels behind them.
             std::vector<double> ratios, behindLuma;
@@ -304,8 +338,11 @@ struct ScreenTour::Impl {
                         }
                 }
             }
-            // A text wholly hidden by something drawn over it is not on the frame.
-            if (out.inkPixels > 0) f.texts.push_back(out);
+            // A text wholly hidden by something drawn over it is not on the frame; one drawn past
+            // the screen's edges is, for the player misses it.
+            const Rect& b = out.box;
+            const bool offScreen = b.xMax() < 0.f || b.yMax() < 0.f || b.xMin() > static_cast<float>(width) || b.yMin() > static_cast<float>(height);
+            if (out.inkPixels > 0 || offScreen) f.texts.push_back(out);
         }
 
         // The cards of both hands, each wholly on the screen.
@@ -319,6 +356,25 @@ struct ScreenTour::Impl {
             out.box = ToScreen(engine::ui::WorldBounds(*go.rectTransform()), height);
             f.cards.push_back(out);
         }
+
+        // Captured cards (by group) and peeked cards, with the boxes they are drawn in. Only the
+        // table's: when a popup is up they lie under its dim.
+        if (!frontRoot)
+            for (Card* c : engine::SceneManager::FindObjectsOfType<Card>()) {
+                GameObject& go = c->gameObject();
+                if (!go.activeInHierarchy() || !go.rectTransform()) continue;
+                const engine::Transform* parent = go.transform().parent();
+                TourButton out;
+                out.label = go.name();
+                out.box = ToScreen(engine::ui::WorldBounds(*go.rectTransform()), height);
+                if (parent && parent->gameObject().GetComponent<CardGroup>()) {
+                    out.path = PathOf(parent->gameObject());
+                    f.captured.push_back(out);
+                } else if (auto* v = go.GetComponent<UICardVisual>(); v && v->isPeekShown()) {
+                    out.path = PathOf(go);
+                    f.peeked.push_back(out);
+                }
+            }
 
         for (engine::ui::Button* b : engine::SceneManager::FindObjectsOfType<engine::ui::Button>()) {
             GameObject& go = b->gameObject();
@@ -349,9 +405,9 @@ bool ScreenTour::Start(const std::string& dataDir, int width, int height, std::s
     m->height = height;
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
-    // No sponsor countdown; everything else as the shipped settings say.
+    // No sponsor countdown and videos at hand; everything else as the shipped settings say.
     const std::string settings = dataDir + "/tour-settings.json";
-    std::ofstream(settings) << R"({"AD_SPONSOR_SECONDS": 0})";
+    std::ofstream(settings) << R"({"AD_SPONSOR_SECONDS": 0, "AD_LOAD_DELAY_MS": 0})";
     Options o;
     o.dataDir = dataDir;
     o.settingsFile = settings;
@@ -503,6 +559,33 @@ const std::vector<State>& States() {
              }
              return false;
          }},
+        {"hand_full", [] {
+             // Late in a hand with about as many pee as one side can take: twenty more pee cards
+             // laid into the player's pee group, face up.
+             PlayBoard* b = PlayBoard::instance();
+             CardGroup* pee = b && b->playerDeck() ? b->playerDeck()->GetGroup(Card::TYPE::PEE_A) : nullptr;
+             if (!pee) return false;
+             int added = 0;
+             for (int n = 1; n <= 12 && added < 20; ++n)
+                 for (Card::TYPE t : {Card::TYPE::PEE_A, Card::TYPE::PEE_B, Card::TYPE::PEE_DOUBLE}) {
+                     const Card* prefab = RulesData::GetPrefab(n * 100 + static_cast<int>(t));
+                     if (!prefab || added >= 20) continue;
+                     Card* card = Card::Instantiate(prefab, &pee->transform());
+                     if (!card) continue;
+                     card->isOpened(true);
+                     pee->SetCard(card);
+                     ++added;
+                 }
+             return added == 20;
+         }},
+        {"hand_peek", [] {
+             // After the videos of the go/stop popup: the computer's hand and the next card seen.
+             PlayBoard* b = PlayBoard::instance();
+             if (!b) return false;
+             b->SeeThroughEnemyCards();
+             b->SeeThroughDeckCard();
+             return true;
+         }},
         {"go_stop", [] {
              PlayBoard* b = PlayBoard::instance();
              auto* p = Popup<UIPopupGoStop>();
@@ -632,17 +715,18 @@ const std::vector<State>& States() {
              p->OnClickDetail();
              return true;
          }},
+        // A loss as the board reports it: the amount the player pays, which the screen shows lost.
         {"result_lose", [] {
              auto* p = Popup<UIResultLose>();
              if (!p) return false;
-             p->OnPlayerLose(ResultInfo(false, 9, 2, 1000, -18000));
+             p->OnPlayerLose(ResultInfo(false, 9, 2, 1000, 18000));
              p->SetMode(UIResultLose::MODE::LOTTO);
              return true;
          }},
         {"result_lose_recover", [] {
              auto* p = Popup<UIResultLose>();
              if (!p) return false;
-             p->OnPlayerLose(ResultInfo(false, 9, 2, 1000, -18000));
+             p->OnPlayerLose(ResultInfo(false, 9, 2, 1000, 18000));
              p->SetMode(UIResultLose::MODE::RECOVER);
              return true;
          }},
@@ -713,6 +797,26 @@ const std::vector<State>& States() {
              Tamri::ADX::UIButtonRV::onLimitRewardedTime.Call(0, static_cast<float>(engine::Time::realtimeSinceStartup()) + 754.f);
              return true;
          }, [] { return AnyOf<Tamri::ADX::UIPopupRvLimit>() != nullptr; }},
+        {"share_notice", [] {
+             platform::ShareRequest r;
+             r.body = "펠모라 맞고";
+             platform::ShareSheet::Share(r);
+             return true;
+         }},
+        // Last: a video's sponsor screen stays up for its countdown.
+        {"sponsor", [] {
+             Step(180);   // the share notice has gone
+             platform::Settings::Set("AD_SPONSOR_SECONDS", 30.0);
+             const std::string unit = Tamri::ADX::AdManager::rewardVideoUnit();
+             if (!platform::AdNetwork::HasRewardedVideo(unit)) platform::AdNetwork::RequestRewardedVideo(unit);
+             if (!RunUntil([&] {
+                     platform::AdNetwork::WaitIdle();
+                     return platform::AdNetwork::HasRewardedVideo(unit);
+                 }, 600))
+                 return false;
+             platform::AdNetwork::ShowRewardedVideo(unit);
+             return platform::AdNetwork::isShowing();
+         }},
     };
     return states;
 }

@@ -29,6 +29,7 @@ struct TourText {
     std::string path;         // the object's path from its canvas
     std::string text;
     engine::ui::Rect box;     // drawn box on screen, pixels, y down from the top-left corner
+    float pixelSize = 0.f;    // the font's size as drawn, pixels
     int inkPixels = 0;        // pixels the text changes
     double contrast = 0.0;    // its strokes against what lies behind them (0 when no ink shows)
     engine::ui::Rect panel;   // the panel it stands on (empty when none)
@@ -47,11 +48,24 @@ struct TourFrame {
     std::vector<TourText> texts;
     std::vector<TourButton> buttons;
     std::vector<TourButton> cards;   // the cards of both hands (labelled by name)
+    std::vector<TourButton> captured;   // captured cards (path: their group), drawn boxes
+    std::vector<TourButton> peeked;     // cards shown through a paid peek, drawn boxes
+    // Pixels per unit of the 1280 x 720 design: sizes a player reads scale with it.
+    float scale = 1.f;
 };
 
-// What is wrong on a frame for a player: unreadable texts, things cut off at the screen's edges,
-// texts or buttons past the panel they stand on or lying over one another. One line per finding;
-// none when the frame is fine.
+// The least a player must be able to read at the 1280 x 720 design size (scaled with the screen):
+// the font size of every text, and the drawn size of a captured or peeked card.
+struct TourLimits {
+    static constexpr float kMinTextPixels = 12.f;
+    static constexpr float kMinCardWidth = 32.f;
+    static constexpr float kMinCardHeight = 50.f;
+};
+
+// What is wrong on a frame for a player: unreadable texts (faint or small), things cut off at the
+// screen's edges, texts or buttons past the panel they stand on or lying over one another,
+// captured or peeked cards drawn too small, and captured cards of one group drawn at different
+// sizes. One line per finding; none when the frame is fine.
 std::vector<std::string> CheckLegibility(const TourFrame& frame, double minContrast = 4.5);
 
 class ScreenTour {

@@ -33,11 +33,18 @@ engine::Ref<ShareNotice> g_notice;
 
 void ShowNotice() {
     if (auto* old = g_notice.get()) engine::Destroy(&old->gameObject());
-    engine::GameObject* root = engine::ui::MakeCanvas("ShareNotice", {720.f, 1280.f}, 0.f, 31000);
+    // The game's screens are landscape: scaled between the screen's width and height, and held to
+    // the bottom edge, the notice stays inside the window at every shape.
+    engine::GameObject* root = engine::ui::MakeCanvas("ShareNotice", {1280.f, 720.f}, 0.5f, 31000);
     root->KeepAcrossSceneLoads();
-    auto* bg = engine::ui::MakeImage(root, "Background", nullptr, engine::ui::Color::Bytes(0, 0, 0, 200), {0.f, -480.f},
+    auto* bg = engine::ui::MakeImage(root, "Background", nullptr, engine::ui::Color::Bytes(0, 0, 0, 200), {0.f, 60.f},
                                      {600.f, 90.f});
     bg->raycastTarget = false;
+    if (engine::RectTransform* rt = bg->gameObject().rectTransform()) {
+        rt->anchorMin = rt->anchorMax = {0.5f, 0.f};
+        rt->pivot = {0.5f, 0.f};
+        rt->anchoredPosition = {0.f, 60.f};
+    }
     auto* text = engine::ui::MakeText(&bg->gameObject(), "Text", ShareSheet::NOTICE_TEXT, 26, {0.f, 0.f}, {580.f, 80.f},
                                       engine::ui::TextAnchor::MiddleCenter);
     text->raycastTarget = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/GameObject.h"
@@ -57,6 +58,10 @@ constexpr float kBoardScale = 0.6f;
 const glm::vec2 kCardDesign(90.f, 144.f);
 const Color kGold = Color::Bytes(255, 214, 102);
 const Color kCream = Color::Bytes(255, 244, 220);
+// Rows of the table, in canvas units from the centre: the captured-card rows lie between each
+// side's hand and the two rows of table piles.
+constexpr float kEnemyHandY = 308.f, kEnemyCapturedY = 230.f, kPileTopY = 117.f, kPileBottomY = -67.f, kPlayerCapturedY = -160.f,
+                kPlayerHandY = -284.f;
 
 glm::vec3 B(float x, float y) { return {x / kBoardScale, y / kBoardScale, 0.f}; }
 
@@ -136,7 +141,7 @@ void LayoutBoard(PlayBoard* board, GameObject* canvas) {
     const float xs[6] = {-330.f, -225.f, -120.f, 120.f, 225.f, 330.f};
     for (size_t i = 0; i < piles.size(); ++i) {
         glm::vec3 p;
-        if (i < 12) p = B(xs[i % 6], i < 6 ? 130.f : -80.f);
+        if (i < 12) p = B(xs[i % 6], i < 6 ? kPileTopY : kPileBottomY);
         else p = B(i == 12 ? -400.f : 400.f, 25.f);
         piles[i]->transform().SetLocalPosition(p);
         piles[i]->stackOffset(glm::vec2(16.f, -5.f));
@@ -174,32 +179,47 @@ void LayoutBoard(PlayBoard* board, GameObject* canvas) {
             if (auto* rt = dynamic_cast<engine::RectTransform*>(target)) rt->sizeDelta = kCardDesign;
     };
     // Both hands stay wholly on the screen also when they slide aside for the other's turn.
-    setupHand(board->playerHand(), "PlayerHand", -280.f, Size::TYPE::MEDIUM, -12.f);
-    setupHand(board->enemyHand(), "EnemyHand", 300.f, Size::TYPE::XX_SMALL, 12.f);
+    setupHand(board->playerHand(), "PlayerHand", kPlayerHandY, Size::TYPE::LARGE, -12.f);
+    setupHand(board->enemyHand(), "EnemyHand", kEnemyHandY, Size::TYPE::XX_SMALL, 12.f);
 
-    // Captured cards: four rows a side in the right column.
-    auto setupDeck = [&](UserDeck* deck, float top, float dir) {
+    // Captured cards: each side's in one row between its hand and the table, in four fanned
+    // groups from the left: bright, animal, ribbon, pee. Cards overlap more as a group fills, so
+    // the most a hand can bring still fits; the pee group has the most room.
+    struct Span {
+        float x, width;
+    };
+    const Span spans[4] = {{-425.f, 120.f}, {-272.f, 150.f}, {-89.f, 150.f}, {94.f, 450.f}};
+    const glm::vec2 capturedCell = Size::GetSize(Size::TYPE::XX_SMALL, kCardDesign);
+    std::unordered_map<const CardGroup*, engine::Ref<UICardRow>> rows;
+    auto setupDeck = [&](UserDeck* deck, float y) {
         if (!deck) return;
-        deck->transform().SetLocalPosition(B(412.f, top));
-        int row = 0;
+        deck->transform().SetLocalPosition(B(0.f, y));
+        size_t i = 0;
         for (const auto& g : deck->groups()) {
             CardGroup* group = g.get();
             if (!group) continue;
+            const Span span = spans[std::min<size_t>(i++, 3)];
             group->defaultSize(Size::TYPE::XX_SMALL);
-            group->transform().SetLocalPosition(glm::vec3(0.f, dir * 64.f * static_cast<float>(row) / kBoardScale, 0.f));
+            group->transform().SetLocalPosition(glm::vec3(span.x / kBoardScale, 0.f, 0.f));
             auto* layout = group->gameObject().AddComponent<UICardRow>();
-            layout->m_cellSize = Size::GetSize(Size::TYPE::XX_SMALL, kCardDesign);
-            layout->m_fMaxWidth = 220.f / kBoardScale;
+            layout->m_cellSize = capturedCell;
+            layout->m_fStep = 0.6f;
+            layout->m_fMaxWidth = span.width / kBoardScale;
             GameObject* marker = GameObject::Create("NextCard", &group->transform(), true);
             marker->rectTransform()->sizeDelta = layout->m_cellSize;
             group->SetNextCardMarker(&marker->transform());
-            ++row;
+            rows[group] = engine::Ref<UICardRow>(layout);
         }
     };
-    setupDeck(board->enemyDeck(), 318.f, -1.f);
-    setupDeck(board->playerDeck(), -318.f, 1.f);
+    setupDeck(board->enemyDeck(), kEnemyCapturedY);
+    setupDeck(board->playerDeck(), kPlayerCapturedY);
+    auto rowOf = [&](UserDeck* deck, Card::TYPE type) -> UICardRow* {
+        CardGroup* g = deck ? deck->GetGroup(type) : nullptr;
+        auto it = rows.find(g);
+        return it == rows.end() ? nullptr : it->second.get();
+    };
 
-    // Badges at the last captured card of the animal, ribbon and pee groups: their count until
+    // Badges after the last captured card of the animal, ribbon and pee groups: their count until
     // they score, then their score.
     auto counters = [&](UserDeck* deck, const std::string& side) {
         if (!deck) return;
@@ -208,35 +228,47 @@ void LayoutBoard(PlayBoard* board, GameObject* canvas) {
             Calculator* calc = deck->GetCalculator(type);
             CombinationPtr combi = RulesData::GetCombination(name);
             if (!calc || !combi) continue;
-            GameObject* go = UiKit::Node(canvas, side + "Counter" + name, {0.f, 0.f}, {24.f, 20.f});
+            GameObject* go = UiKit::Node(canvas, side + "Counter" + name, {0.f, 0.f}, {26.f, 22.f});
             auto* bg = go->AddComponent<engine::ui::Image>();
             bg->raycastTarget = false;
             auto* counter = go->AddComponent<UICardCounter>();
             counter->m_calculator = calc;
             counter->m_combiToCheck = combi;
             counter->m_imgBackground = bg;
-            counter->m_txtCounter = Label(go, "Count", "", 15, {0.f, 0.f}, {24.f, 20.f}, TextAnchor::MiddleCenter, Color::White(), true);
+            counter->m_txtCounter = Label(go, "Count", "", 16, {0.f, 0.f}, {26.f, 22.f}, TextAnchor::MiddleCenter, Color::White(), true);
+            if (UICardRow* row = rowOf(deck, type)) {
+                auto* tag = go->AddComponent<UIRowTag>();
+                tag->m_row = row;
+                tag->m_ePlace = UIRowTag::PLACE::AFTER_LAST;
+            }
         }
     };
     counters(board->enemyDeck(), "Enemy");
     counters(board->playerDeck(), "Player");
 
-    // Warnings beside the captured card that brought a side one card short of godori or of a
-    // ribbon set (the other side has not taken the missing card): shown while the side is so.
+    // Warnings for a side one card short of godori or of a ribbon set (the other side has not
+    // taken the missing card): shown while the side is so, under the group's row.
     auto combiMarks = [&](UserDeck* deck, const std::string& side) {
         if (!deck) return;
         const std::pair<Card::TYPE, const char*> marked[] = {
             {Card::TYPE::MUNG, "고도리 주의"}, {Card::TYPE::DDEE, "홍단 주의"}, {Card::TYPE::DDEE, "청단 주의"}, {Card::TYPE::DDEE, "초단 주의"}};
+        std::unordered_map<const UICardRow*, std::vector<engine::Ref<GameObject>>> shownBefore;
         for (const auto& [type, name] : marked) {
             Calculator* calc = deck->GetCalculator(type);
             CombinationPtr combi = RulesData::GetCombination(name);
             if (!calc || !combi) continue;
-            // The mark watches from a holder that stays active; the tag inside it moves and shows.
-            // Until a card moves it, the tag waits at the start of the side's row of that kind.
+            // The mark watches from a holder that stays active; the tag inside it shows.
             GameObject* holder = UiKit::Node(canvas, side + "Combi" + name, {0.f, 0.f}, {0.f, 0.f});
-            GameObject* tag = &UiKit::PanelImage(holder, "Tag", UiArt::PanelStyle::Dark, {0.f, 0.f}, {84.f, 20.f}, false)->gameObject();
-            Label(tag, "Text", name, 14, {0.f, 0.f}, {80.f, 18.f}, TextAnchor::MiddleCenter, kGold, true);
-            if (CardGroup* row = deck->GetGroup(type)) tag->transform().SetPosition(row->transform().position());
+            const float w = std::string(name).size() > 13 ? 86.f : 72.f;
+            GameObject* tag = &UiKit::PanelImage(holder, "Tag", UiArt::PanelStyle::Dark, {0.f, 0.f}, {w, 20.f}, false)->gameObject();
+            Label(tag, "Text", name, 13, {0.f, 0.f}, {w - 4.f, 18.f}, TextAnchor::MiddleCenter, kGold, true);
+            if (UICardRow* row = rowOf(deck, type)) {
+                auto* place = tag->AddComponent<UIRowTag>();
+                place->m_row = row;
+                place->m_ePlace = UIRowTag::PLACE::BELOW;
+                place->m_lstBefore = shownBefore[row];
+                shownBefore[row].emplace_back(tag);
+            }
             auto* mark = holder->AddComponent<UICombiMark>();
             mark->m_calculator = calc;
             mark->m_combiToCheck = combi;
@@ -283,8 +315,10 @@ void BakTags(GameObject* canvas, PlayBoard* board, bool player, float y) {
         CombinationPtr combi = RulesData::GetCombination(name);
         if (!calc || !combi) continue;
         // The mark watches from a holder that stays active; the tag inside it shows and hides.
-        GameObject* holder = UiKit::Node(canvas, std::string(player ? "Player" : "Enemy") + "Bak" + name, {-398.f, y + 30.f - 30.f * row},
-                                         {66.f, 26.f});
+        // Beside the left end of the side's hand, clear of the captured row: the computer's in a
+        // line above its row, the player's in a column under its row.
+        const glm::vec2 pos = player ? glm::vec2(-392.f, y + 32.f - 28.f * row) : glm::vec2(-392.f + 70.f * row, y + 40.f);
+        GameObject* holder = UiKit::Node(canvas, std::string(player ? "Player" : "Enemy") + "Bak" + name, pos, {66.f, 26.f});
         GameObject* tag = &UiKit::PanelImage(holder, "Tag", UiArt::PanelStyle::Dark, {0.f, 0.f}, {66.f, 26.f}, false)->gameObject();
         Label(tag, "Text", name, 16, {0.f, 0.f}, {60.f, 22.f}, TextAnchor::MiddleCenter, Color::Bytes(255, 150, 120), true);
         auto* mark = holder->AddComponent<UIBakMark>();
@@ -319,6 +353,22 @@ void SidePanel(GameObject* canvas, PlayBoard* board, bool player, float y) {
     }, 15);
 }
 
+// A gold ring round the panel of the side whose turn it is, with a tag on it.
+void TurnMarks(GameObject* canvas) {
+    GameObject* holder = UiKit::Node(canvas, "TurnMarks", {0.f, 0.f}, {0.f, 0.f});
+    auto* marker = holder->AddComponent<UITurnMarker>();
+    auto mark = [&](const char* name, float y) {
+        GameObject* go = UiKit::Node(holder, name, {-538.f, y}, {204.f, 184.f});
+        engine::ui::Stretch(*UiKit::Outline(go, "Ring", 0xffffd60a, 5, {}, {})->rectTransform());
+        GameObject* tag = &UiKit::Image(go, "Tag", UiKit::Badge(24, 0xffffd60a), {-62.f, 62.f}, {54.f, 24.f})->gameObject();
+        Label(tag, "Text", "차례", 15, {0.f, 0.f}, {52.f, 22.f}, TextAnchor::MiddleCenter, Color::Bytes(40, 24, 0), true);
+        go->SetActive(false);
+        return go;
+    };
+    marker->m_objEnemy = mark("Enemy", 260.f);
+    marker->m_objPlayer = mark("Player", -260.f);
+}
+
 void TableHeader(GameObject* canvas) {
     GameObject* panel = &UiKit::PanelImage(canvas, "BoardHeader", UiArt::PanelStyle::Header, {-538.f, 0.f}, {190.f, 150.f}, false)
                             ->gameObject();
@@ -351,7 +401,7 @@ void TableHeader(GameObject* canvas) {
 void BoardButtons(GameObject* canvas) {
     GameObject* autoGo = &UiKit::Button(canvas, "AutoPlay", "자동", {-590.f, -112.f}, {84.f, 40.f}, BC::Green, {}, 18)->gameObject();
     auto* autoBtn = autoGo->AddComponent<UIButtonAuto>();
-    autoBtn->m_objActive = &UiKit::Image(autoGo, "On", UiKit::Frame(0xffffd60a, 4), {}, {88.f, 44.f})->gameObject();
+    autoBtn->m_objActive = &UiKit::Outline(autoGo, "On", 0xffffd60a, 4, {}, {88.f, 44.f})->gameObject();
     engine::Ref<UIButtonAuto> a(autoBtn);
     autoGo->GetComponent<engine::ui::Button>()->onClick.AddPersistentListener([a] {
         if (a) a->OnClickAuto();
@@ -359,19 +409,22 @@ void BoardButtons(GameObject* canvas) {
 
     GameObject* propGo = &UiKit::Button(canvas, "CombiProp", "확률", {-488.f, -112.f}, {84.f, 40.f}, BC::Blue, {}, 18)->gameObject();
     auto* prop = propGo->AddComponent<UIButtonCombiProp>();
-    prop->m_objActive = &UiKit::Image(propGo, "On", UiKit::Frame(0xffffd60a, 4), {}, {88.f, 44.f})->gameObject();
+    prop->m_objActive = &UiKit::Outline(propGo, "On", 0xffffd60a, 4, {}, {88.f, 44.f})->gameObject();
     engine::Ref<UIButtonCombiProp> p(prop);
     propGo->GetComponent<engine::ui::Button>()->onClick.AddPersistentListener([p] {
         if (p) p->OnClickShowCombi();
     });
 
+    // The play speeds 1 to 5 after their caption.
+    GameObject* caption = &UiKit::PanelImage(canvas, "SpeedCaption", UiArt::PanelStyle::Dark, {-614.f, 108.f}, {42.f, 30.f}, false)->gameObject();
+    Label(caption, "Text", "속도", 16, {0.f, 0.f}, {40.f, 28.f}, TextAnchor::MiddleCenter, kCream, true);
     const char* names[5] = {"1", "2", "3", "4", "5"};
     for (int i = 0; i < 5; ++i) {
-        GameObject* go = &UiKit::Button(canvas, "Speed", names[i], {-616.f + 39.f * static_cast<float>(i), 108.f}, {34.f, 30.f}, BC::Gray,
+        GameObject* go = &UiKit::Button(canvas, "Speed", names[i], {-574.f + 32.f * static_cast<float>(i), 108.f}, {29.f, 30.f}, BC::Gray,
                                         {}, 16)->gameObject();
         auto* s = go->AddComponent<UIButtonPlaySpeed>();
         s->m_eSpeed = static_cast<SPEED>(i);
-        s->m_objOn = &UiKit::Image(go, "On", UiKit::Frame(0xffffd60a, 3), {}, {38.f, 34.f})->gameObject();
+        s->m_objOn = &UiKit::Outline(go, "On", 0xffffd60a, 3, {}, {35.f, 36.f})->gameObject();
         engine::Ref<UIButtonPlaySpeed> r(s);
         go->GetComponent<engine::ui::Button>()->onClick.AddPersistentListener([r] {
             if (r) r->OnClick();
@@ -624,6 +677,8 @@ void ResultPopups(GameObject* layer) {
 
     auto* lose = ResultPopup<UIResultLose>(layer, "ResultLose", "패배", Color::Bytes(160, 190, 255));
     GameObject* lroot = lose->m_objRoot.get();
+    // A loss reads as one: its amount (with its minus sign) in red, not in the gold of a win.
+    if (engine::ui::Text* t = lose->m_txtMoney.get()) t->color = Color::Bytes(255, 112, 100);
     lose->m_objLottoButton = &Label(lroot, "Lotto", "다음 판에 만회하세요!", 18, {0.f, -70.f}, {400.f, 28.f}, TextAnchor::MiddleCenter, kCream)
                                   ->gameObject();
     auto* recover = RvButton(lroot, "Recover", "광고 보고 개평 받기", {0.f, -70.f}, {230.f, 40.f}, 17, "RestoreLoss");
@@ -718,7 +773,8 @@ void PrizePopups(GameObject* layer) {
         m->NoticeMessageText = Label(root, "Message", "", 22, {0.f, -20.f}, {540.f, 60.f}, TextAnchor::MiddleCenter, kCream);
         m->NoticeExplanationText = Label(root, "Explanation", "", 17, {0.f, -90.f}, {540.f, 70.f}, TextAnchor::MiddleCenter, kCream);
         auto* go = UiKit::Button(root, "Event", "", {-110.f, -200.f}, {200.f, 56.f}, BC::Red, call(&Tamri::PrizeManager::OnClickEvent), 22);
-        m->NoticeButtonText = go->gameObject().GetComponentInChildren<engine::ui::Text>();
+        // The popup is hidden while it is built: its label is found among inactive children too.
+        m->NoticeButtonText = go->gameObject().GetComponentInChildren<engine::ui::Text>(true);
         UiKit::Button(root, "Close", "닫기", {110.f, -200.f}, {170.f, 56.f}, BC::Gray, call(&Tamri::PrizeManager::OnClickNoticeClose), 22);
     }
     {
@@ -740,7 +796,7 @@ void PrizePopups(GameObject* layer) {
         // The terms box: a press flips it; the link next to it opens the terms.
         auto* box = UiKit::Button(root, "Agree", "", {-190.f, -132.f}, {40.f, 40.f}, BC::Gray, call(&Tamri::PrizeManager::OnClickCheckBox_Agree), 18);
         GameObject* boxObj = &box->gameObject();
-        m->AgreeCheckBox_Empty = &UiKit::Image(boxObj, "Empty", UiKit::Frame(0xffffffff, 3), {}, {30.f, 30.f})->gameObject();
+        m->AgreeCheckBox_Empty = &UiKit::Outline(boxObj, "Empty", 0xffffffff, 3, {}, {30.f, 30.f})->gameObject();
         m->AgreeCheckBox_OK = &UiKit::Image(boxObj, "Ok", UiKit::Badge(26, 0xff43a047), {}, {26.f, 26.f})->gameObject();
         m->AgreeCheckBox_OK->SetActive(false);
         Label(root, "AgreeText", "개인정보 수집 및 이용에 동의합니다", 18, {20.f, -132.f}, {340.f, 34.f}, TextAnchor::MiddleLeft, kCream);
@@ -922,7 +978,6 @@ void BuildGameScreens() {
     GameObject* canvas = UiKit::Canvas("GameCanvas", UiKit::Layer::kTable);
     UiKit::Image(canvas, "Felt", UiKit::Felt(), {}, {}, Color::White(), false)->rectTransform();
     if (auto* felt = canvas->transform().Find("Felt")) engine::ui::Stretch(*dynamic_cast<engine::RectTransform*>(felt));
-    UiKit::PanelImage(canvas, "CapturedBack", UiArt::PanelStyle::Slot, {528.f, 0.f}, {236.f, 712.f}, false)->color = Color(1.f, 1.f, 1.f, 0.35f);
     UiKit::Image(canvas, "DeckGlow", UiKit::Glow(), {0.f, 25.f}, {260.f, 260.f}, Color(1.f, 1.f, 0.8f, 0.18f));
 
     PlayBoard* board = nullptr;
@@ -931,6 +986,7 @@ void BuildGameScreens() {
 
     SidePanel(canvas, board, false, 260.f);
     SidePanel(canvas, board, true, -260.f);
+    TurnMarks(canvas);
     BakTags(canvas, board, false, 260.f);
     BakTags(canvas, board, true, -260.f);
     TableHeader(canvas);

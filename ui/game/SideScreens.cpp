@@ -9,6 +9,7 @@
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
 #include "engine/ui/Build.h"
+#include "engine/ui/RectUtil.h"
 #include "framework/FrameRateManager.h"
 #include "game/rules/RulesData.h"
 #include "ui/game/UIOptions.h"
@@ -112,22 +113,40 @@ void BuildScreenEffects(GameObject* canvas) {
 
 // ---------------------------------------------------------------- options
 
-// A button with a marker object over it (hidden at first; its component sets it).
-GameObject* MarkedButton(GameObject* parent, const std::string& name, const std::string& label, glm::vec2 pos, glm::vec2 size, BC color,
-                         const std::string& mark, GameObject** marker) {
-    GameObject* go = &UiKit::Button(parent, name, label, pos, size, color, {}, 19)->gameObject();
-    GameObject* m = UiKit::Node(go, "Off", {0.f, 0.f}, size);
-    UiKit::Image(m, "Shade", UiKit::Frame(0xffff5a46, 3), {}, size + glm::vec2(4.f));
-    Label(m, "Mark", mark, 14, {size.x * 0.5f - 22.f, size.y * 0.5f - 9.f}, {44.f, 18.f}, TextAnchor::MiddleCenter, kOffRed, true, 1.5f);
-    m->SetActive(false);
-    *marker = m;
+// A switch's button: its name on the left and its state on the right in words and colour, "켬"
+// on green while it is on, "끔" on red (and the button shaded) while it is off. The off look is
+// the marker object its component shows and hides; the on look follows it.
+GameObject* SwitchButton(GameObject* parent, const std::string& name, const std::string& label, glm::vec2 pos, glm::vec2 size, BC color,
+                         GameObject** offMarker) {
+    engine::ui::Button* button = UiKit::Button(parent, name, label, pos, size, color, {}, 19);
+    GameObject* go = &button->gameObject();
+    if (engine::Transform* t = go->transform().Find("Text"))
+        if (auto* rt = dynamic_cast<engine::RectTransform*>(t)) engine::ui::Stretch(*rt, glm::vec4(8.f, 0.f, 52.f, 0.f));
+    const glm::vec2 pill(size.x * 0.5f - 28.f, 0.f);
+    auto state = [&](const char* objName, const char* word, uint32_t argb) {
+        GameObject* m = UiKit::Node(go, objName, {0.f, 0.f}, size);
+        UiKit::Image(m, "Pill", UiKit::Badge(34, argb), pill, {44.f, 30.f});
+        Label(m, "State", word, 17, pill, {44.f, 28.f}, TextAnchor::MiddleCenter, Color::White(), true);
+        return m;
+    };
+    GameObject* on = state("On", "켬", 0xff1b7a3a);
+    GameObject* off = state("Off", "끔", 0xffb3261e);
+    UiKit::Image(off, "Shade", nullptr, {0.f, 0.f}, size, Color(0.f, 0.f, 0.f, 0.28f))->transform().SetAsFirstSibling();
+    // Both looks lie under the name, so the shade darkens the face behind it, not the name.
+    off->transform().SetAsFirstSibling();
+    on->transform().SetAsFirstSibling();
+    off->SetActive(false);
+    auto* look = go->AddComponent<UiKit::UISwitchLook>();
+    look->m_objOn = on;
+    look->m_objOff = off;
+    *offMarker = off;
     return go;
 }
 
 template<class T>
 void RuleButton(GameObject* parent, const std::string& name, const std::string& label, glm::vec2 pos) {
     GameObject* marker = nullptr;
-    GameObject* go = MarkedButton(parent, name, label, pos, {270.f, 44.f}, BC::Blue, "끔", &marker);
+    GameObject* go = SwitchButton(parent, name, label, pos, {270.f, 44.f}, BC::Blue, &marker);
     auto* rule = go->AddComponent<T>();
     rule->m_objOn = marker;
     engine::Ref<T> ref(rule);
@@ -156,15 +175,27 @@ UIOption* BuildOptions(GameObject* canvas) {
     UiKit::Button(contents, "Close", "닫기", {270.f, 262.f}, {80.f, 36.f}, BC::Gray, Call(option, &UIOption::Close), 17);
 
     GameObject* marker = nullptr;
-    GameObject* b = MarkedButton(contents, "Sound", "효과음", {-205.f, 195.f}, {190.f, 50.f}, BC::Green, "끔", &marker);
+    GameObject* b = SwitchButton(contents, "Sound", "효과음", {-205.f, 195.f}, {190.f, 50.f}, BC::Green, &marker);
     b->GetComponent<engine::ui::Button>()->onClick.AddPersistentListener(Call(option, &UIOption::OnClickSound));
     option->m_objSoundOff = marker;
-    b = MarkedButton(contents, "Music", "배경음", {0.f, 195.f}, {190.f, 50.f}, BC::Green, "끔", &marker);
+    b = SwitchButton(contents, "Music", "배경음", {0.f, 195.f}, {190.f, 50.f}, BC::Green, &marker);
     b->GetComponent<engine::ui::Button>()->onClick.AddPersistentListener(Call(option, &UIOption::OnClickMusic));
     option->m_objMusicOff = marker;
-    b = MarkedButton(contents, "FrameRate", "화면 60", {205.f, 195.f}, {190.f, 50.f}, BC::Green, "30", &marker);
-    b->GetComponent<engine::ui::Button>()->onClick.AddPersistentListener(Call(option, &UIOption::OnClickFrameRate));
-    option->m_objFrameRateDown = marker;
+    // The frame rate: its name, and the current rate in a pill that turns orange below the high one.
+    {
+        engine::ui::Button* rate = UiKit::Button(contents, "FrameRate", "화면", {205.f, 195.f}, {190.f, 50.f}, BC::Green, {}, 19);
+        GameObject* go = &rate->gameObject();
+        if (engine::Transform* t = go->transform().Find("Text"))
+            if (auto* rt = dynamic_cast<engine::RectTransform*>(t)) engine::ui::Stretch(*rt, glm::vec4(8.f, 0.f, 74.f, 0.f));
+        const glm::vec2 pill(95.f - 40.f, 0.f);
+        UiKit::Image(go, "Pill", UiKit::Badge(34, 0xff1f2f24), pill, {68.f, 30.f});
+        GameObject* down = UiKit::Node(go, "Down", {0.f, 0.f}, {190.f, 50.f});
+        UiKit::Image(down, "Pill", UiKit::Badge(34, 0xffa04400), pill, {68.f, 30.f});
+        down->SetActive(false);
+        option->m_txtFrameRate = Label(go, "Rate", "60", 17, pill, {66.f, 28.f}, TextAnchor::MiddleCenter, Color::White(), true);
+        rate->onClick.AddPersistentListener(Call(option, &UIOption::OnClickFrameRate));
+        option->m_objFrameRateDown = down;
+    }
 
     UiKit::Button(contents, "Save", "백업", {-205.f, 130.f}, {190.f, 50.f}, BC::Yellow, Call(option, &UIOption::OnClickSave), 20);
     UiKit::Button(contents, "Load", "복구", {0.f, 130.f}, {190.f, 50.f}, BC::Yellow, Call(option, &UIOption::OnClickLoad), 20);
@@ -185,7 +216,7 @@ UIOption* BuildOptions(GameObject* canvas) {
                                         BC::Gray, {}, 19)->gameObject();
         auto* c = go->AddComponent<UIButtonJokerCount>();
         c->m_iBonusPeeCount = count;
-        GameObject* on = &UiKit::Image(go, "On", UiKit::Frame(0xffffd60a, 4), {}, {90.f, 50.f})->gameObject();
+        GameObject* on = &UiKit::Outline(go, "On", 0xffffd60a, 4, {}, {90.f, 50.f})->gameObject();
         on->SetActive(false);
         c->m_objOn = on;
         engine::Ref<UIButtonJokerCount> ref(c);

@@ -101,44 +101,59 @@ CardGuide* UICardGuide::MakeFor(Card& card) {
 
     auto tag = [](engine::GameObject* parent, const char* text, Color color) {
         engine::GameObject* bar = UiKit::Node(parent, "Tag");
-        engine::ui::SetRect(*bar->rectTransform(), {0.f, 0.f}, {1.f, 0.f}, {0.5f, 0.f}, {0.f, 6.f}, {-8.f, 30.f});
+        engine::ui::SetRect(*bar->rectTransform(), {0.f, 0.f}, {1.f, 0.f}, {0.5f, 0.f}, {0.f, 10.f}, {-16.f, 34.f});
         auto* bg = bar->AddComponent<engine::ui::Image>();
         bg->color = color;
         bg->raycastTarget = false;
         engine::GameObject* t = UiKit::Stretched(bar, "Text");
         auto* txt = t->AddComponent<engine::ui::Text>();
         txt->text = text;
-        txt->fontSize = 20;
+        txt->fontSize = 22;
         txt->fontStyle = engine::ui::Text::FontStyle::Bold;
         txt->alignment = engine::ui::TextAnchor::MiddleCenter;
         txt->raycastTarget = false;
     };
-    auto state = [&](const char* name, engine::ui::Image* img) {
-        engine::ui::Stretch(*img->rectTransform());
-        img->gameObject().SetName(name);
-        guide->m_objStates.emplace_back(&img->gameObject());
-        return &img->gameObject();
+    // Each state is a ring just outside the card's edge (and a tag for bomb and shake): the card
+    // keeps its own colours. A card that takes nothing stays as it is.
+    auto state = [&](const char* name, uint32_t argb, int thickness, float glow) {
+        engine::GameObject* go = UiKit::Node(root, name);
+        engine::ui::Stretch(*go->rectTransform(), glm::vec4(-7.f));
+        if (argb) {
+            if (glow > 0.f) {
+                auto* g = UiKit::Image(go, "Glow", UiKit::Glow(), {}, {}, Color::Bytes((argb >> 16) & 255, (argb >> 8) & 255, argb & 255).WithAlpha(glow));
+                engine::ui::Stretch(*g->rectTransform(), glm::vec4(-18.f));
+            }
+            engine::ui::Stretch(*UiKit::Outline(go, "Ring", argb, thickness, {}, {})->rectTransform());
+        }
+        guide->m_objStates.emplace_back(go);
+        return go;
     };
-    // NONE: the card takes nothing; it is dimmed.
-    state("None", Image(root, "x", nullptr, {}, {}, Color(0.f, 0.f, 0.f, 0.38f)));
-    state("Available", Image(root, "x", UiKit::Frame(0xff4cff5a, 6), {}, {}, Color::White()));
-    tag(state("Bomb", Image(root, "x", UiKit::Frame(0xffff3b30, 6), {}, {}, Color::White())), "폭탄", Color(0.7f, 0.05f, 0.05f, 0.95f));
-    tag(state("Shake", Image(root, "x", UiKit::Frame(0xffff9500, 6), {}, {}, Color::White())), "흔들기", Color(0.62f, 0.27f, 0.f, 0.95f));
-    state("FixedAvailable", Image(root, "x", UiKit::Frame(0xffffd60a, 6), {}, {}, Color::White()));
-    state("Fixed", Image(root, "x", UiKit::Frame(0xff64b5ff, 5), {}, {}, Color::White()));
+    state("None", 0u, 0, 0.f);
+    state("Available", 0xff4cff5a, 6, 0.f);
+    tag(state("Bomb", 0xffff3b30, 7, 0.f), "폭탄", Color(0.7f, 0.05f, 0.05f, 0.95f));
+    tag(state("Shake", 0xffff9500, 7, 0.f), "흔들기", Color(0.55f, 0.24f, 0.f, 0.95f));
+    state("FixedAvailable", 0xffffd60a, 7, 0.45f);
+    state("Fixed", 0xff64b5ff, 6, 0.f);
     for (auto& s : guide->m_objStates) s->SetActive(false);
 
+    // The chances over the card's upper half: name on the left, the percentage on the right.
+    constexpr float kRowHeight = 30.f;
     engine::GameObject* probs = UiKit::Node(root, "CombiProp");
-    engine::ui::SetRect(*probs->rectTransform(), {0.f, 1.f}, {1.f, 1.f}, {0.5f, 1.f}, {0.f, -4.f}, {-6.f, 72.f});
+    engine::ui::SetRect(*probs->rectTransform(), {0.f, 1.f}, {1.f, 1.f}, {0.5f, 1.f}, {0.f, -2.f}, {6.f, 3.f * kRowHeight});
     auto row = [&](CombiProp& prop, const char* label, int i) {
         engine::GameObject* r = UiKit::Node(probs, label);
-        engine::ui::SetRect(*r->rectTransform(), {0.f, 1.f}, {1.f, 1.f}, {0.5f, 1.f}, {0.f, -24.f * static_cast<float>(i)}, {0.f, 24.f});
+        engine::ui::SetRect(*r->rectTransform(), {0.f, 1.f}, {1.f, 1.f}, {0.5f, 1.f}, {0.f, -kRowHeight * static_cast<float>(i)},
+                            {0.f, kRowHeight});
         auto* bg = r->AddComponent<engine::ui::Image>();
-        bg->color = Color(0.f, 0.f, 0.f, 0.75f);
+        bg->color = Color(0.f, 0.f, 0.f, 0.82f);
         bg->raycastTarget = false;
-        Label(r, "Name", label, 17, {-22.f, 0.f}, {44.f, 24.f}, engine::ui::TextAnchor::MiddleLeft, Color::White(), true);
+        auto* name = Label(r, "Name", label, 20, {}, {}, engine::ui::TextAnchor::MiddleLeft, Color::White(), true);
+        engine::ui::Stretch(*name->rectTransform(), glm::vec4(3.f, 0.f, 0.f, 0.f));
         prop.m_objRoot = r;
-        prop.m_txtProp = Label(r, "Value", "0.0", 17, {20.f, 0.f}, {52.f, 24.f}, engine::ui::TextAnchor::MiddleRight);
+        prop.m_txtProp = Label(r, "Value", "0.0", 20, {}, {}, engine::ui::TextAnchor::MiddleRight, Color::White(), true);
+        engine::ui::Stretch(*prop.m_txtProp->rectTransform(), glm::vec4(0.f, 0.f, 25.f, 0.f));
+        auto* unit = Label(r, "Unit", "%", 20, {}, {}, engine::ui::TextAnchor::MiddleRight, Color::White(), true);
+        engine::ui::Stretch(*unit->rectTransform(), glm::vec4(0.f, 0.f, 2.f, 0.f));
         r->SetActive(false);
     };
     row(guide->m_combiKiss, "쪽", 0);

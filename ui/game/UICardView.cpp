@@ -21,9 +21,12 @@ void UICardVisual::Decorate(engine::GameObject& go) {
 void UICardVisual::OnCreate() {
     engine::GameObject* root = UiKit::Stretched(&gameObject(), "Visual");
     m_objRoot = root;
+    m_imgPeek = UiKit::Image(root, "Peek", nullptr, glm::vec2(0.f), glm::vec2(0.f), Color::Bytes(250, 246, 232), true);
     m_imgFace = UiKit::Image(root, "Face", nullptr, glm::vec2(0.f), glm::vec2(0.f), Color::White(), true);
     m_imgBack = UiKit::Image(root, "Back", UiKit::CardBack(), glm::vec2(0.f), glm::vec2(0.f), Color::White(), true);
     for (auto* img : {m_imgFace.get(), m_imgBack.get()}) engine::ui::Stretch(*img->rectTransform());
+    engine::ui::Stretch(*m_imgPeek->rectTransform(), glm::vec4(-6.f));
+    m_imgPeek->gameObject().SetActive(false);
     Apply();
 }
 
@@ -43,7 +46,12 @@ void UICardVisual::Apply() {
         b->gameObject().SetActive(!open);
         b->color = Color(1.f, 1.f, 1.f, m_fBackAlpha);
     }
-    if (auto* f = m_imgFace.get()) f->gameObject().SetActive(open || m_fBackAlpha < 1.f);
+    // A card seen through (a paid peek) shows its whole face, undimmed, on a plain light backing
+    // that tells it from the open cards.
+    const bool peek = !open && m_fBackAlpha < 1.f;
+    if (auto* b = m_imgBack.get()) b->gameObject().SetActive(!open && !peek);
+    if (auto* p = m_imgPeek.get()) p->gameObject().SetActive(peek);
+    if (auto* f = m_imgFace.get()) f->gameObject().SetActive(open || peek);
 }
 
 void UICardVisual::SetBackColor(float, float, float, float a) {
@@ -120,6 +128,14 @@ void Place(engine::Transform& t, glm::vec2 pos, glm::vec2 size, float follow, bo
     t.SetLocalPosition(p);
 }
 
+// A card laid into a cell is sized by the cell: the scale it brought along from where it came
+// (a hand, a pile, the draw pile) goes back to 1 once it has landed.
+void SettleScale(engine::Transform& t, bool snap) {
+    if (t.localScale == glm::vec3(1.f)) return;
+    const Card* c = t.gameObject().GetComponent<Card>();
+    if (!c || snap || Card::instantMotion || !c->isMoving()) t.localScale = glm::vec3(1.f);
+}
+
 } // namespace
 
 void UIHandGrid::Layout(bool snap) {
@@ -131,17 +147,68 @@ void UIHandGrid::Layout(bool snap) {
     for (int i = 0; i < n; ++i) {
         const float x = (static_cast<float>(i) - static_cast<float>(n - 1) * 0.5f) * step;
         Place(*children[i], glm::vec2(x, 0.f), cell, m_fFollow, snap);
+        SettleScale(*children[i], snap);
     }
+}
+
+float UICardRow::StepFor(int n) const {
+    float step = m_cellSize.x * m_fStep;
+    if (n > 1) step = std::min(step, std::max(2.f, (m_fMaxWidth - m_cellSize.x) / static_cast<float>(n - 1)));
+    return step;
 }
 
 void UICardRow::Layout(bool snap) {
     const auto& children = transform().children();
     const int n = static_cast<int>(children.size());
     if (n == 0) return;
-    float step = m_cellSize.x * m_fStep;
-    if (n > 1) step = std::min(step, std::max(2.f, (m_fMaxWidth - m_cellSize.x) / static_cast<float>(n - 1)));
+    const float step = StepFor(n);
+    for (int i = 0; i < n; ++i) {
+        engine::Transform& t = *children[i];
+        Place(t, glm::vec2(m_cellSize.x * 0.5f + step * static_cast<float>(i), 0.f), m_cellSize, 0.35f, snap);
+        SettleScale(t, snap);
+    }
+}
+
+float UICardRow::cardsRight() const {
+    const auto& children = transform().children();
+    const int n = static_cast<int>(children.size());
+    int last = -1;
     for (int i = 0; i < n; ++i)
-        Place(*children[i], glm::vec2(m_cellSize.x * 0.5f + step * static_cast<float>(i), 0.f), m_cellSize, 0.35f, snap);
+        if (children[i]->gameObject().GetComponent<Card>() && !children[i]->gameObject().isDestroying()) last = i;
+    if (last < 0) return 0.f;
+    return m_cellSize.x + StepFor(n) * static_cast<float>(last);
+}
+
+void UIRowTag::Place() {
+    UICardRow* row = m_row.get();
+    engine::RectTransform* rt = gameObject().rectTransform();
+    if (!row || !rt) return;
+    glm::vec3 corners[4];
+    rt->GetWorldCorners(corners);
+    const glm::vec3 size = corners[2] - corners[0];
+    // Gaps are in canvas units: the root canvas's scale gives them in world units.
+    engine::Transform& rowT = row->transform();
+    engine::Transform* canvas = rowT.root();
+    const float canvasUnit = glm::length(canvas->TransformPoint(glm::vec3(1.f, 0.f, 0.f)) - canvas->TransformPoint(glm::vec3(0.f)));
+    const float gap = m_fGap * canvasUnit;
+    const float half = row->m_cellSize.y * 0.5f;
+    glm::vec3 lowerLeft;
+    if (m_ePlace == PLACE::AFTER_LAST) {
+        lowerLeft = rowT.TransformPoint(glm::vec3(row->cardsRight(), -half, 0.f));
+        lowerLeft.x += gap;
+    } else {
+        lowerLeft = rowT.TransformPoint(glm::vec3(0.f, -half, 0.f));
+        lowerLeft.y -= gap + size.y;
+        for (const auto& before : m_lstBefore) {
+            const engine::GameObject* b = before.get();
+            const engine::RectTransform* brt = b ? b->rectTransform() : nullptr;
+            if (!brt || !b->activeInHierarchy()) continue;
+            glm::vec3 bc[4];
+            brt->GetWorldCorners(bc);
+            lowerLeft.x += (bc[2].x - bc[0].x) + gap;
+        }
+    }
+    rt->SetPosition(rt->position() + (lowerLeft - corners[0]));
 }
 
 } // namespace Pelmora

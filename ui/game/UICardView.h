@@ -2,6 +2,8 @@
 // How a card shows on screen: its face and back pictures with the turning animation (the card's
 // CardVisual), the tap that reaches Card::OnClickCard through the toolkit's pointer routing, and
 // the two layouts that place the cards of a hand and of a captured-card group.
+#include <vector>
+
 #include <glm/glm.hpp>
 
 #include "engine/Component.h"
@@ -27,6 +29,8 @@ public:
 
     bool isFaceShown() const { return m_bShownOpen; }
     bool isTurning() const { return m_bTurning; }
+    // A face-down card shown through (a paid peek): its face on a plain backing.
+    bool isPeekShown() const { return !m_bShownOpen && m_fBackAlpha < 1.f; }
     engine::ui::Image* face() const { return m_imgFace.get(); }
     engine::ui::Image* back() const { return m_imgBack.get(); }
 
@@ -45,6 +49,7 @@ private:
     engine::Ref<engine::GameObject> m_objRoot;
     engine::Ref<engine::ui::Image> m_imgFace;
     engine::Ref<engine::ui::Image> m_imgBack;
+    engine::Ref<engine::ui::Image> m_imgPeek;
     bool m_bBound = false;
     bool m_bShownOpen = false;
     bool m_bTargetOpen = false;
@@ -74,16 +79,39 @@ protected:
 };
 
 // A captured-card group's row: its children side by side from the left, overlapping more as the
-// row fills so it never grows beyond m_fMaxWidth.
+// row fills so it never grows beyond m_fMaxWidth. Every card is drawn at the row's one cell size:
+// whatever scale a card brought along is eased back to 1.
 class UICardRow : public engine::Component {
 public:
     glm::vec2 m_cellSize{54.f, 86.f};
     float m_fMaxWidth = 400.f;
     float m_fStep = 0.55f;   // share of a card's width between neighbours when there is room
     void Layout(bool snap);
+    // The row's own x (local units) of the right edge of its last card, where it will rest; the
+    // left edge when it holds no card.
+    float cardsRight() const;
 
 protected:
     void OnLateUpdate() override { Layout(false); }
+
+private:
+    float StepFor(int children) const;
+};
+
+// Keeps a small tag (a count badge, a combination mark) beside a captured-card row, where it
+// covers no card: after the row's last card (bottom-aligned), or under the row's left end. Tags
+// under one row that show at once stand side by side, in the order of m_lstBefore.
+class UIRowTag : public engine::Component {
+public:
+    enum class PLACE { AFTER_LAST, BELOW };
+    engine::Ref<UICardRow> m_row;
+    PLACE m_ePlace = PLACE::AFTER_LAST;
+    float m_fGap = 3.f;   // canvas units between the tag and the cards (or the tag before it)
+    std::vector<engine::Ref<engine::GameObject>> m_lstBefore;
+    void Place();
+
+protected:
+    void OnLateUpdate() override { Place(); }
 };
 
 } // namespace Pelmora

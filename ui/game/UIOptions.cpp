@@ -1,5 +1,7 @@
 #include "ui/game/UIOptions.h"
 
+#include <string>
+
 #include "data/SoundObject.h"
 #include "framework/FrameRateManager.h"
 #include "game/CommonUI.h"
@@ -73,6 +75,7 @@ void UIOption::OnMusic(bool on) {
 
 void UIOption::OnFrameRate(int frameRate) {
     if (engine::GameObject* o = m_objFrameRateDown.get()) o->SetActive(frameRate < m_iFrameRateHigh);
+    if (engine::ui::Text* t = m_txtFrameRate.get()) t->text = std::to_string(frameRate);
 }
 
 } // namespace Pelmora

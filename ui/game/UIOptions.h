@@ -7,6 +7,7 @@
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "engine/Transform.h"
+#include "engine/ui/Text.h"
 #include "framework/TimeManager.h"
 
 namespace Pelmora {
@@ -20,6 +21,8 @@ public:
     engine::Ref<engine::GameObject> m_objSoundOff;
     engine::Ref<engine::GameObject> m_objMusicOff;
     engine::Ref<engine::GameObject> m_objFrameRateDown;
+    // The current frame rate as a number (optional): the button reads the rate it runs at.
+    engine::Ref<engine::ui::Text> m_txtFrameRate;
     int m_iFrameRateHigh = 60;
     int m_iFrameRateLow = 30;
     engine::Ref<engine::GameObject> m_rtContents;   // the panel's scrolling contents (its rectangle)

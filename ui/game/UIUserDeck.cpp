@@ -152,4 +152,10 @@ void UIButtonPlaySpeed::OnDestroyed() { PlayBoard::onPlaySpeedIndex.Delete(Bind<
 void UIButtonPlaySpeed::OnClick() { PlayBoard::playSpeedIndex(m_eSpeed); }
 void UIButtonPlaySpeed::OnPlaySpeed(SPEED speed) { Tamri::GameObjectExtensions::SafeSetActive(m_objOn, speed == m_eSpeed); }
 
+void UITurnMarker::Apply() {
+    const PlayBoard::STATUS status = PlayBoard::currentStatus.value();
+    Tamri::GameObjectExtensions::SafeSetActive(m_objPlayer, status == PlayBoard::STATUS::PLAYER_TURN);
+    Tamri::GameObjectExtensions::SafeSetActive(m_objEnemy, status == PlayBoard::STATUS::ENEMY_TURN);
+}
+
 } // namespace Pelmora

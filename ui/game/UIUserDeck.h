@@ -90,6 +90,18 @@ protected:
     void OnDestroyed() override;
 };
 
+// Says whose turn it is: shows the player's mark during the player's turn and the computer's mark
+// during the computer's (also when no card of the hand matches the table), neither otherwise.
+class UITurnMarker : public engine::Component {
+public:
+    engine::Ref<engine::GameObject> m_objPlayer;
+    engine::Ref<engine::GameObject> m_objEnemy;
+    void Apply();
+
+protected:
+    void OnLateUpdate() override { Apply(); }
+};
+
 class UIButtonAuto : public engine::Component {
 public:
     engine::Ref<engine::GameObject> m_objActive;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <tuple>
+#include <vector>
 
 #include "engine/ui/Build.h"
 #include "engine/ui/RectUtil.h"
@@ -216,12 +217,67 @@ void BackKeyCloses(GameObject* root, std::function<void()> onBack) {
     focus->onEscapeKey->AddPersistentListener(std::move(onBack));
 }
 
+namespace {
+
+// The dim layers that show, in the order they came up.
+std::vector<engine::Ref<engine::ui::Image>> g_shownDims;
+
+class StackedDim : public engine::Component {
+public:
+    float m_fAlpha = 0.55f;
+    static constexpr float kOverAnother = 0.86f;
+
+protected:
+    void OnEnabled() override {
+        g_shownDims.erase(std::remove_if(g_shownDims.begin(), g_shownDims.end(), [&](const auto& r) { return !r || r.get() == image(); }),
+                          g_shownDims.end());
+        if (engine::ui::Image* img = image()) g_shownDims.emplace_back(img);
+        Apply();
+    }
+    void OnDisabled() override {
+        g_shownDims.erase(std::remove_if(g_shownDims.begin(), g_shownDims.end(), [&](const auto& r) { return !r || r.get() == image(); }),
+                          g_shownDims.end());
+    }
+    void OnLateUpdate() override { Apply(); }
+
+private:
+    engine::ui::Image* image() { return gameObject().GetComponent<engine::ui::Image>(); }
+    void Apply() {
+        engine::ui::Image* img = image();
+        if (!img) return;
+        bool over = false;
+        for (const auto& r : g_shownDims) {
+            if (r.get() == img) break;
+            if (r && r->gameObject().activeInHierarchy()) over = true;
+        }
+        img->color.a = over ? std::max(m_fAlpha, kOverAnother) : m_fAlpha;
+    }
+};
+
+} // namespace
+
 engine::ui::Image* Dim(GameObject* parent, float alpha) {
     GameObject* go = MakeStretched("Dim", parent);
     auto* img = go->AddComponent<engine::ui::Image>();
     img->color = Color(0.f, 0.f, 0.f, alpha);
     img->raycastTarget = true;
+    go->AddComponent<StackedDim>()->m_fAlpha = alpha;
     return img;
+}
+
+engine::ui::Image* Outline(GameObject* parent, const std::string& name, uint32_t argb, int thickness, glm::vec2 pos, glm::vec2 size) {
+    engine::ui::Image* img = Image(parent, name, Frame(argb, thickness), pos, size, Color::White(), false);
+    img->type = engine::ui::Image::Type::Sliced;
+    img->fillCenter = false;
+    return img;
+}
+
+void UISwitchLook::OnLateUpdate() {
+    const GameObject* off = m_objOff.get();
+    if (GameObject* on = m_objOn.get()) {
+        const bool show = !off || !off->activeSelf();
+        if (on->activeSelf() != show) on->SetActive(show);
+    }
 }
 
 } // namespace Pelmora::UiKit

@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "engine/Component.h"
 #include <glm/glm.hpp>
 
 #include "engine/GameObject.h"
@@ -72,7 +74,22 @@ constexpr int kTable = 0, kCardHints = 1, kEffects = 40, kOptions = 60, kPopups 
 GameObject* Canvas(const std::string& name, int sortingOrder);
 // Makes `root` take the back key while it shows (the panel opened last first): `onBack` closes it.
 void BackKeyCloses(GameObject* root, std::function<void()> onBack);
-// A full-screen dim layer that takes every pointer below a popup.
+// A full-screen dim layer that takes every pointer below a popup. A dim that shows while another
+// is already up darkens more, so the popup underneath does not show its frame around this one.
 engine::ui::Image* Dim(GameObject* parent, float alpha = 0.55f);
+// A ring of `thickness` pixels in one colour around the rectangle (the frame drawn nine-sliced, so
+// the ring keeps its thickness at any size and covers nothing inside it).
+engine::ui::Image* Outline(GameObject* parent, const std::string& name, uint32_t argb, int thickness, glm::vec2 pos, glm::vec2 size);
+
+// Shows one of two looks of a switch: `m_objOn` exactly while `m_objOff` is hidden. The switch's
+// component shows and hides `m_objOff`; this keeps the other look in step every frame.
+class UISwitchLook : public engine::Component {
+public:
+    engine::Ref<GameObject> m_objOn;
+    engine::Ref<GameObject> m_objOff;
+
+protected:
+    void OnLateUpdate() override;
+};
 
 } // namespace Pelmora::UiKit
