@@ -431,3 +431,52 @@ TEST_F(MainSceneTest, CrossPromotionOpensItsPopupAndShowsTheBanner) {
 }
 
 } // namespace
+
+// The prize notice is built hidden: its event button's label is still the one the notice fills.
+TEST_F(MainSceneTest, PrizeNoticeFillsItsEventButtonsLabel) {
+    Start();
+    auto* prize = Tamri::PrizeManager::instance();
+    ASSERT_NE(prize, nullptr);
+    engine::GameObject* label = Find("PopupCanvas/PrizeNotice/Root/Event/Text");
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(prize->NoticeButtonText.get(), nullptr);
+    EXPECT_EQ(prize->NoticeButtonText.get(), label->GetComponent<engine::ui::Text>());
+}
+
+// Every switch of the options says its state in words: "켬" while on, "끔" while off, and the
+// frame-rate button the rate it runs at; a press turns the look over and a second turns it back.
+TEST_F(MainSceneTest, OptionsShowTheirStateInWords) {
+    Start();
+    ASSERT_TRUE(Press("OptionCanvas/Option/OpenOption"));
+    Frame(2);
+    const std::string root = "OptionCanvas/Option/Root/Contents/";
+    auto look = [&](const std::string& name) {
+        const bool on = Shown(root + name + "/On"), off = Shown(root + name + "/Off");
+        if (on == off) return std::string("both or neither");
+        return Text(root + name + (on ? "/On/State" : "/Off/State"));
+    };
+    // The first run: sounds on, shown hands off, the other rules on.
+    const std::pair<const char*, const char*> switches[] = {
+        {"Sound", "켬"}, {"Music", "켬"}, {"ShakeOpen", "끔"}, {"ShakeConfirm", "켬"},
+        {"StealOnBonusPee", "켬"}, {"StealOnKiss", "켬"}, {"StealOnDouble", "켬"}, {"StealOnClean", "켬"},
+    };
+    for (const auto& [name, first] : switches) {
+        const std::string other = std::string(first) == "켬" ? "끔" : "켬";
+        EXPECT_EQ(look(name), first) << name;
+        ASSERT_TRUE(Press(root + name)) << name;
+        Frame();
+        EXPECT_EQ(look(name), other) << name;
+        ASSERT_TRUE(Press(root + name)) << name;
+        Frame();
+        EXPECT_EQ(look(name), first) << name;
+    }
+    EXPECT_EQ(Text(root + "FrameRate/Rate"), "60");
+    EXPECT_FALSE(Shown(root + "FrameRate/Down"));
+    ASSERT_TRUE(Press(root + "FrameRate"));
+    Frame();
+    EXPECT_EQ(Text(root + "FrameRate/Rate"), "30");
+    EXPECT_TRUE(Shown(root + "FrameRate/Down"));
+    ASSERT_TRUE(Press(root + "FrameRate"));
+    Frame();
+    EXPECT_EQ(Text(root + "FrameRate/Rate"), "60");
+}
