@@ -2,7 +2,11 @@
 // the board, whole hands through the popups, and a drawn frame of the table.
 #include "tests/ui/ScreenFixture.h"
 
+#include <optional>
 #include <set>
+
+#include "game/rules/CardGroup.h"
+#include "game/rules/RulesData.h"
 
 #include "game/rules/RecordSave.h"
 #include "game/rules/UserDeck.h"
@@ -146,6 +150,63 @@ TEST_F(ScreenTest, ScreenshotMidHandShowsTheTable) {
     for (int y = 0; y < px.height; y += 7)
         for (int x = 0; x < px.width; x += 7) colours.insert(px.at(x, y) & 0xf0f0f0);
     EXPECT_GT(colours.size(), 200u);
+}
+
+// Captured cards lie in four groups side by side, every card of a group at one size however it
+// arrived, and a group's count badge and combination mark cover none of the captured cards.
+TEST_F(ScreenTest, CapturedCardsKeepTheirGroupsAndTheirMarksCoverNoCard) {
+    Start();
+    UserDeck* deck = board->playerDeck();
+    ASSERT_NE(deck, nullptr);
+    // Two red ribbons (one short of the set), an animal, a bright and seven pee; one card comes
+    // with the scale of a larger place.
+    const int ids[] = {102, 202, 801, 100, 103, 104, 203, 204, 303, 304, 403};
+    for (int id : ids) {
+        const Card* prefab = RulesData::GetPrefab(id);
+        ASSERT_NE(prefab, nullptr) << id;
+        CardGroup* group = deck->GetGroup(prefab->type());
+        ASSERT_NE(group, nullptr) << id;
+        Card* card = Card::Instantiate(prefab, &group->transform());
+        ASSERT_NE(card, nullptr);
+        card->isOpened(true);
+        if (id == 203) card->transform().localScale = glm::vec3(1.6f);
+        group->SetCard(card);
+    }
+    Frame(90);
+    auto rectOf = [](engine::GameObject& go) { return engine::ui::WorldBounds(*go.rectTransform()); };
+    std::vector<engine::ui::Rect> cards;
+    float lastRight = -1e9f;
+    for (Card::TYPE type : {Card::TYPE::GWANG, Card::TYPE::MUNG, Card::TYPE::DDEE, Card::TYPE::PEE_A}) {
+        CardGroup* group = deck->GetGroup(type);
+        ASSERT_NE(group, nullptr);
+        std::optional<glm::vec2> size;
+        float left = 1e9f, right = -1e9f;
+        for (engine::Transform* ch : group->transform().children()) {
+            if (!ch->gameObject().GetComponent<Card>()) continue;
+            const engine::ui::Rect r = rectOf(ch->gameObject());
+            if (!size) size = glm::vec2(r.width, r.height);
+            EXPECT_NEAR(r.width, size->x, 0.5f) << ch->gameObject().name();
+            EXPECT_NEAR(r.height, size->y, 0.5f) << ch->gameObject().name();
+            left = std::min(left, r.xMin());
+            right = std::max(right, r.xMax());
+            cards.push_back(r);
+        }
+        ASSERT_TRUE(size) << static_cast<int>(type);
+        // Half a hand card or so, and each group to the right of the one before.
+        EXPECT_GE(size->x, 32.f);
+        EXPECT_GT(left, lastRight);
+        lastRight = right;
+    }
+    const char* marks[] = {"GameCanvas/PlayerCounter띠", "GameCanvas/PlayerCounter피", "GameCanvas/PlayerCombi홍단 주의/Tag"};
+    for (const char* path : marks) {
+        engine::GameObject* go = Find(path);
+        ASSERT_NE(go, nullptr) << path;
+        EXPECT_TRUE(go->activeInHierarchy()) << path;
+        const engine::ui::Rect m = rectOf(*go);
+        for (const engine::ui::Rect& c : cards)
+            EXPECT_FALSE(m.xMin() < c.xMax() - 0.5f && c.xMin() < m.xMax() - 0.5f && m.yMin() < c.yMax() - 0.5f && c.yMin() < m.yMax() - 0.5f)
+                << path << " covers a card";
+    }
 }
 
 } // namespace
