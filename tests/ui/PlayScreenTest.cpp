@@ -197,7 +197,7 @@ TEST_F(ScreenTest, CapturedCardsKeepTheirGroupsAndTheirMarksCoverNoCard) {
         EXPECT_GT(left, lastRight);
         lastRight = right;
     }
-    const char* marks[] = {"GameCanvas/PlayerCounter띠", "GameCanvas/PlayerCounter피", "GameCanvas/PlayerCombi홍단 주의/Tag"};
+    const char* marks[] = {"GameCanvas/PlayerCounter띠", "GameCanvas/PlayerCounter피", "GameCanvas/PlayerCombi홍단 주의/Tag/Plate"};
     for (const char* path : marks) {
         engine::GameObject* go = Find(path);
         ASSERT_NE(go, nullptr) << path;

@@ -257,17 +257,20 @@ void LayoutBoard(PlayBoard* board, GameObject* canvas) {
             Calculator* calc = deck->GetCalculator(type);
             CombinationPtr combi = RulesData::GetCombination(name);
             if (!calc || !combi) continue;
-            // The mark watches from a holder that stays active; the tag inside it shows.
+            // The mark watches from a holder that stays active; the tag inside it shows and goes
+            // to the card that brought the side there. What it shows, its plate, stands under the
+            // side's row of that kind, where it covers no card.
             GameObject* holder = UiKit::Node(canvas, side + "Combi" + name, {0.f, 0.f}, {0.f, 0.f});
             const float w = std::string(name).size() > 13 ? 86.f : 72.f;
-            GameObject* tag = &UiKit::PanelImage(holder, "Tag", UiArt::PanelStyle::Dark, {0.f, 0.f}, {w, 20.f}, false)->gameObject();
-            Label(tag, "Text", name, 13, {0.f, 0.f}, {w - 4.f, 18.f}, TextAnchor::MiddleCenter, kGold, true);
+            GameObject* tag = UiKit::Node(holder, "Tag", {0.f, 0.f}, {w, 20.f});
+            GameObject* plate = &UiKit::PanelImage(tag, "Plate", UiArt::PanelStyle::Dark, {0.f, 0.f}, {w, 20.f}, false)->gameObject();
+            Label(plate, "Text", name, 13, {0.f, 0.f}, {w - 4.f, 18.f}, TextAnchor::MiddleCenter, kGold, true);
             if (UICardRow* row = rowOf(deck, type)) {
-                auto* place = tag->AddComponent<UIRowTag>();
+                auto* place = plate->AddComponent<UIRowTag>();
                 place->m_row = row;
                 place->m_ePlace = UIRowTag::PLACE::BELOW;
                 place->m_lstBefore = shownBefore[row];
-                shownBefore[row].emplace_back(tag);
+                shownBefore[row].emplace_back(plate);
             }
             auto* mark = holder->AddComponent<UICombiMark>();
             mark->m_calculator = calc;

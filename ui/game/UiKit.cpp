@@ -225,7 +225,7 @@ std::vector<engine::Ref<engine::ui::Image>> g_shownDims;
 class StackedDim : public engine::Component {
 public:
     float m_fAlpha = 0.55f;
-    static constexpr float kOverAnother = 0.92f;
+    static constexpr float kOverAnother = 0.97f;
 
 protected:
     void OnEnabled() override {
