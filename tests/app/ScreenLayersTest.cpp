@@ -161,7 +161,7 @@ TEST_F(ScreenLayersTest, TheDetailOpensAboveTheGoStopPopupAndClosesThere) {
 
 TEST_F(ScreenLayersTest, TheLandViewFadesTheHeaderAndTheBoardBringsItBack) {
     Start();
-    engine::GameObject* header = Find("GameCanvas/BoardHeader");
+    engine::GameObject* header = Find("GameCanvas/SafeArea/BoardHeader");
     ASSERT_NE(header, nullptr);
     auto* group = header->GetComponent<engine::ui::CanvasGroup>();
     ASSERT_NE(group, nullptr);
@@ -245,8 +245,8 @@ TEST_F(ScreenLayersTest, ASideOneCardShortOfASetIsTaggedBesideItsCard) {
         for (const auto& [type, name] :
              {std::pair<Card::TYPE, std::string>{Card::TYPE::MUNG, "고도리 주의"}, {Card::TYPE::DDEE, "홍단 주의"}, {Card::TYPE::DDEE, "청단 주의"},
               {Card::TYPE::DDEE, "초단 주의"}}) {
-            ASSERT_NE(Find("GameCanvas/" + side + "Combi" + name + "/Tag"), nullptr) << side << name;
-            tags.push_back({"GameCanvas/" + side + "Combi" + name + "/Tag", deck->GetCalculator(type), name});
+            ASSERT_NE(Find("GameCanvas/SafeArea/" + side + "Combi" + name + "/Tag"), nullptr) << side << name;
+            tags.push_back({"GameCanvas/SafeArea/" + side + "Combi" + name + "/Tag", deck->GetCalculator(type), name});
         }
     auto held = [&]() -> const Tag* {
         for (const Tag& t : tags)

@@ -177,7 +177,7 @@ TEST_F(ScreenTest, DeckMarksFollowTheCapturedCards) {
     UserDeck* deck = board->playerDeck();
     Calculator* pee = deck->GetCalculator(Card::TYPE::PEE_A);
     ASSERT_NE(pee, nullptr);
-    engine::GameObject* badge = Find("GameCanvas/PlayerCounter피");
+    engine::GameObject* badge = Find("GameCanvas/SafeArea/PlayerCounter피");
     ASSERT_NE(badge, nullptr);
     Frame();
     EXPECT_FALSE(badge->activeSelf());
@@ -203,7 +203,7 @@ TEST_F(ScreenTest, DeckMarksFollowTheCapturedCards) {
     auto info = pee->GetCombiInfo("피");
     ASSERT_NE(info, nullptr);
     const std::string expected = info->score() > 0 ? std::to_string(info->score()) : std::to_string(CombiCount::GetPeeScore(pee->cards()));
-    EXPECT_EQ(TextOf("GameCanvas/PlayerCounter피/Count"), expected);
+    EXPECT_EQ(TextOf("GameCanvas/SafeArea/PlayerCounter피/Count"), expected);
     EXPECT_TRUE(combi->m_objMark->activeSelf());
     EXPECT_EQ(bak->m_objMark->activeSelf(), pee->GetCombiInfo("피박") != nullptr);
 
@@ -213,7 +213,7 @@ TEST_F(ScreenTest, DeckMarksFollowTheCapturedCards) {
         const Card::TYPE type = std::string(name) == "광박" ? Card::TYPE::GWANG : std::string(name) == "멍박" ? Card::TYPE::MUNG : Card::TYPE::PEE_A;
         Calculator* own = deck->GetCalculator(type);
         ASSERT_NE(own, nullptr);
-        EXPECT_EQ(Shown(std::string("GameCanvas/PlayerBak") + name + "/Tag"), own->GetCombiInfo(name) != nullptr);
+        EXPECT_EQ(Shown(std::string("GameCanvas/SafeArea/PlayerBak") + name + "/Tag"), own->GetCombiInfo(name) != nullptr);
     }
 
     // Told of a card of the combination, the mark moves to the card's bottom-left corner.
