@@ -125,6 +125,23 @@ TEST_F(ScreenTest, BankruptcyAsksOnlyWhenTheVideoWouldGiveMore) {
     EXPECT_FALSE(Shown("PopupCanvas/PopupBankruptcy/Root"));
 }
 
+// The bankruptcy popup's lotto button follows a lotto count: shown exactly while it is above 0.
+TEST_F(ScreenTest, BankruptcyLottoButtonFollowsTheLottoCount) {
+    Start();
+    auto* popup = engine::SceneManager::FindObjectOfType<UIPopupBankruptcy>();
+    ASSERT_NE(popup, nullptr);
+    Tamri::ObInt count(0);
+    count.AddObserver(Tamri::EventEx::Bind<&UIPopupBankruptcy::OnLottoRemainCount>(popup), false);
+    count.Value(3);   // no button in the scene: nothing to show
+    engine::GameObject* button = engine::GameObject::Create("Lotto", &popup->transform(), true);
+    popup->m_objLottoButton = button;
+    for (int n : {2, 0, 1, -1}) {
+        count.Value(n);
+        EXPECT_EQ(button->activeSelf(), n > 0) << n;
+    }
+    count.DelObserver(Tamri::EventEx::Bind<&UIPopupBankruptcy::OnLottoRemainCount>(popup));
+}
+
 // Level-up: the new level's number, and the bet message only when the bet grows (otherwise the
 // previous message stays).
 TEST_F(ScreenTest, LevelUpShowsTheLevelAndTheBetMessageWhenTheBetGrows) {
