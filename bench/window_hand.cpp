@@ -75,7 +75,7 @@ protected:
             m.played = true;
             return;
         }
-        if (m.played && !m.autoPlay && PlayBoard::isPlaying() && !PlayBoard::isAutoPlay().Value() && m_input.Click("GameCanvas/AutoPlay")) {
+        if (m.played && !m.autoPlay && PlayBoard::isPlaying() && !PlayBoard::isAutoPlay().Value() && m_input.Click("GameCanvas/SafeArea/AutoPlay")) {
             m.autoPlay = true;
             m_cpu0 = m_lastCpu = CpuSeconds();
             m_t0 = std::chrono::steady_clock::now();

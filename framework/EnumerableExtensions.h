@@ -9,11 +9,14 @@
 //     std::vector<Card*> order;
 //     for (Card* c : EnumerableExtensions::Shuffle(m_lstCards)) order.push_back(c);
 #include <algorithm>
+#include <any>
+#include <concepts>
 #include <cstdint>
 #include <iterator>
 #include <memory>
 #include <random>
 #include <ranges>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -101,8 +104,66 @@ private:
     std::shared_ptr<std::mt19937> m_rng;
 };
 
+// A typed enumerator over an untyped one (MoveNext(), and Current() giving a std::any). Each
+// item is converted when it is reached: an empty item (none) reads as T{} (none for pointers),
+// an item of another type throws InvalidCastException. It cannot be reset.
+template<class T, class Untyped>
+class CastEnumerator {
+public:
+    explicit CastEnumerator(Untyped source) : m_source(std::move(source)) {}
+
+    bool MoveNext() {
+        if (!m_source.MoveNext()) return false;
+        const std::any& item = m_source.Current();
+        if (!item.has_value()) m_current = T{};
+        else if (const T* v = std::any_cast<T>(&item)) m_current = *v;
+        else throw InvalidCastException(std::string("an item of another type: ") + item.type().name());
+        return true;
+    }
+    const T& Current() const noexcept { return m_current; }
+    [[noreturn]] void Reset() { throw NotSupportedException(); }
+
+private:
+    Untyped m_source;
+    T m_current{};
+};
+
+// The untyped enumerator over a list of std::any (the list must outlive it).
+template<class List>
+class AnyListEnumerator {
+public:
+    explicit AnyListEnumerator(const List* source) : m_source(source) {}
+    bool MoveNext() {
+        if (!m_source || m_next >= std::size(*m_source)) return false;
+        m_current = &*(std::begin(*m_source) + static_cast<std::ptrdiff_t>(m_next++));
+        return true;
+    }
+    const std::any& Current() const noexcept { return *m_current; }
+
+private:
+    const List* m_source;
+    size_t m_next = 0;
+    const std::any* m_current = nullptr;
+};
+
 class EnumerableExtensions {
 public:
+    // A typed view over untyped items, converted lazily as they are reached (see CastEnumerator).
+    template<class T, class Untyped>
+        requires requires(Untyped& u) {
+            { u.MoveNext() } -> std::convertible_to<bool>;
+            { u.Current() } -> std::convertible_to<const std::any&>;
+        }
+    static CastEnumerator<T, Untyped> Cast(Untyped source) {
+        return CastEnumerator<T, Untyped>(std::move(source));
+    }
+    // Over a list of std::any that outlives the enumerator.
+    template<class T, std::ranges::random_access_range List>
+        requires std::same_as<std::ranges::range_value_t<List>, std::any>
+    static CastEnumerator<T, AnyListEnumerator<List>> Cast(const List& source) {
+        return CastEnumerator<T, AnyListEnumerator<List>>(AnyListEnumerator<List>(&source));
+    }
+
     template<std::ranges::input_range R>
     using ElementOf = std::remove_cvref_t<std::ranges::range_value_t<R>>;
 

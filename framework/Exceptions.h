@@ -42,6 +42,12 @@ public:
     explicit InvalidOperationException(const std::string& message) : std::logic_error(message) {}
 };
 
+// An item is not of the type it is converted to (a typed view over untyped items).
+class InvalidCastException : public std::logic_error {
+public:
+    explicit InvalidCastException(const std::string& message) : std::logic_error(message) {}
+};
+
 // A value does not fit the numeric type it is converted to.
 class OverflowException : public std::overflow_error {
 public:

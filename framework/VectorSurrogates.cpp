@@ -18,16 +18,8 @@ void Vector2SerializationSurrogate::GetObjectData(const void* obj, Serialization
     info.AddValue("y", v.y);
 }
 
-namespace {
-void CheckType(const SerializationInfo& info, const char* expected) {
-    if (info.FullTypeName() != expected)
-        throw platform::nrbf::Error(std::string("expected '") + expected + "', found '" + info.FullTypeName() + "'");
-}
-} // namespace
-
 void Vector2SerializationSurrogate::SetObjectData(void* obj, const SerializationInfo& info, const StreamingContext&,
                                                   const SurrogateSelector*) {
-    CheckType(info, kVector2TypeName);
     glm::vec2 v(info.GetSingle("x"), info.GetSingle("y"));
     *static_cast<glm::vec2*>(obj) = v;
 }
@@ -43,7 +35,6 @@ void Vector3SerializationSurrogate::GetObjectData(const void* obj, Serialization
 
 void Vector3SerializationSurrogate::SetObjectData(void* obj, const SerializationInfo& info, const StreamingContext&,
                                                   const SurrogateSelector*) {
-    CheckType(info, kVector3TypeName);
     glm::vec3 v(info.GetSingle("x"), info.GetSingle("y"), info.GetSingle("z"));
     *static_cast<glm::vec3*>(obj) = v;
 }

@@ -3,7 +3,8 @@
 // the binary object format cannot write on their own, and formatters that carry them.
 //
 // A vector is written in place as an object of the single-precision members "x", "y" (and "z"),
-// in that order; reading builds the vector from the same members.
+// in that order; reading builds the vector from the same members, whatever type name the object
+// was written under (values stored by earlier builds carry other names).
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
@@ -11,7 +12,7 @@
 
 namespace Tamri {
 
-// The type names vectors are written under.
+// The type names vectors are written under (reading does not ask for them).
 inline constexpr const char* kVector2TypeName = "engine.Vector2";
 inline constexpr const char* kVector3TypeName = "engine.Vector3";
 inline constexpr const char* kVectorLibrary = "engine, Version=1.0.0.0, Culture=neutral, PublicKeyToken=null";

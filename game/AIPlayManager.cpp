@@ -10,9 +10,7 @@
 #include "game/rules/Defines.h"
 #include "game/rules/Saturate.h"
 #include "platform/GamesService.h"
-#include "services/AdManager.h"
 #include "services/PrizeManager.h"
-#include "services/UIRequestReview.h"
 
 namespace Pelmora {
 
@@ -26,34 +24,7 @@ void AIPlayManager::RecvReadyGame() {
         onUserBankruptcy.Call();
     } else {
         currentStatus.value(PlayManager::STATUS::PLAYING);
-        const std::vector<bool>& history = superBetStatus();
-        if (static_cast<int>(history.size()) == Defines::SuperBet::MAX_GAUGE) {
-            // ProcSuperBet: the gauge is full.
-            const int m = GetSuperBetMultiplier(GetWinCount(&history));
-            s_iSuperBetMulti = m;
-            PlayBoard::superBetMultiplier().Value(m);
-            if (onSuperBet.isEmpty()) OnPassSuperBet();
-            else onSuperBet.Call(m, Defines::SuperBet::MULTIPLIER);
-        } else {
-            bool started = false;
-            if (Tamri::ADX::AdManager::isInitialized() && userLevel().Value() >= 3) {
-                ++s_iRepeatCount;
-                if (s_iRepeatCount >= FirebaseGostop::GetInterstialInterval()) {
-                    s_iRepeatCount = 0;
-                    if (Tamri::ADX::AdManager::isLoadedInterstitial()) {
-                        Tamri::ADX::AdManager::ShowInterstitial();
-                        ReqStartPlay(false, 0);
-                        started = true;
-                    }
-                } else if (!Tamri::ADX::AdManager::isLoadedInterstitial()) {
-                    Tamri::ADX::AdManager::LoadInterstitial();
-                }
-            }
-            if (!started) {
-                if (PlayBoard::isBigWin()) Tamri::UIRequestReview::RequestStoreReview();
-                ReqStartPlay(false, 0);
-            }
-        }
+        ProcSuperBet();
     }
     if (Tamri::PrizeManager* prize = Tamri::PrizeManager::instance()) {
         prize->RequestEntry(false);

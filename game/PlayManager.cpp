@@ -11,6 +11,8 @@
 #include "game/PlayBoard.h"
 #include "game/rules/Defines.h"
 #include "game/rules/Saturate.h"
+#include "services/AdManager.h"
+#include "services/UIRequestReview.h"
 
 namespace Pelmora {
 
@@ -291,6 +293,34 @@ int PlayManager::GetSuperBetMultiplier(int winCount) {
     constexpr int n = static_cast<int>(std::size(SUPER_BET_MULTIPLIERS));
     if (n == 0) return 1;
     return SUPER_BET_MULTIPLIERS[std::clamp(winCount, 0, n - 1)];
+}
+
+void PlayManager::ProcSuperBet() {
+    const std::vector<bool>& history = superBetStatus();
+    if (static_cast<int>(history.size()) == Defines::SuperBet::MAX_GAUGE && flow()) {
+        // The gauge is full: this hand is offered with the super bet (no interstitial, no review).
+        const int m = GetSuperBetMultiplier(GetWinCount(&history));
+        s_iSuperBetMulti = m;
+        PlayBoard::superBetMultiplier().Value(m);
+        if (onSuperBet.isEmpty()) OnPassSuperBet();
+        else onSuperBet.Call(m, Defines::SuperBet::MULTIPLIER);
+        return;
+    }
+    if (Tamri::ADX::AdManager::isInitialized() && userLevel().Value() >= 3) {
+        ++s_iRepeatCount;
+        if (s_iRepeatCount >= FirebaseGostop::GetInterstialInterval()) {
+            s_iRepeatCount = 0;
+            if (Tamri::ADX::AdManager::isLoadedInterstitial()) {
+                Tamri::ADX::AdManager::ShowInterstitial();
+                ReqStartPlay(false, 0);
+                return;
+            }
+        } else if (!Tamri::ADX::AdManager::isLoadedInterstitial()) {
+            Tamri::ADX::AdManager::LoadInterstitial();
+        }
+    }
+    if (PlayBoard::isBigWin()) Tamri::UIRequestReview::RequestStoreReview();
+    ReqStartPlay(false, 0);
 }
 
 void PlayManager::OnPassSuperBet() { ReqStartPlay(false, s_iSuperBetMulti); }

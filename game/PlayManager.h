@@ -109,6 +109,9 @@ public:
     // ---- super bet and rewarded-video rewards ----
     static int GetWinCount(const std::vector<bool>* flags);
     static int GetSuperBetMultiplier(int winCount);
+    // The ready step's start of a hand: the super-bet offer when the gauge is full (and a flow
+    // manager exists), else the interstitial count, the review request after a big win and the
+    // start of play.
     static void ProcSuperBet();
     static void OnPassSuperBet();
     static void OnMultiSuperBet();

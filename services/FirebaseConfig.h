@@ -9,6 +9,7 @@
 // the fetch hands over from its worker thread, so every completion runs on the main thread.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -22,6 +23,7 @@
 #include "framework/EventEx.h"
 #include "framework/TypeName.h"
 #include "platform/RemoteConfig.h"
+#include "services/FirebaseNoticeBoard.h"
 
 namespace Tamri {
 
@@ -89,6 +91,21 @@ public:
     static bool CheckClientVersion();
     // The running application's version text (the setting "APP_VERSION", default "1.0.0").
     static std::string applicationVersion();
+
+    // ---- the notice board (kept by FirebaseNoticeBoard) ----
+    // "NOTICE_ID_LIST" names the notices in force; each is a record under "NOTICE_ID_" + its id.
+    static constexpr const char* KEY_NOTICE_ID_PREFIX = FirebaseNoticeBoard::KEY_NOTICE_ID_PREFIX;
+    static constexpr const char* KEY_NOTICE_ID_LIST = FirebaseNoticeBoard::KEY_NOTICE_ID_LIST;
+    static constexpr const char (&DELIMETER_NOTICE_ID_LIST)[1] = FirebaseNoticeBoard::DELIMETER_NOTICE_ID_LIST;
+    // The board after a rebuild; none after a failed fetch.
+    static inline auto& onFirebaseNoticeList = FirebaseNoticeBoard::onFirebaseNoticeList;
+    // Fetches and rebuilds the board (see FirebaseNoticeBoard).
+    static void RefreshNoticeBoard() { FirebaseNoticeBoard::RefreshNoticeBoard(); }
+    // The next notice to show, confirming the one handed out before; none at the end.
+    static std::optional<FirebaseNoticeData> PopNextNotice() { return FirebaseNoticeBoard::PopNextNotice(); }
+    // The current notices in list order, and the start of the newest confirmed one.
+    static const NoticeList& notices() { return FirebaseNoticeBoard::notices(); }
+    static engine::DateTime noticeCheckTime() { return FirebaseNoticeBoard::noticeCheckTime(); }
 
     // Runs the completions handed over by fetches (the component does this every frame).
     static void DrainCallbacks();

@@ -51,8 +51,8 @@ void from_json(const nlohmann::json& j, FirebaseNoticeData& n) {
 }
 
 PrefsDateTime& FirebaseNoticeBoard::s_dateNoticeCheck() {
-    static PrefsDateTime check("PREFS_KEY_NOTICE", engine::DateTime::MinValue());
-    return check;
+    if (!s_noticeCheck) s_noticeCheck.emplace("PREFS_KEY_NOTICE", engine::DateTime::MinValue());
+    return *s_noticeCheck;
 }
 
 void FirebaseNoticeBoard::RefreshNoticeBoard() {
@@ -113,6 +113,7 @@ void FirebaseNoticeBoard::ResetStatics() {
     s_lstNotices.clear();
     s_bInitializedNotice = false;
     s_iNoticeCheckedIndex = -1;
+    s_noticeCheck.reset();
 }
 
 } // namespace Tamri

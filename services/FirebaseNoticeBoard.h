@@ -7,9 +7,10 @@
 // confirmed, so a notice shows once unless it repeats. Each hand-out first confirms the notice
 // handed out by the call before.
 //
-// These are the remote configuration's notice-board operations; FirebaseConfig's own header
-// belongs to the configuration front, so the board keeps its statics here. Nothing in the game
-// refreshes the board or asks it for a notice yet. Main thread only.
+// This is the helper behind the remote configuration's notice-board operations: callers use
+// them on FirebaseConfig (FirebaseConfig::RefreshNoticeBoard, ::PopNextNotice, ...), which hands
+// them to this class. Nothing in the game refreshes the board or asks it for a notice yet. Main
+// thread only.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -69,12 +70,15 @@ public:
     static engine::DateTime noticeCheckTime() { return s_dateNoticeCheck().Value(); }
     static bool isInitializedNotice() { return s_bInitializedNotice; }
 
-    // Tamri::ResetAll: the board back to the start (the stored check date stays).
+    // Tamri::ResetAll: the board back to the start. The stored check date stays in the store; the
+    // setting bound to it is made anew, so nothing read before the reset serves as its default.
     static void ResetStatics();
 
 private:
     static void OnConfigFetched(bool success);
     static PrefsDateTime& s_dateNoticeCheck();
+
+    static inline std::optional<PrefsDateTime> s_noticeCheck;
 
     static inline NoticeList s_lstNotices;
     static inline bool s_bInitializedNotice = false;

@@ -40,6 +40,7 @@
 #include "sim/HandRunner.h"
 #include "game/PlayBoard.h"
 #include "game/PlayManager.h"
+#include "game/rules/CardDeck.h"
 #include "platform/AdNetwork.h"
 #include "platform/Files.h"
 #include "platform/GamesService.h"
@@ -241,6 +242,25 @@ TEST_F(MainSceneTest, GoStopPeekShowsTheOpponentsHand) {
     ASSERT_TRUE(WaitFor([] { return PlayBoard::isSeeThroughEnemyCards.value(); }));
     EXPECT_FALSE(Shown("PopupCanvas/PopupGoStop/Root/InfoFrame/SeeEnemy"));
     EXPECT_TRUE(Shown("PopupCanvas/PopupGoStop/Root/InfoFrame"));   // watching does not close it
+}
+
+// The peek at the draw pile's next card: after the video the card is shown, its button goes, and
+// the information frame folds away for a button that brings it back.
+TEST_F(MainSceneTest, GoStopDeckPeekShowsTheNextCardAndFoldsTheFrame) {
+    Start();
+    ASSERT_TRUE(PlayUntil([] { return Shown("PopupCanvas/PopupGoStop/Root/InfoFrame"); }));
+    ASSERT_TRUE(VideoReady());
+    ASSERT_FALSE(Pelmora::CardDeck::isSeeThroughDeckCard.value());
+    ASSERT_TRUE(Shown("PopupCanvas/PopupGoStop/Root/InfoFrame/SeeDeck"));
+    EXPECT_FALSE(Shown("PopupCanvas/PopupGoStop/Root/Show"));
+    ASSERT_TRUE(PressVideo("PopupCanvas/PopupGoStop/Root/InfoFrame/SeeDeck/Button"));
+    ASSERT_TRUE(WaitFor([] { return Pelmora::CardDeck::isSeeThroughDeckCard.value(); }));
+    EXPECT_FALSE(Shown("PopupCanvas/PopupGoStop/Root/InfoFrame"));
+    ASSERT_TRUE(Shown("PopupCanvas/PopupGoStop/Root/Show"));
+    ASSERT_TRUE(Press("PopupCanvas/PopupGoStop/Root/Show"));
+    EXPECT_TRUE(Shown("PopupCanvas/PopupGoStop/Root/InfoFrame"));
+    EXPECT_FALSE(Shown("PopupCanvas/PopupGoStop/Root/InfoFrame/SeeDeck")) << "granted for the rest of the hand";
+    EXPECT_FALSE(Shown("PopupCanvas/PopupGoStop/Root/Show"));
 }
 
 // The scene's services are up: the network status, the bundle and asset managers and the

@@ -23,7 +23,10 @@
 #include "game/rules/UserHand.h"
 #include "platform/AdNetwork.h"
 #include "platform/Files.h"
+#include "platform/Settings.h"
+#include "ui/framework/UICanvasSafeArea.h"
 #include "ui/framework/UICanvasScaler.h"
+#include "ui/framework/UIEventManager.h"
 #include "ui/game/UIGamePopups.h"
 #include "ui/game/UIInGame.h"
 #include "ui/game/UIOptions.h"
@@ -108,6 +111,52 @@ TEST_F(ScreenLayersTest, EveryCanvasFitsTheWholeDesignAreaOnTheScreen) {
     }
 }
 
+// The device insets move the table's cards and controls away from a cut-out, while the felt and
+// the full-screen play menu keep covering the whole screen.
+TEST_F(ScreenLayersTest, DeviceInsetsMoveTheTableIntoTheSafeArea) {
+    Start(2340, 1080);
+    auto* fitter = Find("GameCanvas")->GetComponent<Tamri::UICanvasSafeArea>();
+    ASSERT_NE(fitter, nullptr);
+    const char* moving[] = {"GameCanvas/SafeArea/PlayerPanel", "GameCanvas/SafeArea/AutoPlay", "PlayBoard"};
+    const char* staying[] = {"GameCanvas/Felt", "GameCanvas/PlayMenu/Panel"};
+    auto centres = [&](const auto& paths) {
+        std::vector<glm::vec2> out;
+        for (const char* p : paths) {
+            engine::GameObject* go = Find(p);
+            EXPECT_NE(go, nullptr) << p;
+            out.push_back(go ? (go->rectTransform() ? Centre(go) : glm::vec2(go->transform().position())) : glm::vec2(0.f));
+        }
+        return out;
+    };
+    const std::vector<glm::vec2> moving0 = centres(moving), staying0 = centres(staying);
+
+    struct Case {
+        double left, right, top, bottom;
+        glm::vec2 shift;   // screen pixels: half the difference of the opposite insets
+    };
+    for (const Case& c : {Case{120, 0, 0, 0, {60.f, 0.f}}, Case{0, 90, 40, 0, {-45.f, -20.f}}, Case{0, 0, 0, 0, {0.f, 0.f}}}) {
+        platform::Settings::Set(Tamri::UICanvasSafeArea::INSET_LEFT_SETTING, c.left);
+        platform::Settings::Set(Tamri::UICanvasSafeArea::INSET_RIGHT_SETTING, c.right);
+        platform::Settings::Set(Tamri::UICanvasSafeArea::INSET_TOP_SETTING, c.top);
+        platform::Settings::Set(Tamri::UICanvasSafeArea::INSET_BOTTOM_SETTING, c.bottom);
+        fitter->ApplySafeArea(Tamri::UIEventManager::orientation());
+        Frame(2);
+        const std::vector<glm::vec2> movingNow = centres(moving), stayingNow = centres(staying);
+        for (size_t i = 0; i < movingNow.size(); ++i) {
+            EXPECT_NEAR(movingNow[i].x - moving0[i].x, c.shift.x, 0.5f) << moving[i] << " left " << c.left;
+            EXPECT_NEAR(movingNow[i].y - moving0[i].y, c.shift.y, 0.5f) << moving[i] << " left " << c.left;
+        }
+        for (size_t i = 0; i < stayingNow.size(); ++i) {
+            EXPECT_NEAR(stayingNow[i].x, staying0[i].x, 0.5f) << staying[i];
+            EXPECT_NEAR(stayingNow[i].y, staying0[i].y, 0.5f) << staying[i];
+        }
+        const engine::ui::Rect area = engine::ui::WorldBounds(*Find("GameCanvas/SafeArea")->rectTransform());
+        EXPECT_NEAR(area.x, c.left, 0.5f);
+        EXPECT_NEAR(area.x + area.width, 2340.0 - c.right, 0.5f);
+        EXPECT_NEAR(area.y + area.height, 1080.0 - c.top, 0.5f);
+    }
+}
+
 TEST_F(ScreenLayersTest, TheBackKeyClosesTheTopPanelBeforeAskingToQuit) {
     Start();
     auto* option = engine::SceneManager::FindObjectOfType<UIOption>();
@@ -161,7 +210,7 @@ TEST_F(ScreenLayersTest, TheDetailOpensAboveTheGoStopPopupAndClosesThere) {
 
 TEST_F(ScreenLayersTest, TheLandViewFadesTheHeaderAndTheBoardBringsItBack) {
     Start();
-    engine::GameObject* header = Find("GameCanvas/BoardHeader");
+    engine::GameObject* header = Find("GameCanvas/SafeArea/BoardHeader");
     ASSERT_NE(header, nullptr);
     auto* group = header->GetComponent<engine::ui::CanvasGroup>();
     ASSERT_NE(group, nullptr);
@@ -245,8 +294,8 @@ TEST_F(ScreenLayersTest, ASideOneCardShortOfASetIsTaggedBesideItsCard) {
         for (const auto& [type, name] :
              {std::pair<Card::TYPE, std::string>{Card::TYPE::MUNG, "고도리 주의"}, {Card::TYPE::DDEE, "홍단 주의"}, {Card::TYPE::DDEE, "청단 주의"},
               {Card::TYPE::DDEE, "초단 주의"}}) {
-            ASSERT_NE(Find("GameCanvas/" + side + "Combi" + name + "/Tag"), nullptr) << side << name;
-            tags.push_back({"GameCanvas/" + side + "Combi" + name + "/Tag", deck->GetCalculator(type), name});
+            ASSERT_NE(Find("GameCanvas/SafeArea/" + side + "Combi" + name + "/Tag"), nullptr) << side << name;
+            tags.push_back({"GameCanvas/SafeArea/" + side + "Combi" + name + "/Tag", deck->GetCalculator(type), name});
         }
     auto held = [&]() -> const Tag* {
         for (const Tag& t : tags)

@@ -72,7 +72,7 @@ protected:
                 return;
             }
             if (o.played && !o.autoPlay && PlayBoard::isPlaying() && !PlayBoard::isAutoPlay().Value() &&
-                m_input.Click("GameCanvas/AutoPlay")) {
+                m_input.Click("GameCanvas/SafeArea/AutoPlay")) {
                 o.autoPlay = true;
                 return;
             }

@@ -135,11 +135,30 @@ TEST_F(SerializerTest, VectorsNeedTheirSurrogates) {
     auto v2 = f2.Deserialize<glm::vec2>(f2.Serialize(glm::vec2(-1.5f, 4)));
     ASSERT_TRUE(v2);
     EXPECT_EQ(*v2, glm::vec2(-1.5f, 4));
-    // One vector type does not read as the other.
+    // A 2-float vector lacks the "z" a 3-float vector is built from.
     nrbf::BinaryFormatter both = Vector3Extensions::CreateBinaryFormatter();
     Vector2Extensions::AddVector2Surrogate(both.surrogateSelector.get());
     EXPECT_THROW(both.Deserialize<glm::vec3>(both.Serialize(glm::vec2(1, 2))), nrbf::Error);
-    EXPECT_THROW(both.Deserialize<glm::vec2>(both.Serialize(glm::vec3(1, 2, 3))), nrbf::Error);
+}
+
+TEST_F(SerializerTest, VectorsReadFromTheirMembersWhateverTheTypeName) {
+    // Values stored by an earlier build carry that build's type names.
+    auto stored = [](const char* type, std::initializer_list<std::pair<const char*, float>> members) {
+        nrbf::SerializationInfo info;
+        info.SetType(type, "OlderLibrary, Version=0.0.0.0");
+        info.SetValueType(true);
+        for (const auto& [name, v] : members) info.AddValue(name, v);
+        return nrbf::Write(info.ToValue());
+    };
+    nrbf::BinaryFormatter both = Vector3Extensions::CreateBinaryFormatter();
+    Vector2Extensions::AddVector2Surrogate(both.surrogateSelector.get());
+    auto v3 = both.Deserialize<glm::vec3>(stored("Older.Vector3", {{"x", 1.f}, {"y", 2.f}, {"z", 3.f}}));
+    ASSERT_TRUE(v3);
+    EXPECT_EQ(*v3, glm::vec3(1, 2, 3));
+    auto v2 = both.Deserialize<glm::vec2>(stored("Older.Vector2", {{"x", -1.f}, {"y", 0.5f}}));
+    ASSERT_TRUE(v2);
+    EXPECT_EQ(*v2, glm::vec2(-1.f, 0.5f));
+    EXPECT_THROW(both.Deserialize<glm::vec2>(stored("Older.Vector2", {{"x", 1.f}})), nrbf::Error) << "a missing member";
 }
 
 TEST_F(SerializerTest, RecordsWithVectorMembersReadThroughTheSharedSelector) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <any>
 #include <map>
 #include <memory>
 #include <queue>
@@ -339,4 +340,25 @@ TEST(EnumerableExtensionsTest, ContainsAndContainsEquals) {
     EXPECT_THROW(EnumerableExtensions::ContainsEquals(none, &ab), ArgumentNullException);
     EXPECT_TRUE(EnumerableExtensions::SafeContains(ab, 'b'));
     EXPECT_FALSE(EnumerableExtensions::SafeContains(none, 'b'));
+}
+
+TEST(EnumerableExtensionsTest, CastConvertsEachItemWhenItIsReached) {
+    const std::string text = "x";
+    const std::vector<std::any> items{&text, std::any(), 7, &text};
+    auto e = EnumerableExtensions::Cast<const std::string*>(items);
+    ASSERT_TRUE(e.MoveNext());
+    EXPECT_EQ(e.Current(), &text);
+    ASSERT_TRUE(e.MoveNext());
+    EXPECT_EQ(e.Current(), nullptr) << "none stays none";
+    EXPECT_THROW(e.MoveNext(), InvalidCastException) << "an int is no text, and only where it is reached";
+    ASSERT_TRUE(e.MoveNext());
+    EXPECT_EQ(e.Current(), &text);
+    EXPECT_FALSE(e.MoveNext());
+    EXPECT_THROW(e.Reset(), NotSupportedException);
+
+    const std::vector<std::any> numbers{1, 2};
+    std::vector<int> read;
+    for (auto n = EnumerableExtensions::Cast<int>(AnyListEnumerator<std::vector<std::any>>(&numbers)); n.MoveNext();)
+        read.push_back(n.Current());
+    EXPECT_EQ(read, (std::vector<int>{1, 2}));
 }

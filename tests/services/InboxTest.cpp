@@ -398,51 +398,51 @@ TEST_F(InboxTest, NoticesAreHandedOutOnceInListOrder) {
                 {Key(wrong), Notice(wrong.AddSeconds(1))}});
     Ready();
     After5s();
-    FirebaseNoticeBoard::RefreshNoticeBoard();
+    FirebaseConfig::RefreshNoticeBoard();
     ASSERT_TRUE(Until([] { return FirebaseNoticeBoard::isInitializedNotice(); }));
-    ASSERT_EQ(FirebaseNoticeBoard::notices().size(), 2u) << "the future and the mismatched notice are left out";
-    const std::optional<FirebaseNoticeData> first = FirebaseNoticeBoard::PopNextNotice();
+    ASSERT_EQ(FirebaseConfig::notices().size(), 2u) << "the future and the mismatched notice are left out";
+    const std::optional<FirebaseNoticeData> first = FirebaseConfig::PopNextNotice();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->ID(), a.Ticks());
-    const std::optional<FirebaseNoticeData> second = FirebaseNoticeBoard::PopNextNotice();
+    const std::optional<FirebaseNoticeData> second = FirebaseConfig::PopNextNotice();
     ASSERT_TRUE(second);
     EXPECT_EQ(second->ID(), b.Ticks());
-    EXPECT_EQ(FirebaseNoticeBoard::noticeCheckTime(), a);
-    EXPECT_FALSE(FirebaseNoticeBoard::PopNextNotice());
-    EXPECT_EQ(FirebaseNoticeBoard::noticeCheckTime(), b);
+    EXPECT_EQ(FirebaseConfig::noticeCheckTime(), a);
+    EXPECT_FALSE(FirebaseConfig::PopNextNotice());
+    EXPECT_EQ(FirebaseConfig::noticeCheckTime(), b);
 
     // The next day a rebuild brings the notice that has started, and nothing already confirmed.
     SetNow(tomorrow);
     Config(json{{"NOTICE_ID_LIST", list}, {Key(a), Notice(a, true)}, {Key(b), Notice(b)}, {Key(tomorrow), Notice(tomorrow)}});
     After5s();
-    FirebaseNoticeBoard::RefreshNoticeBoard();
-    ASSERT_TRUE(Until([] { return FirebaseNoticeBoard::notices().size() == 3; }));
+    FirebaseConfig::RefreshNoticeBoard();
+    ASSERT_TRUE(Until([] { return FirebaseConfig::notices().size() == 3; }));
     std::vector<int64_t> walk;
-    while (const std::optional<FirebaseNoticeData> n = FirebaseNoticeBoard::PopNextNotice()) walk.push_back(n->ID());
+    while (const std::optional<FirebaseNoticeData> n = FirebaseConfig::PopNextNotice()) walk.push_back(n->ID());
     EXPECT_EQ(walk, (std::vector<int64_t>{a.Ticks(), tomorrow.Ticks()})) << "the repeating one and the new one";
-    EXPECT_EQ(FirebaseNoticeBoard::noticeCheckTime(), tomorrow);
+    EXPECT_EQ(FirebaseConfig::noticeCheckTime(), tomorrow);
 }
 
 TEST_F(InboxTest, AHandedOutNoticeStaysItselfWhenTheBoardIsRebuilt) {
     const DateTime a(2024, 6, 1), b(2024, 6, 5);
     auto titled = [](const DateTime& d, const char* title) {
-        json n = Notice(d, true);   // repeating: handed out whatever an earlier case confirmed
+        json n = Notice(d);
         n["m_szTitle"] = title;
         return n;
     };
     Config(json{{"NOTICE_ID_LIST", std::to_string(a.Ticks())}, {Key(a), titled(a, "첫째")}});
     Ready();
     After5s();
-    FirebaseNoticeBoard::RefreshNoticeBoard();
+    FirebaseConfig::RefreshNoticeBoard();
     ASSERT_TRUE(Until([] { return FirebaseNoticeBoard::isInitializedNotice(); }));
-    const auto held = FirebaseNoticeBoard::PopNextNotice();
+    const auto held = FirebaseConfig::PopNextNotice();
     ASSERT_TRUE(held);
 
     // The rebuild replaces the board's list while the notice is still on screen.
     Config(json{{"NOTICE_ID_LIST", std::to_string(b.Ticks())}, {Key(b), titled(b, "둘째")}});
     After5s();
-    FirebaseNoticeBoard::RefreshNoticeBoard();
-    ASSERT_TRUE(Until([&] { return FirebaseNoticeBoard::notices().size() == 1 && FirebaseNoticeBoard::notices()[0].ID() == b.Ticks(); }));
+    FirebaseConfig::RefreshNoticeBoard();
+    ASSERT_TRUE(Until([&] { return FirebaseConfig::notices().size() == 1 && FirebaseConfig::notices()[0].ID() == b.Ticks(); }));
     EXPECT_EQ(held->ID(), a.Ticks());
     EXPECT_EQ(held->title(), "첫째");
 }

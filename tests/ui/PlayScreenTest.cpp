@@ -6,9 +6,9 @@
 #include <set>
 
 #include "game/rules/CardGroup.h"
-#include "game/rules/RulesData.h"
-
+#include "game/rules/Defines.h"
 #include "game/rules/RecordSave.h"
+#include "game/rules/RulesData.h"
 #include "game/rules/UserDeck.h"
 #include "game/rules/UserHand.h"
 #include "ui/game/UICardView.h"
@@ -91,6 +91,68 @@ TEST_F(ScreenTest, GoStopPopupAnswersTheBoard) {
                                    Tamri::EventEx::On<>([&] { ++stop; }));
     EXPECT_FALSE(popup->isOpend());
     EXPECT_EQ(go + stop, 1);
+}
+
+// The money a stop would claim, from cards really captured: three brights (3 points) and two
+// go calls make 5, the super bet doubles the hand, and an opponent without a bright doubles it
+// again (the bright bak) until it captures one.
+TEST_F(ScreenTest, GoStopMoneyTextCountsTheCapturedCards) {
+    Start();
+    UserDeck* own = board->playerDeck();
+    UserDeck* other = board->enemyDeck();
+    auto give = [](UserDeck* deck, int id) {
+        Card* c = Card::Instantiate(RulesData::GetPrefab(id), &deck->transform());
+        ASSERT_NE(c, nullptr) << id;
+        CardGroup* g = deck->GetGroup(c->type());
+        ASSERT_NE(g, nullptr) << id;
+        g->SetCard(c);
+    };
+    for (int id : {100, 300, 800}) give(own, id);
+    Frame();
+    ASSERT_EQ(own->totalScore(), 3);
+    own->goCount().Value(2);
+    PlayBoard::superBetMultiplier().Value(2);
+    ASSERT_EQ(PlayBoard::totalBetMultiplier(), 2);
+    auto* popup = engine::SceneManager::FindObjectOfType<UIPopupGoStop>();
+    ASSERT_NE(popup, nullptr);
+    const int64_t bet = PlayManager::currentBet();
+    PlayBoard::onChoiceGoStop.Call(own, other, {}, {});
+    Frame();
+    ASSERT_TRUE(popup->isOpend());
+    EXPECT_EQ(popup->m_txtGoCount->text, "3고");
+    EXPECT_EQ(popup->m_txtMoney->text, Defines::Text::GetEarnMoney(bet * 5 * 2 * 2));
+
+    give(other, 1100);
+    Frame();
+    PlayBoard::onChoiceGoStop.Call(own, other, {}, {});
+    Frame();
+    EXPECT_EQ(popup->m_txtMoney->text, Defines::Text::GetEarnMoney(bet * 5 * 2));
+}
+
+// The shake alert shows the hand's cards of the month for a second of game time and only then
+// throws the card; a pause of the game holds the throw back.
+TEST_F(ScreenTest, ShakeAlertThrowsTheCardAfterASecondOfGameTime) {
+    Start();
+    ASSERT_TRUE(Tap(Find("GameCanvas/PlayMenu/Play")));
+    ASSERT_TRUE(RunUntil([&] { return HumanMayThrow(board); }));
+    auto* alert = engine::SceneManager::FindObjectOfType<UIPopupShakeAlert>();
+    ASSERT_NE(alert, nullptr);
+    UserHand* hand = board->playerHand();
+    Card* card = PlainCard(hand);
+    ASSERT_NE(card, nullptr);
+    CardRef shaken(card);
+    PlayBoard::onAlertShake.Call(hand, card);
+    ASSERT_TRUE(alert->isOpend());
+    Frame(30);
+    engine::Time::SetTimeScale(0.f);
+    Frame(120);   // two seconds of real time, none of game time
+    EXPECT_TRUE(alert->isOpend());
+    EXPECT_TRUE(hand->IsInHand(shaken.get())) << "not thrown while the game is paused";
+    engine::Time::SetTimeScale(1.f);
+    Frame(20);
+    EXPECT_TRUE(hand->IsInHand(shaken.get())) << "50 of the 60 frames of game time";
+    ASSERT_TRUE(RunUntil([&] { return !hand->IsInHand(shaken.get()); }, 15));
+    EXPECT_FALSE(alert->isOpend());
 }
 
 // Auto play on the screens: each question is answered by pressing the popup's buttons, and the
@@ -197,7 +259,7 @@ TEST_F(ScreenTest, CapturedCardsKeepTheirGroupsAndTheirMarksCoverNoCard) {
         EXPECT_GT(left, lastRight);
         lastRight = right;
     }
-    const char* marks[] = {"GameCanvas/PlayerCounter띠", "GameCanvas/PlayerCounter피", "GameCanvas/PlayerCombi홍단 주의/Tag/Plate"};
+    const char* marks[] = {"GameCanvas/SafeArea/PlayerCounter띠", "GameCanvas/SafeArea/PlayerCounter피", "GameCanvas/SafeArea/PlayerCombi홍단 주의/Tag/Plate"};
     for (const char* path : marks) {
         engine::GameObject* go = Find(path);
         ASSERT_NE(go, nullptr) << path;

@@ -125,6 +125,23 @@ TEST_F(ScreenTest, BankruptcyAsksOnlyWhenTheVideoWouldGiveMore) {
     EXPECT_FALSE(Shown("PopupCanvas/PopupBankruptcy/Root"));
 }
 
+// The bankruptcy popup's lotto button follows a lotto count: shown exactly while it is above 0.
+TEST_F(ScreenTest, BankruptcyLottoButtonFollowsTheLottoCount) {
+    Start();
+    auto* popup = engine::SceneManager::FindObjectOfType<UIPopupBankruptcy>();
+    ASSERT_NE(popup, nullptr);
+    Tamri::ObInt count(0);
+    count.AddObserver(Tamri::EventEx::Bind<&UIPopupBankruptcy::OnLottoRemainCount>(popup), false);
+    count.Value(3);   // no button in the scene: nothing to show
+    engine::GameObject* button = engine::GameObject::Create("Lotto", &popup->transform(), true);
+    popup->m_objLottoButton = button;
+    for (int n : {2, 0, 1, -1}) {
+        count.Value(n);
+        EXPECT_EQ(button->activeSelf(), n > 0) << n;
+    }
+    count.DelObserver(Tamri::EventEx::Bind<&UIPopupBankruptcy::OnLottoRemainCount>(popup));
+}
+
 // Level-up: the new level's number, and the bet message only when the bet grows (otherwise the
 // previous message stays).
 TEST_F(ScreenTest, LevelUpShowsTheLevelAndTheBetMessageWhenTheBetGrows) {
@@ -177,7 +194,7 @@ TEST_F(ScreenTest, DeckMarksFollowTheCapturedCards) {
     UserDeck* deck = board->playerDeck();
     Calculator* pee = deck->GetCalculator(Card::TYPE::PEE_A);
     ASSERT_NE(pee, nullptr);
-    engine::GameObject* badge = Find("GameCanvas/PlayerCounter피");
+    engine::GameObject* badge = Find("GameCanvas/SafeArea/PlayerCounter피");
     ASSERT_NE(badge, nullptr);
     Frame();
     EXPECT_FALSE(badge->activeSelf());
@@ -203,7 +220,7 @@ TEST_F(ScreenTest, DeckMarksFollowTheCapturedCards) {
     auto info = pee->GetCombiInfo("피");
     ASSERT_NE(info, nullptr);
     const std::string expected = info->score() > 0 ? std::to_string(info->score()) : std::to_string(CombiCount::GetPeeScore(pee->cards()));
-    EXPECT_EQ(TextOf("GameCanvas/PlayerCounter피/Count"), expected);
+    EXPECT_EQ(TextOf("GameCanvas/SafeArea/PlayerCounter피/Count"), expected);
     EXPECT_TRUE(combi->m_objMark->activeSelf());
     EXPECT_EQ(bak->m_objMark->activeSelf(), pee->GetCombiInfo("피박") != nullptr);
 
@@ -213,7 +230,7 @@ TEST_F(ScreenTest, DeckMarksFollowTheCapturedCards) {
         const Card::TYPE type = std::string(name) == "광박" ? Card::TYPE::GWANG : std::string(name) == "멍박" ? Card::TYPE::MUNG : Card::TYPE::PEE_A;
         Calculator* own = deck->GetCalculator(type);
         ASSERT_NE(own, nullptr);
-        EXPECT_EQ(Shown(std::string("GameCanvas/PlayerBak") + name + "/Tag"), own->GetCombiInfo(name) != nullptr);
+        EXPECT_EQ(Shown(std::string("GameCanvas/SafeArea/PlayerBak") + name + "/Tag"), own->GetCombiInfo(name) != nullptr);
     }
 
     // Told of a card of the combination, the mark moves to the card's bottom-left corner.

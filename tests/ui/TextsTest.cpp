@@ -184,4 +184,34 @@ TEST_F(FwTexts, HighlightLandsOnTheChosenItem) {
     EXPECT_EQ(done, 1);
 }
 
+// The motion: from 0 it covers exactly the distance at the duration, slowing evenly from
+// 2D/T - v; the highlight counts whole steps. A spin runs over the items it is given.
+TEST_F(FwTexts, SpinDistanceAndASpinOverTheGivenItems) {
+    auto* wheel = GameObject::Create("Wheel", true)->AddComponent<UIRotationalSpinner<UIRotationalSpinItem>>();
+    const detail::SpinMotion turn(7335.f, 3.f, 1.f);
+    EXPECT_NEAR(turn.startSpeed, 2.f * 7335.f / 3.f - 1.f, 1e-2f);
+    EXPECT_FLOAT_EQ(wheel->GetSpinDistance(0.f, turn.accel, turn.startSpeed), 0.f);
+    EXPECT_NEAR(wheel->GetSpinDistance(3.f, turn.accel, turn.startSpeed), 7335.f, 0.05f);
+    EXPECT_GT(wheel->GetSpinDistance(1.5f, turn.accel, turn.startSpeed), 7335.f / 2.f) << "faster at the start";
+
+    auto* seq = GameObject::Create("Seq", true)->AddComponent<UISequentialSpinner<SeqItem>>();
+    const detail::SpinMotion steps(23.f, 3.f, 1.f);   // a = 40/9, s = 43/3: 12.1 steps after 1 s
+    EXPECT_EQ(seq->GetSpinDistance(1.f, steps.accel, steps.startSpeed), 12);
+    EXPECT_EQ(seq->GetSpinDistance(2.f, steps.accel, steps.startSpeed), 19) << "19.8, floored";
+
+    // The spinner's own list is empty; the items passed in are the ones stepped and rewarded.
+    std::vector<SeqItem*> items;
+    std::vector<engine::Ref<SeqItem>> refs;
+    for (int i = 0; i < 3; ++i) {
+        items.push_back(GameObject::Create("I", &seq->transform(), true)->AddComponent<SeqItem>());
+        refs.emplace_back(items.back());
+    }
+    int done = 0;
+    engine::Routine spin = seq->CoSpin(refs, 0.f, 1.f, 7, EventEx::On<>([&] { ++done; }));
+    while (spin.MoveNext()) {}
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(seq->currentIndex(), 1);
+    EXPECT_EQ(items[1]->rewarded, 1);
+}
+
 } // namespace

@@ -18,18 +18,18 @@
 #include "framework/CachedMonoBehaviour.h"
 #include "framework/EventEx.h"
 #include "framework/MonoCoroutine.h"
+#include "framework/UtilPhysics.h"
 
 namespace Tamri {
 
 namespace detail {
-// Motion that slows evenly from 2D/T - v to v and covers exactly D at T.
+// Motion that slows evenly from 2D/T - v to v and covers exactly D at T: the acceleration is
+// taken negative, and the distance after t is s t - a t^2 / 2.
 struct SpinMotion {
     float accel = 0, startSpeed = 0;
-    SpinMotion(float distance, float duration, float speed) {
-        accel = (distance - speed * duration) * 2.f / (duration * duration);
-        startSpeed = (distance + accel * duration * duration / 2.f) / duration;
-    }
-    float Distance(float t) const { return startSpeed * t - accel * t * t / 2.f; }
+    SpinMotion(float distance, float duration, float speed)
+        : accel(-UtilPhysics::GetAccel(speed, duration, distance)),
+          startSpeed(UtilPhysics::GetAccelSpeed(duration, accel, distance)) {}
 };
 } // namespace detail
 
@@ -67,10 +67,19 @@ public:
     void Spin(int32_t iFinalIndex, EventEx::On<> onFinished) {
         StopCo(false);
         const int32_t count = static_cast<int32_t>(m_lstItems.size());
-        StartCo(CoSpin(count, m_fSpinDuration, m_fSpinSpeed, iFinalIndex + m_iMinSpinRound * count, onFinished));
+        StartCo(CoSpin(m_lstItems, m_fSpinDuration, m_fSpinSpeed, iFinalIndex + m_iMinSpinRound * count, onFinished));
     }
 
-    engine::Routine CoSpin(int32_t itemCount, float duration, float speed, int32_t iSpinCount, EventEx::On<> onFinished) {
+    // The distance of the motion after `time` (degrees).
+    float GetSpinDistance(float time, float accel, float startSpeed) const {
+        return UtilPhysics::GetAccelDistance(time, accel, startSpeed);
+    }
+
+    // Turns the wheel of `items` over iSpinCount item angles in `duration` seconds, ending at
+    // `speed`, then calls onFinished.
+    engine::Routine CoSpin(std::vector<engine::Ref<T>> items, float duration, float speed, int32_t iSpinCount,
+                           EventEx::On<> onFinished) {
+        const int32_t itemCount = static_cast<int32_t>(items.size());
         if (itemCount <= 1) {
             if (onFinished) onFinished.Invoke();
             co_return;
@@ -81,7 +90,7 @@ public:
             const float start = currentTime(), end = start + duration;
             const detail::SpinMotion motion(distance, duration, speed);
             while (end > currentTime()) {
-                SetAngle(motion.Distance(currentTime() - start));
+                SetAngle(GetSpinDistance(currentTime() - start, motion.accel, motion.startSpeed));
                 co_yield nullptr;
             }
         }
@@ -117,15 +126,23 @@ public:
     void Spin(int32_t iFinalIndex, EventEx::On<> onFinished) {
         StopCo(false);
         const int32_t count = static_cast<int32_t>(m_lstItems.size());
-        StartCo(CoSpin(m_fSpinDuration, m_fSpinSpeed, iFinalIndex + m_iMinSpinRound * count, onFinished));
+        StartCo(CoSpin(m_lstItems, m_fSpinDuration, m_fSpinSpeed, iFinalIndex + m_iMinSpinRound * count, onFinished));
     }
 
     void PlaySound(const std::shared_ptr<engine::AudioClip>& clip) {
         if (auto* so = m_soundObject.get(); so && clip) so->PlayOnce(clip);
     }
 
-    engine::Routine CoSpin(float duration, float speed, int32_t iSpinCount, EventEx::On<> onFinished) {
-        const int32_t count = static_cast<int32_t>(m_lstItems.size());
+    // The steps of the motion after `time`, floored.
+    int32_t GetSpinDistance(float time, float accel, float startSpeed) const {
+        return static_cast<int32_t>(std::floor(UtilPhysics::GetAccelDistance(time, accel, startSpeed)));
+    }
+
+    // Steps the highlight over `items` iSpinCount times in `duration` seconds, ending at `speed`,
+    // then rewards the item it stops on and calls onFinished.
+    engine::Routine CoSpin(std::vector<engine::Ref<T>> items, float duration, float speed, int32_t iSpinCount,
+                           EventEx::On<> onFinished) {
+        const int32_t count = static_cast<int32_t>(items.size());
         if (count == 0) co_return;
         m_iCurrent = 0;
         if (duration > 0.f) {
@@ -133,28 +150,28 @@ public:
             const detail::SpinMotion motion(static_cast<float>(iSpinCount), duration, speed);
             int64_t reached = 0;
             while (end > currentTime()) {
-                const int64_t n = std::llabs(static_cast<long long>(std::floor(motion.Distance(currentTime() - start))));
+                const int64_t n = std::llabs(static_cast<long long>(GetSpinDistance(currentTime() - start, motion.accel, motion.startSpeed)));
                 if (n > reached) {
                     reached = n;
-                    Select(m_iCurrent, false);
+                    Select(items, m_iCurrent, false);
                     m_iCurrent = static_cast<int32_t>(n % count);
-                    Select(m_iCurrent, true);
+                    Select(items, m_iCurrent, true);
                     PlaySound(m_audioSelected);
                 }
                 co_yield nullptr;
             }
         }
-        Select(m_iCurrent, false);
+        Select(items, m_iCurrent, false);
         m_iCurrent = ((iSpinCount % count) + count) % count;
-        if (T* item = m_lstItems[m_iCurrent].get()) item->SetRewarded(true);
+        if (T* item = items[static_cast<size_t>(m_iCurrent)].get()) item->SetRewarded(true);
         PlaySound(m_audioRewarded);
         if (onFinished) onFinished.Invoke();
     }
 
 private:
-    void Select(int32_t index, bool on) {
-        if (index >= 0 && index < static_cast<int32_t>(m_lstItems.size()))
-            if (T* item = m_lstItems[index].get()) item->SetSelected(on);
+    static void Select(const std::vector<engine::Ref<T>>& items, int32_t index, bool on) {
+        if (index >= 0 && index < static_cast<int32_t>(items.size()))
+            if (T* item = items[static_cast<size_t>(index)].get()) item->SetSelected(on);
     }
     int32_t m_iCurrent = 0;
 };

@@ -29,6 +29,7 @@
 #include "services/UIButtonOtherGame.h"
 #include "services/UIButtonRV.h"
 #include "services/UIButtonShare.h"
+#include "ui/framework/UICanvasSafeArea.h"
 #include "ui/framework/UIPopupOk.h"
 #include "ui/framework/UIPopupYesNo.h"
 #include "ui/game/SideScreens.h"
@@ -981,19 +982,23 @@ void BuildGameScreens() {
     GameObject* canvas = UiKit::Canvas("GameCanvas", UiKit::Layer::kTable);
     UiKit::Image(canvas, "Felt", UiKit::Felt(), {}, {}, Color::White(), false)->rectTransform();
     if (auto* felt = canvas->transform().Find("Felt")) engine::ui::Stretch(*dynamic_cast<engine::RectTransform*>(felt));
-    UiKit::Image(canvas, "DeckGlow", UiKit::Glow(), {0.f, 25.f}, {260.f, 260.f}, Color(1.f, 1.f, 0.8f, 0.18f));
+    // The table's cards and controls keep inside the display's safe area (the device insets);
+    // the felt and the full-screen play menu cover the whole screen.
+    GameObject* table = UiKit::Stretched(canvas, "SafeArea");
+    canvas->AddComponent<Tamri::UICanvasSafeArea>()->m_arrRectTransforms.push_back(table);
+    UiKit::Image(table, "DeckGlow", UiKit::Glow(), {0.f, 25.f}, {260.f, 260.f}, Color(1.f, 1.f, 0.8f, 0.18f));
 
     PlayBoard* board = nullptr;
     if (GameObject* go = GameObject::Find("PlayBoard")) board = go->GetComponent<PlayBoard>();
-    if (board) LayoutBoard(board, canvas);
+    if (board) LayoutBoard(board, table);
 
-    SidePanel(canvas, board, false, 260.f);
-    SidePanel(canvas, board, true, -260.f);
-    TurnMarks(canvas);
-    BakTags(canvas, board, false, 260.f);
-    BakTags(canvas, board, true, -260.f);
-    TableHeader(canvas);
-    BoardButtons(canvas);
+    SidePanel(table, board, false, 260.f);
+    SidePanel(table, board, true, -260.f);
+    TurnMarks(table);
+    BakTags(table, board, false, 260.f);
+    BakTags(table, board, true, -260.f);
+    TableHeader(table);
+    BoardButtons(table);
     PlayMenu(canvas);
 
     GameObject* layer = UiKit::Canvas("PopupCanvas", UiKit::Layer::kPopups);

@@ -418,6 +418,10 @@ void UIPopupBankruptcy::OnPlayerMoney(Tamri::ObEncLong& money) {
     if (isOpend() && money.Value() > 0) Close();
 }
 
+void UIPopupBankruptcy::OnLottoRemainCount(Tamri::ObInt& count) {
+    if (engine::GameObject* button = m_objLottoButton.get()) button->SetActive(count.Value() > 0);
+}
+
 void UIPopupLevelUp::OnStart() { PlayManager::onChangedLevel.Add(Bind<&UIPopupLevelUp::OnChangedLevel>(this)); }
 void UIPopupLevelUp::OnDestroyed() { PlayManager::onChangedLevel.Delete(Bind<&UIPopupLevelUp::OnChangedLevel>(this)); }
 

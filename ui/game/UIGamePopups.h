@@ -222,6 +222,9 @@ public:
     void OnWatchAdRestore();
     void OnAdUnavailable();
     void OnPlayerMoney(Tamri::ObEncLong& money);
+    // Shows the lotto button exactly while the count is above 0 (an observer for a lotto count;
+    // the game keeps none, so the button keeps its scene state).
+    void OnLottoRemainCount(Tamri::ObInt& count);
 
 protected:
     void OnStart() override;
