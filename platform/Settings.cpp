@@ -1,5 +1,7 @@
 #include "platform/Settings.h"
 
+#include <filesystem>
+
 #include <atomic>
 #include <fstream>
 #include <iterator>
@@ -23,12 +25,25 @@ nlohmann::json& Values() {
 
 bool Merge(const std::string& file, std::string* error) {
     if (file.empty()) return true;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+        if (error) *error = "settings file " + file + " is a folder";
+        return false;
+    }
+    std::string text;
+    try {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) {
+            if (error) *error = "cannot read settings file " + file;
+            return false;
+        }
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad()) throw std::ios_base::failure("read error");
+    } catch (const std::exception&) {
+        // A device or another special file that cannot be read as a stream.
         if (error) *error = "cannot read settings file " + file;
         return false;
     }
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     nlohmann::json parsed = engine::json::Parse(text);
     if (parsed.is_discarded() || !parsed.is_object()) {
         if (error)
