@@ -54,14 +54,19 @@ void AppendToFile(const std::string& file, const std::string& line) {
     ::close(fd);
 }
 
-// The banner at the top of the screen: the latest reports, gone after a few seconds.
+// The banner at the top of the screen: what is not saved for as long as it stands, and the latest
+// reports, gone a few seconds after the last of them when nothing stands.
 class ErrorBanner : public Component {
 public:
     Ref<ui::Text> m_text;
+    std::vector<std::string> m_lines;   // the latest reports
+    std::string m_shown;                // what the text was last given
     float m_fRemain = kBannerSeconds;
+    bool m_bFault = false;
 
 protected:
     void OnUpdate() override {
+        if (m_bFault) return;
         m_fRemain -= static_cast<float>(Time::unscaledDeltaTime());
         if (m_fRemain <= 0.f) Destroy(&gameObject());
     }
@@ -69,41 +74,40 @@ protected:
 
 Ref<ErrorBanner> g_banner;
 
-void ShowBanner(const std::vector<std::string>& lines) {
-    std::string text;
-    ErrorBanner* banner = g_banner.get();
-    if (banner && banner->m_text.get()) text = banner->m_text.get()->text;
-    for (const std::string& l : lines) text += (text.empty() ? "" : "\n") + l;
-    // The newest lines are kept when there are more than the banner holds.
-    size_t breaks = 0;
-    for (size_t i = text.size(); i-- > 0;)
-        if (text[i] == '\n' && ++breaks == 4) {
-            text.erase(0, i + 1);
-            break;
-        }
-    if (!banner) {
-        GameObject* root = ui::MakeCanvas("ErrorBanner", {1280.f, 720.f}, 0.f, 32000);
-        root->KeepAcrossSceneLoads();
-        auto* bg = ui::MakeImage(root, "Background", nullptr, ui::Color::Bytes(120, 0, 0, 235), {0.f, 225.f},
-                                 {1240.f, 130.f});
-        bg->raycastTarget = false;
-        auto* t = ui::MakeText(&bg->gameObject(), "Text", "", 22, {0.f, 0.f}, {1210.f, 120.f},
-                               ui::TextAnchor::MiddleLeft);
-        t->raycastTarget = false;
-        t->resizeTextForBestFit = true;
-        t->resizeTextMinSize = 16;
-        t->resizeTextMaxSize = 22;
-        banner = root->AddComponent<ErrorBanner>();
-        banner->m_text = t;
-        g_banner = banner;
-    }
-    if (ui::Text* t = banner->m_text.get()) t->SetPlainText(text, 2000);
-    banner->m_fRemain = kBannerSeconds;
+ErrorBanner* MakeBanner() {
+    GameObject* root = ui::MakeCanvas("ErrorBanner", {1280.f, 720.f}, 0.f, 32000);
+    root->KeepAcrossSceneLoads();
+    auto* bg = ui::MakeImage(root, "Background", nullptr, ui::Color::Bytes(120, 0, 0, 235), {0.f, 225.f}, {1240.f, 130.f});
+    bg->raycastTarget = false;
+    auto* t = ui::MakeText(&bg->gameObject(), "Text", "", 22, {0.f, 0.f}, {1210.f, 120.f}, ui::TextAnchor::MiddleLeft);
+    t->raycastTarget = false;
+    t->resizeTextForBestFit = true;
+    t->resizeTextMinSize = 16;
+    t->resizeTextMaxSize = 22;
+    auto* banner = root->AddComponent<ErrorBanner>();
+    banner->m_text = t;
+    g_banner = banner;
+    return banner;
 }
 
 void DrainToScreen() {
     const std::vector<std::string> lines = ErrorLog::TakeNotices();
-    if (!lines.empty()) ShowBanner(lines);
+    const std::vector<std::string> faults = ErrorLog::faults();
+    ErrorBanner* banner = g_banner.get();
+    if (!banner && lines.empty() && faults.empty()) return;
+    if (!banner) banner = MakeBanner();
+    if (!lines.empty()) banner->m_fRemain = kBannerSeconds;
+    banner->m_bFault = !faults.empty();
+    for (const std::string& l : lines) banner->m_lines.push_back(l);
+    constexpr size_t kShown = 4;
+    if (banner->m_lines.size() > kShown)
+        banner->m_lines.erase(banner->m_lines.begin(), banner->m_lines.end() - kShown);
+    std::string text;
+    for (const std::string& f : faults) text += (text.empty() ? "" : "\n") + f;
+    for (const std::string& l : banner->m_lines) text += (text.empty() ? "" : "\n") + l;
+    ui::Text* t = banner->m_text.get();
+    if (t && banner->m_shown != text) t->SetPlainText(text, 2000);
+    banner->m_shown = std::move(text);
 }
 
 } // namespace

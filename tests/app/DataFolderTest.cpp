@@ -74,7 +74,7 @@ std::pair<int, std::string> Finish(Child c) {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status), text};
 }
 
-std::pair<int, std::string> Run(const Launch& l) { return Finish(Spawn(l)); }
+std::pair<int, std::string> RunGame(const Launch& l) { return Finish(Spawn(l)); }
 
 std::string ReadFile(const std::string& p) {
     std::ifstream in(p, std::ios::binary);
@@ -118,7 +118,7 @@ TEST_F(DataFolderTest, OneGamePerDataFolderAndALockOfAKilledGameIsTakenOver) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_NE(ReadFile(lock).find(std::to_string(first.pid)), std::string::npos);
 
-    const auto [code, text] = Run({Game(5)});
+    const auto [code, text] = RunGame({Game(5)});
     EXPECT_NE(code, 0);
     EXPECT_NE(text.find("in use by another game (process " + std::to_string(first.pid) + ")"), std::string::npos) << text;
     EXPECT_EQ(Lines(text), 1) << text;
@@ -127,20 +127,20 @@ TEST_F(DataFolderTest, OneGamePerDataFolderAndALockOfAKilledGameIsTakenOver) {
     ::kill(first.pid, SIGKILL);
     EXPECT_EQ(Finish(first).first, -SIGKILL);
     ASSERT_TRUE(fs::exists(lock));
-    const auto [again, againText] = Run({Game(5)});
+    const auto [again, againText] = RunGame({Game(5)});
     EXPECT_EQ(again, 0) << againText;
 }
 
 TEST_F(DataFolderTest, AFullDiskIsToldAndTheRunDoesNotEndAsASuccess) {
     // A first run leaves a good store; the next runs on a disk without space.
-    ASSERT_EQ(Run({Game(30)}).first, 0);
+    ASSERT_EQ(RunGame({Game(30)}).first, 0);
     const std::string good = ReadFile(dir + "/prefs.json");
     ASSERT_FALSE(good.empty());
 
     Launch full{Game(30)};
     full.fileSizeLimit = 64;
     // Something must change to be lost: the run's clock stores the focused time of the day.
-    const auto [code, text] = Run(full);
+    const auto [code, text] = RunGame(full);
     EXPECT_EQ(code, engine::ErrorLog::kFaultExit) << text;
     EXPECT_NE(text.find("cannot save " + dir + "/prefs.json"), std::string::npos) << text;
     EXPECT_NE(text.find("progress not saved"), std::string::npos) << text;
@@ -180,7 +180,7 @@ TEST_F(DataFolderTest, StartUpErrorsAreOneLineAndNonZero) {
         c.arrange();
         Launch l{c.args, c.unsetEnv};
         l.binary = install + "/pelmora";
-        const auto [code, text] = Run(l);
+        const auto [code, text] = RunGame(l);
         EXPECT_NE(code, 0) << text;
         EXPECT_GT(code, 0) << "an exit, not a crash: " << text;
         EXPECT_EQ(Lines(text), 1) << text;

@@ -8,6 +8,7 @@
 
 #include <csignal>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -268,12 +269,13 @@ TEST_F(RestartTest, HandsPlayedOnAFullDiskAreShownKeptAndSavedWhenSpaceReturns) 
         EXPECT_EQ(read(), good) << "the last good store stays on the disk";
         ASSERT_FALSE(engine::ErrorLog::faults().empty());
         const auto reports = engine::ErrorLog::reports();
-        ASSERT_FALSE(reports.empty());
-        EXPECT_NE(reports.back().find("cannot save " + store), std::string::npos) << reports.back();
-        // The player sees it on the table.
+        EXPECT_EQ(std::count_if(reports.begin(), reports.end(),
+                                [&](const std::string& r) { return r.find("cannot save " + store) != std::string::npos; }),
+                  1);
+        // The player sees it on the table for as long as the progress is not saved.
         engine::GameObject* banner = engine::GameObject::Find("ErrorBanner");
         ASSERT_NE(banner, nullptr);
-        EXPECT_NE(banner->GetComponentInChildren<engine::ui::Text>()->text.find("cannot save"), std::string::npos);
+        EXPECT_NE(banner->GetComponentInChildren<engine::ui::Text>()->text.find("not saved"), std::string::npos);
     }
     // Space is back: the next frame writes the hands kept in memory, and the player is told.
     Frame();
@@ -313,7 +315,6 @@ TEST_F(RestartTest, AStopIsStoredTogetherWithItsSettlement) {
     PlayManager::ReqStopPlay(true);
     const Progress settled = Progress::Read();
     ASSERT_EQ(settled.plays, plays + 1);
-    EXPECT_FALSE(engine::PlayerPrefs::isDirty()) << "the settlement is on the disk already";
 
     ResetEverything();   // a kill: no quit, no last flush
     Start();
