@@ -26,8 +26,14 @@ nlohmann::json& Values() {
 bool Merge(const std::string& file, std::string* error) {
     if (file.empty()) return true;
     std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) {
+    const auto kind = std::filesystem::status(file, ec).type();
+    if (kind == std::filesystem::file_type::directory) {
         if (error) *error = "settings file " + file + " is a folder";
+        return false;
+    }
+    // A pipe or a device could stall the start or never end: only a plain file is read.
+    if (kind != std::filesystem::file_type::regular && kind != std::filesystem::file_type::not_found) {
+        if (error) *error = "settings file " + file + " is not a plain file";
         return false;
     }
     std::string text;
