@@ -53,44 +53,6 @@ bool ParseSeconds(const std::string& text, double& out) {
     return true;
 }
 
-// The game's own tables must be there and readable before anything is played: without the level
-// table every hand would be played at level 0 against an opponent without money.
-bool CheckGameTables(std::string& why) {
-    const std::string dir = platform::Files::AssetsDir() + "/game/";
-    const auto level = platform::Files::ReadAll(dir + "level.csv");
-    if (!level) {
-        why = "cannot read the level table " + dir + "level.csv";
-        return false;
-    }
-    Tamri::CSVData table;
-    bool levelOne = false;
-    if (table.ParseCSV(*level) && table.GetColumnIndex("LEVEL") >= 0 && table.GetColumnIndex("BET") >= 0) {
-        for (int line = 1; line < table.GetLineCount() && !levelOne; ++line) {
-            try {
-                levelOne = table.GetInt(line, "LEVEL", 0, true) == 1 && table.GetLong(line, "BET", 0, true) > 0;
-            } catch (const std::exception&) {
-            }
-        }
-    }
-    if (!levelOne) {
-        why = "the level table " + dir + "level.csv is damaged (no LEVEL and BET of level 1)";
-        return false;
-    }
-    for (const char* name : {"cards.json", "combinations.json"}) {
-        const auto text = platform::Files::ReadAll(dir + name);
-        if (!text) {
-            why = std::string("cannot read the game's table ") + dir + name;
-            return false;
-        }
-        const nlohmann::json j = engine::json::Parse(*text);
-        if (j.is_discarded() || !(j.is_object() || j.is_array())) {
-            why = std::string("the game's table ") + dir + name + " is damaged";
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 ParseResult ParseOptions(int argc, const char* const* argv) {
@@ -198,7 +160,6 @@ bool ApplyOptions(const Options& o, std::string* error) {
         return fail("cannot read the settings: " + (why.empty() ? overrideFile : why));
     // Without a usable key nothing could be stored: refuse to start rather than lose progress.
     if (!Tamri::AesEncryptor::CheckKey(&why)) return fail(why);
-    if (!CheckGameTables(why)) return fail(why);
 
     const std::string dir = o.dataDir.empty() ? platform::Files::DataDir() : o.dataDir;
     if (dir.empty()) return fail("no data folder: HOME and XDG_DATA_HOME are not set; name one with --data-dir DIR");
@@ -208,6 +169,47 @@ bool ApplyOptions(const Options& o, std::string* error) {
     if (!platform::Files::MakeDirs(dir)) return fail("cannot create the data folder: " + dir);
     if (::access(dir.c_str(), W_OK | X_OK) != 0) return fail("cannot write to the data folder: " + dir);
     platform::Files::SetDataDir(dir);
+    return true;
+}
+
+bool CheckGameTables(std::string* error) {
+    std::string why;
+    auto fail = [&] {
+        if (error) *error = why;
+        return false;
+    };
+    const std::string dir = platform::Files::AssetsDir() + "/game/";
+    const auto level = platform::Files::ReadAll(dir + "level.csv");
+    if (!level) {
+        why = "cannot read the level table " + dir + "level.csv";
+        return fail();
+    }
+    Tamri::CSVData table;
+    bool levelOne = false;
+    if (table.ParseCSV(*level) && table.GetColumnIndex("LEVEL") >= 0 && table.GetColumnIndex("BET") >= 0) {
+        for (int line = 1; line < table.GetLineCount() && !levelOne; ++line) {
+            try {
+                levelOne = table.GetInt(line, "LEVEL", 0, true) == 1 && table.GetLong(line, "BET", 0, true) > 0;
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    if (!levelOne) {
+        why = "the level table " + dir + "level.csv is damaged (no LEVEL and BET of level 1)";
+        return fail();
+    }
+    for (const char* name : {"cards.json", "combinations.json"}) {
+        const auto text = platform::Files::ReadAll(dir + name);
+        if (!text) {
+            why = std::string("cannot read the game's table ") + dir + name;
+            return fail();
+        }
+        const nlohmann::json j = engine::json::Parse(*text);
+        if (j.is_discarded() || !(j.is_object() || j.is_array())) {
+            why = std::string("the game's table ") + dir + name + " is damaged";
+            return fail();
+        }
+    }
     return true;
 }
 

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::string error;
-    if (!app::ApplyOptions(o, &error)) {
+    if (!app::ApplyOptions(o, &error) || !app::CheckGameTables(&error)) {
         std::fprintf(stderr, "pelmora: %s\n", error.c_str());
         return app::kUsageError;
     }
