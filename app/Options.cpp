@@ -6,7 +6,11 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include "data/AesEncryptor.h"
+#include "data/CSVData.h"
+#include "engine/Json.h"
 #include "platform/Files.h"
 #include "platform/Settings.h"
 
@@ -158,12 +162,54 @@ bool ApplyOptions(const Options& o, std::string* error) {
     if (!Tamri::AesEncryptor::CheckKey(&why)) return fail(why);
 
     const std::string dir = o.dataDir.empty() ? platform::Files::DataDir() : o.dataDir;
+    if (dir.empty()) return fail("no data folder: HOME and XDG_DATA_HOME are not set; name one with --data-dir DIR");
     std::error_code ec;
     if (std::filesystem::exists(dir, ec) && !std::filesystem::is_directory(dir, ec))
         return fail("the data folder is not a folder: " + dir);
     if (!platform::Files::MakeDirs(dir)) return fail("cannot create the data folder: " + dir);
     if (::access(dir.c_str(), W_OK | X_OK) != 0) return fail("cannot write to the data folder: " + dir);
     platform::Files::SetDataDir(dir);
+    return true;
+}
+
+bool CheckGameTables(std::string* error) {
+    std::string why;
+    auto fail = [&] {
+        if (error) *error = why;
+        return false;
+    };
+    const std::string dir = platform::Files::AssetsDir() + "/game/";
+    const auto level = platform::Files::ReadAll(dir + "level.csv");
+    if (!level) {
+        why = "cannot read the level table " + dir + "level.csv";
+        return fail();
+    }
+    Tamri::CSVData table;
+    bool levelOne = false;
+    if (table.ParseCSV(*level) && table.GetColumnIndex("LEVEL") >= 0 && table.GetColumnIndex("BET") >= 0) {
+        for (int line = 1; line < table.GetLineCount() && !levelOne; ++line) {
+            try {
+                levelOne = table.GetInt(line, "LEVEL", 0, true) == 1 && table.GetLong(line, "BET", 0, true) > 0;
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    if (!levelOne) {
+        why = "the level table " + dir + "level.csv is damaged (no LEVEL and BET of level 1)";
+        return fail();
+    }
+    for (const char* name : {"cards.json", "combinations.json"}) {
+        const auto text = platform::Files::ReadAll(dir + name);
+        if (!text) {
+            why = std::string("cannot read the game's table ") + dir + name;
+            return fail();
+        }
+        const nlohmann::json j = engine::json::Parse(*text);
+        if (j.is_discarded() || !(j.is_object() || j.is_array())) {
+            why = std::string("the game's table ") + dir + name + " is damaged";
+            return fail();
+        }
+    }
     return true;
 }
 

@@ -35,6 +35,11 @@ std::string HelpText();
 // missing, and it must be writable). False with a one-line message on failure.
 bool ApplyOptions(const Options& options, std::string* error);
 
+// The game's own tables (level table, cards, combinations) are there and readable; false with a
+// one-line message naming the file. Without the level table every hand would be played at level
+// 0 against an opponent without money.
+bool CheckGameTables(std::string* error);
+
 // Exit code of a run that stopped on an error of the command line or the set-up.
 constexpr int kUsageError = 2;
 

@@ -4,6 +4,7 @@
 #include "app/MainScene.h"
 #include "app/Options.h"
 #include "engine/Engine.h"
+#include "engine/ErrorLog.h"
 #include "engine/PlayerPrefs.h"
 #include "platform/Files.h"
 #include "engine/Random.h"
@@ -21,19 +22,31 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::string error;
-    if (!app::ApplyOptions(o, &error)) {
+    if (!app::ApplyOptions(o, &error) || !app::CheckGameTables(&error)) {
         std::fprintf(stderr, "pelmora: %s\n", error.c_str());
         return app::kUsageError;
     }
     if (o.seed) engine::Random::Seed(*o.seed);
     else engine::Random::SeedFromEntropy();
 
+    // Every report of the run is one line on stderr, in every build.
+    engine::ErrorLog::SetEcho(true);
     if (o.headless || o.hands >= 0) engine::Audio::SetSilent(true);
     // The hands run plays on a throw-away profile of its own and never opens the player's files.
     if (o.hands >= 0) return app::RunHeadlessHands(o.hands, o.seed.value_or(engine::Random::seed()), o.dt);
 
+    // One game per data folder.
+    const std::string dataDir = platform::Files::DataDir();
+    if (!platform::Files::LockDataDir(dataDir, &error)) {
+        std::fprintf(stderr, "pelmora: %s\n", error.c_str());
+        return app::kUsageError;
+    }
+    // The reports go to the log in the data folder too, and in a window onto the screen.
+    engine::ErrorLog::SetFile(dataDir + "/pelmora.log");
+    engine::ErrorLog::ShowOnScreen(!o.headless);
+
     // The key-value store lives in the data folder; it loads at once and flushes itself.
-    engine::PlayerPrefs::SetPath(platform::Files::DataDir() + "/prefs.json");
+    engine::PlayerPrefs::SetPath(dataDir + "/prefs.json");
 
     app::RegisterScenes();
     engine::Engine::Settings s;
@@ -43,5 +56,10 @@ int main(int argc, char** argv) {
     s.maxFrames = o.frames;
     s.firstScene = app::kMainScene;
     s.screenshotFile = o.screenshot;
-    return engine::Engine::Run(s);
+    const int rc = engine::Engine::Run(s);
+    // The last flush at quit has run: a fault still standing (work not saved) ends the run non-zero.
+    const auto unsaved = engine::ErrorLog::faults();
+    for (const std::string& what : unsaved) std::fprintf(stderr, "pelmora: %s\n", what.c_str());
+    if (rc == 0 && !unsaved.empty()) return engine::ErrorLog::kFaultExit;
+    return rc;
 }

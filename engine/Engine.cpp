@@ -10,6 +10,7 @@
 #include <cstring>
 #include <thread>
 
+#include "engine/ErrorLog.h"
 #include "engine/HandOverQueue.h"
 #include "engine/Input.h"
 #include "engine/Time.h"
@@ -185,17 +186,12 @@ void Engine::SetScreenSize(int w, int h) {
 void Engine::SetErrorSink(std::function<void(const std::string&)> sink) { g_errorSink = std::move(sink); }
 
 void Engine::ReportError(const std::string& where, const std::string& what) {
-    const std::string line = "[engine] " + where + ": " + what;
-    if (g_errorSink) {
-        try {
-            g_errorSink(line);
-        } catch (...) {
-        }
-        return;
+    ErrorLog::Add(where + ": " + what);
+    if (!g_errorSink) return;
+    try {
+        g_errorSink("[engine] " + where + ": " + what);
+    } catch (...) {
     }
-#ifndef NDEBUG
-    std::fprintf(stderr, "%s\n", line.c_str());
-#endif
 }
 
 void Engine::Reset() {

@@ -12,7 +12,7 @@
 //   7. End of frame: deferred destroys, pending scene loads, frame-end hooks; input of the frame
 //      is cleared; a requested quit is carried out.
 // Each callback, routine step and hook is guarded: an exception is reported to the error sink
-// (stderr in debug builds) and, for a routine, ends it; the loop goes on.
+// (see ReportError) and, for a routine, ends it; the loop goes on.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -89,7 +89,9 @@ public:
     static int screenHeight();
     static void SetScreenSize(int w, int h);   // headless size and tests
 
-    // Where engine errors go (the logging facade installs itself); none: stderr in debug builds.
+    // The one error path: every failed save, set-aside file, missing table and fallback is
+    // reported here, from any layer and thread. It reaches the player through ErrorLog (log file,
+    // stderr, the on-screen banner); a sink, when set, gets each report as well (tests).
     static void SetErrorSink(std::function<void(const std::string&)> sink);
     static void ReportError(const std::string& where, const std::string& what);
 

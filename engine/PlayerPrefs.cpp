@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "engine/Engine.h"
+#include "engine/ErrorLog.h"
 #include "engine/FileIO.h"
 #include "engine/Json.h"
 
@@ -24,6 +25,7 @@ namespace {
 
 constexpr const char* kFormat = "pelmora-prefs";
 constexpr int kVersion = 1;
+constexpr const char* kUnsavedKey = "PlayerPrefs";
 
 struct Entry {
     enum class Type { Int, Float, String } type = Type::Int;
@@ -147,6 +149,7 @@ void Load(Store& s) {
     s.writeBlocked = false;
     s.reportedWriteFailure = false;
     s.setAside.clear();
+    ErrorLog::SetFault(kUnsavedKey, "");
     if (s.path.empty()) return;
     FileIO::RemoveStaleTemporaries(s.path);
     if (!FileIO::Exists(s.path)) return;
@@ -247,15 +250,23 @@ bool PlayerPrefs::Save() {
     Store& s = S();
     if (!s.dirty) return true;
     if (s.path.empty()) return true;   // memory only
-    if (s.writeBlocked) return false;
-    std::string error;
-    if (!FileIO::WriteAtomic(s.path, Serialise(s), &error)) {
-        if (!s.reportedWriteFailure) Report("cannot save " + s.path + ": " + error);
-        s.reportedWriteFailure = true;
+    if (s.writeBlocked) {
+        ErrorLog::SetFault(kUnsavedKey, "the changes of this run could not be saved to " + s.path);
         return false;
     }
+    std::string error;
+    if (!FileIO::WriteAtomic(s.path, Serialise(s), &error)) {
+        // The last good file stays; the changes stay in memory and every later flush tries again.
+        if (!s.reportedWriteFailure)
+            Report("cannot save " + s.path + ": " + error + "; the last saved state is kept and the game tries again");
+        s.reportedWriteFailure = true;
+        ErrorLog::SetFault(kUnsavedKey, "progress not saved to " + s.path + ": " + error);
+        return false;
+    }
+    if (s.reportedWriteFailure) Report("saved " + s.path + " again; nothing was lost");
     s.dirty = false;
     s.reportedWriteFailure = false;
+    ErrorLog::SetFault(kUnsavedKey, "");
     return true;
 }
 
@@ -300,6 +311,7 @@ void PlayerPrefs::Reset() {
     s.dirty = false;
     s.writeBlocked = false;
     s.reportedWriteFailure = false;
+    ErrorLog::SetFault(kUnsavedKey, "");
 }
 
 } // namespace engine

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/CloudManager.h"
+#include "data/EncryptPrefs.h"
 #include "game/FirebaseGostop.h"
 #include "game/PlayBoard.h"
 #include "game/rules/CardGroup.h"
@@ -107,9 +108,9 @@ void AIPlayManager::RecvStopPlay(bool) {
     RecordSave& record = playRecord();
     if (playerWin) record.IncTotalWin(Saturate::ToInt(s.total / std::max(1, sb)), goCount, s.amount);
     else record.IncTotalLose(s.uncapped);
+    FinishSettlement(playerWin);
     FirebaseGostop::LogStopPlay(playerWin, userLevel().Value(), Saturate::ToInt(s.total), goCount,
                                 playerWin ? s.amount : -s.amount, sb, newPlayerMoney, record.totalPlayCount());
-    FinishSettlement(playerWin);
 }
 
 void AIPlayManager::FinishSettlement(bool playerWin) {
@@ -119,6 +120,9 @@ void AIPlayManager::FinishSettlement(bool playerWin) {
     onSuperBetStatus.Call(history);
     SavePlayRecord();
     SaveSuperBetStatus();
+    // The hand's end reaches the disk whole, in this call: the money, the record and the super-bet
+    // history together, before anything else (the analytics line) tells of the stop.
+    Tamri::EncryptPrefs::Save();
 }
 
 void AIPlayManager::RecvFirstShit() {
@@ -160,9 +164,9 @@ void AIPlayManager::RecvThreeShit() {
         b->StopPlayerLose(result, false);
         playRecord().IncTotalLose(a);
     }
+    FinishSettlement(playerWin);
     FirebaseGostop::LogStopPlay(playerWin, userLevel().Value(), 7, 0, playerWin ? a : -a, sb, newPlayerMoney,
                                 playRecord().totalPlayCount());
-    FinishSettlement(playerWin);
     b->ThreeShit(playerWin ? a : -a);
 }
 

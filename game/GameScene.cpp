@@ -1,5 +1,7 @@
 #include "game/GameScene.h"
 
+#include "engine/Engine.h"
+#include "engine/ErrorLog.h"
 #include "engine/GameObject.h"
 #include "framework/Debug.h"
 #include "game/AIPlayManager.h"
@@ -42,6 +44,9 @@ PlayBoard* GameScene::BuildBoard() {
     std::string error;
     if (!RulesData::Load(&error)) {
         Debug::LogErrorFormat("GameScene.BuildBoard() is failed! - {0}", error);
+        // Without the cards there is no game: the player is told, and the run does not end as a success.
+        engine::Engine::ReportError("GameScene", "the game cannot start: " + error);
+        engine::ErrorLog::SetFault("GameScene", "the game could not start: " + error);
         return nullptr;
     }
     engine::GameObject* root = engine::GameObject::Create("PlayBoard");

@@ -1,6 +1,8 @@
 #include "platform/Analytics.h"
 
 #include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -89,8 +91,22 @@ std::string UtcStamp() {
     return std::string(buf, sizeof buf);
 }
 
+// A file that would pass the size limit (the setting ANALYTICS_MAX_BYTES; 0 or less: none) is
+// moved to "<file>.1" first, over the one moved before: the events of the two newest files are kept.
+void RotateIfFull(const std::string& path, size_t adding) {
+    const int64_t limit = Settings::GetInt("ANALYTICS_MAX_BYTES", Analytics::DEFAULT_MAX_BYTES);
+    if (limit <= 0 || Files::IsInMemory(path)) return;
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0 || st.st_size <= 0) return;
+    if (static_cast<uint64_t>(st.st_size) + adding <= static_cast<uint64_t>(limit)) return;
+    const std::string previous = path + ".1";
+    if (::rename(path.c_str(), previous.c_str()) != 0)
+        engine::Engine::ReportError("Analytics", "cannot move " + path + " to " + previous + ": " + std::strerror(errno));
+}
+
 void Append(const std::string& path, std::string text) {
     text += '\n';
+    RotateIfFull(path, text.size());
     if (!Files::Append(path, text)) engine::Engine::ReportError("Analytics", "cannot append to " + path);
 }
 

@@ -82,6 +82,9 @@ public:
     // The file written to; empty when writing is off or the setting names a path outside the
     // data folder.
     static std::string FilePath();
+    // The file is rotated before it passes ANALYTICS_MAX_BYTES (this by default): the full one
+    // becomes "<file>.1", replacing the one before.
+    static constexpr int64_t DEFAULT_MAX_BYTES = 4 << 20;
 };
 
 } // namespace platform

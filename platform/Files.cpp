@@ -13,6 +13,7 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,7 +91,9 @@ std::string DefaultDataDir() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     if (xdg && *xdg) return std::string(xdg) + "/pelmora";
     const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : ".") + "/.local/share/pelmora";
+    // Without either there is no folder of the user's: none rather than one under the current folder.
+    if (!home || !*home) return "";
+    return std::string(home) + "/.local/share/pelmora";
 }
 
 std::string DefaultAssetsDir() {
@@ -120,6 +123,37 @@ std::string Files::DataDir() {
     std::lock_guard<std::mutex> guard(g_lock);
     if (g_dataDir.empty()) g_dataDir = DefaultDataDir();
     return g_dataDir;
+}
+
+bool Files::LockDataDir(const std::string& dir, std::string* error) {
+    const std::string path = dir + "/pelmora.lock";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (error) *error = "cannot create the lock file " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int why = errno;
+        char held[32] = {0};
+        const ssize_t n = ::pread(fd, held, sizeof held - 1, 0);
+        ::close(fd);
+        std::string pid = n > 0 ? std::string(held, static_cast<size_t>(n)) : std::string();
+        while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) pid.pop_back();
+        if (error) {
+            if (why == EWOULDBLOCK)
+                *error = "the data folder " + dir + " is in use by another game" + (pid.empty() ? "" : " (process " + pid + ")");
+            else
+                *error = "cannot lock the data folder " + dir + ": " + std::strerror(why);
+        }
+        return false;
+    }
+    // The holder's process id, for the message of a second start. The descriptor stays open (and
+    // locked) for the rest of the process.
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) == 0) {
+        [[maybe_unused]] const ssize_t n = ::pwrite(fd, pid.data(), pid.size(), 0);
+    }
+    return true;
 }
 
 void Files::SetAssetsDir(const std::string& dir) {

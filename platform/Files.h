@@ -33,6 +33,12 @@ public:
     // Appends to the file (made, with its folder, when missing); false when it cannot be written.
     static bool Append(const std::string& path, const std::string& bytes);
 
+    // Takes `dir` for this process: an exclusive lock on "<dir>/pelmora.lock", held until the
+    // process ends. False, with `error` naming the folder (and the holder's process id), while
+    // another running game holds it. The system lets go of a lock when its holder dies, so a lock
+    // file left by a killed game is simply taken over.
+    static bool LockDataDir(const std::string& dir, std::string* error = nullptr);
+
     // Keeps every file and folder under `dir` in memory instead of on the disk: the operations
     // above neither read nor write the disk there, and nothing is synced or renamed (a throw-away
     // profile). An empty text ends it and drops what was kept.

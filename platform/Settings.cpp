@@ -1,5 +1,7 @@
 #include "platform/Settings.h"
 
+#include <filesystem>
+
 #include <atomic>
 #include <fstream>
 #include <iterator>
@@ -23,12 +25,31 @@ nlohmann::json& Values() {
 
 bool Merge(const std::string& file, std::string* error) {
     if (file.empty()) return true;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::error_code ec;
+    const auto kind = std::filesystem::status(file, ec).type();
+    if (kind == std::filesystem::file_type::directory) {
+        if (error) *error = "settings file " + file + " is a folder";
+        return false;
+    }
+    // A pipe or a device could stall the start or never end: only a plain file is read.
+    if (kind != std::filesystem::file_type::regular && kind != std::filesystem::file_type::not_found) {
+        if (error) *error = "settings file " + file + " is not a plain file";
+        return false;
+    }
+    std::string text;
+    try {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) {
+            if (error) *error = "cannot read settings file " + file;
+            return false;
+        }
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad()) throw std::ios_base::failure("read error");
+    } catch (const std::exception&) {
+        // A device or another special file that cannot be read as a stream.
         if (error) *error = "cannot read settings file " + file;
         return false;
     }
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     nlohmann::json parsed = engine::json::Parse(text);
     if (parsed.is_discarded() || !parsed.is_object()) {
         if (error)

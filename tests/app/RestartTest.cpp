@@ -3,8 +3,12 @@
 // after a full reset, and as the pelmora binary itself.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <csignal>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,11 +24,13 @@
 #include "data/CloudManager.h"
 #include "data/Prefs.h"
 #include "engine/Engine.h"
+#include "engine/ErrorLog.h"
 #include "engine/GameObject.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/Text.h"
 #include "framework/StaticReset.h"
 #include "framework/TimeManager.h"
 #include "game/PlayBoard.h"
@@ -222,6 +228,97 @@ TEST_F(RestartTest, TheSnapshotSavedAfterALevelUpHoldsTheNewLevelAndMoney) {
     EXPECT_EQ(v["CLOUD_PLAYER_MONEY"]["value"], PlayManager::playerMoney().Value());
     EXPECT_EQ(v["CLOUD_ENEMY_MONEY"]["value"], PlayManager::enemyMoney().Value());
     EXPECT_TRUE(v.contains("CLOUD_PLAY_RECORD"));
+}
+
+// A full disk for this process: no file may grow past `bytes` (the signal ignored, so a write
+// fails as on a file system without space), until the end of the scope.
+struct DiskFull {
+    explicit DiskFull(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit r = saved;
+        r.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &r);
+    }
+    ~DiskFull() {
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+    }
+    rlimit saved{};
+    void (*oldHandler)(int) = nullptr;
+};
+
+TEST_F(RestartTest, HandsPlayedOnAFullDiskAreShownKeptAndSavedWhenSpaceReturns) {
+    Start();
+    engine::ErrorLog::ShowOnScreen(true);
+    Frame();
+    const std::string store = m_dir + "/prefs.json";
+    auto read = [&] {
+        std::ifstream in(store, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string good = read();
+    ASSERT_FALSE(good.empty());
+    const int plays0 = PlayManager::playRecord().totalPlayCount();
+    Progress played;
+    {
+        DiskFull full(64);
+        ASSERT_TRUE(PlayUntil([&] { return PlayManager::playRecord().totalPlayCount() >= plays0 + 3; }));
+        played = Progress::Read();
+        Frame();
+        EXPECT_EQ(read(), good) << "the last good store stays on the disk";
+        ASSERT_FALSE(engine::ErrorLog::faults().empty());
+        const auto reports = engine::ErrorLog::reports();
+        EXPECT_EQ(std::count_if(reports.begin(), reports.end(),
+                                [&](const std::string& r) { return r.find("cannot save " + store) != std::string::npos; }),
+                  1);
+        // The player sees it on the table for as long as the progress is not saved.
+        engine::GameObject* banner = engine::GameObject::Find("ErrorBanner");
+        ASSERT_NE(banner, nullptr);
+        EXPECT_NE(banner->GetComponentInChildren<engine::ui::Text>()->text.find("not saved"), std::string::npos);
+    }
+    // Space is back: the next frame writes the hands kept in memory, and the player is told.
+    Frame();
+    EXPECT_TRUE(engine::ErrorLog::faults().empty());
+    EXPECT_NE(engine::ErrorLog::reports().back().find("again"), std::string::npos);
+    Quit();
+
+    Start();
+    EXPECT_EQ(Progress::Read(), played);
+}
+
+// The player's stop and its settlement reach the disk in the same call: a game killed right after
+// it (no quit, no frame end) starts again with the hand settled.
+TEST_F(RestartTest, AStopIsStoredTogetherWithItsSettlement) {
+    Start();
+    using PlayBoard = Pelmora::PlayBoard;
+    // Hands on auto play, every question answered except go or stop, until the player is asked.
+    bool asked = false;
+    for (int i = 0; i < 120000 && !asked; ++i) {
+        if (PlayBoard::currentStatus.value() != PlayBoard::STATUS::NONE && !PlayBoard::isAutoPlay().Value())
+            PlayBoard::SetAutoPlay(true);
+        for (const char* p : {"PopupCanvas/ResultWin/Root/Ok", "PopupCanvas/ResultLose/Root/Ok", "PopupCanvas/PopupOk/Root/Ok",
+                              "PopupCanvas/PopupOkMoney/Root/Ok", "PopupCanvas/PopupSpecialOkMoney/Root/Ok",
+                              "PopupCanvas/PopupLevelUp/Root/Ok", "PopupCanvas/PopupChongtong/Root/Stop",
+                              "PopupCanvas/PopupSuperBet/Root/Pass", "PopupCanvas/PopupBankruptcy/Root/No",
+                              "PopupCanvas/PopupCardType/Root/Pee", "PopupCanvas/PopupCardChoice/Root/Slot0",
+                              "PopupCanvas/PopupShakeAsk/Root/Yes", "GameCanvas/PlayMenu/Play"})
+            Press(p);
+        Frame();
+        asked = mainscene::Shown("PopupCanvas/PopupGoStop");
+    }
+    ASSERT_TRUE(asked);
+    ASSERT_FALSE(engine::PlayerPrefs::isDirty());
+    const int plays = PlayManager::playRecord().totalPlayCount();
+
+    // The stop, outside any frame: nothing flushes the store after it.
+    PlayManager::ReqStopPlay(true);
+    const Progress settled = Progress::Read();
+    ASSERT_EQ(settled.plays, plays + 1);
+
+    ResetEverything();   // a kill: no quit, no last flush
+    Start();
+    EXPECT_EQ(Progress::Read(), settled);
 }
 
 // Without a usable cipher key nothing could be stored: the binary refuses to start.

@@ -178,3 +178,19 @@ TEST_F(AnalyticsClientTest, DependencyCheckCompletesOnAWorkerThread) {
 }
 
 } // namespace
+
+// The file is rotated at its size limit: one previous file is kept, and together the two hold the
+// newest events in order.
+TEST_F(AnalyticsClientTest, TheFileIsRotatedAtItsSizeAndOnePreviousFileIsKept) {
+    platform::Settings::Set("ANALYTICS_MAX_BYTES", int64_t{2000});
+    for (int i = 0; i < 200; ++i) Analytics::LogEvent("hand", "n", int64_t{i});
+    const std::string path = Analytics::FilePath();
+    ASSERT_TRUE(fs::exists(path + ".1"));
+    EXPECT_FALSE(fs::exists(path + ".2"));
+    EXPECT_LE(fs::file_size(path), 2000u);
+    EXPECT_LE(fs::file_size(path + ".1"), 2000u);
+    std::vector<nlohmann::json> kept = Lines(path + ".1");
+    for (auto& l : Lines(path)) kept.push_back(l);
+    ASSERT_GT(kept.size(), 10u);
+    for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i]["params"]["n"], 200 - static_cast<int>(kept.size()) + static_cast<int>(i));
+}

@@ -8,11 +8,13 @@
 #include <fstream>
 #include <limits>
 #include <random>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "engine/Component.h"
 #include "engine/Engine.h"
+#include "engine/ErrorLog.h"
 #include "engine/GameObject.h"
 
 namespace fs = std::filesystem;
@@ -281,4 +283,51 @@ TEST_F(PlayerPrefsTest, KilledWhileSavingLeavesOldOrNewValues) {
         last = gen;
     }
     EXPECT_TRUE(errors.empty());
+}
+
+namespace {
+// A full disk for this process: every write past `bytes` of a file fails (EFBIG, the signal
+// ignored), as on a file system without space; the limit is lifted again at the end of the scope.
+struct DiskFull {
+    explicit DiskFull(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit r = saved;
+        r.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &r);
+    }
+    ~DiskFull() {
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+    }
+    rlimit saved{};
+    void (*oldHandler)(int) = nullptr;
+};
+} // namespace
+
+TEST_F(PlayerPrefsTest, AFullDiskKeepsTheLastGoodFileAndTheChangesUntilSpaceReturns) {
+    PlayerPrefs::SetPath(file);
+    PlayerPrefs::SetInt("hands", 1);
+    ASSERT_TRUE(PlayerPrefs::Save());
+    const std::string good = ReadFile(file);
+    {
+        DiskFull full(16);
+        for (int hand = 2; hand <= 20; ++hand) {
+            PlayerPrefs::SetInt("hands", hand);
+            EXPECT_FALSE(PlayerPrefs::Save());
+        }
+        EXPECT_EQ(ReadFile(file), good) << "the last good store stays";
+        ASSERT_EQ(engine::ErrorLog::faults().size(), 1u);
+        EXPECT_NE(engine::ErrorLog::faults()[0].find("not saved"), std::string::npos);
+        ASSERT_EQ(errors.size(), 1u) << "one report while it lasts";
+        EXPECT_NE(errors[0].find("cannot save"), std::string::npos) << errors[0];
+    }
+    // Space is back: the next flush writes what was kept in memory and says so.
+    ASSERT_TRUE(PlayerPrefs::Save());
+    EXPECT_TRUE(engine::ErrorLog::faults().empty());
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[1].find("again"), std::string::npos) << errors[1];
+    PlayerPrefs::Reset();
+    PlayerPrefs::SetPath(file);
+    EXPECT_EQ(PlayerPrefs::GetInt("hands"), 20);
 }

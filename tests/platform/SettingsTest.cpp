@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "tests/FuzzInput.h"
 
@@ -90,6 +93,15 @@ TEST_F(SettingsTest, UnusableFilesAreRefusedByName) {
         const std::string path = File("bad.json", text);
         EXPECT_FALSE(platform::Settings::Load(path, "", &error)) << text;
         EXPECT_EQ(error, "settings file " + path + " is not a JSON object") << text;
+    }
+    // A folder, a pipe (whose open would wait for a writer) and a device are refused without a read.
+    const std::string fifo = m_dir + "/pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<std::pair<std::string, std::string>> special = {
+        {m_dir, " is a folder"}, {fifo, " is not a plain file"}, {"/dev/zero", " is not a plain file"}};
+    for (const auto& [path, says] : special) {
+        EXPECT_FALSE(platform::Settings::Load("", path, &error)) << path;
+        EXPECT_EQ(error, "settings file " + path + says);
     }
 }
 

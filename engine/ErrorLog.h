@@ -1,0 +1,48 @@
+#pragma once
+// Where the reports that the player must hear of go: every Engine::ReportError lands here, from
+// any layer and any thread. A report is
+//   - appended with its time to the log file in the data folder (when one is set),
+//   - one line on stderr (when echoing: the binary always echoes),
+//   - and, with the on-screen notice turned on (a window), shown in a banner at the top of the
+//     screen that does not take input and goes after a few seconds.
+// A report equal to one of the last few is not repeated.
+//
+// A fault is what makes the run fail while it stands, named by its owner under a key: work not
+// saved yet (the store), a table the game cannot start without. A run that ends with a fault
+// standing has lost work or could not play: the binary names each and exits with kFaultExit.
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class ErrorLog {
+public:
+    static constexpr int kFaultExit = 3;
+
+    // The log file (appended to; a file above 1 MB is moved to "<file>.1" first). Empty: none.
+    static void SetFile(const std::string& path);
+    static std::string file();
+    // One line on stderr for every report.
+    static void SetEcho(bool echo);
+    // Shows every report on screen from now on (adds the frame-end hook that raises the banner;
+    // again after Engine::Reset).
+    static void ShowOnScreen(bool show);
+
+    // Takes the reports not yet shown on screen, oldest first (at most the last 16 are held).
+    static std::vector<std::string> TakeNotices();
+    // Every report of this run, oldest first (at most the last 256).
+    static std::vector<std::string> reports();
+
+    // Sets the fault `key` to `what`; an empty `what` clears it (the work is saved now).
+    static void SetFault(const std::string& key, const std::string& what);
+    // The faults standing right now, one text per key.
+    static std::vector<std::string> faults();
+
+    // Called by Engine::ReportError with the finished line.
+    static void Add(const std::string& line);
+
+    // Tests: forgets everything (file, echo, notices, faults).
+    static void Reset();
+};
+
+} // namespace engine

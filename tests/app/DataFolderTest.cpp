@@ -1,0 +1,192 @@
+// The pelmora binary and its data folder in a hard environment: a second game on the same folder,
+// a lock left by a killed game, a full disk, missing game tables, no home folder, a settings file
+// that is a folder. Every failure is one clear line and a non-zero exit; nothing is lost silently.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/ErrorLog.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Launch {
+    std::vector<std::string> args;
+    std::vector<std::string> unsetEnv;
+    std::optional<rlim_t> fileSizeLimit;   // a full disk: no file may grow past this
+    std::string binary = PELMORA_BINARY;
+};
+
+struct Child {
+    pid_t pid = -1;
+    int out = -1;   // stdout and stderr together
+};
+
+Child Spawn(const Launch& l) {
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(fds[1], 1);
+        ::dup2(fds[1], 2);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        for (const auto& name : l.unsetEnv) ::unsetenv(name.c_str());
+        if (l.fileSizeLimit) {
+            ::signal(SIGXFSZ, SIG_IGN);   // a write past the limit fails instead of killing the game
+            rlimit r{*l.fileSizeLimit, *l.fileSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &r);
+        }
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(l.binary.c_str()));
+        for (const auto& a : l.args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(l.binary.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    return {pid, fds[0]};
+}
+
+// Waits for the child; its exit code (-signal when killed) and everything it printed.
+std::pair<int, std::string> Finish(Child c) {
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(c.out, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    ::close(c.out);
+    int status = 0;
+    ::waitpid(c.pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status), text};
+}
+
+std::pair<int, std::string> RunGame(const Launch& l) { return Finish(Spawn(l)); }
+
+std::string ReadFile(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int Lines(const std::string& text) {
+    int n = 0;
+    for (char c : text) n += c == '\n';
+    return n;
+}
+
+class DataFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/pelmora-folder-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        root = tmpl;
+        dir = root + "/data";
+        settings = root + "/settings.json";
+        std::ofstream(settings) << R"({"AD_CONSENT": "denied", "AD_SPONSOR_SECONDS": 0})";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    std::vector<std::string> Game(int frames) const {
+        return {"--headless", "--frames", std::to_string(frames), "--data-dir", dir, "--settings", settings};
+    }
+    std::string root, dir, settings;
+};
+
+} // namespace
+
+TEST_F(DataFolderTest, OneGamePerDataFolderAndALockOfAKilledGameIsTakenOver) {
+    // The first game runs long; a second start on the same folder is refused while it does.
+    Child first = Spawn({Game(100000000)});
+    ASSERT_GT(first.pid, 0);
+    const std::string lock = dir + "/pelmora.lock";
+    for (int i = 0; i < 500 && ReadFile(lock).find(std::to_string(first.pid)) == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_NE(ReadFile(lock).find(std::to_string(first.pid)), std::string::npos);
+
+    const auto [code, text] = RunGame({Game(5)});
+    EXPECT_NE(code, 0);
+    EXPECT_NE(text.find("in use by another game (process " + std::to_string(first.pid) + ")"), std::string::npos) << text;
+    EXPECT_EQ(Lines(text), 1) << text;
+
+    // Killed, the first game leaves its lock file behind; the next start takes it over.
+    ::kill(first.pid, SIGKILL);
+    EXPECT_EQ(Finish(first).first, -SIGKILL);
+    ASSERT_TRUE(fs::exists(lock));
+    const auto [again, againText] = RunGame({Game(5)});
+    EXPECT_EQ(again, 0) << againText;
+}
+
+TEST_F(DataFolderTest, AFullDiskIsToldAndTheRunDoesNotEndAsASuccess) {
+    // A first run leaves a good store; the next runs on a disk without space.
+    ASSERT_EQ(RunGame({Game(30)}).first, 0);
+    const std::string good = ReadFile(dir + "/prefs.json");
+    ASSERT_FALSE(good.empty());
+
+    Launch full{Game(30)};
+    full.fileSizeLimit = 64;
+    // Something must change to be lost: the run's clock stores the focused time of the day.
+    const auto [code, text] = RunGame(full);
+    EXPECT_EQ(code, engine::ErrorLog::kFaultExit) << text;
+    EXPECT_NE(text.find("cannot save " + dir + "/prefs.json"), std::string::npos) << text;
+    EXPECT_NE(text.find("progress not saved"), std::string::npos) << text;
+    EXPECT_EQ(ReadFile(dir + "/prefs.json"), good) << "the last good store is kept";
+}
+
+TEST_F(DataFolderTest, StartUpErrorsAreOneLineAndNonZero) {
+    // A copy of the binary beside a copy of the shipped assets, so that single tables can be broken.
+    const std::string install = root + "/install";
+    fs::create_directories(install);
+    fs::copy(fs::canonical(PELMORA_BINARY), install + "/pelmora");
+    fs::copy(fs::canonical(fs::path(PELMORA_BINARY).parent_path() / "assets"), install + "/assets", fs::copy_options::recursive);
+    const std::string tables = install + "/assets/game/";
+    const std::string levels = ReadFile(tables + "level.csv");
+    const std::string cards = ReadFile(tables + "cards.json");
+
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::vector<std::string> args;
+        std::vector<std::string> unsetEnv;
+        const char* says;
+        int lines = 1;
+    };
+    const std::vector<Case> cases = {
+        {"settings naming a folder", [] {}, {"--headless", "--frames", "5", "--data-dir", dir, "--settings", root},
+         {}, "is a folder"},
+        {"no home folder", [] {}, {"--headless", "--frames", "5"}, {"HOME", "XDG_DATA_HOME"}, "--data-dir"},
+        {"missing level table", [&] { fs::remove(tables + "level.csv"); }, Game(5), {}, "level.csv"},
+        {"garbage level table", [&] { std::ofstream(tables + "level.csv") << "\x01\x02garbage;;\n\"unclosed"; }, Game(5),
+         {}, "level.csv"},
+        {"missing cards", [&] { fs::remove(tables + "cards.json"); }, Game(5), {}, "cards.json"},
+        // Readable but no card table: the game starts without a board, says so and fails the run.
+        {"cards without cards", [&] { std::ofstream(tables + "cards.json") << "{}"; }, Game(5), {}, "cards.json", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(tables + "level.csv", std::ios::binary) << levels;
+        std::ofstream(tables + "cards.json", std::ios::binary) << cards;
+        c.arrange();
+        Launch l{c.args, c.unsetEnv};
+        l.binary = install + "/pelmora";
+        const auto [code, text] = RunGame(l);
+        EXPECT_NE(code, 0) << text;
+        EXPECT_GT(code, 0) << "an exit, not a crash: " << text;
+        EXPECT_EQ(Lines(text), c.lines) << text;
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    }
+}
