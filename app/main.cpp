@@ -3,6 +3,7 @@
 #include "app/HeadlessHands.h"
 #include "app/MainScene.h"
 #include "app/Options.h"
+#include "data/EncryptPrefs.h"
 #include "engine/Engine.h"
 #include "engine/PlayerPrefs.h"
 #include "platform/Files.h"
@@ -34,6 +35,11 @@ int main(int argc, char** argv) {
 
     // The key-value store lives in the data folder; it loads at once and flushes itself.
     engine::PlayerPrefs::SetPath(platform::Files::DataDir() + "/prefs.json");
+    // A store made under another key would read as empty: refuse rather than play on a fresh profile.
+    if (!Tamri::EncryptPrefs::CheckStoreKey(&error)) {
+        std::fprintf(stderr, "pelmora: %s\n", error.c_str());
+        return app::kUsageError;
+    }
 
     app::RegisterScenes();
     engine::Engine::Settings s;

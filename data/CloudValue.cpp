@@ -62,6 +62,7 @@ void CloudValue::ReqInitialize() {
 void CloudValue::ResetLayer() {
     isInitialized = false;
     s_bPulled = false;
+    s_bReconciled = false;
     onInitialized.DeleteAll();
     // A value that outlives the reset (a function's static) waits for the next initialisation
     // again, as if just made: its cloud preference belonged to the games service being reset.
@@ -80,7 +81,33 @@ void CloudValue::ReqPullCloud() {
 void CloudValue::ReqPushLocal() { onPushLocal.Call(); }
 void CloudValue::ReqPullLocal() {
     s_bPulled = true;
+    s_bReconciled = detail::SafeRead(
+        "CloudValue.ReqPullLocal()", kReconciledKey, [] { return EncryptPrefs::GetBool(kReconciledKey, false); }, false);
     onPullLocal.Call();
+}
+
+void CloudValue::MarkReconciled() {
+    s_bReconciled = true;
+    EncryptPrefs::SetBool(kReconciledKey, true);
+}
+
+void CloudValue::ReqForgetWrites() {
+    for (CloudValue* v : s_values)
+        if (platform::CloudPreferenceBase* pref = v->preference()) pref->writeTime(0);
+}
+
+void CloudValue::StoreWriteTime(const platform::CloudPreferenceBase& pref) {
+    EncryptPrefs::SetLong(WriteTimeKey(pref.key()), pref.writeTime());
+}
+
+void CloudValue::RestoreWriteTime(platform::CloudPreferenceBase& pref) {
+    int64_t t = kUnreconciledWrite;
+    if (s_bReconciled) {
+        const std::string k = WriteTimeKey(pref.key());
+        t = detail::SafeRead("CloudValue.PullLocal()", k, [&] { return EncryptPrefs::GetLong(k, kUnreconciledWrite); },
+                             kUnreconciledWrite);
+    }
+    pref.writeTime(std::max(kUnreconciledWrite, t));
 }
 
 bool CloudValue::ReqHasLocal() {

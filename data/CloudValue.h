@@ -109,12 +109,42 @@ public:
     virtual std::string key() const = 0;
     // Whether the local store holds this value's copy (false without a cloud preference).
     virtual bool HasLocal() const = 0;
+    // The cloud preference, none until the layer is initialised.
+    virtual platform::CloudPreferenceBase* preference() const = 0;
+
+    // Whether this device's local copies have been reconciled with the cloud snapshot: a load
+    // merged the snapshot into them, or found none to merge. Until then every local write counts
+    // as older than any snapshot entry, so a profile made while signed out (a first-run fallback)
+    // never wins against a snapshot by being the latest write. Kept in the local store.
+    static bool isReconciled() noexcept { return s_bReconciled; }
+    static void MarkReconciled();
+    // Makes every cloud preference count as unwritten, so that the next snapshot load replaces
+    // every value the snapshot holds (a restore).
+    static void ReqForgetWrites();
+
+    // The local store's keys of the reconciled flag and of a value's write time.
+    static constexpr const char* kReconciledKey = "CLOUD_RECONCILED";
+    static std::string WriteTimeKey(const std::string& key) { return key + "_WRITE_TIME"; }
+    // The write time of a local copy that was never reconciled: older than any snapshot entry.
+    static constexpr int64_t kUnreconciledWrite = 1;
 
 protected:
     CloudValue();
     // Runs `init` now when the layer is initialised, else keeps it for ReqInitialize. The most
     // derived constructor calls this last, so its Initialize override is the one that runs.
     void ScheduleInitialize(EventEx::On<> init);
+
+    // Brings the preference to `v` when it differs (or holds no write yet), stamped now once the
+    // copies are reconciled and as older than any snapshot entry before.
+    template<class P, class V>
+    static void SyncPreference(P& pref, V v) {
+        if (pref.writeTime() != 0 && pref.value() == v) return;
+        pref.value(std::move(v));
+        if (!s_bReconciled) pref.writeTime(kUnreconciledWrite);
+    }
+    // The write time kept beside a local copy: stored after the copy, restored when it is read.
+    static void StoreWriteTime(const platform::CloudPreferenceBase& pref);
+    static void RestoreWriteTime(platform::CloudPreferenceBase& pref);
 
     bool m_bLoaded = false;
 
@@ -123,6 +153,7 @@ private:
     EventEx::On<> m_pendingInit;
     static inline std::vector<CloudValue*> s_values;
     static inline bool s_bPulled = false;
+    static inline bool s_bReconciled = false;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -200,7 +231,7 @@ public:
             Debug::LogErrorFormat("CloudValue.CommitCloud() is failed - not Initialized");
             return;
         }
-        m_cloudValue->value(Convert::ToCloud(this->value()));
+        CloudValue::SyncPreference(*m_cloudValue, Convert::ToCloud(this->value()));
     }
     void PullCloud() override {
         if (!m_cloudValue) {
@@ -211,14 +242,25 @@ public:
     }
     void PushLocal() override {
         if (!m_cloudValue) return;
-        m_localPusher.Call(key(), this->value());
+        const T v = this->value();
+        CloudValue::SyncPreference(*m_cloudValue, Convert::ToCloud(v));
+        m_localPusher.Call(key(), v);
+        CloudValue::StoreWriteTime(*m_cloudValue);
     }
     void PullLocal() override {
         if (!m_cloudValue) return;
         const std::string k = key();
         const T def = defaultValue();
-        this->value(detail::SafeRead("CloudValue.PullLocal()", k, [&] { return m_localPuller.Call(k, def); }, def));
+        const T v = detail::SafeRead("CloudValue.PullLocal()", k, [&] { return m_localPuller.Call(k, def); }, def);
+        this->value(v);
+        // A stored copy is a write of this device's own: the preference takes it with its time,
+        // so that a snapshot load merges with it instead of replacing it.
+        if (this->HasLocal()) {
+            m_cloudValue->value(Convert::ToCloud(v));
+            CloudValue::RestoreWriteTime(*m_cloudValue);
+        }
     }
+    platform::CloudPreferenceBase* preference() const override { return m_cloudValue.get(); }
 
     const std::shared_ptr<TCloud>& cloudPreference() const noexcept { return m_cloudValue; }
 
@@ -382,7 +424,7 @@ public:
             Debug::LogErrorFormat("CloudData<{0}>.CommitCloud() is failed - not Initialized", TypeName<T>());
             return;
         }
-        m_cloudValue->value(CurrentText());
+        CloudValue::SyncPreference(*m_cloudValue, CurrentText());
     }
     void PullCloud() override {
         if (!m_cloudValue) {
@@ -396,7 +438,10 @@ public:
             Debug::LogErrorFormat("CloudData<{0}>.PushLocal() is failed - not Initialized", TypeName<T>());
             return;
         }
-        detail::CloudDataSetString(m_cloudValue->key(), CurrentText());
+        std::string text = CurrentText();
+        CloudValue::SyncPreference(*m_cloudValue, text);
+        detail::CloudDataSetString(m_cloudValue->key(), text);
+        CloudValue::StoreWriteTime(*m_cloudValue);
     }
     void PullLocal() override {
         if (!m_cloudValue) return;
@@ -405,8 +450,13 @@ public:
             "CloudData.PullLocal()", k, [&] { return detail::CloudDataGetString(k, m_cloudValue->defaultValue()); },
             m_cloudValue->defaultValue());
         m_localValue = ToCloudValue(text, defaultValue());
+        if (HasLocal()) {
+            m_cloudValue->value(text);
+            CloudValue::RestoreWriteTime(*m_cloudValue);
+        }
     }
     bool HasLocal() const override { return m_cloudValue && detail::CloudDataHasKey(m_cloudValue->key()); }
+    platform::CloudPreferenceBase* preference() const override { return m_cloudValue.get(); }
 
     // The selector of the shared formatter: the 3-float and then the 2-float vector surrogate.
     static std::shared_ptr<platform::nrbf::SurrogateSelector> CreateDefaultSurrogate() {
