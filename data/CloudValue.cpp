@@ -68,6 +68,7 @@ void CloudValue::ResetLayer() {
     // again, as if just made: its cloud preference belonged to the games service being reset.
     for (CloudValue* v : s_values) {
         v->m_bLoaded = false;
+        v->m_lLocalWriteTime = 0;
         v->m_pendingInit = v->m_init;
         if (v->m_init) onInitialized.Add(v->m_init);
     }
@@ -96,18 +97,21 @@ void CloudValue::ReqForgetWrites() {
         if (platform::CloudPreferenceBase* pref = v->preference()) pref->writeTime(0);
 }
 
-void CloudValue::StoreWriteTime(const platform::CloudPreferenceBase& pref) {
-    EncryptPrefs::SetLong(WriteTimeKey(pref.key()), pref.writeTime());
+void CloudValue::StoreLocalWrite(const std::string& key, bool changed) {
+    if (changed || m_lLocalWriteTime == 0)
+        m_lLocalWriteTime = s_bReconciled ? platform::CloudPreferenceBase::NextWriteTime() : kUnreconciledWrite;
+    EncryptPrefs::SetLong(WriteTimeKey(key), m_lLocalWriteTime);
 }
 
-void CloudValue::RestoreWriteTime(platform::CloudPreferenceBase& pref) {
+void CloudValue::RestoreLocalWrite(platform::CloudPreferenceBase& pref) {
     int64_t t = kUnreconciledWrite;
     if (s_bReconciled) {
         const std::string k = WriteTimeKey(pref.key());
         t = detail::SafeRead("CloudValue.PullLocal()", k, [&] { return EncryptPrefs::GetLong(k, kUnreconciledWrite); },
                              kUnreconciledWrite);
     }
-    pref.writeTime(std::max(kUnreconciledWrite, t));
+    m_lLocalWriteTime = std::max(kUnreconciledWrite, t);
+    pref.writeTime(m_lLocalWriteTime);
 }
 
 bool CloudValue::ReqHasLocal() {

@@ -36,6 +36,7 @@
 #include <concepts>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -142,9 +143,13 @@ protected:
         pref.value(std::move(v));
         if (!s_bReconciled) pref.writeTime(kUnreconciledWrite);
     }
-    // The write time kept beside a local copy: stored after the copy, restored when it is read.
-    static void StoreWriteTime(const platform::CloudPreferenceBase& pref);
-    static void RestoreWriteTime(platform::CloudPreferenceBase& pref);
+    // The write time of the local copy, kept beside it in the store. A push stamps it when the
+    // value differs from the copy last written or read (now once reconciled, else as older than
+    // any snapshot entry); a pull reads it back and hands copy and time to the preference, so that
+    // a snapshot load merges with them instead of replacing them.
+    void StoreLocalWrite(const std::string& key, bool changed);
+    void RestoreLocalWrite(platform::CloudPreferenceBase& pref);
+    int64_t m_lLocalWriteTime = 0;   // 0: none known yet
 
     bool m_bLoaded = false;
 
@@ -239,13 +244,18 @@ public:
             return;
         }
         this->value(Convert::FromCloud(m_cloudValue->value()));
+        // The next push writes the pulled value with the time it was written where it came from.
+        m_lastLocal = m_cloudValue->value();
+        this->m_lLocalWriteTime = m_cloudValue->writeTime();
     }
     void PushLocal() override {
         if (!m_cloudValue) return;
         const T v = this->value();
-        CloudValue::SyncPreference(*m_cloudValue, Convert::ToCloud(v));
+        const auto cloud = Convert::ToCloud(v);
+        const bool changed = !m_lastLocal || !(*m_lastLocal == cloud);
+        m_lastLocal = cloud;
         m_localPusher.Call(key(), v);
-        CloudValue::StoreWriteTime(*m_cloudValue);
+        this->StoreLocalWrite(key(), changed);
     }
     void PullLocal() override {
         if (!m_cloudValue) return;
@@ -253,11 +263,11 @@ public:
         const T def = defaultValue();
         const T v = detail::SafeRead("CloudValue.PullLocal()", k, [&] { return m_localPuller.Call(k, def); }, def);
         this->value(v);
-        // A stored copy is a write of this device's own: the preference takes it with its time,
-        // so that a snapshot load merges with it instead of replacing it.
+        m_lastLocal = Convert::ToCloud(v);
+        // A stored copy is a write of this device's own: the preference takes it with its time.
         if (this->HasLocal()) {
-            m_cloudValue->value(Convert::ToCloud(v));
-            CloudValue::RestoreWriteTime(*m_cloudValue);
+            m_cloudValue->value(*m_lastLocal);
+            this->RestoreLocalWrite(*m_cloudValue);
         }
     }
     platform::CloudPreferenceBase* preference() const override { return m_cloudValue.get(); }
@@ -272,6 +282,7 @@ protected:
     }
 
     std::shared_ptr<TCloud> m_cloudValue;
+    std::optional<typename Convert::Cloud> m_lastLocal;   // the local copy last written or read
     EventEx::Type<std::string, T> m_localPusher;
     EventEx::TypeCheck<T, std::string, T> m_localPuller;
 };
@@ -432,6 +443,8 @@ public:
             return;
         }
         m_localValue = ToCloudValue(m_cloudValue->value(), defaultValue());
+        m_lastLocalText = CurrentText();
+        this->m_lLocalWriteTime = m_cloudValue->writeTime();
     }
     void PushLocal() override {
         if (!m_cloudValue) {
@@ -439,9 +452,10 @@ public:
             return;
         }
         std::string text = CurrentText();
-        CloudValue::SyncPreference(*m_cloudValue, text);
+        const bool changed = !m_lastLocalText || *m_lastLocalText != text;
         detail::CloudDataSetString(m_cloudValue->key(), text);
-        CloudValue::StoreWriteTime(*m_cloudValue);
+        m_lastLocalText = std::move(text);
+        this->StoreLocalWrite(m_cloudValue->key(), changed);
     }
     void PullLocal() override {
         if (!m_cloudValue) return;
@@ -450,9 +464,10 @@ public:
             "CloudData.PullLocal()", k, [&] { return detail::CloudDataGetString(k, m_cloudValue->defaultValue()); },
             m_cloudValue->defaultValue());
         m_localValue = ToCloudValue(text, defaultValue());
+        m_lastLocalText = text;
         if (HasLocal()) {
             m_cloudValue->value(text);
-            CloudValue::RestoreWriteTime(*m_cloudValue);
+            this->RestoreLocalWrite(*m_cloudValue);
         }
     }
     bool HasLocal() const override { return m_cloudValue && detail::CloudDataHasKey(m_cloudValue->key()); }
@@ -527,6 +542,7 @@ private:
 
     std::shared_ptr<platform::CloudPrefText> m_cloudValue;
     Ptr m_localValue;
+    std::optional<std::string> m_lastLocalText;   // the local copy last written or read
     std::unique_ptr<T> m_lastWritten;   // a copy of the object m_lastText was made from
     std::string m_lastText;
 };

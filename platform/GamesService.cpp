@@ -252,6 +252,8 @@ bool FromStored(const json& j, std::string& out) {
 
 void CloudPreferenceBase::Stamp() { m_writeTime = NextStamp(); }
 
+int64_t CloudPreferenceBase::NextWriteTime() { return NextStamp(); }
+
 template<class T>
 json CloudPreference<T>::ValueToJson() const {
     return json(m_value);

@@ -96,6 +96,8 @@ public:
     // value it keeps elsewhere was written (1 for a write older than any snapshot entry, 0 for
     // none of its own).
     void writeTime(int64_t t) noexcept { m_writeTime = t; }
+    // The time a write made now gets (microseconds since 1970, strictly increasing within a run).
+    static int64_t NextWriteTime();
 
 protected:
     CloudPreferenceBase(std::string key, PersistenceRule rule, Kind kind)

@@ -365,11 +365,11 @@ TEST_F(EncryptPrefsTest, WithoutAKeySettingTheBuiltInKeyReadsWhatItStored) {
     EXPECT_EQ(EncryptPrefs::GetInt("new", -1), 8);
 }
 
-TEST(AesKeyCheck, EmptyOrShortKeysAreRefusedWithoutShowingThem) {
+TEST(AesKeyCheck, KeysOfAnotherLengthAreRefusedWithoutShowingThem) {
     struct Case {
         const char* key;
         bool ok;
-    } cases[] = {{"", false}, {"secretShort", false}, {"exactlySixteen16", true}, {"a key longer than sixteen", true}};
+    } cases[] = {{"", false}, {"secretShort", false}, {"exactlySixteen16", true}, {"exactlySixteen16X", false}, {"a key longer than sixteen", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         platform::Settings::Set(AesEncryptor::kKeySetting, c.key);
