@@ -3,6 +3,7 @@
 #include "app/HeadlessHands.h"
 #include "app/MainScene.h"
 #include "app/Options.h"
+#include "data/EncryptPrefs.h"
 #include "engine/Engine.h"
 #include "engine/ErrorLog.h"
 #include "engine/PlayerPrefs.h"
@@ -47,6 +48,11 @@ int main(int argc, char** argv) {
 
     // The key-value store lives in the data folder; it loads at once and flushes itself.
     engine::PlayerPrefs::SetPath(dataDir + "/prefs.json");
+    // A store made under another key would read as empty: refuse rather than play on a fresh profile.
+    if (!Tamri::EncryptPrefs::CheckStoreKey(&error)) {
+        std::fprintf(stderr, "pelmora: %s\n", error.c_str());
+        return app::kUsageError;
+    }
 
     app::RegisterScenes();
     engine::Engine::Settings s;

@@ -23,8 +23,10 @@ const KeyState& CurrentKey() {
     const uint64_t generation = platform::Settings::generation();
     if (state.generation != generation) {
         state.text = platform::Settings::GetString(AesEncryptor::kKeySetting, AesEncryptor::kDefaultKeyText);
-        if (state.text.size() >= static_cast<size_t>(AesEncryptor::keySize))
-            state.key.assign(state.text.begin(), state.text.begin() + AesEncryptor::keySize);
+        // A key of another length is refused, never cut: cutting it would read and write under a
+        // key the player did not set.
+        if (state.text.size() == static_cast<size_t>(AesEncryptor::keySize))
+            state.key.assign(state.text.begin(), state.text.end());
         else
             state.key.clear();
         state.generation = generation;
@@ -37,7 +39,7 @@ const std::string& KeyText() { return CurrentKey().text; }
 const Bytes& Key() {
     const KeyState& k = CurrentKey();
     if (k.key.empty())
-        throw CryptoError(std::string("the cipher key setting ") + AesEncryptor::kKeySetting + " is empty or too short");
+        throw CryptoError(std::string("the cipher key setting ") + AesEncryptor::kKeySetting + " is empty or not " + std::to_string(AesEncryptor::keySize) + " bytes long");
     return k.key;
 }
 
@@ -87,13 +89,19 @@ bool AesEncryptor::CheckKey(std::string* error) {
         if (error) *error = std::string("the cipher key setting ") + kKeySetting + " is empty";
         return false;
     }
-    if (text.size() < static_cast<size_t>(keySize)) {
+    if (text.size() != static_cast<size_t>(keySize)) {
         if (error)
-            *error = std::string("the cipher key setting ") + kKeySetting + " is too short (it needs " +
-                     std::to_string(keySize) + " bytes)";
+            *error = std::string("the cipher key setting ") + kKeySetting + " is " + std::to_string(text.size()) +
+                     " bytes long (it needs exactly " + std::to_string(keySize) + " bytes)";
         return false;
     }
     return true;
+}
+
+Bytes AesEncryptor::DeriveKey(const std::string& purpose) {
+    const KeyState& k = CurrentKey();
+    if (k.key.empty()) return {};
+    return platform::crypto::HmacSha256(k.key, reinterpret_cast<const uint8_t*>(purpose.data()), purpose.size());
 }
 
 Bytes AesEncryptor::GenerateIV() { return platform::crypto::RandomBytes(IvLength); }

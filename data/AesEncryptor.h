@@ -5,8 +5,8 @@
 //
 // The key is the setting "ENCRYPT_PREFS_KEY" (platform::Settings; the shipped settings file holds
 // the key that stored data was made with), and the built-in key text when no settings file names
-// it: the first 16 bytes of its UTF-8 form. It is a secret: nothing here logs or returns it. An
-// empty or shorter key makes every operation fail; the game checks it at start (CheckKey) and
+// it: exactly 16 bytes of UTF-8. It is a secret: nothing here logs or returns it. An empty key,
+// or one of any other length (never cut or padded to fit), makes every operation fail; the game checks it at start (CheckKey) and
 // refuses to run without a usable one.
 //
 // Failures raise platform::CryptoError: a missing key, a malformed Base64 text, a cipher text that
@@ -28,6 +28,10 @@ public:
     // The key stored settings and enciphered remote values were made with.
     static constexpr const char* kDefaultKeyText = "mossyLanternBowl";
 
+    // A key of its own for `purpose` (32 bytes: HMAC-SHA256 of the purpose under the key), so
+    // other stores can be sealed under the settings key without holding it; empty without a
+    // usable key.
+    static platform::Bytes DeriveKey(const std::string& purpose);
     // Whether the key setting can serve as a key; otherwise false with a message in `error`
     // that names the setting (never its value).
     static bool CheckKey(std::string* error = nullptr);

@@ -1,7 +1,9 @@
 #include "data/CloudManager.h"
 
+#include "data/AesEncryptor.h"
 #include "data/CloudValue.h"
 #include "engine/Engine.h"
+#include "engine/PlayerPrefs.h"
 #include "engine/Scene.h"
 #include "framework/Debug.h"
 #include "framework/NetworkStatus.h"
@@ -45,15 +47,24 @@ void CloudManager::OnAppQuit() { SaveLocal(); }
 void CloudManager::Initialize() {
     CloudValue::ReqInitialize();
     Subscribe();
+    // The snapshot is sealed under a key of its own made from the settings key.
+    platform::GamesService::SetSnapshotKey(AesEncryptor::DeriveKey("cloud snapshot"));
 
-    // Local values are this device's latest state: they are read at once, and the snapshot is
-    // loaded automatically only on a device that has none.
     const bool canAutoLoad = autoCloudLoad && autoSignIn && cloudSaveEnabled;
-    const bool fromLocal = !canAutoLoad || CloudValue::ReqHasLocal();
-    s_bAwaitingAutoLoad = !fromLocal;
-    Debug::LogFormat("CloudManager.Initialize() - {0}", fromLocal ? "local store" : "automatic cloud load");
-    Service().Initialize(cloudSaveEnabled, autoSignIn, !fromLocal);
-    if (fromLocal) LoadLocal();
+    s_bAwaitingAutoLoad = canAutoLoad;
+    Debug::LogFormat("CloudManager.Initialize() - {0}", canAutoLoad ? "automatic cloud load" : "local store");
+    if (canAutoLoad) {
+        // The local copies go into the cloud preferences first, with their write times, so that
+        // the automatic load merges the snapshot with them by each value's rule; the values count
+        // as loaded only when that load (or the fall-back to the local store) completes.
+        CloudValue::ReqPullLocal();
+        // Told once per set-aside store, not again at a scene reload.
+        const std::string& lost = engine::PlayerPrefs::setAsideFile();
+        s_bLocalLost = !lost.empty() && lost != s_lostStoreSeen;
+        s_lostStoreSeen = lost;
+    }
+    Service().Initialize(cloudSaveEnabled, autoSignIn, canAutoLoad);
+    if (!canAutoLoad) LoadLocal();
 }
 
 void CloudManager::Subscribe() {
@@ -84,6 +95,8 @@ void CloudManager::ResetStatics() {
     s_subscribedService = 0;
     s_bDataLoaded = false;
     s_bAwaitingAutoLoad = false;
+    s_bLocalLost = false;
+    s_lostStoreSeen.clear();
     callbackSignIn.DeleteAll();
     callbackSaveCloud.DeleteAll();
     callbackLoadCloud.DeleteAll();
@@ -135,6 +148,8 @@ void CloudManager::LoadCloud(const EventEx::On<RESULT_CODE>& callback) {
     }
     Debug::Log("LoadCloud()");
     callbackLoadCloud.Add(callback);
+    // A restore takes every value the snapshot holds, whatever was written here since.
+    CloudValue::ReqForgetWrites();
     Service().LoadSnapshot();
 }
 
@@ -160,10 +175,13 @@ void CloudManager::OnPullComplete() {
     onLoadComplete.Call();
 }
 
-void CloudManager::FallBackToLocal(const char* why) {
+void CloudManager::FallBackToLocal(const char* why, bool report) {
     if (!s_bAwaitingAutoLoad) return;
     s_bAwaitingAutoLoad = false;
     Debug::LogWarningFormat("CloudManager - automatic cloud load failed ({0}); loading the local store", why);
+    if (report)
+        engine::Engine::ReportError("CloudManager", std::string("the cloud snapshot could not be loaded (") + why +
+                                                        "); playing on the progress kept on this device");
     LoadLocal();
 }
 
@@ -180,7 +198,7 @@ void CloudManager::OnSignedInChanged(bool signedIn) {
 
 void CloudManager::OnSignInFailed() {
     Debug::Log("OnSignInFailed()");
-    FallBackToLocal("sign-in");
+    FallBackToLocal("sign-in failed", true);
 }
 
 void CloudManager::OnSignedInResult(bool signedIn) {
@@ -197,14 +215,24 @@ void CloudManager::OnCloudLoadComplete(bool success) {
     Debug::LogFormat("OnCloudOnceLoadComplete({0})", BoolText(success));
     RESULT_CODE code;
     if (success) {
+        const bool atStart = s_bAwaitingAutoLoad;
         s_bAwaitingAutoLoad = false;
         CloudValue::ReqPullCloud();
+        CloudValue::MarkReconciled();
         CloudValue::ReqPushLocal();
+        if (atStart && s_bLocalLost)
+            engine::Engine::ReportError("CloudManager", "the local store could not be read; the progress was restored from the cloud snapshot");
+        s_bLocalLost = false;
         OnPullComplete();
         code = RESULT_CODE::SUCCESS;
     } else {
         code = FailureCode();
-        FallBackToLocal("load");
+        // Signed in with no snapshot to merge: the local copies are all there is, so they are
+        // reconciled (a later save starts the snapshot with them).
+        // (A snapshot that was refused has been reported as such by the service.)
+        const bool none = Service().isSignedIn() && Service().lastLoadFoundNone();
+        if (none) CloudValue::MarkReconciled();
+        FallBackToLocal(none ? "no snapshot" : "load failed", !none);
     }
     RunAndClear(callbackLoadCloud, code);
 }

@@ -14,10 +14,13 @@
 //   - the service's events are subscribed, once per service (a scene reload does not subscribe a
 //     second time);
 //   - the service is initialised with (cloudSaveEnabled, autoSignIn, automatic load);
-//   - the values are loaded: from the local store whenever it holds them (or automatic cloud load
-//     is off, or there is no automatic sign-in to load with); only a device without local values
-//     loads the cloud snapshot automatically, and when that automatic sign-in or load fails it
-//     falls back to the local store. Either load raises onLoadComplete, which opens play.
+//   - the values are loaded: with automatic cloud load (and sign-in and cloud save) the local
+//     copies are first read into the cloud preferences with their write times, then the snapshot
+//     loaded automatically is merged with them by each value's rule (highest, lowest, latest);
+//     a local copy never reconciled with the snapshot (made while signed out) counts as older
+//     than every snapshot entry, so it never overwrites it. When the automatic sign-in or load
+//     fails the values come from the local store. Without automatic load they come from the
+//     local store at once. Either load raises onLoadComplete, which opens play.
 //   An explicit LoadCloud (a restore) always replaces the local values with the snapshot's.
 //
 // Quit: the loaded values are written to the local store (nothing before any load).
@@ -119,7 +122,7 @@ private:
     static RESULT_CODE FailureCode();
     static void OnPullComplete();
     static void RunAndClear(EventEx::Type<RESULT_CODE>& queue, RESULT_CODE code);
-    static void FallBackToLocal(const char* why);
+    static void FallBackToLocal(const char* why, bool report);
 
     // The service's events.
     static void OnInitializeComplete();
@@ -133,6 +136,9 @@ private:
     static inline bool s_bDataLoaded = false;
     // A start without local values asked the service for an automatic sign-in and load.
     static inline bool s_bAwaitingAutoLoad = false;
+    // The local store was set aside as unreadable at this start.
+    static inline bool s_bLocalLost = false;
+    static inline std::string s_lostStoreSeen;
     static inline int s_subscribedService = 0;
     static inline std::vector<int> s_subscriptions;
 };

@@ -62,11 +62,13 @@ void CloudValue::ReqInitialize() {
 void CloudValue::ResetLayer() {
     isInitialized = false;
     s_bPulled = false;
+    s_bReconciled = false;
     onInitialized.DeleteAll();
     // A value that outlives the reset (a function's static) waits for the next initialisation
     // again, as if just made: its cloud preference belonged to the games service being reset.
     for (CloudValue* v : s_values) {
         v->m_bLoaded = false;
+        v->m_lLocalWriteTime = 0;
         v->m_pendingInit = v->m_init;
         if (v->m_init) onInitialized.Add(v->m_init);
     }
@@ -80,7 +82,36 @@ void CloudValue::ReqPullCloud() {
 void CloudValue::ReqPushLocal() { onPushLocal.Call(); }
 void CloudValue::ReqPullLocal() {
     s_bPulled = true;
+    s_bReconciled = detail::SafeRead(
+        "CloudValue.ReqPullLocal()", kReconciledKey, [] { return EncryptPrefs::GetBool(kReconciledKey, false); }, false);
     onPullLocal.Call();
+}
+
+void CloudValue::MarkReconciled() {
+    s_bReconciled = true;
+    EncryptPrefs::SetBool(kReconciledKey, true);
+}
+
+void CloudValue::ReqForgetWrites() {
+    for (CloudValue* v : s_values)
+        if (platform::CloudPreferenceBase* pref = v->preference()) pref->writeTime(0);
+}
+
+void CloudValue::StoreLocalWrite(const std::string& key, bool changed) {
+    if (changed || m_lLocalWriteTime == 0)
+        m_lLocalWriteTime = s_bReconciled ? platform::CloudPreferenceBase::NextWriteTime() : kUnreconciledWrite;
+    EncryptPrefs::SetLong(WriteTimeKey(key), m_lLocalWriteTime);
+}
+
+void CloudValue::RestoreLocalWrite(platform::CloudPreferenceBase& pref) {
+    int64_t t = kUnreconciledWrite;
+    if (s_bReconciled) {
+        const std::string k = WriteTimeKey(pref.key());
+        t = detail::SafeRead("CloudValue.PullLocal()", k, [&] { return EncryptPrefs::GetLong(k, kUnreconciledWrite); },
+                             kUnreconciledWrite);
+    }
+    m_lLocalWriteTime = std::max(kUnreconciledWrite, t);
+    pref.writeTime(m_lLocalWriteTime);
 }
 
 bool CloudValue::ReqHasLocal() {

@@ -36,6 +36,7 @@
 #include <concepts>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -109,12 +110,46 @@ public:
     virtual std::string key() const = 0;
     // Whether the local store holds this value's copy (false without a cloud preference).
     virtual bool HasLocal() const = 0;
+    // The cloud preference, none until the layer is initialised.
+    virtual platform::CloudPreferenceBase* preference() const = 0;
+
+    // Whether this device's local copies have been reconciled with the cloud snapshot: a load
+    // merged the snapshot into them, or found none to merge. Until then every local write counts
+    // as older than any snapshot entry, so a profile made while signed out (a first-run fallback)
+    // never wins against a snapshot by being the latest write. Kept in the local store.
+    static bool isReconciled() noexcept { return s_bReconciled; }
+    static void MarkReconciled();
+    // Makes every cloud preference count as unwritten, so that the next snapshot load replaces
+    // every value the snapshot holds (a restore).
+    static void ReqForgetWrites();
+
+    // The local store's keys of the reconciled flag and of a value's write time.
+    static constexpr const char* kReconciledKey = "CLOUD_RECONCILED";
+    static std::string WriteTimeKey(const std::string& key) { return key + "_WRITE_TIME"; }
+    // The write time of a local copy that was never reconciled: older than any snapshot entry.
+    static constexpr int64_t kUnreconciledWrite = 1;
 
 protected:
     CloudValue();
     // Runs `init` now when the layer is initialised, else keeps it for ReqInitialize. The most
     // derived constructor calls this last, so its Initialize override is the one that runs.
     void ScheduleInitialize(EventEx::On<> init);
+
+    // Brings the preference to `v` when it differs (or holds no write yet), stamped now once the
+    // copies are reconciled and as older than any snapshot entry before.
+    template<class P, class V>
+    static void SyncPreference(P& pref, V v) {
+        if (pref.writeTime() != 0 && pref.value() == v) return;
+        pref.value(std::move(v));
+        if (!s_bReconciled) pref.writeTime(kUnreconciledWrite);
+    }
+    // The write time of the local copy, kept beside it in the store. A push stamps it when the
+    // value differs from the copy last written or read (now once reconciled, else as older than
+    // any snapshot entry); a pull reads it back and hands copy and time to the preference, so that
+    // a snapshot load merges with them instead of replacing them.
+    void StoreLocalWrite(const std::string& key, bool changed);
+    void RestoreLocalWrite(platform::CloudPreferenceBase& pref);
+    int64_t m_lLocalWriteTime = 0;   // 0: none known yet
 
     bool m_bLoaded = false;
 
@@ -123,6 +158,7 @@ private:
     EventEx::On<> m_pendingInit;
     static inline std::vector<CloudValue*> s_values;
     static inline bool s_bPulled = false;
+    static inline bool s_bReconciled = false;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -200,7 +236,7 @@ public:
             Debug::LogErrorFormat("CloudValue.CommitCloud() is failed - not Initialized");
             return;
         }
-        m_cloudValue->value(Convert::ToCloud(this->value()));
+        CloudValue::SyncPreference(*m_cloudValue, Convert::ToCloud(this->value()));
     }
     void PullCloud() override {
         if (!m_cloudValue) {
@@ -208,17 +244,33 @@ public:
             return;
         }
         this->value(Convert::FromCloud(m_cloudValue->value()));
+        // The next push writes the pulled value with the time it was written where it came from.
+        m_lastLocal = m_cloudValue->value();
+        this->m_lLocalWriteTime = m_cloudValue->writeTime();
     }
     void PushLocal() override {
         if (!m_cloudValue) return;
-        m_localPusher.Call(key(), this->value());
+        const T v = this->value();
+        const auto cloud = Convert::ToCloud(v);
+        const bool changed = !m_lastLocal || !(*m_lastLocal == cloud);
+        m_lastLocal = cloud;
+        m_localPusher.Call(key(), v);
+        this->StoreLocalWrite(key(), changed);
     }
     void PullLocal() override {
         if (!m_cloudValue) return;
         const std::string k = key();
         const T def = defaultValue();
-        this->value(detail::SafeRead("CloudValue.PullLocal()", k, [&] { return m_localPuller.Call(k, def); }, def));
+        const T v = detail::SafeRead("CloudValue.PullLocal()", k, [&] { return m_localPuller.Call(k, def); }, def);
+        this->value(v);
+        m_lastLocal = Convert::ToCloud(v);
+        // A stored copy is a write of this device's own: the preference takes it with its time.
+        if (this->HasLocal()) {
+            m_cloudValue->value(*m_lastLocal);
+            this->RestoreLocalWrite(*m_cloudValue);
+        }
     }
+    platform::CloudPreferenceBase* preference() const override { return m_cloudValue.get(); }
 
     const std::shared_ptr<TCloud>& cloudPreference() const noexcept { return m_cloudValue; }
 
@@ -230,6 +282,7 @@ protected:
     }
 
     std::shared_ptr<TCloud> m_cloudValue;
+    std::optional<typename Convert::Cloud> m_lastLocal;   // the local copy last written or read
     EventEx::Type<std::string, T> m_localPusher;
     EventEx::TypeCheck<T, std::string, T> m_localPuller;
 };
@@ -382,7 +435,7 @@ public:
             Debug::LogErrorFormat("CloudData<{0}>.CommitCloud() is failed - not Initialized", TypeName<T>());
             return;
         }
-        m_cloudValue->value(CurrentText());
+        CloudValue::SyncPreference(*m_cloudValue, CurrentText());
     }
     void PullCloud() override {
         if (!m_cloudValue) {
@@ -390,13 +443,19 @@ public:
             return;
         }
         m_localValue = ToCloudValue(m_cloudValue->value(), defaultValue());
+        m_lastLocalText = CurrentText();
+        this->m_lLocalWriteTime = m_cloudValue->writeTime();
     }
     void PushLocal() override {
         if (!m_cloudValue) {
             Debug::LogErrorFormat("CloudData<{0}>.PushLocal() is failed - not Initialized", TypeName<T>());
             return;
         }
-        detail::CloudDataSetString(m_cloudValue->key(), CurrentText());
+        std::string text = CurrentText();
+        const bool changed = !m_lastLocalText || *m_lastLocalText != text;
+        detail::CloudDataSetString(m_cloudValue->key(), text);
+        m_lastLocalText = std::move(text);
+        this->StoreLocalWrite(m_cloudValue->key(), changed);
     }
     void PullLocal() override {
         if (!m_cloudValue) return;
@@ -405,8 +464,14 @@ public:
             "CloudData.PullLocal()", k, [&] { return detail::CloudDataGetString(k, m_cloudValue->defaultValue()); },
             m_cloudValue->defaultValue());
         m_localValue = ToCloudValue(text, defaultValue());
+        m_lastLocalText = text;
+        if (HasLocal()) {
+            m_cloudValue->value(text);
+            this->RestoreLocalWrite(*m_cloudValue);
+        }
     }
     bool HasLocal() const override { return m_cloudValue && detail::CloudDataHasKey(m_cloudValue->key()); }
+    platform::CloudPreferenceBase* preference() const override { return m_cloudValue.get(); }
 
     // The selector of the shared formatter: the 3-float and then the 2-float vector surrogate.
     static std::shared_ptr<platform::nrbf::SurrogateSelector> CreateDefaultSurrogate() {
@@ -477,6 +542,7 @@ private:
 
     std::shared_ptr<platform::CloudPrefText> m_cloudValue;
     Ptr m_localValue;
+    std::optional<std::string> m_lastLocalText;   // the local copy last written or read
     std::unique_ptr<T> m_lastWritten;   // a copy of the object m_lastText was made from
     std::string m_lastText;
 };

@@ -178,4 +178,28 @@ void EncryptPrefs::DeleteAll() { engine::PlayerPrefs::DeleteAll(); }
 
 void EncryptPrefs::Save() { engine::PlayerPrefs::Save(); }
 
+bool EncryptPrefs::CheckStoreKey(std::string* error) {
+    const std::string stored = engine::PlayerPrefs::GetString(kKeyCheckName, "");
+    if (stored.empty()) {
+        try {
+            engine::PlayerPrefs::SetString(kKeyCheckName, AesEncryptor::Encrypt(std::string(kKeyCheckName)));
+        } catch (const std::exception& e) {
+            if (error) *error = std::string("cannot encipher the settings store's key check: ") + e.what();
+            return false;
+        }
+        return true;
+    }
+    try {
+        if (AesEncryptor::Decrypt(stored) == kKeyCheckName) return true;
+    } catch (const std::exception&) {
+    }
+    if (error) {
+        const std::string& path = engine::PlayerPrefs::path();
+        *error = "the settings store " + (path.empty() ? std::string("in memory") : path) +
+                 " was enciphered with another key than the setting " + AesEncryptor::kKeySetting +
+                 "; start with the key it was made with";
+    }
+    return false;
+}
+
 } // namespace Tamri

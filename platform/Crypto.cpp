@@ -6,6 +6,7 @@
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/rand.h>
 
 namespace platform::crypto {
@@ -305,6 +306,60 @@ std::string Utf8FromBytes(const uint8_t* data, size_t n) {
         }
     }
     return out;
+}
+
+namespace {
+
+constexpr size_t kTagSize = 32;
+
+Bytes DeriveKey(const Bytes& key, std::string_view purpose, size_t n) {
+    Bytes k = HmacSha256(key, reinterpret_cast<const uint8_t*>(purpose.data()), purpose.size());
+    k.resize(n);
+    return k;
+}
+
+} // namespace
+
+Bytes HmacSha256(const Bytes& key, const uint8_t* data, size_t n) {
+    Bytes out(kTagSize);
+    unsigned int length = 0;
+    if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), data, n, out.data(), &length) ||
+        length != kTagSize)
+        throw CryptoError("HMAC-SHA256 failed");
+    return out;
+}
+
+std::string Seal(const Bytes& key, std::string_view plain) {
+    if (key.size() < kAesKeySize) throw CryptoError("the sealing key is too short");
+    const Bytes cipherKey = DeriveKey(key, "seal-cipher", kAesKeySize);
+    const Bytes macKey = DeriveKey(key, "seal-tag", kTagSize);
+    Bytes out(kAesBlockSize + plain.size() + kAesBlockSize);
+    RandomBytes(out.data(), kAesBlockSize);
+    const size_t length = AesCbcEncryptInto(cipherKey.data(), cipherKey.size(), out.data(), kAesBlockSize,
+                                            reinterpret_cast<const uint8_t*>(plain.data()), plain.size(),
+                                            out.data() + kAesBlockSize);
+    out.resize(kAesBlockSize + length);
+    const Bytes tag = HmacSha256(macKey, out.data(), out.size());
+    out.insert(out.end(), tag.begin(), tag.end());
+    return Base64Encode(out);
+}
+
+std::optional<std::string> Open(const Bytes& key, std::string_view sealed) {
+    if (key.size() < kAesKeySize) return std::nullopt;
+    auto bytes = Base64Decode(sealed);
+    if (!bytes || bytes->size() < kAesBlockSize * 2 + kTagSize) return std::nullopt;
+    const size_t body = bytes->size() - kTagSize;
+    const Bytes macKey = DeriveKey(key, "seal-tag", kTagSize);
+    const Bytes tag = HmacSha256(macKey, bytes->data(), body);
+    if (CRYPTO_memcmp(tag.data(), bytes->data() + body, kTagSize) != 0) return std::nullopt;
+    const Bytes cipherKey = DeriveKey(key, "seal-cipher", kAesKeySize);
+    try {
+        Bytes plain = AesCbcDecrypt(cipherKey.data(), cipherKey.size(), bytes->data(), kAesBlockSize,
+                                    bytes->data() + kAesBlockSize, body - kAesBlockSize);
+        return std::string(plain.begin(), plain.end());
+    } catch (const CryptoError&) {
+        return std::nullopt;
+    }
 }
 
 } // namespace platform::crypto

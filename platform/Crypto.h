@@ -49,6 +49,15 @@ inline Bytes AesCbcDecrypt(const Bytes& key, const Bytes& iv, const Bytes& data)
     return AesCbcDecrypt(key.data(), key.size(), iv.data(), iv.size(), data.data(), data.size());
 }
 
+// Sealed texts: AES-128-CBC under a fresh random vector and an HMAC-SHA256 over vector and cipher
+// text, each under its own key derived from `key` (16 bytes or more). Seal gives the Base64 of
+// vector, cipher text and tag; Open gives the plaintext back, or none when the text is not
+// Base64, too short, or its tag does not check (edited, damaged, or sealed under another key).
+std::string Seal(const Bytes& key, std::string_view plain);
+std::optional<std::string> Open(const Bytes& key, std::string_view sealed);
+// HMAC-SHA256 of `data` under `key` (32 bytes).
+Bytes HmacSha256(const Bytes& key, const uint8_t* data, size_t n);
+
 // Standard alphabet ("A-Z a-z 0-9 + /") with "=" padding and no line breaks.
 std::string Base64Encode(const uint8_t* data, size_t n);
 inline std::string Base64Encode(const Bytes& b) { return Base64Encode(b.data(), b.size()); }

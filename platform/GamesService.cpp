@@ -12,6 +12,7 @@
 #include "engine/Engine.h"
 #include "engine/Json.h"
 #include "engine/Time.h"
+#include "platform/Crypto.h"
 #include "platform/Files.h"
 #include "platform/JsonText.h"
 #include "platform/Settings.h"
@@ -21,7 +22,13 @@ using nlohmann::json;
 namespace platform {
 namespace {
 
-constexpr int kSnapshotFormat = 1;
+// 1 was the plain snapshot, which is refused; 2 is sealed.
+constexpr int kSnapshotFormat = 2;
+
+std::vector<uint8_t>& SnapshotKey() {
+    static std::vector<uint8_t> key;
+    return key;
+}
 
 std::atomic<int64_t> g_lastStamp{0};
 std::atomic<int> g_nextSerial{0};
@@ -74,17 +81,48 @@ namespace {
 // With `last`, a file that still holds the text last written through it gives that object without
 // parsing; either way a read object leaves `last` holding the file's text, its object moved out
 // (the caller writes the file again, or hands the object back with Keep when it left it as read).
+// A sealed file: an object {"format": 2, "sealed": text of crypto::Seal}; the opened object, or
+// a discarded value with `why` telling what was wrong.
+json OpenSealed(const std::string& text, std::string& why) {
+    const json outer = engine::json::Parse(text);
+    if (outer.is_discarded() || !outer.is_object()) {
+        why = "not a snapshot";
+        return json(json::value_t::discarded);
+    }
+    auto sealed = outer.find("sealed");
+    if (sealed == outer.end() || !sealed->is_string()) {
+        why = "not sealed (a plain or older snapshot is refused)";
+        return json(json::value_t::discarded);
+    }
+    auto opened = crypto::Open(SnapshotKey(), sealed->get_ref<const std::string&>());
+    if (!opened) {
+        why = "its seal does not check (edited, damaged or sealed under another key)";
+        return json(json::value_t::discarded);
+    }
+    json inner = engine::json::Parse(*opened);
+    if (inner.is_discarded() || !inner.is_object()) why = "its sealed content is not an object";
+    return inner;
+}
+
+std::string SealText(const std::string& text) {
+    json outer = json::object();
+    outer["format"] = kSnapshotFormat;
+    outer["sealed"] = crypto::Seal(SnapshotKey(), text);
+    return outer.dump();
+}
+
 ReadResult ReadJsonObject(const std::string& path, json& out, const char* where,
-                          GamesService::WrittenFile* last = nullptr) {
+                          GamesService::WrittenFile* last = nullptr, bool sealed = false) {
     if (!Files::Exists(path)) return ReadResult::Missing;
     auto bytes = Files::ReadAll(path);
+    std::string why;
     if (bytes) {
         if (last && last->valid && *bytes == last->text) {
             out = std::move(last->value);
             last->valid = false;
             return ReadResult::Ok;
         }
-        json j = engine::json::Parse(*bytes);
+        json j = sealed ? OpenSealed(*bytes, why) : engine::json::Parse(*bytes);
         if (!j.is_discarded() && j.is_object()) {
             out = std::move(j);
             if (last) {
@@ -96,7 +134,8 @@ ReadResult ReadJsonObject(const std::string& path, json& out, const char* where,
     }
     if (last) last->valid = false;
     const std::string aside = Files::SetAside(path);
-    Report(where, "unreadable file " + path + (aside.empty() ? " (could not be set aside)" : " set aside as " + aside));
+    Report(where, (why.empty() ? "unreadable file " + path : "refused " + path + ": " + why) +
+                      (aside.empty() ? " (could not be set aside)" : ", set aside as " + aside));
     return ReadResult::Corrupt;
 }
 
@@ -133,9 +172,10 @@ void Keep(GamesService::WrittenFile& last, json value) {
 }
 
 // With `last`, a successful write is remembered there (a failed one forgets what was).
-bool WriteJson(const std::string& path, json j, const char* where, GamesService::WrittenFile* last = nullptr) {
+bool WriteJson(const std::string& path, json j, const char* where, GamesService::WrittenFile* last = nullptr,
+               bool sealed = false) {
     std::string error;
-    std::string text = JsonText(j, 1);
+    std::string text = sealed ? SealText(j.dump()) : JsonText(j, 1);
     if (last) last->valid = false;
     if (Files::WriteAtomic(path, text, &error)) {
         Remember(last, std::move(text), std::move(j));
@@ -212,6 +252,8 @@ bool FromStored(const json& j, std::string& out) {
 
 void CloudPreferenceBase::Stamp() { m_writeTime = NextStamp(); }
 
+int64_t CloudPreferenceBase::NextWriteTime() { return NextStamp(); }
+
 template<class T>
 json CloudPreference<T>::ValueToJson() const {
     return json(m_value);
@@ -270,6 +312,19 @@ GamesService& GamesService::Instance() {
 }
 
 bool GamesService::HasInstance() { return static_cast<bool>(g_instance); }
+
+void GamesService::SetSnapshotKey(std::vector<uint8_t> key) { SnapshotKey() = std::move(key); }
+
+bool GamesService::hasSnapshotKey() { return SnapshotKey().size() >= crypto::kAesKeySize; }
+
+std::optional<std::string> GamesService::ReadSnapshotText() const {
+    auto bytes = Files::ReadAll(m_cloudDir + "/snapshot.json");
+    if (!bytes) return std::nullopt;
+    std::string why;
+    json j = OpenSealed(*bytes, why);
+    if (j.is_discarded()) return std::nullopt;
+    return j.dump();
+}
 
 void GamesService::Reset() {
     if (g_hookId >= 0) engine::Engine::RemoveHook(g_hookId);
@@ -441,11 +496,15 @@ std::shared_ptr<CloudPreferenceBase> GamesService::Find(const std::string& key) 
 void GamesService::SaveSnapshot() {
     const std::string where = "GamesService::SaveSnapshot";
     bool ok = m_cloudSaveEnabled && m_signedIn && !FailSetting("GAMES_SERVICE_FAIL_SAVE");
+    if (ok && !hasSnapshotKey()) {
+        Report(where, "no snapshot key: the snapshot is not saved");
+        ok = false;
+    }
     if (ok) ok = Files::MakeDirs(m_cloudDir);
     if (ok) {
         const std::string path = m_cloudDir + "/snapshot.json";
         json stored;
-        if (ReadJsonObject(path, stored, where.c_str(), &m_written->snapshot) != ReadResult::Ok) stored = json::object();
+        if (ReadJsonObject(path, stored, where.c_str(), &m_written->snapshot, true) != ReadResult::Ok) stored = json::object();
         json values = json::object();
         if (auto v = stored.find("values"); v != stored.end() && v->is_object()) values = std::move(*v);
         for (auto& [key, pref] : m_prefs) {
@@ -474,7 +533,7 @@ void GamesService::SaveSnapshot() {
         json snapshot = json::object();
         snapshot["format"] = kSnapshotFormat;
         snapshot["values"] = std::move(values);
-        ok = WriteJson(path, std::move(snapshot), where.c_str(), &m_written->snapshot);
+        ok = WriteJson(path, std::move(snapshot), where.c_str(), &m_written->snapshot, true);
     }
     Queue([this, ok] { onCloudSaveComplete.Raise(ok); });
 }
@@ -482,14 +541,21 @@ void GamesService::SaveSnapshot() {
 void GamesService::LoadSnapshot() {
     const bool fail = FailSetting("GAMES_SERVICE_FAIL_LOAD");
     Queue([this, fail] {
+        m_lastLoadFoundNone = false;
         if (fail || !m_cloudSaveEnabled || !m_signedIn) {
+            onCloudLoadComplete.Raise(false);
+            return;
+        }
+        if (!hasSnapshotKey()) {
+            Report("GamesService::LoadSnapshot", "no snapshot key: the snapshot is not loaded");
             onCloudLoadComplete.Raise(false);
             return;
         }
         const std::string path = m_cloudDir + "/snapshot.json";
         json stored;
-        if (ReadJsonObject(path, stored, "GamesService::LoadSnapshot") != ReadResult::Ok ||
-            !stored.contains("values") || !stored["values"].is_object()) {
+        const ReadResult read = ReadJsonObject(path, stored, "GamesService::LoadSnapshot", nullptr, true);
+        if (read != ReadResult::Ok || !stored.contains("values") || !stored["values"].is_object()) {
+            m_lastLoadFoundNone = read != ReadResult::Ok;
             onCloudLoadComplete.Raise(false);
             return;
         }

@@ -5,7 +5,10 @@
 // Everything lives in a cloud folder (the setting "CLOUD_DIR", default <data-dir>/cloud):
 //   profile.json                the player's profile (id and name), made at the first sign-in
 //   snapshot.json               the cloud snapshot: every preference with its kind, rule, value
-//                               and the time of its last write
+//                               and the time of its last write, sealed (enciphered and tagged,
+//                               crypto::Seal) under the snapshot key; a snapshot that is not
+//                               sealed, or whose seal does not check (edited by hand, damaged,
+//                               sealed under another key), is refused: set aside and reported
 //   leaderboards/<board>.json   one file per board, the best score of each player
 // Two data folders that share one cloud folder behave like two devices of one player.
 // Every file is written whole or not at all.
@@ -32,6 +35,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,6 +92,12 @@ public:
     // Time of the last write (microseconds since 1970, strictly increasing within a run);
     // 0 while the preference holds its initial value unwritten.
     int64_t writeTime() const noexcept { return m_writeTime; }
+    // Sets the time of the last write without touching the value: the owner restores the time a
+    // value it keeps elsewhere was written (1 for a write older than any snapshot entry, 0 for
+    // none of its own).
+    void writeTime(int64_t t) noexcept { m_writeTime = t; }
+    // The time a write made now gets (microseconds since 1970, strictly increasing within a run).
+    static int64_t NextWriteTime();
 
 protected:
     CloudPreferenceBase(std::string key, PersistenceRule rule, Kind kind)
@@ -166,6 +176,11 @@ public:
     // call it after engine::Engine::Reset, which removes the frame hook).
     static void Reset();
 
+    // The key snapshots are sealed under (16 bytes or more), for every instance of the run. Without
+    // one every snapshot save and load fails with a report.
+    static void SetSnapshotKey(std::vector<uint8_t> key);
+    static bool hasSnapshotKey();
+
     // A serial number that differs for every instance made in the run.
     int serial() const noexcept { return m_serial; }
     const std::string& cloudDir() const noexcept { return m_cloudDir; }
@@ -212,6 +227,12 @@ public:
     // merges at delivery.
     void SaveSnapshot();
     void LoadSnapshot();
+    // The stored snapshot's JSON text, opened; none when there is none or it does not open
+    // (tools and tests; nothing is set aside).
+    std::optional<std::string> ReadSnapshotText() const;
+    // True when the last load that completed found no usable snapshot to merge (none stored, or
+    // the stored one was refused and set aside), as opposed to failing to reach it.
+    bool lastLoadFoundNone() const noexcept { return m_lastLoadFoundNone; }
 
     // ---- leaderboards ----
     // Board ids are letters, digits, '_' and '-' (1 to 64); others fail. Keeps the player's best
@@ -258,6 +279,7 @@ private:
     std::map<std::string, std::shared_ptr<CloudPreferenceBase>> m_prefs;
     std::vector<Pending> m_queue;
     bool m_pumping = false;
+    bool m_lastLoadFoundNone = false;
 };
 
 } // namespace platform

@@ -37,6 +37,7 @@
 #include "game/PlayManager.h"
 #include "game/rules/Level.h"
 #include "platform/Files.h"
+#include "platform/GamesService.h"
 #include "platform/Settings.h"
 #include "sim/HandRunner.h"
 #include "ui/game/UICardGuide.h"
@@ -93,6 +94,7 @@ protected:
         platform::Files::SetAssetsDir(PELMORA_SOURCE_DIR "/assets");
     }
     void TearDown() override {
+        engine::Engine::SetErrorSink(nullptr);
         ResetEverything();
         engine::Time::SetFixedClock(false);
         platform::Settings::Reset();
@@ -120,8 +122,47 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    // A settings file beside the test's own, with the test's settings and `extra` members.
+    std::string SettingsWith(const std::string& name, const nlohmann::json& extra) const {
+        nlohmann::json j = {{"AD_CONSENT", "denied"}, {"AD_SPONSOR_SECONDS", 0}};
+        j.update(extra);
+        const std::string path = m_dir + "/" + name + ".json";
+        std::ofstream(path) << j.dump();
+        return path;
+    }
+    // The values of the stored snapshot, opened as the games service opens it (null when none).
+    static nlohmann::json SnapshotValues() {
+        auto text = platform::GamesService::Instance().ReadSnapshotText();
+        if (!text) return nullptr;
+        const nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
+        return j.is_object() && j.contains("values") ? j["values"] : nlohmann::json(nullptr);
+    }
+    // Backs the current progress up to the cloud snapshot.
+    static void Backup() {
+        bool saved = false;
+        Tamri::CloudManager::SaveCloud([&](Tamri::RESULT_CODE c) { saved = c == Tamri::RESULT_CODE::SUCCESS; });
+        for (int i = 0; i < 30 && !saved; ++i) Frame();
+        ASSERT_TRUE(saved);
+    }
+    // Collects what reaches the player through the engine's error path from here on.
+    std::vector<std::string>& CollectReports() {
+        engine::Engine::SetErrorSink([this](const std::string& line) { m_reports.push_back(line); });
+        return m_reports;
+    }
+    bool Reported(const std::string& part) const {
+        for (const auto& r : m_reports)
+            if (r.find(part) != std::string::npos) return true;
+        return false;
+    }
+    std::string Reports() const {
+        std::string all;
+        for (const auto& r : m_reports) all += r + "\n";
+        return all;
+    }
+
     std::string m_dir;
     std::string m_settings;
+    std::vector<std::string> m_reports;
 };
 
 TEST_F(RestartTest, ProgressWrittenInOneRunIsKeptByTheBinaryAndReadByTheNext) {
@@ -218,11 +259,9 @@ TEST_F(RestartTest, TheSnapshotSavedAfterALevelUpHoldsTheNewLevelAndMoney) {
     PlayManager::enemyMoneyValue().SetValue(1);
     ASSERT_TRUE(PlayUntil([] { return PlayManager::userLevel().Value() >= 2; }));
     Frame(10);   // the snapshot is written on a later frame
-    const std::string snapshot = m_dir + "/cloud/snapshot.json";
-    ASSERT_TRUE(std::filesystem::exists(snapshot));
-    const nlohmann::json j = nlohmann::json::parse(std::ifstream(snapshot), nullptr, false);
-    ASSERT_TRUE(j.is_object() && j.contains("values")) << j.dump();
-    const auto& v = j["values"];
+    ASSERT_TRUE(std::filesystem::exists(m_dir + "/cloud/snapshot.json"));
+    const nlohmann::json v = SnapshotValues();
+    ASSERT_TRUE(v.is_object()) << v.dump();
     ASSERT_TRUE(v.contains("CLOUD_LEVEL") && v.contains("CLOUD_PLAYER_MONEY") && v.contains("CLOUD_ENEMY_MONEY"));
     EXPECT_EQ(v["CLOUD_LEVEL"]["value"], PlayManager::userLevel().Value());
     EXPECT_EQ(v["CLOUD_PLAYER_MONEY"]["value"], PlayManager::playerMoney().Value());
@@ -321,14 +360,136 @@ TEST_F(RestartTest, AStopIsStoredTogetherWithItsSettlement) {
     EXPECT_EQ(Progress::Read(), settled);
 }
 
-// Without a usable cipher key nothing could be stored: the binary refuses to start.
-TEST_F(RestartTest, AnEmptyCipherKeyIsAStartUpError) {
-    std::ofstream(m_settings) << R"({"ENCRYPT_PREFS_KEY": ""})";
+// Without a usable cipher key nothing could be stored: the binary refuses to start. A key of
+// another length than 16 bytes is refused too, never cut to fit.
+TEST_F(RestartTest, ACipherKeyThatCannotServeIsAStartUpError) {
+    for (const char* key : {"", "fifteen-bytes!!", "seventeen-bytes!!"}) {
+        SCOPED_TRACE(std::string("key of ") + std::to_string(std::string(key).size()) + " bytes");
+        std::ofstream(m_settings) << nlohmann::json{{"ENCRYPT_PREFS_KEY", key}}.dump();
+        EXPECT_NE(RunBinary(5), 0);
+        std::ifstream log(m_dir + "/binary.log");
+        const std::string text{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
+        EXPECT_NE(text.find("ENCRYPT_PREFS_KEY"), std::string::npos) << text;
+        EXPECT_EQ(text.find(key[0] ? key : "\x01"), std::string::npos) << "the key itself is never shown";
+        EXPECT_FALSE(std::filesystem::exists(m_dir + "/prefs.json"));
+    }
+}
+
+// A store made under one key, started with another: the binary says so and leaves the store as it
+// was, instead of playing on an empty profile or the cloud snapshot.
+TEST_F(RestartTest, AStoreMadeUnderAnotherKeyIsAStartUpError) {
+    ASSERT_EQ(RunBinary(5), 0) << std::ifstream(m_dir + "/binary.log").rdbuf();
+    std::ifstream before(m_dir + "/prefs.json");
+    const std::string stored{std::istreambuf_iterator<char>(before), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(stored.empty());
+
+    std::ofstream(m_settings) << R"({"AD_CONSENT": "denied", "AD_SPONSOR_SECONDS": 0, "ENCRYPT_PREFS_KEY": "anotherKey123456"})";
     EXPECT_NE(RunBinary(5), 0);
     std::ifstream log(m_dir + "/binary.log");
     const std::string text{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
-    EXPECT_NE(text.find("ENCRYPT_PREFS_KEY"), std::string::npos) << text;
-    EXPECT_FALSE(std::filesystem::exists(m_dir + "/prefs.json"));
+    EXPECT_NE(text.find("another key"), std::string::npos) << text;
+    std::ifstream after(m_dir + "/prefs.json");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), std::istreambuf_iterator<char>()), stored);
+}
+
+// A device whose first start cannot sign in plays on a first-run profile; the next start, signed
+// in, finds another device's snapshot. The snapshot's progress survives, a later level-up save
+// keeps it, and hands played after that save are this device's latest and survive the next start.
+TEST_F(RestartTest, AProfileMadeWhileSignedOutNeverOverwritesTheSnapshot) {
+    const std::string cloud = m_dir + "/shared-cloud";
+    const std::string otherDevice = m_dir + "/other-device";
+    const std::string signedIn = SettingsWith("signed-in", {{"CLOUD_DIR", cloud}});
+    const std::string signedOut = SettingsWith("signed-out", {{"CLOUD_DIR", cloud}, {"GAMES_SERVICE_FAIL_SIGNIN", true}});
+
+    // The other device: level 5 with 99,999, backed up.
+    mainscene::Start(otherDevice, signedIn);
+    PlayManager::SetNewEnemy(Pelmora::Level::GetLevelNoLimit(5), 400000);
+    PlayManager::AddPlayerMoney(99999 - PlayManager::playerMoney().Value());
+    Backup();
+    Quit();
+
+    // This device's first start cannot sign in: the first-run profile.
+    CollectReports();
+    mainscene::Start(m_dir, signedOut);
+    EXPECT_FALSE(Tamri::CloudManager::isSignedIn());
+    EXPECT_EQ(PlayManager::userLevel().Value(), 1);
+    EXPECT_EQ(PlayManager::playerMoney().Value(), 10000);
+    EXPECT_TRUE(Reported("cloud snapshot could not be loaded")) << Reports();
+    Quit();
+
+    // The next start is signed in: the snapshot's progress, not the fallback's.
+    mainscene::Start(m_dir, signedIn);
+    ASSERT_TRUE(Tamri::CloudManager::isSignedIn());
+    EXPECT_EQ(PlayManager::userLevel().Value(), 5);
+    EXPECT_EQ(PlayManager::playerMoney().Value(), 99999);
+    EXPECT_EQ(PlayManager::enemyMoney().Value(), 400000);
+
+    // A level-up saves the snapshot from there on.
+    PlayManager::enemyMoneyValue().SetValue(1);
+    ASSERT_TRUE(PlayUntil([] { return PlayManager::userLevel().Value() >= 6; }));
+    Frame(10);
+    const int64_t afterLevelUp = PlayManager::playerMoney().Value();
+    EXPECT_GT(afterLevelUp, 99999);
+    const nlohmann::json v = SnapshotValues();
+    ASSERT_TRUE(v.is_object());
+    EXPECT_EQ(v["CLOUD_LEVEL"]["value"], 6);
+    EXPECT_EQ(v["CLOUD_PLAYER_MONEY"]["value"], afterLevelUp);
+
+    // Hands after that save are newer than the snapshot: the next start keeps them.
+    const int plays = PlayManager::playRecord().totalPlayCount();
+    ASSERT_TRUE(PlayUntil([&] { return PlayManager::playRecord().totalPlayCount() >= plays + 2; }));
+    const Progress played = Progress::Read();
+    Quit();
+    mainscene::Start(m_dir, signedIn);
+    EXPECT_EQ(Progress::Read(), played);
+}
+
+// The snapshot beside the store is sealed: a damaged store is restored from a snapshot that checks,
+// with a word to the player, and never from one edited by hand.
+TEST_F(RestartTest, ADamagedStoreIsRestoredOnlyFromASnapshotThatChecks) {
+    enum class Edit { None, PlainText, OneCharacter };
+    for (Edit edit : {Edit::None, Edit::PlainText, Edit::OneCharacter}) {
+        SCOPED_TRACE(static_cast<int>(edit));
+        std::filesystem::remove_all(m_dir + "/cloud");
+        std::filesystem::remove(m_dir + "/prefs.json");
+        m_reports.clear();
+        Start();
+        PlayManager::AddPlayerMoney(55555 - PlayManager::playerMoney().Value());
+        Backup();
+        Quit();
+
+        const std::string snapshot = m_dir + "/cloud/snapshot.json";
+        std::ifstream in(snapshot);
+        std::string sealed{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        in.close();
+        ASSERT_EQ(sealed.find("55555"), std::string::npos) << "the money is not readable in the file";
+        if (edit == Edit::PlainText) {
+            nlohmann::json plain = nlohmann::json::parse(*platform::GamesService::Instance().ReadSnapshotText());
+            plain["values"]["CLOUD_PLAYER_MONEY"]["value"] = 999999999;
+            std::ofstream(snapshot) << plain.dump();
+        } else if (edit == Edit::OneCharacter) {
+            const size_t at = sealed.find("\"sealed\"") + 20;
+            sealed[at] = sealed[at] == 'A' ? 'B' : 'A';
+            std::ofstream(snapshot) << sealed;
+        }
+        std::ofstream(m_dir + "/prefs.json") << "{ damaged";
+
+        CollectReports();
+        Start();
+        if (edit == Edit::None) {
+            EXPECT_EQ(PlayManager::playerMoney().Value(), 55555);
+            EXPECT_TRUE(Reported("restored from the cloud snapshot")) << Reports();
+        } else {
+            EXPECT_EQ(PlayManager::playerMoney().Value(), 10000) << "a fresh profile, not the edited money";
+            EXPECT_TRUE(Reported("refused")) << Reports();
+            bool setAside = false;
+            for (const auto& e : std::filesystem::directory_iterator(m_dir + "/cloud"))
+                if (e.path().filename().string().rfind("snapshot.json.bad", 0) == 0) setAside = true;
+            EXPECT_TRUE(setAside);
+        }
+        Quit();
+        ResetEverything();
+    }
 }
 
 } // namespace

@@ -59,7 +59,7 @@ TEST_F(CloudManagerTest, AFreshDeviceLoadsTheSnapshotAndWritesItLocally) {
     EXPECT_EQ(EncryptPrefs::GetInt("CLOUD_LEVEL", -1), 5);
 }
 
-TEST_F(CloudManagerTest, LocalValuesWinAtStartAndARestoreStillReplacesThem) {
+TEST_F(CloudManagerTest, LocalValuesMergeWithTheSnapshotAtStartAndARestoreStillReplacesThem) {
     Start("A");
     Frames(5);
     PlayAndBackUp(5, 900);
@@ -67,15 +67,19 @@ TEST_F(CloudManagerTest, LocalValuesWinAtStartAndARestoreStillReplacesThem) {
     Frames(5);
     PlayAndBackUp(6, 1200);   // B's later backup
 
-    // A plays on without a backup: its local money is newer than the snapshot.
+    // A starts again: its untouched local money is older than B's backup, which wins; the values
+    // count as loaded once the automatic load has merged them.
     Start("A");
-    EXPECT_TRUE(CloudManager::isDataLoaded()) << "loaded from the local store in the first frame";
-    EXPECT_EQ(values->money.value(), 900);
+    EXPECT_FALSE(CloudManager::isDataLoaded()) << "waits for the automatic load";
+    Frames(5);
+    EXPECT_EQ(values->money.value(), 1200);
+    EXPECT_EQ(values->level.value(), 6);
+    // A plays on without a backup: its local money is now newer than the snapshot.
     values->money.SetValue(300);
     Start("A");
     Frames(10);
-    EXPECT_EQ(values->money.value(), 300) << "no automatic load over local values";
-    EXPECT_EQ(values->level.value(), 5);
+    EXPECT_EQ(values->money.value(), 300) << "the later local write wins the merge";
+    EXPECT_EQ(values->level.value(), 6);
     EXPECT_EQ(Count("loaded"), 1);
 
     // An explicit restore: values pulled, written locally, the load event, then the callback.
@@ -88,6 +92,36 @@ TEST_F(CloudManagerTest, LocalValuesWinAtStartAndARestoreStillReplacesThem) {
     EXPECT_EQ(values->money.value(), 1200);
     EXPECT_EQ(values->level.value(), 6);
     EXPECT_EQ(EncryptPrefs::GetLong("CLOUD_PLAYER_MONEY", -1), 1200);
+}
+
+// A profile made while signed out was never reconciled with the snapshot: at the next signed-in
+// start the snapshot's entries win by their rules (highest level, and every latest-rule value,
+// however late the fallback wrote), and a backup from there on keeps them.
+TEST_F(CloudManagerTest, AProfileMadeWhileSignedOutNeverOverwritesTheSnapshot) {
+    Start("A");
+    Frames(5);
+    PlayAndBackUp(5, 99999);
+
+    Start("B", true, [] { platform::Settings::Set("GAMES_SERVICE_FAIL_SIGNIN", true); });
+    Frames(5);
+    ASSERT_TRUE(CloudManager::isDataLoaded());
+    values->level.SetValue(1);
+    values->money.SetValue(10000);
+    values->bets.SetValue(std::make_shared<Bools>(Bools{true}));
+
+    Start("B");
+    Frames(5);
+    EXPECT_EQ(values->level.value(), 5);
+    EXPECT_EQ(values->money.value(), 99999);
+    EXPECT_EQ(values->bets.value(), nullptr) << "the snapshot's entry (A's empty history) wins over the fallback's";
+    EXPECT_TRUE(CloudValue::isReconciled());
+    values->level.SetValue(6);
+    PlayAndBackUp(6, 100500);
+
+    Start("C");
+    Frames(5);
+    EXPECT_EQ(values->level.value(), 6);
+    EXPECT_EQ(values->money.value(), 100500);
 }
 
 TEST_F(CloudManagerTest, HighestAndLatestRulesAcrossTwoDevices) {

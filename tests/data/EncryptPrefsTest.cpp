@@ -245,6 +245,8 @@ TEST_F(EncryptPrefsTest, WithoutAVectorOrAKeyNothingIsReadOrWritten) {
         {"resource shorter than 16 bytes", "short", kKey},
         {"key setting empty", kVector, ""},
         {"key setting too short", kVector, "tooShort"},
+        // The right key with one byte more: never cut to the 16 it starts with.
+        {"key setting too long", kVector, "mossyLanternBowlX"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -265,6 +267,26 @@ TEST_F(EncryptPrefsTest, WithoutAVectorOrAKeyNothingIsReadOrWritten) {
         EXPECT_FALSE(EncryptPrefs::HasKey("new"));
         EXPECT_EQ(EncryptPrefs::GetInt("kept"), 1);
     }
+}
+
+// The store remembers the key it was made under: the same key passes, another is refused and
+// the store is left as it was.
+TEST_F(EncryptPrefsTest, AStoreMadeUnderAnotherKeyIsRefused) {
+    std::string why;
+    ASSERT_TRUE(EncryptPrefs::CheckStoreKey(&why)) << why;
+    EncryptPrefs::SetInt("CLOUD_LEVEL", 5);
+    EXPECT_TRUE(EncryptPrefs::CheckStoreKey());
+    const std::string check = engine::PlayerPrefs::GetString(EncryptPrefs::kKeyCheckName);
+
+    platform::Settings::Set(AesEncryptor::kKeySetting, "anotherKey123456");
+    EXPECT_FALSE(EncryptPrefs::CheckStoreKey(&why));
+    EXPECT_NE(why.find("another key"), std::string::npos) << why;
+    EXPECT_EQ(why.find("anotherKey123456"), std::string::npos) << "the key is never shown";
+    EXPECT_EQ(engine::PlayerPrefs::GetString(EncryptPrefs::kKeyCheckName), check);
+
+    platform::Settings::Set(AesEncryptor::kKeySetting, kKey);
+    EXPECT_TRUE(EncryptPrefs::CheckStoreKey());
+    EXPECT_EQ(EncryptPrefs::GetInt("CLOUD_LEVEL"), 5);
 }
 
 TEST_F(EncryptPrefsTest, DeleteAllAlsoRemovesPlainSettings) {
@@ -343,11 +365,11 @@ TEST_F(EncryptPrefsTest, WithoutAKeySettingTheBuiltInKeyReadsWhatItStored) {
     EXPECT_EQ(EncryptPrefs::GetInt("new", -1), 8);
 }
 
-TEST(AesKeyCheck, EmptyOrShortKeysAreRefusedWithoutShowingThem) {
+TEST(AesKeyCheck, KeysOfAnotherLengthAreRefusedWithoutShowingThem) {
     struct Case {
         const char* key;
         bool ok;
-    } cases[] = {{"", false}, {"secretShort", false}, {"exactlySixteen16", true}, {"a key longer than sixteen", true}};
+    } cases[] = {{"", false}, {"secretShort", false}, {"exactlySixteen16", true}, {"exactlySixteen16X", false}, {"a key longer than sixteen", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         platform::Settings::Set(AesEncryptor::kKeySetting, c.key);

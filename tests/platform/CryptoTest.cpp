@@ -4,7 +4,9 @@
 #include <openssl/evp.h>
 
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace platform;
 using namespace platform::crypto;
@@ -83,6 +85,37 @@ TEST(Aes, EachCallStandsAloneWhateverCameBeforeItOnAnyThread) {
     std::thread t([&] { fromThread = AesCbcDecrypt(key, iv, AesCbcEncrypt(key, iv, plain)); });
     t.join();
     EXPECT_EQ(fromThread, plain);
+}
+
+// A sealed text opens only unchanged and under its own key; two seals of one text differ.
+TEST(Seal, OpensOnlyAnUnchangedTextUnderItsOwnKey) {
+    const Bytes key(16, 3);
+    const std::string plain = R"({"money":55555})";
+    const std::string sealed = Seal(key, plain);
+    EXPECT_EQ(Open(key, sealed), plain);
+    EXPECT_NE(Seal(key, plain), sealed);
+    EXPECT_EQ(sealed.find("55555"), std::string::npos);
+    EXPECT_EQ(Open(key, Seal(key, "")), std::string());
+
+    Bytes raw = Base64Decode(sealed).value();
+    struct Case {
+        const char* name;
+        Bytes key;
+        std::string text;
+    };
+    std::vector<Case> cases = {
+        {"another key", Bytes(16, 4), sealed},
+        {"a short key", Bytes(15, 3), sealed},
+        {"not Base64", key, sealed + "!"},
+        {"cut short", key, Base64Encode(Bytes(raw.begin(), raw.begin() + 40))},
+        {"the plain text", key, plain},
+    };
+    for (size_t at : {size_t{0}, size_t{20}, raw.size() - 1}) {   // vector, cipher text, tag
+        Bytes changed = raw;
+        changed[at] ^= 0x01;
+        cases.push_back({"one bit changed", key, Base64Encode(changed)});
+    }
+    for (const auto& c : cases) EXPECT_FALSE(Open(c.key, c.text).has_value()) << c.name;
 }
 
 TEST(RandomBytes, GivesFreshVectors) {

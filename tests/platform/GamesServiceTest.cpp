@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Engine.h"
+#include "platform/Crypto.h"
 #include "platform/Files.h"
 #include "platform/GamesService.h"
 #include "platform/Settings.h"
@@ -33,8 +35,18 @@ protected:
         root = mkdtemp(tmpl);
         platform::Files::SetDataDir(root + "/dataA");
         cloud = root + "/cloud";
+        GamesService::SetSnapshotKey(Key());
+    }
+    static std::vector<uint8_t> Key() { return std::vector<uint8_t>(32, 7); }
+    // Another writer with the key (another device, a tool) changes the sealed snapshot.
+    static void EditSealed(const std::string& path, const std::function<void(nlohmann::json&)>& change) {
+        const nlohmann::json outer = nlohmann::json::parse(platform::Files::ReadAll(path).value());
+        nlohmann::json inner = nlohmann::json::parse(platform::crypto::Open(Key(), outer["sealed"].get<std::string>()).value());
+        change(inner);
+        std::ofstream(path, std::ios::trunc) << nlohmann::json{{"format", 2}, {"sealed", platform::crypto::Seal(Key(), inner.dump())}}.dump();
     }
     void TearDown() override {
+        GamesService::SetSnapshotKey({});
         GamesService::Reset();
         engine::Engine::Reset();
         platform::Settings::Reset();
@@ -302,7 +314,14 @@ TEST_F(GamesServiceTest, UnreadableSnapshotIsSetAsideAndTheLoadFails) {
     a->CreateInt("K", PersistenceRule::Latest, 0, 0)->value(5);
     ASSERT_TRUE(Save(*a));
     const std::string path = cloud + "/snapshot.json";
-    const std::vector<std::string> bad = {"", "{\"format\":1,\"val", "[1,2]", "\x01\x02garbage"};
+    // Unreadable, plain (an older format, or edited by hand), sealed but altered, sealed under
+    // another key.
+    std::string altered = platform::Files::ReadAll(path).value();
+    altered[altered.find("\"sealed\"") + 20] ^= 1;
+    const std::vector<std::string> bad = {
+        "", "{\"format\":1,\"val", "[1,2]", "\x01\x02garbage",
+        R"({"format":1,"values":{"K":{"kind":"int","rule":0,"time":99999999999999,"value":99}}})", altered,
+        nlohmann::json{{"format", 2}, {"sealed", platform::crypto::Seal(std::vector<uint8_t>(32, 8), R"({"values":{}})")}}.dump()};
     for (const auto& bytes : bad) {
         { std::ofstream(path, std::ios::binary) << bytes; }
         auto b = Device();
@@ -322,6 +341,16 @@ TEST_F(GamesServiceTest, UnreadableSnapshotIsSetAsideAndTheLoadFails) {
     for (auto& e : fs::directory_iterator(cloud))
         if (e.path().filename().string().find("snapshot.json.bad") == 0) ++aside;
     EXPECT_EQ(aside, static_cast<int>(bad.size()));
+}
+
+TEST_F(GamesServiceTest, WithoutASnapshotKeyNothingIsSavedOrLoaded) {
+    auto a = Device();
+    a->CreateInt("K", PersistenceRule::Latest, 0, 0)->value(5);
+    ASSERT_TRUE(Save(*a));
+    GamesService::SetSnapshotKey({});
+    EXPECT_FALSE(Save(*a));
+    EXPECT_FALSE(Load(*a));
+    EXPECT_TRUE(fs::exists(cloud + "/snapshot.json")) << "the stored snapshot is left alone";
 }
 
 TEST_F(GamesServiceTest, CreatingAKeyAgainGivesTheSamePreference) {
@@ -373,7 +402,7 @@ TEST_F(GamesServiceTest, RepeatedSavesAndScoresSeeEveryOtherWriterOfTheirFiles) 
         change(j);
         std::ofstream(path, std::ios::trunc) << j.dump(1);
     };
-    edit(snapshot, [](nlohmann::json& j) { j["values"]["byHand"] = {{"kind", "int"}, {"rule", 0}, {"time", 1}, {"value", 7}}; });
+    EditSealed(snapshot, [](nlohmann::json& j) { j["values"]["byHand"] = {{"kind", "int"}, {"rule", 0}, {"time", 1}, {"value", 7}}; });
     coins->value(2);
     ASSERT_TRUE(Save(*a));
     auto b = Device();
