@@ -1,6 +1,6 @@
 // The resident memory of the main scene over many hands on auto play: the scene the pelmora
-// binary builds, drawn every frame onto a software renderer as a window would be, with every
-// question answered as a player would. Reports the resident size after the first 100 hands, at
+// binary builds, drawn every frame onto a software renderer as a window would be (or not drawn, as
+// a headless run), on the silent sound backend, with every question answered as a player would. Reports the resident size after the first 100 hands, at
 // the end, and the growth per hand in between (flat means no memory is kept per hand).
 //   build/release/bench/bench_main_scene_memory --benchmark_filter='/5000/1'
 #include <benchmark/benchmark.h>
@@ -18,6 +18,7 @@
 
 #include "app/MainScene.h"
 #include "engine/Engine.h"
+#include "engine/audio/Audio.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Routine.h"
 #include "engine/Scene.h"
@@ -88,6 +89,8 @@ void BM_MainSceneMemory(benchmark::State& state) {
             }
             engine::Engine::SetRenderer(renderer);
         }
+        // As the game without a sound device (and every headless run): the silent backend.
+        engine::Audio::SetSilent(true);
         engine::Time::SetFixedClock(true);
         engine::Time::SetMaximumDeltaTime(3601.0);
         Pelmora::Card::instantMotion = true;
