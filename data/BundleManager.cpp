@@ -1,6 +1,7 @@
 #include "data/BundleManager.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <nlohmann/json.hpp>
 
 #include "data/AssetManager.h"
@@ -121,7 +122,29 @@ bool BundleManager::ManagedBundle::SetDependencies(const std::vector<std::string
         }
         m_listDependencies.push_back(it->second);
     }
+    m_dependenciesKnown = true;
     return true;
+}
+
+const std::vector<std::shared_ptr<BundleManager::ManagedBundle>>& BundleManager::ManagedBundle::dependencies() const {
+    if (m_dependenciesKnown) return m_listDependencies;
+    m_dependenciesKnown = true;
+    // A walk over the direct dependencies with a list still to visit (a chain may be long, and a
+    // cycle is cut at the first record seen twice), then put in manifest order.
+    std::unordered_set<const ManagedBundle*> seen{this};
+    std::vector<const ManagedBundle*> pending{this};
+    std::vector<std::shared_ptr<ManagedBundle>>& all = m_listDependencies;
+    while (!pending.empty()) {
+        const ManagedBundle* b = pending.back();
+        pending.pop_back();
+        for (const auto& d : b->m_directDependencies)
+            if (seen.insert(d.get()).second) {
+                all.push_back(d);
+                pending.push_back(d.get());
+            }
+    }
+    std::sort(all.begin(), all.end(), [](const auto& x, const auto& y) { return x->m_manifestIndex < y->m_manifestIndex; });
+    return m_listDependencies;
 }
 
 void BundleManager::ManagedBundle::IncReferenceCounter() {
@@ -204,11 +227,30 @@ bool BundleManager::ManagedBundle::Init(const std::shared_ptr<platform::BundleMa
         const auto* info = manifest->Get(name);
         auto record = std::make_shared<ManagedBundle>(name, manifest->GetAssetBundleHash(name), url,
                                                       info ? info->sha256 : std::string(), info ? info->size : -1);
-        if (!s_dictManagedBundle.count(name)) s_table.push_back(record);
+        auto known = s_dictManagedBundle.find(name);
+        if (known == s_dictManagedBundle.end()) {
+            record->m_manifestIndex = s_table.size();
+            s_table.push_back(record);
+        } else {
+            record->m_manifestIndex = known->second->m_manifestIndex;
+        }
         s_dictManagedBundle[name] = record;
     }
-    for (auto& record : s_table)
-        if (!record->SetDependencies(manifest->GetAllDependencies(record->m_bundleName))) return false;
+    // Only the direct dependencies are looked up here: the indirect ones are direct dependencies of
+    // other records, so a name missing anywhere in a bundle's dependencies is found all the same.
+    for (auto& record : s_table) {
+        const auto* info = manifest->Get(record->m_bundleName);
+        if (!info) continue;
+        for (const std::string& n : info->dependencies) {
+            if (n == record->m_bundleName) continue;
+            auto it = s_dictManagedBundle.find(n);
+            if (it == s_dictManagedBundle.end()) {
+                Debug::LogErrorFormat("SetDependencies of '{0}' is failed. '{1}' is not exist", record->m_bundleName, n);
+                return false;
+            }
+            record->m_directDependencies.push_back(it->second);
+        }
+    }
     return true;
 }
 
@@ -223,7 +265,7 @@ std::shared_ptr<BundleManager::ManagedBundle> BundleManager::ManagedBundle::Load
         Debug::LogErrorFormat("LoadBundleAsync() is failed. '{0}' is not exist bundle.", name);
         return nullptr;
     }
-    for (auto& d : record->m_listDependencies) d->IncReferenceCounter();
+    for (auto& d : record->dependencies()) d->IncReferenceCounter();
     record->IncReferenceCounter();
     return record;
 }
@@ -235,12 +277,12 @@ std::shared_ptr<BundleManager::ManagedBundle> BundleManager::ManagedBundle::Load
         return nullptr;
     }
     bool complete = record->m_isLoadComplete;
-    for (auto& d : record->m_listDependencies) complete = complete && d->m_isLoadComplete;
+    for (auto& d : record->dependencies()) complete = complete && d->m_isLoadComplete;
     if (!complete) {
         Debug::LogErrorFormat("LoadBundle() is failed. '{0}' is not loaded yet.", name);
         return nullptr;
     }
-    for (auto& d : record->m_listDependencies) d->IncReferenceCounter();
+    for (auto& d : record->dependencies()) d->IncReferenceCounter();
     record->IncReferenceCounter();
     return record;
 }
@@ -248,7 +290,7 @@ std::shared_ptr<BundleManager::ManagedBundle> BundleManager::ManagedBundle::Load
 void BundleManager::ManagedBundle::UnloadBundle(const std::string& name, int counter) {
     auto record = GetManagedBundle(name);
     if (!record) return;
-    for (auto& d : record->m_listDependencies) d->DecReferenceCounter(counter);
+    for (auto& d : record->dependencies()) d->DecReferenceCounter(counter);
     record->DecReferenceCounter(counter);
 }
 
@@ -273,6 +315,8 @@ void BundleManager::ManagedBundle::ClearBundles() {
     for (auto& record : s_table) {
         record->Unload();
         record->m_listDependencies.clear();
+        record->m_directDependencies.clear();
+        record->m_dependenciesKnown = false;
     }
     s_table.clear();
     s_dictManagedBundle.clear();

@@ -82,7 +82,9 @@ public:
         bool isLoadComplete() const noexcept { return m_isLoadComplete; }
         int referenceCount() const noexcept { return m_referenceCounter; }
         const std::string& downloadUrl() const noexcept { return m_downloadUrl; }
-        const std::vector<std::shared_ptr<ManagedBundle>>& dependencies() const noexcept { return m_listDependencies; }
+        // Every direct and indirect dependency in manifest order, gathered from the direct ones the
+        // first time it is asked for and kept from then on.
+        const std::vector<std::shared_ptr<ManagedBundle>>& dependencies() const;
         float downloadProgress() const;
         bool IsVersionCached();
         bool isDownloading() const noexcept { return static_cast<bool>(m_www); }
@@ -116,7 +118,12 @@ public:
         bool m_isLoadComplete = false;
         std::string m_downloadUrl;
         std::shared_ptr<platform::BundleDownload> m_www;
-        std::vector<std::shared_ptr<ManagedBundle>> m_listDependencies;
+        // Gathered on first use (dependencies()); Init keeps only the direct ones, so that a long
+        // chain of bundles costs its length, not its length squared.
+        mutable std::vector<std::shared_ptr<ManagedBundle>> m_listDependencies;
+        mutable bool m_dependenciesKnown = false;
+        std::vector<std::shared_ptr<ManagedBundle>> m_directDependencies;
+        size_t m_manifestIndex = 0;   // place in the manifest's order
         std::string m_sha256;
         int64_t m_size = -1;
 

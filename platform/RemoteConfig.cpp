@@ -3,6 +3,8 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -25,11 +27,35 @@ struct State {
     std::optional<std::map<std::string, std::string>> fetched;
     RemoteConfig::FetchInfo info;
     std::vector<std::thread> workers;
-    ~State() { JoinAll(); }
-    void JoinAll() {
+    // Set to end the running fetches: their transfers are aborted and their workers return at
+    // once, so that neither a reset nor the end of the program waits on a server that hangs.
+    std::mutex stopMutex;
+    std::condition_variable stopWake;
+    bool stopping = false;
+    ~State() { StopAll(); }
+    void StopAll() {
+        {
+            std::lock_guard lock(stopMutex);
+            stopping = true;
+        }
+        stopWake.notify_all();
         for (auto& w : workers)
             if (w.joinable()) w.join();
         workers.clear();
+        std::lock_guard lock(stopMutex);
+        stopping = false;
+    }
+    // Waits for the transfer; false when the fetch was told to stop (the transfer is aborted).
+    bool Await(WebRequest& request) {
+        std::unique_lock lock(stopMutex);
+        while (!request.isDone()) {
+            if (stopping) {
+                request.Abort();
+                return false;
+            }
+            stopWake.wait_for(lock, std::chrono::milliseconds(10));
+        }
+        return !stopping;
     }
 };
 
@@ -92,8 +118,12 @@ void RemoteConfig::FetchAsync(std::function<void(bool)> done) {
     WebOptions options;
     options.timeoutMs = static_cast<long>(Settings::GetInt("REMOTE_CONFIG_TIMEOUT_MS", 10000));
     options.maxBytes = 1024 * 1024;
-    S().workers.emplace_back([url, options, done = std::move(done)] {
-        WebResult r = WebRequest::Get(url, options);
+    // The transfer is started here, on the calling thread (the web client is set up there); the
+    // worker only waits for it.
+    std::shared_ptr<WebRequest> request = WebRequest::SendGet(url, options);
+    S().workers.emplace_back([request = std::move(request), done = std::move(done)] {
+        if (!S().Await(*request)) return;   // stopped: nobody waits for the completion any more
+        const WebResult& r = request->result();
         if (!r.succeeded()) {
             Finish(false, std::nullopt, r.isNetworkError() ? r.error : "HTTP status " + std::to_string(r.status), done);
             return;
@@ -164,7 +194,7 @@ double RemoteConfig::GetDouble(const std::string& key) {
 }
 
 void RemoteConfig::Reset() {
-    S().JoinAll();
+    S().StopAll();
     std::lock_guard lock(S().mutex);
     S().defaults.clear();
     S().active.clear();

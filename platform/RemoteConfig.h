@@ -47,7 +47,8 @@ public:
     // The value as a number; throws std::invalid_argument when it is none or not one.
     static double GetDouble(const std::string& key);
 
-    // Waits for a running fetch, then forgets defaults, values and state (tests).
+    // Ends a running fetch at once (its transfer is aborted and its completion never comes), then
+    // forgets defaults, values and state. The end of the program ends a running fetch the same way.
     static void Reset();
 };
 

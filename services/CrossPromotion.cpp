@@ -315,8 +315,15 @@ engine::Routine CrossPromotion::CoLoadImage(CrossPromotionInfo::Item item, Image
         if (!self) co_return;
     }
     const platform::WebResult& r = req->result();
-    std::string error;
-    std::shared_ptr<engine::ui::Texture> texture = ServiceUtil::DecodeDownloadedTexture(r, error);
+    std::string error = ServiceUtil::DownloadError(r);
+    std::shared_ptr<engine::ui::Texture> texture;
+    if (error.empty()) {
+        auto decode = ServiceUtil::CoDecodePicture(r.text, &texture, &error);
+        while (decode.MoveNext()) {
+            co_yield nullptr;
+            if (!self) co_return;
+        }
+    }
     if (!texture) {
         Debug::LogErrorFormat("CrossPromotion.CoLoadImage({0}) is failed! - {1}", item.name, error);
         if (onFailed) onFailed.Invoke(error);
@@ -334,21 +341,31 @@ engine::Routine CrossPromotion::CoLoadSavedImage(CrossPromotionInfo::Item item, 
     if (fileName.empty() || engine::PlayerPrefs::GetInt(fileName, -1) != item.version) co_return;
     const std::string dir = GetImageSavePath();
     const std::string path = GetImageSavePath(fileName);
+    // A cached copy that is gone or no longer reads as a picture is forgotten, so that the download
+    // that follows writes it anew instead of being repeated at every showing.
+    auto forget = [&fileName] { engine::PlayerPrefs::DeleteKey(fileName); };
     if (!platform::Files::Exists(dir)) {
         Debug::LogErrorFormat("CrossPromotion.CoLoadSavedImage({0}) is failed! path({1}) is not exist", fileName, dir);
+        forget();
         co_return;
     }
     if (!platform::Files::Exists(path)) {
         Debug::LogErrorFormat("CrossPromotion.CoLoadSavedImage({0}) is failed! file({1}) is not exist", fileName, path);
+        forget();
         co_return;
     }
     // The cached file is read as a local fetch would be: its result is taken a frame later.
     co_yield nullptr;
-    const std::optional<std::string> bytes = platform::Files::ReadAll(path);
-    std::shared_ptr<engine::ui::Texture> texture = bytes ? ServiceUtil::DecodeTexture(*bytes) : nullptr;
+    std::optional<std::string> bytes = platform::Files::ReadAll(path);
+    std::shared_ptr<engine::ui::Texture> texture;
+    std::string error = "unreadable file";
+    if (bytes) {
+        auto decode = ServiceUtil::CoDecodePicture(std::move(*bytes), &texture, &error);
+        while (decode.MoveNext()) co_yield nullptr;
+    }
     if (!texture) {
-        Debug::LogErrorFormat("CrossPromotion.CoLoadSavedImage({0}) is failed! - {1}", fileName,
-                              bytes ? "not a picture" : "unreadable file");
+        Debug::LogErrorFormat("CrossPromotion.CoLoadSavedImage({0}) is failed! - {1}", fileName, error);
+        forget();
         co_return;
     }
     SetTexture(kind, std::move(texture));

@@ -342,8 +342,12 @@ engine::Routine PrizeManager::CoLoadImage(int, std::string link, EventEx::On<> o
     while (!req->isDone()) co_yield nullptr;
     const platform::WebResult& r = req->result();
     // Only a reply that is a picture is kept: anything else would stay cached under this version.
-    std::string error;
-    std::shared_ptr<engine::ui::Texture> texture = ServiceUtil::DecodeDownloadedTexture(r, error);
+    std::string error = ServiceUtil::DownloadError(r);
+    std::shared_ptr<engine::ui::Texture> texture;
+    if (error.empty()) {
+        auto decode = ServiceUtil::CoDecodePicture(r.text, &texture, &error);
+        while (decode.MoveNext()) co_yield nullptr;
+    }
     if (!texture) {
         Debug::LogErrorFormat("Prize.CoLoadImage({0}) is failed! - {1}", ServiceUtil::LastSegment(link), error);
         if (onFailed) onFailed.Invoke(error);
@@ -359,19 +363,30 @@ engine::Routine PrizeManager::CoLoadSavedImage() {
     if (engine::PlayerPrefs::GetInt(SavedTextureName, -1) != s_PrizeInfo.imageVersion) co_return;
     const std::string dir = GetImageSavePath();
     const std::string path = GetImageSavePath(SavedTextureName);
+    // A cached copy that is gone or no longer reads as a picture is forgotten, so that the download
+    // that follows writes it anew instead of being repeated at every showing.
+    auto forget = [] { engine::PlayerPrefs::DeleteKey(SavedTextureName); };
     if (!platform::Files::Exists(dir)) {
         Debug::LogErrorFormat("PrizeManager.CoLoadSavedImage({0}) is failed! path({1}) is not exist", SavedTextureName, dir);
+        forget();
         co_return;
     }
     if (!platform::Files::Exists(path)) {
         Debug::LogErrorFormat("PrizeManager.CoLoadSavedImage({0}) is failed! file({1}) is not exist", SavedTextureName, path);
+        forget();
         co_return;
     }
     co_yield nullptr;
     auto bytes = platform::Files::ReadAll(path);
-    auto tex = bytes ? ServiceUtil::DecodeTexture(*bytes) : nullptr;
+    std::shared_ptr<engine::ui::Texture> tex;
+    std::string error = "unreadable file";
+    if (bytes) {
+        auto decode = ServiceUtil::CoDecodePicture(std::move(*bytes), &tex, &error);
+        while (decode.MoveNext()) co_yield nullptr;
+    }
     if (!tex) {
-        Debug::LogErrorFormat("PrizeManager.CoLoadSavedImage({0}) is failed! - {1}", SavedTextureName, "unreadable picture");
+        Debug::LogErrorFormat("PrizeManager.CoLoadSavedImage({0}) is failed! - {1}", SavedTextureName, error);
+        forget();
         co_return;
     }
     m_texEvent = tex;

@@ -61,6 +61,8 @@ std::vector<std::string> SplitNonEmpty(const std::string& text, char delimiter) 
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include "platform/PictureDecoder.h"
+
 namespace Tamri::ServiceUtil {
 
 std::shared_ptr<engine::ui::Texture> DecodeTexture(const std::string& bytes) {
@@ -80,15 +82,22 @@ std::shared_ptr<engine::ui::Texture> DecodeTexture(const std::string& bytes) {
     return engine::ui::Texture::Create(std::move(pb));
 }
 
-std::shared_ptr<engine::ui::Texture> DecodeDownloadedTexture(const platform::WebResult& reply, std::string& error) {
-    error.clear();
-    if (!reply.succeeded()) {
-        error = reply.isNetworkError() ? reply.error : "HTTP " + std::to_string(reply.status);
-        return nullptr;
+engine::Routine CoDecodePicture(std::string bytes, std::shared_ptr<engine::ui::Texture>* texture, std::string* error) {
+    *texture = nullptr;
+    error->clear();
+    const std::shared_ptr<platform::PictureDecoder> job = platform::PictureDecoder::Start(std::move(bytes));
+    while (!job->Poll()) co_yield nullptr;
+    platform::PictureDecoder::Result& r = job->result();
+    if (!r.ok()) {
+        *error = r.error;
+        co_return;
     }
-    std::shared_ptr<engine::ui::Texture> texture = DecodeTexture(reply.text);
-    if (!texture) error = "not a picture";
-    return texture;
+    *texture = engine::ui::Texture::Create(std::move(r.pixels));
+}
+
+std::string DownloadError(const platform::WebResult& reply) {
+    if (reply.succeeded()) return {};
+    return reply.isNetworkError() ? reply.error : "HTTP " + std::to_string(reply.status);
 }
 
 } // namespace Tamri::ServiceUtil

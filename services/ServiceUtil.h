@@ -30,14 +30,20 @@ std::vector<std::string> SplitNonEmpty(const std::string& text, char delimiter);
 } // namespace Tamri::ServiceUtil
 
 #include <memory>
+#include "engine/Routine.h"
 #include "engine/ui/Texture.h"
 #include "platform/WebRequest.h"
 
 namespace Tamri::ServiceUtil {
-// A picture from encoded bytes (PNG, JPEG, ...); none when they cannot be read.
+// A picture from encoded bytes (PNG, JPEG, ...); none when they cannot be read. For the game's
+// own pictures; pictures from outside go through CoDecodePicture.
 std::shared_ptr<engine::ui::Texture> DecodeTexture(const std::string& bytes);
-// The picture a download brought; none when the request failed or its reply is no picture, with
-// the reason in `error` (the network error, "HTTP <status>" or "not a picture"). A picture cache
-// stores a reply only once this has given its picture.
-std::shared_ptr<engine::ui::Texture> DecodeDownloadedTexture(const platform::WebResult& reply, std::string& error);
+// Decodes a picture from outside (a download or its cached copy) on a worker thread, one frame
+// step at a time, refusing by its header a picture larger than a screen needs. Ends with
+// `*texture` set, or none with the reason in `*error` ("not a picture", the size refused).
+// Both outputs must outlive the routine (the caller's own routine frame does).
+engine::Routine CoDecodePicture(std::string bytes, std::shared_ptr<engine::ui::Texture>* texture, std::string* error);
+// Why a picture download brought nothing to decode (the network error or "HTTP <status>"); empty
+// for a reply that succeeded.
+std::string DownloadError(const platform::WebResult& reply);
 } // namespace Tamri::ServiceUtil

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -19,6 +20,30 @@
 #include "platform/Files.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The options of one bundle from bundles.json into `b`; what is wrong with them otherwise (a
+// value of the wrong type is refused, not guessed at).
+std::string ReadBundleOptions(const nlohmann::json& o, platform::BundleSource& b) {
+    if (!o.is_object()) return "the options must be a JSON object";
+    if (auto it = o.find("dependencies"); it != o.end()) {
+        if (!it->is_array()) return "\"dependencies\" must be a list of bundle names";
+        for (const auto& d : *it) {
+            if (!d.is_string()) return "\"dependencies\" must be a list of bundle names";
+            b.dependencies.push_back(d.get<std::string>());
+        }
+    }
+    for (auto [key, flag] : {std::pair<const char*, bool*>{"preload", &b.preload}, {"streaming", &b.streaming}}) {
+        auto it = o.find(key);
+        if (it == o.end()) continue;
+        if (!it->is_boolean()) return std::string("\"") + key + "\" must be true or false";
+        *flag = it->get<bool>();
+    }
+    return {};
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -68,12 +93,10 @@ int main(int argc, char** argv) {
             b.entries.emplace_back(fs::relative(f, dir).generic_string(), *bytes);
         }
         if (options.contains(b.name)) {
-            const auto& o = options[b.name];
-            if (o.contains("dependencies") && o["dependencies"].is_array())
-                for (auto& d : o["dependencies"])
-                    if (d.is_string()) b.dependencies.push_back(d.get<std::string>());
-            b.preload = o.value("preload", false);
-            b.streaming = o.value("streaming", false);
+            if (std::string why = ReadBundleOptions(options[b.name], b); !why.empty()) {
+                std::cerr << "make_bundles: bundles.json: \"" << b.name << "\": " << why << "\n";
+                return 1;
+            }
         }
         bundles.push_back(std::move(b));
     }

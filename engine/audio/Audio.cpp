@@ -28,6 +28,14 @@ SilentAudioBackend::Voice* SilentAudioBackend::Find(int id) {
     return nullptr;
 }
 
+void SilentAudioBackend::Record(AudioEvent e) {
+    // The oldest records go once there are twice as many as are kept, so that a record costs the
+    // same however long the game runs.
+    if (m_events.size() >= 2 * kKeptEvents)
+        m_events.erase(m_events.begin(), m_events.end() - static_cast<std::ptrdiff_t>(kKeptEvents - 1));
+    m_events.push_back(std::move(e));
+}
+
 int SilentAudioBackend::Play(const std::shared_ptr<AudioClip>& clip, float volume, float pitch, bool loop) {
     if (!clip) return 0;
     Voice v;
@@ -37,7 +45,7 @@ int SilentAudioBackend::Play(const std::shared_ptr<AudioClip>& clip, float volum
     v.length = std::max(clip->length() / std::max(0.01f, pitch), 1e-6);
     v.loop = loop;
     m_voices.push_back(v);
-    m_events.push_back({AudioEvent::Kind::Play, clip->path(), volume, pitch, loop, v.id});
+    Record({AudioEvent::Kind::Play, clip->path(), volume, pitch, loop, v.id});
     // Drop ended voices now and then.
     if (m_voices.size() > 64) {
         std::vector<int> ids;
@@ -51,13 +59,13 @@ void SilentAudioBackend::Stop(int voice) {
     auto it = std::find_if(m_voices.begin(), m_voices.end(), [&](const Voice& v) { return v.id == voice; });
     if (it == m_voices.end()) return;
     m_voices.erase(it);
-    m_events.push_back({AudioEvent::Kind::Stop, {}, 0.f, 1.f, false, voice});
+    Record({AudioEvent::Kind::Stop, {}, 0.f, 1.f, false, voice});
 }
 
 void SilentAudioBackend::Pause(int voice) {
     if (Voice* v = Find(voice); v && v->pausedAt < 0) {
         v->pausedAt = Time::unscaledTime();
-        m_events.push_back({AudioEvent::Kind::Pause, {}, 0.f, 1.f, v->loop, voice});
+        Record({AudioEvent::Kind::Pause, {}, 0.f, 1.f, v->loop, voice});
     }
 }
 
@@ -65,12 +73,12 @@ void SilentAudioBackend::Resume(int voice) {
     if (Voice* v = Find(voice); v && v->pausedAt >= 0) {
         v->start += Time::unscaledTime() - v->pausedAt;
         v->pausedAt = -1;
-        m_events.push_back({AudioEvent::Kind::Resume, {}, 0.f, 1.f, v->loop, voice});
+        Record({AudioEvent::Kind::Resume, {}, 0.f, 1.f, v->loop, voice});
     }
 }
 
 void SilentAudioBackend::SetVolume(int voice, float volume) {
-    if (Find(voice)) m_events.push_back({AudioEvent::Kind::Volume, {}, volume, 1.f, false, voice});
+    if (Find(voice)) Record({AudioEvent::Kind::Volume, {}, volume, 1.f, false, voice});
 }
 
 bool SilentAudioBackend::IsActive(int voice) { return Find(voice) != nullptr; }
@@ -81,7 +89,7 @@ bool SilentAudioBackend::IsPaused(int voice) {
 }
 
 void SilentAudioBackend::StopAll() {
-    for (auto& v : m_voices) m_events.push_back({AudioEvent::Kind::Stop, {}, 0.f, 1.f, false, v.id});
+    for (auto& v : m_voices) Record({AudioEvent::Kind::Stop, {}, 0.f, 1.f, false, v.id});
     m_voices.clear();
 }
 

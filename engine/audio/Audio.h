@@ -56,6 +56,9 @@ public:
     bool IsPaused(int voice) override;
     void StopAll() override;
 
+    // The most recent records, oldest first: at least the last kKeptEvents (a game that plays for
+    // hours keeps a bounded log).
+    static constexpr size_t kKeptEvents = 1024;
     const std::vector<AudioEvent>& events() const noexcept { return m_events; }
     // The clips of the Play records, in order.
     std::vector<std::string> playedClips() const;
@@ -68,6 +71,7 @@ private:
         bool loop = false;
     };
     Voice* Find(int id);
+    void Record(AudioEvent e);
     std::vector<Voice> m_voices;
     std::vector<AudioEvent> m_events;
     int m_next = 1;

@@ -137,6 +137,46 @@ TEST_F(BundleStreaming, BadBundleNameInManifestIsRefused) {
     EXPECT_NE(BundleManager::error().find("failed init manifest"), std::string::npos);
 }
 
+// A manifest from the download server may chain thousands of bundles, each needing the one
+// before: start-up keeps only the direct dependencies, and the whole set of one bundle is
+// gathered when it is first asked for, in manifest order.
+TEST_F(BundleStreaming, LongDependencyChainStartsUpAndReferencesTheWholeChain) {
+    UseSettings(true);
+    constexpr int kChain = 10'000;
+    auto name = [](int i) { return "b" + std::to_string(i); };
+    auto manifest = std::make_shared<platform::BundleManifest>();
+    for (int i = 0; i < kChain; ++i) {
+        platform::BundleManifest::Info info;
+        if (i > 0) info.dependencies = {name(i - 1)};
+        manifest->Add(name(i), info);
+    }
+    using Managed = BundleManager::ManagedBundle;
+    ASSERT_TRUE(Managed::Init(manifest, nullptr));
+    auto top = Managed::GetManagedBundle(name(kChain - 1));
+    ASSERT_TRUE(top);
+    const auto& deps = top->dependencies();
+    ASSERT_EQ(deps.size(), static_cast<size_t>(kChain - 1));
+    for (int i = 0; i < kChain - 1; ++i) ASSERT_EQ(deps[static_cast<size_t>(i)]->name(), name(i));
+    EXPECT_EQ(Managed::GetManagedBundle(name(1))->dependencies().size(), 1u);
+
+    // A cycle is cut, and a name missing at the far end of a chain still fails the start-up.
+    manifest = std::make_shared<platform::BundleManifest>();
+    platform::BundleManifest::Info x, y, z;
+    x.dependencies = {"y"};
+    y.dependencies = {"x", "z"};
+    manifest->Add("x", x);
+    manifest->Add("y", y);
+    manifest->Add("z", z);
+    ASSERT_TRUE(Managed::Init(manifest, nullptr));
+    ASSERT_EQ(Managed::GetManagedBundle("x")->dependencies().size(), 2u);
+    EXPECT_EQ(Managed::GetManagedBundle("x")->dependencies()[0]->name(), "y");
+    EXPECT_EQ(Managed::GetManagedBundle("x")->dependencies()[1]->name(), "z");
+    z.dependencies = {"gone"};
+    manifest->Add("z", z);
+    EXPECT_FALSE(Managed::Init(manifest, nullptr));
+    Managed::ClearBundles();
+}
+
 // ---------------------------------------------------------------- over http
 
 class BundleHttp : public ContentCase {

@@ -65,3 +65,20 @@ TEST_F(AudioTest, DelayedPlayAndDisabledSource) {
     source->PlayOneShot(Clip("muted", 1.0));
     EXPECT_EQ(silent().playedClips().size(), 1u);
 }
+
+// A game that plays for hours: the silent backend keeps only its most recent records, so its
+// memory stays flat however many sounds were played.
+TEST_F(AudioTest, TheRecordOfPlayedSoundsStaysBounded) {
+    constexpr size_t kKept = engine::SilentAudioBackend::kKeptEvents;
+    for (int i = 0; i < 20'000; ++i) {
+        source->PlayOneShot(Clip("c" + std::to_string(i), 0.01));
+        ASSERT_LE(silent().events().size(), 2 * kKept);
+        if (i % 100 == 0) Frames(1);
+    }
+    const std::vector<std::string> played = silent().playedClips();
+    ASSERT_GE(silent().events().size(), kKept);
+    EXPECT_EQ(played.back(), "c19999");
+    // What is kept is the latest, in order.
+    for (size_t k = 1; k < played.size(); ++k)
+        EXPECT_EQ(std::stoi(played[k].substr(1)), std::stoi(played[k - 1].substr(1)) + 1);
+}

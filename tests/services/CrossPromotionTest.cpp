@@ -240,7 +240,7 @@ TEST_F(CrossPromotionTest, TheLinkCarriesTheReferrerAndTheClickIsLogged) {
     EXPECT_EQ(j["params"]["CROSS_PROMOTION_URL"], store);
 }
 
-TEST_F(CrossPromotionTest, PicturesAreCachedPerVersionAndAMissingFileIsFetchedButNotStored) {
+TEST_F(CrossPromotionTest, PicturesAreCachedPerVersionAndAMissingOrUnreadableFileIsFetchedOnceAndStoredAgain) {
     Config(1);
     Scene s = Start(1.f);
     ASSERT_TRUE(Until([&] { return s.popup->activeSelf(); }));
@@ -256,13 +256,23 @@ TEST_F(CrossPromotionTest, PicturesAreCachedPerVersionAndAMissingFileIsFetchedBu
     EXPECT_EQ(Hits("a"), 1);
     EXPECT_TRUE(s.cross->ImgCrossGame->texture);
 
-    // The stored version without its file: downloaded again, not stored again.
-    std::filesystem::remove(file);
-    EndScene();
-    s = Start(1.f);
-    ASSERT_TRUE(Until([&] { return s.popup->activeSelf(); }));
-    EXPECT_EQ(Hits("a"), 2);
-    EXPECT_FALSE(platform::Files::Exists(file));
+    // The stored version without its file, or with a file that no longer reads as a picture:
+    // downloaded once and written anew, then read from the cache again.
+    int hits = Hits("a");
+    for (const char* damage : {"removed", "garbage"}) {
+        SCOPED_TRACE(damage);
+        if (std::string(damage) == "removed") std::filesystem::remove(file);
+        else ASSERT_TRUE(platform::Files::WriteAtomic(file, "garbage"));
+        for (int run = 0; run < 2; ++run) {
+            EndScene();
+            s = Start(1.f);
+            ASSERT_TRUE(Until([&] { return s.popup->activeSelf(); }));
+            EXPECT_TRUE(s.cross->ImgCrossGame->texture);
+        }
+        EXPECT_EQ(Hits("a"), ++hits);
+        ASSERT_TRUE(platform::Files::Exists(file));
+        EXPECT_EQ(*platform::Files::ReadAll(file), m_png);
+    }
 
     // A new version replaces the cached picture.
     Config(2, "/img/v2.png");

@@ -6,8 +6,12 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <zlib.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -35,6 +39,56 @@ std::string PngBytes() {
     const std::string path = platform::Files::DataDir() + "/pixel.png";
     engine::ui::SavePNG(engine::ui::PixelBuffer(2, 2, 0xFF00FF00u), path);
     return *platform::Files::ReadAll(path);
+}
+
+// A real PNG of w x h one-bit grey pixels, all black: a file of some tens of kilobytes that
+// decodes to w x h full pixels.
+std::string BombPng(uint32_t w, uint32_t h) {
+    auto be32 = [](std::string& out, uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
+    };
+    auto chunk = [&](std::string& out, const char* type, const std::string& data) {
+        be32(out, static_cast<uint32_t>(data.size()));
+        const std::string body = type + data;
+        out += body;
+        be32(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+    };
+    std::string ihdr;
+    be32(ihdr, w);
+    be32(ihdr, h);
+    ihdr += std::string("\x01\x00\x00\x00\x00", 5);   // 1 bit, grey, deflate, no filter, not interlaced
+    // Row by row through deflate: a filter byte and (w + 7) / 8 zero bytes each.
+    const std::string row(1 + (w + 7) / 8, '\0');
+    z_stream z{};
+    deflateInit(&z, 9);
+    std::string idat;
+    char buffer[1 << 14];
+    for (uint32_t y = 0; y < h; ++y) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.data()));
+        z.avail_in = static_cast<uInt>(row.size());
+        const int flush = y + 1 == h ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buffer);
+            z.avail_out = sizeof buffer;
+            deflate(&z, flush);
+            idat.append(buffer, sizeof buffer - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    std::string png = "\x89PNG\r\n\x1a\n";
+    chunk(png, "IHDR", ihdr);
+    chunk(png, "IDAT", idat);
+    chunk(png, "IEND", "");
+    return png;
+}
+
+// The peak resident size of this process so far.
+long PeakKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return 0;
 }
 
 class PrizeTest : public ::testing::Test {
@@ -65,6 +119,9 @@ protected:
         });
         m_server.Get("/junk.png", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<html>not a picture</html>", "text/html");
+        });
+        m_server.Get("/bomb.png", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(m_bomb, "image/png");
         });
         for (const char* path : {"/entry", "/winner"}) {
             m_server.Post(path, [this, path](const httplib::Request& req, httplib::Response& res) {
@@ -143,7 +200,7 @@ protected:
     }
     std::string ToastText(PrizeManager* m) { return m->PrizeNoti->Message->text; }
 
-    std::string m_dir, m_png, m_config = "{}";
+    std::string m_dir, m_png, m_bomb, m_config = "{}";
     httplib::Server m_server;
     std::thread m_thread;
     int m_port = 0;
@@ -243,7 +300,7 @@ TEST_F(PrizeTest, WinnerDetailsTravelOnlyOverHttps) {
     EXPECT_EQ(PrizeManager::WinnerInputVersion().value(), 3);
 }
 
-TEST_F(PrizeTest, ACachedVersionWithoutItsFileIsDownloadedAgainButNotStored) {
+TEST_F(PrizeTest, ACachedVersionWithoutItsFileIsDownloadedOnceAndStoredAgain) {
     Config(3, "");
     PrizeManager* m = Start();
     engine::PlayerPrefs::SetInt(PrizeManager::SavedTextureName, 4);
@@ -251,17 +308,12 @@ TEST_F(PrizeTest, ACachedVersionWithoutItsFileIsDownloadedAgainButNotStored) {
     ASSERT_TRUE(Until([&] { return m->NoticePopupObj->activeSelf(); }));
     EXPECT_EQ(m_imageHits.load(), 1);
     EXPECT_TRUE(m->m_texEvent);
-    EXPECT_FALSE(platform::Files::Exists(PrizeManager::GetImageSavePath(PrizeManager::SavedTextureName)));
-
-    engine::PlayerPrefs::SetInt(PrizeManager::SavedTextureName, -1);
-    m->NoticeClose();
-    m->ShowNotice();
-    ASSERT_TRUE(Until([&] { return m->NoticePopupObj->activeSelf(); }));
     EXPECT_TRUE(platform::Files::Exists(PrizeManager::GetImageSavePath(PrizeManager::SavedTextureName)));
+    EXPECT_EQ(engine::PlayerPrefs::GetInt(PrizeManager::SavedTextureName, -1), 4);
     m->NoticeClose();
     m->ShowNotice();
-    ASSERT_TRUE(Until([&] { return m->NoticePopupObj->activeSelf(); }));
-    EXPECT_EQ(m_imageHits.load(), 2) << "the third showing reads the cache";
+    ASSERT_TRUE(Until([&] { return m->NoticePopupObj->activeSelf() && !m->m_IsInProgress_LoadTexture; }));
+    EXPECT_EQ(m_imageHits.load(), 1) << "the second showing reads the cache";
 }
 
 TEST_F(PrizeTest, AReplyThatIsNoPictureIsNeverCachedAndKeepsTheNoticeHidden) {
@@ -283,6 +335,49 @@ TEST_F(PrizeTest, AReplyThatIsNoPictureIsNeverCachedAndKeepsTheNoticeHidden) {
     EXPECT_TRUE(m->m_texEvent);
     ASSERT_TRUE(platform::Files::Exists(file));
     EXPECT_EQ(*platform::Files::ReadAll(file), m_png);
+}
+
+// A configured picture of 16,000 x 16,000 pixels in a file of some tens of kilobytes: refused by
+// its size before any pixel is decoded (decoded, it would take gigabytes and most of a minute).
+TEST_F(PrizeTest, AnOversizedPictureIsRefusedBeforeItIsDecoded) {
+    m_bomb = BombPng(16'000, 16'000);
+    ASSERT_LT(m_bomb.size(), 200'000u);
+    Config(3, "");
+    PrizeManager* m = Start();
+    PrizeManager::s_PrizeInfo.imageUrl = Url("/bomb.png");
+    const long peak0 = PeakKilobytes();
+    m->ShowNotice();
+    ASSERT_TRUE(Until([&] { return !m->m_IsInProgress_LoadTexture; }));
+    EXPECT_LT(PeakKilobytes() - peak0, 64 * 1024) << "no pixel buffer of the picture's size was made";
+    EXPECT_FALSE(m->NoticePopupObj->activeSelf());
+    EXPECT_FALSE(m->m_texEvent);
+    EXPECT_FALSE(platform::Files::Exists(PrizeManager::GetImageSavePath(PrizeManager::SavedTextureName)));
+    EXPECT_EQ(engine::PlayerPrefs::GetInt(PrizeManager::SavedTextureName, -1), -1);
+}
+
+// The cached copy turns unreadable (a damaged disk, an edit): the next showing downloads the
+// picture once and writes it anew, and the showings after read the cache again.
+TEST_F(PrizeTest, ACachedPictureThatTurnsUnreadableIsReplacedOnce) {
+    Config(3, "");
+    PrizeManager* m = Start();
+    const std::string file = PrizeManager::GetImageSavePath(PrizeManager::SavedTextureName);
+    m->ShowNotice();
+    ASSERT_TRUE(Until([&] { return m->NoticePopupObj->activeSelf(); }));
+    ASSERT_EQ(*platform::Files::ReadAll(file), m_png);
+    ASSERT_EQ(m_imageHits.load(), 1);
+    for (const std::string& damage : {std::string("garbage"), m_png.substr(0, m_png.size() / 2)}) {
+        SCOPED_TRACE(damage.size());
+        ASSERT_TRUE(platform::Files::WriteAtomic(file, damage));
+        const int hits = m_imageHits.load();
+        for (int showing = 0; showing < 3; ++showing) {
+            m->NoticeClose();
+            m->ShowNotice();
+            ASSERT_TRUE(Until([&] { return m->NoticePopupObj->activeSelf() && !m->m_IsInProgress_LoadTexture; }));
+            EXPECT_TRUE(m->m_texEvent);
+        }
+        EXPECT_EQ(m_imageHits.load(), hits + 1) << "downloaded once, then read from the cache";
+        EXPECT_EQ(*platform::Files::ReadAll(file), m_png);
+    }
 }
 
 TEST(PrizeWinners, ListFormat) {

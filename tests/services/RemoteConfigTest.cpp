@@ -6,6 +6,9 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <map>
 #include <thread>
 #include <vector>
@@ -133,6 +136,45 @@ TEST_F(RemoteConfigTest, FailuresLeaveTheDefaults) {
 }
 
 // A text value holding deeply nested JSON is kept as text; read as a record it gives the default.
+// A server that takes the request and never answers: ending the client (as the end of the
+// program does) aborts the fetch instead of waiting out its 10-second time-out, and the fetch's
+// completion never comes.
+TEST_F(RemoteConfigTest, EndingTheClientDoesNotWaitOnAHungServer) {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool release = false;
+    std::atomic<bool> asked{false};
+    m_server = std::make_unique<httplib::Server>();
+    m_server->Get("/config", [&](const httplib::Request&, httplib::Response& res) {
+        asked = true;
+        std::unique_lock lock(mutex);
+        wake.wait_for(lock, std::chrono::seconds(30), [&] { return release; });
+        res.set_content("{}", "application/json");
+    });
+    m_port = m_server->bind_to_any_port("127.0.0.1");
+    m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    platform::Settings::Set("REMOTE_CONFIG_URL", "http://127.0.0.1:" + std::to_string(m_port) + "/config");
+    platform::Settings::Set("REMOTE_CONFIG_TIMEOUT_MS", 10000);
+
+    std::atomic<bool> completed{false};
+    platform::RemoteConfig::FetchAsync([&](bool) { completed = true; });
+    for (int i = 0; i < 500 && !asked; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(asked);
+    const auto t0 = std::chrono::steady_clock::now();
+    platform::RemoteConfig::Reset();
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(waited, 2.0) << "a generous guard: the time-out is 10 s";
+    EXPECT_FALSE(completed);
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    wake.notify_all();
+    m_server->stop();   // before the handler's locals go
+    m_thread.join();
+    m_server.reset();
+}
+
 TEST_F(RemoteConfigTest, DeeplyNestedTextValueReadsAsTheDefaultRecord) {
     const std::string deep = fuzz::Nested(400'000);
     Serve(nlohmann::json{{"REC", deep}, {"OK", R"({"a": [1]})"}}.dump());
