@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -12,6 +13,14 @@
 #include "sim/HandRunner.h"
 
 namespace {
+
+// CPU seconds of this process so far (all threads): the figure that does not depend on how busy
+// the machine is.
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 void BM_WholeHands(benchmark::State& state) {
     char tmpl[] = "/tmp/pelmora-bench-hands-XXXXXX";
@@ -23,7 +32,9 @@ void BM_WholeHands(benchmark::State& state) {
     const int hands = static_cast<int>(state.range(0));
     int64_t played = 0, frames = 0;
     uint64_t seed = 1;
+    double cpu = 0.0;
     for (auto _ : state) {
+        const double cpuStart = ProcessCpuSeconds();
         Pelmora::HandRunOptions o;
         o.hands = hands;
         o.seed = seed++;
@@ -32,9 +43,12 @@ void BM_WholeHands(benchmark::State& state) {
             state.SkipWithError(s.error.c_str());
             break;
         }
+        cpu += ProcessCpuSeconds() - cpuStart;
         played += s.hands;
         frames += s.frames;
     }
+    state.counters["hands"] = static_cast<double>(played);
+    state.counters["hands_per_cpu_s"] = cpu > 0.0 ? static_cast<double>(played) / cpu : 0.0;
     state.counters["hands_per_s"] = benchmark::Counter(static_cast<double>(played), benchmark::Counter::kIsRate);
     state.counters["frames_per_hand"] = played ? static_cast<double>(frames) / static_cast<double>(played) : 0.0;
     std::error_code ec;

@@ -67,7 +67,14 @@ bool Transform::SetParent(Transform* p, bool keepWorld) {
         m_localRotation = newLocal;
         localScale = p ? SafeDiv(wScale, parentCached ? p->CachedScale() : p->lossyScale()) : wScale;
         if (parentCached) {
-            SetLocalPosition(glm::vec3(p->CachedInverse() * glm::vec4(wPos, 1.f)));
+            const glm::vec3 lp(p->CachedInverse() * glm::vec4(wPos, 1.f));
+            if (RectTransform* rt = go.rectTransform()) {
+                // The parent's walk just now left the rectangle this one is laid out in.
+                const float* r = p->m_matrices.childRect;
+                rt->SetLocalPositionIn(lp, {r[0], r[1], r[2], r[3]});
+            } else {
+                SetLocalPosition(lp);
+            }
         } else {
             SetPosition(wPos);
         }
@@ -255,6 +262,10 @@ const glm::mat4& Transform::WorldMatrix() const {
             c.hasRotation = false;
             c.hasScale = false;
         }
+        c.childRect[0] = parentRect.x;
+        c.childRect[1] = parentRect.y;
+        c.childRect[2] = parentRect.w;
+        c.childRect[3] = parentRect.h;
         parent = t;
         above = &c;
     }
@@ -379,8 +390,10 @@ glm::vec3 RectTransform::LocalPositionIn(const Rect& pr) const {
     return {ref + anchoredPosition, m_localPosition.z};
 }
 
-void RectTransform::SetLocalPosition(const glm::vec3& p) {
-    const glm::vec3 cur = localPosition();
+void RectTransform::SetLocalPosition(const glm::vec3& p) { SetLocalPositionIn(p, ParentRect()); }
+
+void RectTransform::SetLocalPositionIn(const glm::vec3& p, const Rect& pr) {
+    const glm::vec3 cur = LocalPositionIn(pr);
     anchoredPosition += glm::vec2(p) - glm::vec2(cur);
     m_localPosition = p;
 }

@@ -95,6 +95,8 @@ private:
         glm::mat4 inverse{1.f};
         glm::quat rotation{1.f, 0.f, 0.f, 0.f};
         glm::vec3 scale{1.f};
+        // The rectangle a rectangular child is laid out in, as of the last walk through here.
+        float childRect[4] = {0.f, 0.f, 0.f, 0.f};
     };
     static glm::mat4 ComposeLocal(const glm::vec3& position, const glm::quat& rotation, const glm::vec3& scale);
     // The world matrix, through the cache of every transform up to the root.
@@ -153,6 +155,8 @@ private:
     friend class GameObject;
     friend class Transform;
     Rect ParentRect() const;
+    // SetLocalPosition inside a parent rectangle already known.
+    void SetLocalPositionIn(const glm::vec3& p, const Rect& pr);
     // The rectangle and local position inside a parent rectangle `pr`.
     Rect RectIn(const Rect& pr) const;
     glm::vec3 LocalPositionIn(const Rect& pr) const;

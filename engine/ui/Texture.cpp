@@ -409,6 +409,7 @@ Texture* Texture::Copy(SDL_Renderer* r, const CopyKey& key, glm::ivec2* origin) 
         return found->texture.get();
     }
     const PixelRect src{key.sx, key.sy, key.sw, key.sh};
+    Paint();
     if (m_pixels.empty() || !ValidResample(m_w, m_h, src, key.w, key.h)) return nullptr;
     // A turned copy is made whole before it is turned; an upright one goes to the renderer a
     // strip of rows at a time as it is resampled, never whole beside its GPU copy.
@@ -503,6 +504,34 @@ std::shared_ptr<Texture> Texture::Create(PixelBuffer pixels, Filter filter) {
     return t;
 }
 
+std::shared_ptr<Texture> Texture::CreatePainted(int width, int height, std::function<PixelBuffer()> paint, Filter filter) {
+    if (!paint || width <= 0 || height <= 0) return nullptr;
+    std::shared_ptr<Texture> t(new Texture());
+    t->m_filter = filter;
+    t->m_w = width;
+    t->m_h = height;
+    t->m_paint = std::move(paint);
+    return t;
+}
+
+void Texture::RunPaint() const {
+    const std::function<PixelBuffer()> paint = std::move(m_paint);
+    m_paint = nullptr;
+    PixelBuffer pixels = paint();
+    pixels.Unpremultiply();
+    if (pixels.width != m_w || pixels.height != m_h || pixels.pixels.size() != static_cast<size_t>(m_w) * m_h) {
+        // The size given at creation holds: sprites and layout were made from it.
+        PixelBuffer fitted(m_w, m_h, 0u);
+        const int w = std::min(m_w, pixels.width), h = std::min(m_h, pixels.height);
+        if (pixels.pixels.size() >= static_cast<size_t>(std::max(pixels.width, 0)) * std::max(pixels.height, 0))
+            for (int y = 0; y < h; ++y)
+                std::copy_n(&pixels.pixels[static_cast<size_t>(y) * pixels.width], w, &fitted.pixels[static_cast<size_t>(y) * m_w]);
+        pixels = std::move(fitted);
+    }
+    m_pixels = PackedPixels(pixels);
+    m_opaque = AllOpaque(pixels);
+}
+
 std::shared_ptr<Texture> Texture::Load(const std::string& path, std::string* error) {
     SDL_Surface* s = IMG_Load(path.c_str());
     if (!s) {
@@ -542,6 +571,7 @@ void Texture::DropGpuCopy() {
 }
 
 void Texture::SetPixels(PixelBuffer pixels) {
+    m_paint = nullptr;
     pixels.Unpremultiply();
     m_pixels = PackedPixels(pixels);
     m_w = pixels.width;
@@ -568,11 +598,13 @@ SDL_Texture* Texture::Bind(SDL_Renderer* r) {
     RendererState& st = StateOf(r);
     if (m_gpu && (m_owner != r || m_ownerGeneration != st.generation)) DropGpuCopy();   // made on another renderer
     if (m_gpu && m_gpuVersion == m_version) return m_gpu;
+    Paint();
     if (m_pixels.empty()) return nullptr;
     return Upload(r, m_pixels.Unpack());
 }
 
 SDL_Texture* Texture::Target(SDL_Renderer* r, int w, int h) {
+    m_paint = nullptr;
     m_pixels = PackedPixels();
     m_w = w;
     m_h = h;
@@ -641,6 +673,12 @@ std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture> texture, PixelRe
 std::shared_ptr<Sprite> Sprite::FromPixels(PixelBuffer pixels, glm::vec4 border) {
     auto tex = Texture::Create(std::move(pixels));
     auto s = Create(tex);
+    if (s) s->border = border;
+    return s;
+}
+
+std::shared_ptr<Sprite> Sprite::Painted(int width, int height, std::function<PixelBuffer()> paint, glm::vec4 border) {
+    auto s = Create(Texture::CreatePainted(width, height, std::move(paint)));
     if (s) s->border = border;
     return s;
 }

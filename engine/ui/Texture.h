@@ -8,6 +8,7 @@
 // no SDL call touches a renderer that may already be gone. Whoever destroys an SDL_Renderer the
 // toolkit has drawn on calls ForgetRenderer(r) first; the renderer frees its copies itself.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,6 +73,12 @@ public:
 
     // Takes the pixels (premultiplied ones are converted to straight alpha).
     static std::shared_ptr<Texture> Create(PixelBuffer pixels, Filter filter = Filter::Linear);
+    // A `width` x `height` texture whose pixels `paint` makes the first time they are needed
+    // (drawn, read or copied); art that may never be shown costs nothing until then. A paint
+    // that gives another size is fitted to this one (cut, or padded with clear pixels). None
+    // for an empty size or no paint.
+    static std::shared_ptr<Texture> CreatePainted(int width, int height, std::function<PixelBuffer()> paint,
+                                                  Filter filter = Filter::Linear);
     // A PNG (or any format SDL_image reads); none with `error` set when it cannot be read.
     static std::shared_ptr<Texture> Load(const std::string& path, std::string* error = nullptr);
     // A 1x1 opaque white texture shared by untextured images.
@@ -84,7 +91,10 @@ public:
     int width() const noexcept { return m_w; }
     int height() const noexcept { return m_h; }
     // The pixels (kept packed; none for a scaled or turned copy, which lives on its renderer).
-    PixelBuffer pixels() const { return m_pixels.Unpack(); }
+    PixelBuffer pixels() const {
+        Paint();
+        return m_pixels.Unpack();
+    }
     Filter filter() const noexcept { return m_filter; }
     // Replaces the pixels; the GPU copy follows at the next draw.
     void SetPixels(PixelBuffer pixels);
@@ -92,7 +102,12 @@ public:
     // version names one set of pixels even after its texture is gone.
     uint64_t version() const noexcept { return m_version; }
     // Every pixel fully opaque (drawing then needs no blending).
-    bool opaque() const noexcept { return m_opaque; }
+    bool opaque() const {
+        Paint();
+        return m_opaque;
+    }
+    // The pixels are made (always, except for a CreatePainted texture not yet needed).
+    bool painted() const noexcept { return !m_paint; }
 
     // The GPU copy on `r`, made or refreshed when needed (draw code only). None on failure.
     SDL_Texture* Bind(SDL_Renderer* r);
@@ -117,6 +132,11 @@ public:
 private:
     Texture() = default;
     static uint64_t NextVersion() noexcept;
+    // Runs a pending paint (CreatePainted) once.
+    void Paint() const {
+        if (m_paint) RunPaint();
+    }
+    void RunPaint() const;
     struct CopyKey {
         int sx = 0, sy = 0, sw = 0, sh = 0;   // the region
         int w = 0, h = 0;                     // resampled size
@@ -148,7 +168,8 @@ private:
     // A copy takes `pixels` onto `r` without keeping them.
     SDL_Texture* TakeOnto(SDL_Renderer* r, const PixelBuffer& pixels);
     std::vector<ScaledCopy> m_scaled;
-    PackedPixels m_pixels;              // none for a copy: its pixels live on the renderer only
+    mutable std::function<PixelBuffer()> m_paint;   // the pending paint of CreatePainted
+    mutable PackedPixels m_pixels;      // none for a copy: its pixels live on the renderer only
     int m_w = 0, m_h = 0;               // of the pixels, also for a copy
     Filter m_filter = Filter::Linear;
     uint64_t m_version = NextVersion();
@@ -156,7 +177,7 @@ private:
     SDL_Renderer* m_owner = nullptr;
     uint64_t m_ownerGeneration = 0;
     uint64_t m_gpuVersion = 0;
-    bool m_opaque = false;
+    mutable bool m_opaque = false;
     bool m_gpuBlend = true;
 };
 
@@ -175,6 +196,9 @@ struct Sprite {
                                           glm::vec2 pivot = glm::vec2(0.5f), glm::vec4 border = glm::vec4(0.f));
     // Straight from a pixel buffer (its own texture).
     static std::shared_ptr<Sprite> FromPixels(PixelBuffer pixels, glm::vec4 border = glm::vec4(0.f));
+    // The whole of a Texture::CreatePainted texture: painted when first drawn.
+    static std::shared_ptr<Sprite> Painted(int width, int height, std::function<PixelBuffer()> paint,
+                                           glm::vec4 border = glm::vec4(0.f));
 
     glm::vec2 size() const noexcept { return glm::vec2(rect.w, rect.h) / pixelsPerUnit; }
     bool hasBorder() const noexcept { return border != glm::vec4(0.f); }

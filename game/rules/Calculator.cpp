@@ -32,7 +32,22 @@ void Calculator::SetEnemy(CardGroup* enemyGroup, UserDeck* enemyDeck) {
     m_enemyDeck = enemyDeck;
 }
 
-void Calculator::SetGroup(CardGroup* group) { m_group = group; }
+void Calculator::SetGroup(CardGroup* group) {
+    m_group = group;
+    if (m_bSubscribed) Listen(group);
+}
+
+void Calculator::Listen(CardGroup* group) {
+    if (CardGroup* old = m_listened.get(); old && old != group) {
+        old->onAddCardHere.Delete(Tamri::EventEx::Bind<&Calculator::OnAddCard>(this));
+        old->onDelCardHere.Delete(Tamri::EventEx::Bind<&Calculator::OnDelCard>(this));
+    }
+    if (group && m_listened.get() != group) {
+        group->onAddCardHere.Add(Tamri::EventEx::Bind<&Calculator::OnAddCard>(this));
+        group->onDelCardHere.Add(Tamri::EventEx::Bind<&Calculator::OnDelCard>(this));
+    }
+    m_listened = group;
+}
 
 CardGroup* Calculator::group() const { return m_group.get(); }
 CardGroup* Calculator::enemyGroup() const { return m_enemyGroup.get(); }
@@ -47,16 +62,14 @@ void Calculator::OnStart() {
     if (!m_group) m_group = gameObject().GetComponent<CardGroup>();
     if (m_bSubscribed) return;
     m_bSubscribed = true;
-    CardGroup::onAddCard.Add(Tamri::EventEx::Bind<&Calculator::OnAddCard>(this));
-    CardGroup::onDelCard.Add(Tamri::EventEx::Bind<&Calculator::OnDelCard>(this));
+    Listen(m_group.get());
     onChangedCombiInfos.Add(Tamri::EventEx::Bind<&Calculator::OnChangedCombiInfos>(this));
 }
 
 void Calculator::OnDestroyed() {
     if (!m_bSubscribed) return;
     m_bSubscribed = false;
-    CardGroup::onAddCard.Delete(Tamri::EventEx::Bind<&Calculator::OnAddCard>(this));
-    CardGroup::onDelCard.Delete(Tamri::EventEx::Bind<&Calculator::OnDelCard>(this));
+    Listen(nullptr);
     onChangedCombiInfos.Delete(Tamri::EventEx::Bind<&Calculator::OnChangedCombiInfos>(this));
 }
 

@@ -73,6 +73,10 @@ private:
     std::optional<CombiList> m_lstCombiBySelf;
     std::optional<CombiList> m_lstCombiByEnemy;
     bool m_bSubscribed = false;
+    // The group whose card events this calculator listens to (its group when it started, or the
+    // one SetGroup gave it since).
+    engine::Ref<CardGroup> m_listened;
+    void Listen(CardGroup* group);
     // A spare list the re-checks build into (kept between checks so they do not allocate).
     CombiList m_lstSpare;
 

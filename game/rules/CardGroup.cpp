@@ -33,6 +33,7 @@ void CardGroup::SetCard(Card* card) {
     card->transform().SetAsLastSibling();
     card->transform().localScale = glm::vec3(1.f);
     if (engine::GameObject* next = m_tranNextCard.get()) next->transform().SetAsLastSibling();
+    onAddCardHere.Call(this, card);
     onAddCard.Call(this, card);
 }
 
@@ -55,6 +56,7 @@ void CardGroup::UnsetCard(Card* card, engine::Transform* newParent) {
         }
     }
     if (engine::IsAlive(card) && newParent) card->transform().SetParent(newParent, true);
+    onDelCardHere.Call(this, card);
     onDelCard.Call(this, card);
 }
 

@@ -22,6 +22,10 @@ public:
 
     static inline EventType<CardGroup*, Card*> onAddCard;
     static inline EventType<CardGroup*, Card*> onDelCard;
+    // The same two changes of this group only, raised just before the shared ones: a calculator
+    // listens to its own group here instead of hearing every group's cards.
+    EventType<CardGroup*, Card*> onAddCardHere;
+    EventType<CardGroup*, Card*> onDelCardHere;
 
     CardGroup() = default;
     explicit CardGroup(std::vector<Card::TYPE> types) : m_lstCardType(std::move(types)) {}

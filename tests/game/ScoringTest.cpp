@@ -92,6 +92,24 @@ TEST_F(ScoringTest, EventsOfACardEnteringAGroup) {
     EXPECT_TRUE(events.empty());
 }
 
+// A calculator hears the group it watches, and after SetGroup the new group instead of the old.
+TEST_F(ScoringTest, ACalculatorFollowsTheGroupItWatches) {
+    Calculator* ribbons = board.pDeck->GetCalculator(Card::TYPE::DDEE);
+    ASSERT_NE(ribbons, nullptr);
+    Give(board.pDeck, 102);
+    const CombiList held = ribbons->combiInfos();
+    ASSERT_FALSE(held.empty());
+    ribbons->SetGroup(board.pDeck->GetGroup(Card::TYPE::PEE_A));
+    Give(board.pDeck, 202);   // into the group it left
+    EXPECT_EQ(ribbons->combiInfos(), held);
+    Give(board.pDeck, {103, 104});   // into the group it watches now: two cards counted
+    EXPECT_NE(ribbons->combiInfos(), held);
+    ribbons->SetGroup(nullptr);
+    const CombiList after = ribbons->combiInfos();
+    Give(board.pDeck, 303);
+    EXPECT_EQ(ribbons->combiInfos(), after) << "no group, nothing heard";
+}
+
 TEST_F(ScoringTest, PenaltyFollowsTheOpponentsChange) {
     Give(board.pDeck, {103, 104, 203});   // the human holds three pee
     events.clear();

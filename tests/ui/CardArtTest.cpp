@@ -13,6 +13,8 @@
 #include "ui/game/art/CardArt.h"
 #include "ui/game/art/CardSheet.h"
 #include "ui/game/art/UiArt.h"
+#include "ui/game/UiKit.h"
+#include "engine/ui/Texture.h"
 
 using namespace Pelmora;
 namespace fs = std::filesystem;
@@ -342,6 +344,35 @@ TEST(UiArt, CacheAndBadge)
     EXPECT_EQ(PaintedImage::Alpha(badge->at(0, 0)), 0);
     EXPECT_EQ(badge->at(15, 22) & 0xffffff, 0xe53935u);
     UiArt::ClearCache();
+}
+
+// The screens' sprites are made with their size and painted when first needed, with the pixels
+// the painters give.
+TEST(UiArt, ScreenSpritesArePaintedWhenFirstNeeded)
+{
+    const int h = 53, c = UiArt::ButtonCorner(h), w = std::max(3 * c, 3 * h);
+    struct Case {
+        const char* what;
+        Pelmora::UiKit::SpritePtr sprite;
+        PaintedImage painted;
+    };
+    const Case cases[] = {
+        {"button", Pelmora::UiKit::ButtonFace(UiArt::ButtonColor::Green, h, UiArt::ButtonState::Pressed),
+         UiArt::PaintButton(w, h, UiArt::ButtonColor::Green, UiArt::ButtonState::Pressed)},
+        {"panel", Pelmora::UiKit::Panel(UiArt::PanelStyle::Slot, 71, 49), UiArt::PaintPanel(71, 49, UiArt::PanelStyle::Slot)},
+        {"icon", Pelmora::UiKit::Icon(UiArt::Icon::Trophy, 31, 0xff00ff00), UiArt::PaintIcon(UiArt::Icon::Trophy, 31, 0xff00ff00)},
+        {"badge", Pelmora::UiKit::Badge(27, 0xff1e88e5), UiArt::PaintBadge(27, 0xff1e88e5)},
+    };
+    for (const Case& k : cases) {
+        ASSERT_NE(k.sprite, nullptr) << k.what;
+        const engine::ui::Texture& tex = *k.sprite->texture;
+        EXPECT_FALSE(tex.painted()) << k.what;
+        EXPECT_EQ(tex.width(), k.painted.width) << k.what;
+        EXPECT_EQ(tex.height(), k.painted.height) << k.what;
+        EXPECT_EQ(tex.pixels().pixels, k.painted.pixels) << k.what;
+        EXPECT_TRUE(tex.painted()) << k.what;
+    }
+    EXPECT_EQ(Pelmora::UiKit::Panel(UiArt::PanelStyle::Slot, 0, 49), nullptr) << "an empty size has no sprite";
 }
 
 TEST(GameSounds, ShippedClipsAreShortMonoSixteenBitWaves)

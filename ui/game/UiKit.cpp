@@ -46,6 +46,19 @@ SpritePtr Cached(int kind, int a, int b, int c, const std::function<SpritePtr()>
     return s;
 }
 
+// A sprite of a picture painted when it is first drawn: most art made while the screens are
+// built waits on screens not yet shown, and much of it is never shown in a run.
+SpritePtr Later(int w, int h, glm::vec4 border, std::function<PaintedImage()> paint) {
+    return Sprite::Painted(w, h, [paint = std::move(paint)] {
+        PaintedImage img = paint();
+        PixelBuffer px;
+        px.width = img.width;
+        px.height = img.height;
+        px.pixels = std::move(img.pixels);
+        return px;
+    }, border);
+}
+
 uint32_t Pack(float a, float r, float g, float b) {
     auto c = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); };
     return (c(a) << 24) | (c(r) << 16) | (c(g) << 8) | c(b);
@@ -66,13 +79,13 @@ SpritePtr CardFace(int cardId, int peeScore) {
 
 SpritePtr CardBack(bool seeThrough) {
     const int w = kCardPaintWidth, h = CardArt::HeightFor(kCardPaintWidth);
-    return Cached(2, seeThrough ? 1 : 0, w, h, [&] { return ToSprite(CardArt::PaintBack(w, h, seeThrough)); });
+    return Cached(2, seeThrough ? 1 : 0, w, h, [&] { return Later(w, h, glm::vec4(0.f), [=] { return CardArt::PaintBack(w, h, seeThrough); }); });
 }
 
 SpritePtr Panel(UiArt::PanelStyle style, int w, int h) {
     return Cached(3, static_cast<int>(style), w, h, [&] {
         const float c = static_cast<float>(UiArt::PanelCorner(style));
-        return ToSprite(*UiArt::GetPanel(w, h, style), glm::vec4(c));
+        return Later(w, h, glm::vec4(c), [=] { return UiArt::PaintPanel(w, h, style); });
     });
 }
 
@@ -81,16 +94,20 @@ SpritePtr ButtonFace(UiArt::ButtonColor color, int height, UiArt::ButtonState st
         const int corner = UiArt::ButtonCorner(height);
         const int w = std::max(3 * corner, height * 3);
         const float c = static_cast<float>(corner);
-        return ToSprite(*UiArt::GetButton(w, height, color, state), glm::vec4(c, 0.f, c, 0.f));
+        return Later(w, height, glm::vec4(c, 0.f, c, 0.f), [=] { return UiArt::PaintButton(w, height, color, state); });
     });
 }
 
 SpritePtr Icon(UiArt::Icon icon, int size, uint32_t argb) {
-    return Cached(5, static_cast<int>(icon), size, static_cast<int>(argb), [&] { return ToSprite(*UiArt::GetIcon(icon, size, argb)); });
+    return Cached(5, static_cast<int>(icon), size, static_cast<int>(argb), [&] {
+        return Later(size, size, glm::vec4(0.f), [=] { return UiArt::PaintIcon(icon, size, argb); });
+    });
 }
 
 SpritePtr Badge(int diameter, uint32_t argb) {
-    return Cached(6, diameter, static_cast<int>(argb), 0, [&] { return ToSprite(*UiArt::GetBadge(diameter, argb)); });
+    return Cached(6, diameter, static_cast<int>(argb), 0, [&] {
+        return Later(diameter, diameter, glm::vec4(0.f), [=] { return UiArt::PaintBadge(diameter, argb); });
+    });
 }
 
 SpritePtr Frame(uint32_t argb, int thickness) {
@@ -119,8 +136,8 @@ SpritePtr Frame(uint32_t argb, int thickness) {
 }
 
 SpritePtr Felt() {
-    return Cached(8, 0, 0, 0, [] {
-        const int w = 320, h = 180;
+    constexpr int w = 320, h = 180;
+    return Cached(8, 0, 0, 0, [] { return Later(w, h, glm::vec4(0.f), [] {
         PaintedImage img;
         img.width = w;
         img.height = h;
@@ -135,8 +152,8 @@ SpritePtr Felt() {
                 const float r = 0.06f + 0.10f * v + noise, g = 0.30f + 0.26f * v + noise, b = 0.13f + 0.12f * v + noise;
                 img.pixels[static_cast<size_t>(y) * w + x] = Pack(1.f, r, g, b);
             }
-        return ToSprite(img);
-    });
+        return img;
+    }); });
 }
 
 SpritePtr Glow() {

@@ -1,4 +1,5 @@
-// Packed texture pixels read back exactly, row by row and whole.
+// Packed texture pixels read back exactly, row by row and whole; painted textures paint once,
+// when first needed, at the size they were made with.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -69,6 +70,53 @@ TEST(PackedPixels, ATextureGivesBackThePixelsItWasGivenAndThenTheNewOnes) {
     EXPECT_EQ(tex->height(), 4);
     EXPECT_EQ(tex->pixels().pixels, other.pixels);
     EXPECT_TRUE(tex->opaque());
+}
+
+TEST(PaintedTexture, PaintsOnceWhenFirstNeededAtItsOwnSize) {
+    int paints = 0;
+    const PixelBuffer art(4, 3, 0xFF112233u);
+    const auto tex = Texture::CreatePainted(4, 3, [&] {
+        ++paints;
+        return art;
+    });
+    ASSERT_NE(tex, nullptr);
+    EXPECT_EQ(tex->width(), 4);
+    EXPECT_EQ(tex->height(), 3);
+    EXPECT_FALSE(tex->painted()) << "the size is known without painting";
+    EXPECT_EQ(paints, 0);
+    EXPECT_TRUE(tex->opaque());
+    EXPECT_EQ(tex->pixels().pixels, art.pixels);
+    EXPECT_EQ(paints, 1) << "painted once, however often it is read";
+    EXPECT_TRUE(tex->painted());
+
+    // New pixels replace a paint that never ran; it never runs afterwards.
+    int late = 0;
+    const auto replaced = Texture::CreatePainted(2, 2, [&] {
+        ++late;
+        return PixelBuffer(2, 2, 0xFFFFFFFFu);
+    });
+    replaced->SetPixels(PixelBuffer(1, 1, 0x80000000u));
+    EXPECT_EQ(replaced->pixels().pixels, std::vector<uint32_t>{0x80000000u});
+    EXPECT_EQ(late, 0);
+
+    // A paint of another size is fitted to the size given (cut, or padded clear); the layout made
+    // from that size stays right.
+    struct Case {
+        PixelBuffer paint;
+        std::vector<uint32_t> expect;
+    };
+    const Case cases[] = {
+        {PixelBuffer(3, 3, 0xFF0000FFu), {0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu}},
+        {PixelBuffer(1, 1, 0xFF00FF00u), {0xFF00FF00u, 0u, 0u, 0u}},
+        {PixelBuffer(), {0u, 0u, 0u, 0u}},
+    };
+    for (const Case& c : cases) {
+        const auto fitted = Texture::CreatePainted(2, 2, [&] { return c.paint; });
+        EXPECT_EQ(fitted->pixels().pixels, c.expect) << c.paint.width << "x" << c.paint.height;
+    }
+
+    EXPECT_EQ(Texture::CreatePainted(0, 3, [&] { return art; }), nullptr);
+    EXPECT_EQ(Texture::CreatePainted(3, 3, nullptr), nullptr);
 }
 
 } // namespace
