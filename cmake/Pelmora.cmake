@@ -13,12 +13,12 @@ target_compile_definitions(pelmora_thirdparty INTERFACE
   PELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
   GLM_ENABLE_EXPERIMENTAL)
 
-# pelmora_layer(<name> DIRS <dir...> [RECURSE] [LINKS <layer...>]): every .cpp directly in each
-# <dir> (with RECURSE: also in its subfolders) becomes the static library pelmora_<name>, which
-# links the named lower layers and nothing else. A layer only ever links downward, so the order of
+# pelmora_layer(<name> DIRS <dir...> [RECURSE] [EXCLUDE <file...>] [LINKS <layer...>]): every .cpp
+# directly in each <dir> (with RECURSE: also in its subfolders), but the EXCLUDE files, becomes the
+# static library pelmora_<name>, which links the named lower layers and nothing else. A layer only ever links downward, so the order of
 # the calls is the order of the layers, lowest first.
 function(pelmora_layer name)
-  cmake_parse_arguments(L "RECURSE" "" "DIRS;LINKS" ${ARGN})
+  cmake_parse_arguments(L "RECURSE" "" "DIRS;EXCLUDE;LINKS" ${ARGN})
   set(sources "")
   foreach(dir ${L_DIRS})
     if(L_RECURSE)
@@ -27,6 +27,9 @@ function(pelmora_layer name)
       file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
     endif()
     list(APPEND sources ${found})
+  endforeach()
+  foreach(f ${L_EXCLUDE})
+    list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/${f})
   endforeach()
   set(links pelmora_thirdparty)
   foreach(l ${L_LINKS})
