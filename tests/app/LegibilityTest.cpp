@@ -42,10 +42,10 @@ TEST(LegibilityCheck, ContrastAndOverlapRules) {
         {"too faint", {text("a", {0, 0, 50, 20}, 4.4)}, {}, 1},
         {"past the right edge", {text("a", {170, 0, 50, 20}, 9.0)}, {}, 1},
         {"texts overlapping", {text("a", {0, 0, 50, 20}, 9.0), text("b", {40, 10, 50, 20}, 9.0)}, {}, 1},
-        {"a button's own label", {text("Ok/Text", {10, 10, 30, 10}, 9.0)}, {{"Canvas/Ok", "Ok", {0, 0, 60, 30}}}, 0},
-        {"a text over another button", {text("a", {10, 10, 30, 10}, 9.0)}, {{"Canvas/Ok", "Ok", {0, 0, 60, 30}}}, 1},
+        {"a button's own label", {text("Ok/Text", {10, 10, 30, 10}, 9.0)}, {{"Canvas/Ok", "Ok", {0, 0, 60, 30}, {}}}, 0},
+        {"a text over another button", {text("a", {10, 10, 30, 10}, 9.0)}, {{"Canvas/Ok", "Ok", {0, 0, 60, 30}, {}}}, 1},
         {"past its panel", {[&] { auto t = text("a", {10, 0, 50, 20}, 9.0); t.panel = {20, 0, 100, 80}; return t; }()}, {}, 1},
-        {"buttons overlapping", {}, {{"Canvas/A", "A", {0, 0, 60, 30}}, {"Canvas/B", "B", {50, 0, 60, 30}}}, 1},
+        {"buttons overlapping", {}, {{"Canvas/A", "A", {0, 0, 60, 30}, {}}, {"Canvas/B", "B", {50, 0, 60, 30}, {}}}, 1},
     };
     for (const Case& c : cases) {
         f.texts = c.texts;

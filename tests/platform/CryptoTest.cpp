@@ -102,7 +102,9 @@ TEST(RandomBytes, GivesFreshVectors) {
     for (size_t n : {1u, 15u, 63u, 64u, 65u, 1000u, 5000u}) {
         Bytes x = RandomBytes(n), y = RandomBytes(n);
         EXPECT_EQ(x.size(), n);
-        if (n >= 8) EXPECT_NE(x, y) << n;
+        if (n >= 8) {
+            EXPECT_NE(x, y) << n;
+        }
     }
 }
 

@@ -390,7 +390,6 @@ TEST(Nrbf, MalformedStreamsAreRefused) {
 
 TEST(Nrbf, EveryTruncationAndEveryByteFlipIsHandled) {
     BinaryFormatter f;
-    Record r = SampleRecord();
     const std::string samples[] = {
         IntListBytes(), RecordBytes(),
         f.Serialize(std::vector<std::string>{"a", "", "b"}),
