@@ -13,12 +13,20 @@ target_compile_definitions(pelmora_thirdparty INTERFACE
   PELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
   GLM_ENABLE_EXPERIMENTAL)
 
-# pelmora_layer(<name> DIRS <dir...> [RECURSE] [LINKS <layer...>]): every .cpp directly in each
-# <dir> (with RECURSE: also in its subfolders) becomes the static library pelmora_<name>, which
-# links the named lower layers and nothing else. A layer only ever links downward, so the order of
+# pelmora_own(<target>): our own code, as opposed to third-party targets: with PELMORA_WERROR a
+# warning in it fails the build.
+function(pelmora_own target)
+  if(PELMORA_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# pelmora_layer(<name> DIRS <dir...> [RECURSE] [EXCLUDE <file...>] [LINKS <layer...>]): every .cpp
+# directly in each <dir> (with RECURSE: also in its subfolders), but the EXCLUDE files, becomes the
+# static library pelmora_<name>, which links the named lower layers and nothing else. A layer only ever links downward, so the order of
 # the calls is the order of the layers, lowest first.
 function(pelmora_layer name)
-  cmake_parse_arguments(L "RECURSE" "" "DIRS;LINKS" ${ARGN})
+  cmake_parse_arguments(L "RECURSE" "" "DIRS;EXCLUDE;LINKS" ${ARGN})
   set(sources "")
   foreach(dir ${L_DIRS})
     if(L_RECURSE)
@@ -28,12 +36,16 @@ function(pelmora_layer name)
     endif()
     list(APPEND sources ${found})
   endforeach()
+  foreach(f ${L_EXCLUDE})
+    list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/${f})
+  endforeach()
   set(links pelmora_thirdparty)
   foreach(l ${L_LINKS})
     list(APPEND links pelmora_${l})
   endforeach()
   add_library(pelmora_${name} STATIC ${sources})
   target_link_libraries(pelmora_${name} PUBLIC ${links})
+  pelmora_own(pelmora_${name})
 endfunction()
 
 # pelmora_tests(<folder> <layer>): tests/<folder>/*.cpp become test_<folder>, linked with the
@@ -47,6 +59,7 @@ function(pelmora_tests folder layer)
   target_link_libraries(test_${folder} PRIVATE pelmora_${layer}
     GTest::gtest GTest::gtest_main GTest::gmock PkgConfig::HTTPLIB)
   set_target_properties(test_${folder} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  pelmora_own(test_${folder})
   gtest_discover_tests(test_${folder} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR} PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
 endfunction()

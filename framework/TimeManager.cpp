@@ -64,21 +64,6 @@ std::optional<int32_t> ReadInt32(const nlohmann::json& j, const char* name) {
     return static_cast<int32_t>(*v);
 }
 
-std::string PercentEncode(const std::string& s) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- replies
@@ -104,7 +89,7 @@ DateTime TimeWorldClockApi::UtcNow() const {
 
 std::string TimeGoogleUserContents::Uri() {
     std::string url = platform::Settings::GetString(URL_SETTING);
-    const std::string token = PercentEncode(platform::Settings::GetString(TOKEN_SETTING));
+    const std::string token = platform::WebRequest::PercentEncode(platform::Settings::GetString(TOKEN_SETTING));
     const std::string placeholder = TOKEN_PLACEHOLDER;
     for (size_t at = url.find(placeholder); at != std::string::npos; at = url.find(placeholder, at + token.size()))
         url.replace(at, placeholder.size(), token);

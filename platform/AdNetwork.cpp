@@ -291,32 +291,49 @@ void AdNetwork::SetRewardedVideoListener(RewardedVideoListener listener) { Main(
 void AdNetwork::SetInterstitialListener(InterstitialListener listener) { Main().interstitial = std::move(listener); }
 void AdNetwork::SetBannerListener(BannerListener listener) { Main().banner = std::move(listener); }
 
-// ---------------------------------------------------------------- rewarded videos
+namespace {
 
-void AdNetwork::RequestRewardedVideo(const std::string& unit) {
+using FailedCallback = std::function<void(const std::string& unit, const std::string& error)>;
+
+// A load request of either kind: counts it, decides on the network's thread whether `unit` (one of
+// `units`) fills after the load delay and marks it in `ready` when it does, then tells the
+// listener's onLoaded, or its `onFailed` callback, on the main thread.
+template<class Listener>
+void RequestFill(const std::string& unit, std::set<std::string> NetworkState::*units,
+                 std::map<std::string, bool> NetworkState::*ready, Listener Listeners::*listener,
+                 FailedCallback Listener::*onFailed) {
     {
         std::lock_guard<std::mutex> lock(State().mutex);
         ++State().requests[unit];
     }
     Thread().Post(
-        [unit] {
+        [unit, units, ready, listener, onFailed] {
             NetworkState& s = State();
             std::string error;
             {
                 std::lock_guard<std::mutex> lock(s.mutex);
-                error = Decide(s.rewardedUnits, unit);
-                if (error.empty()) s.rewardedReady[unit] = true;
+                error = Decide(s.*units, unit);
+                if (error.empty()) (s.*ready)[unit] = true;
             }
-            ToMain([unit, error] {
-                const auto& l = Main().rewarded;
+            ToMain([unit, error, listener, onFailed] {
+                const Listener& l = Main().*listener;
                 if (error.empty()) {
                     if (l.onLoaded) l.onLoaded(unit);
-                } else if (l.onFailedToLoad) {
-                    l.onFailedToLoad(unit, error);
+                } else if (l.*onFailed) {
+                    (l.*onFailed)(unit, error);
                 }
             });
         },
         LoadDelay());
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- rewarded videos
+
+void AdNetwork::RequestRewardedVideo(const std::string& unit) {
+    RequestFill(unit, &NetworkState::rewardedUnits, &NetworkState::rewardedReady, &Listeners::rewarded,
+                &RewardedVideoListener::onFailedToLoad);
 }
 
 bool AdNetwork::HasRewardedVideo(const std::string& unit) {
@@ -353,29 +370,8 @@ void AdNetwork::ShowRewardedVideo(const std::string& unit) {
 // ---------------------------------------------------------------- interstitials and banners
 
 void AdNetwork::RequestInterstitial(const std::string& unit) {
-    {
-        std::lock_guard<std::mutex> lock(State().mutex);
-        ++State().requests[unit];
-    }
-    Thread().Post(
-        [unit] {
-            NetworkState& s = State();
-            std::string error;
-            {
-                std::lock_guard<std::mutex> lock(s.mutex);
-                error = Decide(s.interstitialUnits, unit);
-                if (error.empty()) s.interstitialReady[unit] = true;
-            }
-            ToMain([unit, error] {
-                const auto& l = Main().interstitial;
-                if (error.empty()) {
-                    if (l.onLoaded) l.onLoaded(unit);
-                } else if (l.onFailed) {
-                    l.onFailed(unit, error);
-                }
-            });
-        },
-        LoadDelay());
+    RequestFill(unit, &NetworkState::interstitialUnits, &NetworkState::interstitialReady, &Listeners::interstitial,
+                &InterstitialListener::onFailed);
 }
 
 void AdNetwork::ShowInterstitial(const std::string& unit) {

@@ -1,6 +1,7 @@
 #include "platform/Files.h"
 
 #include "engine/FileIO.h"
+#include "engine/res/Resources.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -96,22 +97,6 @@ std::string DefaultDataDir() {
     return std::string(home) + "/.local/share/pelmora";
 }
 
-std::string DefaultAssetsDir() {
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        for (fs::path dir = exe.parent_path(); !dir.empty(); dir = dir.parent_path()) {
-            if (fs::is_directory(dir / "assets", ec)) return (dir / "assets").string();
-            if (dir == dir.root_path()) break;
-        }
-    }
-#ifdef PELMORA_SOURCE_DIR
-    return std::string(PELMORA_SOURCE_DIR) + "/assets";
-#else
-    return "assets";
-#endif
-}
-
 } // namespace
 
 void Files::SetDataDir(const std::string& dir) {
@@ -163,7 +148,7 @@ void Files::SetAssetsDir(const std::string& dir) {
 
 std::string Files::AssetsDir() {
     std::lock_guard<std::mutex> guard(g_lock);
-    if (g_assetsDir.empty()) g_assetsDir = DefaultAssetsDir();
+    if (g_assetsDir.empty()) g_assetsDir = engine::Resources::DefaultRoot();
     return g_assetsDir;
 }
 

@@ -280,30 +280,31 @@ bool WebRequest::IsAllowedAddress(const std::string& url) {
     return c != '/' && c != '?' && c != '#';
 }
 
-std::string WebRequest::EncodeForm(const Fields& fields) {
-    auto escape = [](const std::string& s) {
-        static const char* hex = "0123456789ABCDEF";
-        std::string out;
-        out.reserve(s.size() * 3);
-        for (char ch : s) {
-            const auto c = static_cast<unsigned char>(ch);
-            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                c == '_' || c == '.' || c == '~') {
-                out += static_cast<char>(c);
-            } else {
-                out += '%';
-                out += hex[c >> 4];
-                out += hex[c & 15];
-            }
+std::string WebRequest::PercentEncode(const std::string& s) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(s.size() * 3);
+    for (char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+            c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
         }
-        return out;
-    };
+    }
+    return out;
+}
+
+std::string WebRequest::EncodeForm(const Fields& fields) {
     std::string body;
     for (const auto& [name, value] : fields) {
         if (!body.empty()) body += '&';
-        body += escape(name);
+        body += PercentEncode(name);
         body += '=';
-        body += escape(value);
+        body += PercentEncode(value);
     }
     return body;
 }

@@ -75,6 +75,8 @@ public:
 
     // The body of a form post: name=value pairs joined by '&', percent-encoded.
     static std::string EncodeForm(const Fields& fields);
+    // Every byte but ASCII letters, digits and "-_.~" as %XX (upper-case hex).
+    static std::string PercentEncode(const std::string& s);
     // True for an address with the http or https scheme and a host.
     static bool IsAllowedAddress(const std::string& url);
 

@@ -60,23 +60,6 @@ GameObject* Prefab::Instantiate(Transform* parent) const {
 
 namespace {
 
-std::string DefaultRoot() {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        for (fs::path dir = exe.parent_path(); !dir.empty(); dir = dir.parent_path()) {
-            if (fs::is_directory(dir / "assets", ec)) return (dir / "assets").string();
-            if (dir == dir.root_path()) break;
-        }
-    }
-#ifdef PELMORA_SOURCE_DIR
-    return std::string(PELMORA_SOURCE_DIR) + "/assets";
-#else
-    return "assets";
-#endif
-}
-
 std::function<std::string()>& RootProvider() {
     static std::function<std::string()> provider;
     return provider;
@@ -334,6 +317,23 @@ void Resources::UnregisterTemplate(const std::string& name) {
 }
 
 bool Resources::HasTemplate(const std::string& name) { return Reg().templates.count(name) != 0; }
+
+std::string Resources::DefaultRoot() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        for (fs::path dir = exe.parent_path(); !dir.empty(); dir = dir.parent_path()) {
+            if (fs::is_directory(dir / "assets", ec)) return (dir / "assets").string();
+            if (dir == dir.root_path()) break;
+        }
+    }
+#ifdef PELMORA_SOURCE_DIR
+    return std::string(PELMORA_SOURCE_DIR) + "/assets";
+#else
+    return "assets";
+#endif
+}
 
 void Resources::SetRootProvider(std::function<std::string()> provider) { RootProvider() = std::move(provider); }
 

@@ -191,6 +191,9 @@ public:
     // "assets" folder beside the binary (or above it), else the source tree's.
     static void SetRootProvider(std::function<std::string()> provider);
     static std::string root();
+    // The folder root() falls back to: the "assets" folder beside the binary or above it, else
+    // the source tree's.
+    static std::string DefaultRoot();
     // Forgets the cache and the template registry (tests).
     static void Reset();
 };

@@ -123,7 +123,9 @@ TEST_F(EncryptPrefsTest, ValuesAreStoredInTheBindingByteLayouts) {
         SCOPED_TRACE(r.key);
         std::string stored = Stored(r.key);
         EXPECT_EQ(Plain(stored, r.suffix), r.plain);
-        if (r.plain.size() < 16) EXPECT_EQ(stored.size(), 46u);   // vector + one block + suffix
+        if (r.plain.size() < 16) {
+            EXPECT_EQ(stored.size(), 46u);   // vector + one block + suffix
+        }
     }
     EXPECT_EQ(EncryptPrefs::GetInt("i"), -2);
     EXPECT_EQ(EncryptPrefs::GetLong("l"), 1234567890123LL);

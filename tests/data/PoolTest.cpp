@@ -62,7 +62,7 @@ TEST_F(PoolCase, HandsOutAndTakesBackLastPushedFirst) {
 TEST_F(PoolCase, CachingMakesOneInstanceAFrame) {
     Start();
     auto* mgr = ObjectPoolManager::Instance();
-    auto h = mgr->StartRoutine(mgr->CoAdjustPoolSize("fx/spark", 3));
+    mgr->StartRoutine(mgr->CoAdjustPoolSize("fx/spark", 3));
     ObjectPool* pool = ObjectPool::GetPool("fx/spark");
     std::vector<int> sizes;
     for (int i = 0; i < 6; ++i) {

@@ -258,7 +258,9 @@ TEST(ArrayExtensionsTest, ClampAndLastIndex) {
     enum class Lang : int32_t { KOREAN = 0, ENGLISH = 1, JAPANESE = 4 };
     const std::vector<std::string> tags{"ko", "en"};
     EXPECT_EQ(ArrayExtensions::SafeGetAt(tags, Lang::ENGLISH), "en");
-    EXPECT_EQ(ArrayExtensions::SafeGetAt(tags, Lang::JAPANESE), "");
+    // Read at run time, so the optimiser does not report the element the range check never reads.
+    volatile int32_t japanese = static_cast<int32_t>(Lang::JAPANESE);
+    EXPECT_EQ(ArrayExtensions::SafeGetAt(tags, static_cast<Lang>(japanese)), "");
 
     std::vector<int> target{0, 0};
     EXPECT_TRUE(ArrayExtensions::SafeSetAt(target, 1, 5));

@@ -43,11 +43,16 @@ TEST(StaticResetTest, StagesRunInOrderAroundTheEnginesReset) {
 
 TEST(StaticResetTest, ASingletonTypeRegistersOnFirstUse) {
     Tamri::ResetAll();
+    // The registration lasts for the process: only this test makes a Counter, and it registers
+    // the first time it runs (a repeated run finds it registered already).
+    static bool s_registered = false;
     const int before = Tamri::StaticReset::Count();
     ASSERT_NE(Counter::Instance(), nullptr);
-    EXPECT_EQ(Tamri::StaticReset::Count(), before + 1);
+    EXPECT_EQ(Tamri::StaticReset::Count(), before + (s_registered ? 0 : 1));
+    s_registered = true;
+    const int once = Tamri::StaticReset::Count();
     ASSERT_NE(Counter::Instance(), nullptr);
-    EXPECT_EQ(Tamri::StaticReset::Count(), before + 1) << "once per type";
+    EXPECT_EQ(Tamri::StaticReset::Count(), once) << "once per type";
     Tamri::ResetAll();
     EXPECT_FALSE(Counter::IsInstantiated()) << "the reset forgot the destroyed instance";
     EXPECT_NE(Counter::Instance(), nullptr) << "and a new one can be made";

@@ -55,6 +55,7 @@ struct SettleCase {
     int score;                      // points plus go count
     int multiplier;                 // everything but the bet
 };
+void PrintTo(const SettleCase& c, std::ostream* os) { *os << c.name; }
 
 const SettleCase kSettleCases[] = {
     // The loser's bright escapes the bright penalty; no pee, so no pee penalty either.

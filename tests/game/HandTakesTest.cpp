@@ -15,6 +15,7 @@ struct StealCase {
     std::vector<int> own;        // the cards the human's move takes from the table (or the hand)
     int stolen;                  // pee cards that go over from the computer
 };
+void PrintTo(const StealCase& c, std::ostream* os) { *os << c.name; }
 
 // The computer opens by taking a pair of pee (104 onto 103); its own flip (1003) lands alone.
 const std::vector<int> kTable = {103, 203, 300, 401, 502, 603, 702, 803};

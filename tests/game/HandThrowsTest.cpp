@@ -171,7 +171,9 @@ TEST_F(HandScript, SeptemberAnimalTakesTheChosenType) {
                 EXPECT_FALSE(x->isTypeSelecting());
             }
         EXPECT_TRUE(found) << ::testing::PrintToString(Captured(deck));
-        if (c.humanTakes && c.chosen == Card::TYPE::MUNG) EXPECT_EQ(deck->GetCardNoCount(9), 2);
+        if (c.humanTakes && c.chosen == Card::TYPE::MUNG) {
+            EXPECT_EQ(deck->GetCardNoCount(9), 2);
+        }
     }
 }
 

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,8 +70,12 @@ TEST_F(AnalyticsClientTest, EventsAndPropertiesAreJsonLines) {
     std::ifstream in(Analytics::FilePath());
     std::string first;
     std::getline(in, first);
-    EXPECT_TRUE(std::regex_match(first, std::regex(R"(\{"event":"ShareApp","t":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z"\})")))
-        << first;
+    // '#' stands for a digit.
+    const std::string shape = R"({"event":"ShareApp","t":"####-##-##T##:##:##.###Z"})";
+    bool fits = first.size() == shape.size();
+    for (size_t i = 0; fits && i < shape.size(); ++i)
+        fits = shape[i] == '#' ? first[i] >= '0' && first[i] <= '9' : first[i] == shape[i];
+    EXPECT_TRUE(fits) << first;
 }
 
 TEST_F(AnalyticsClientTest, TextsThatAreNotUtf8AreKeptWithReplacementCharacters) {

@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <thread>
 #include <vector>
 
@@ -124,18 +125,21 @@ TEST(RandomBytes, GivesFreshVectors) {
     EXPECT_NE(a, b);
     // Short requests share blocks drawn ahead: across several blocks, of every size, on two
     // threads, no vector comes twice.
-    std::set<Bytes> seen;
+    std::unordered_set<std::string> seen;
+    const auto fresh = [&](const Bytes& v) { return seen.insert(std::string(v.begin(), v.end())).second; };
     std::vector<Bytes> other;
     std::thread t([&] {
         for (int i = 0; i < 300; ++i) other.push_back(RandomBytes(16));
     });
-    for (int i = 0; i < 300; ++i) EXPECT_TRUE(seen.insert(RandomBytes(16)).second) << i;
+    for (int i = 0; i < 300; ++i) EXPECT_TRUE(fresh(RandomBytes(16))) << i;
     t.join();
-    for (const Bytes& v : other) EXPECT_TRUE(seen.insert(v).second);
+    for (const Bytes& v : other) EXPECT_TRUE(fresh(v));
     for (size_t n : {1u, 15u, 63u, 64u, 65u, 1000u, 5000u}) {
         Bytes x = RandomBytes(n), y = RandomBytes(n);
         EXPECT_EQ(x.size(), n);
-        if (n >= 8) EXPECT_NE(x, y) << n;
+        if (n >= 8) {
+            EXPECT_NE(x, y) << n;
+        }
     }
 }
 

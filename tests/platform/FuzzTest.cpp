@@ -64,7 +64,9 @@ TEST(CryptoFuzz, Base64DecodesOnlyTextsItWouldWrite) {
     for (const std::string& text : fuzz::Inputs(102, samples, 5000, kBase64Alphabet)) {
         const auto bytes = crypto::Base64Decode(text);
         // The decoder is strict: whatever it accepts is exactly the encoder's text of the bytes.
-        if (bytes) EXPECT_EQ(crypto::Base64Encode(*bytes), text);
+        if (bytes) {
+            EXPECT_EQ(crypto::Base64Encode(*bytes), text);
+        }
     }
 }
 

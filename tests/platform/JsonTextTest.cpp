@@ -93,7 +93,9 @@ TEST(JsonText, PlainTextsAreThoseWrittenAsTheyStand) {
                           Case{"say \"hi\"", false}, Case{"a\\b", false}, Case{"line\n", false}, Case{"\x7f", false},
                           Case{"\xff", false}}) {
         EXPECT_EQ(platform::JsonPlainText(c.text), c.plain) << c.text;
-        if (c.plain) EXPECT_EQ(json(c.text).dump(), std::string("\"") + c.text + "\"") << c.text;
+        if (c.plain) {
+            EXPECT_EQ(json(c.text).dump(), std::string("\"") + c.text + "\"") << c.text;
+        }
     }
 }
 

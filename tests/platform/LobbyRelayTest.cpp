@@ -154,7 +154,9 @@ TEST(LobbyRelayFuzz, FrameReaderGivesFramesOrAClearFailure) {
         while (fed < stream.size()) {
             const size_t chunk = std::min<size_t>(stream.size() - fed, 1 + rng() % 40);
             const bool result = decoder.Feed(stream.data() + fed, chunk, out);
-            if (!ok) ASSERT_FALSE(result) << "a failed reader decodes nothing more";
+            if (!ok) {
+                ASSERT_FALSE(result) << "a failed reader decodes nothing more";
+            }
             ok = ok && result;
             fed += chunk;
         }

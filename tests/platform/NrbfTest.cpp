@@ -390,7 +390,6 @@ TEST(Nrbf, MalformedStreamsAreRefused) {
 
 TEST(Nrbf, EveryTruncationAndEveryByteFlipIsHandled) {
     BinaryFormatter f;
-    Record r = SampleRecord();
     const std::string samples[] = {
         IntListBytes(), RecordBytes(),
         f.Serialize(std::vector<std::string>{"a", "", "b"}),
@@ -398,16 +397,28 @@ TEST(Nrbf, EveryTruncationAndEveryByteFlipIsHandled) {
     };
     for (const std::string& s : samples) {
         for (size_t n = 0; n < s.size(); ++n) EXPECT_THROW(Read(s.substr(0, n)), Error) << n;
+        // A flipped byte is refused, or it reads as a well-formed graph: one that writes a stream
+        // which reads back and writes again to the same bytes. The stream's first byte (its
+        // header record) and last byte (its end record) are never let through.
+        int refused = 0;
         for (size_t i = 0; i < s.size(); ++i) {
             for (uint8_t mask : {0x01, 0x80, 0xFF}) {
                 std::string m = s;
                 m[i] = static_cast<char>(m[i] ^ mask);
+                Value v;
                 try {
-                    Read(m);
+                    v = Read(m);
                 } catch (const Error&) {
+                    ++refused;
+                    continue;
                 }
+                EXPECT_TRUE(i != 0 && i != s.size() - 1) << "byte " << i << " ^ " << int(mask) << " was let through";
+                std::string again;
+                ASSERT_NO_THROW(again = Write(v)) << "byte " << i << " ^ " << int(mask);
+                EXPECT_EQ(Write(Read(again)), again) << "byte " << i << " ^ " << int(mask);
             }
         }
+        EXPECT_GT(refused, 0);
     }
     // Random damage of several bytes at once.
     std::mt19937 rng(12345);

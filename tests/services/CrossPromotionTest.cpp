@@ -32,6 +32,7 @@
 #include "services/CrossPromotion.h"
 #include "services/FirebaseManager.h"
 #include "services/UIButtonOtherGame.h"
+#include "tests/services/FrameWait.h"
 
 namespace {
 
@@ -148,22 +149,9 @@ public:
         engine::Time::SetFixedClock(true);
     }
     template<class F>
-    static bool Until(F done) {
-        for (int i = 0; i < 400; ++i) {
-            if (done()) return true;
-            engine::Engine::Tick(1.0 / 60.0);
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
+    static bool Until(F done) { return frames::Until(done); }
     // A few frames for anything that would wrongly show.
-    static void Settle() {
-        for (int i = 0; i < 20; ++i) {
-            engine::Engine::Tick(1.0 / 60.0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
+    static void Settle() { frames::Settle(); }
     // Waits for the popup's preparation (opened or given up).
     static void WaitPrepared() { Until([] { return CrossPromotion::s_szLoadingCrossName.empty(); }); }
 

@@ -8,10 +8,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/Json.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Time.h"
 #include "framework/MonoSingleton.h"
@@ -26,6 +28,7 @@
 #include "services/FirebaseNoticeBoard.h"
 #include "services/FirebaseRecord.h"
 #include "services/PrizeManager.h"
+#include "services/ServiceUtil.h"
 #include "tests/FuzzInput.h"
 
 namespace {
@@ -82,14 +85,15 @@ protected:
         ResetAll();
     }
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/reply"; }
-    // Runs `make(url)` once per reply, stepping each routine to its end.
-    template<class Make>
-    void RunEach(const std::vector<std::string>& replies, Make make) {
+    // Runs `make(url)` once per reply, stepping each routine to its end, then `after(reply)`.
+    template<class Make, class After = void (*)(const std::string&)>
+    void RunEach(const std::vector<std::string>& replies, Make make, After after = [](const std::string&) {}) {
         m_replies = &replies;
         for (size_t i = 0; i < replies.size(); ++i) {
             m_next = i;
             engine::Routine r = make(Url());
             while (r.MoveNext()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+            after(replies[i]);
         }
     }
 
@@ -109,9 +113,47 @@ TEST_F(ReplyFuzz, PrizeEventRepliesGiveAConfigurationOrKeepTheLastOne) {
     auto* prize = engine::GameObject::Create("PrizeManager")->AddComponent<Tamri::PrizeManager>();
     const std::vector<std::string> samples = {nlohmann::json{{"items", {PrizeItem(), {{"name", "Other"}}}}}.dump(),
                                               R"({"items": []})"};
-    RunEach(fuzz::Inputs(403, samples, 500, fuzz::kJsonAlphabet), [&](const std::string& url) { return prize->CoGetRequest(url); });
-    prize->IsReady();
-    prize->IsWinner();
+    // What the manager holds, item by item; none before any configuration.
+    const auto held = [](const Tamri::PrizeInfo& info) {
+        std::optional<std::vector<std::string>> out;
+        if (info.items) {
+            out.emplace();
+            for (const auto& item : *info.items)
+                out->push_back(item.name + "|" + std::to_string(item.version) + "|" + std::to_string(item.enable));
+        }
+        return out;
+    };
+    auto last = held(Tamri::PrizeManager::s_info);
+    int taken = 0, kept = 0;
+    RunEach(
+        fuzz::Inputs(403, samples, 500, fuzz::kJsonAlphabet), [&](const std::string& url) { return prize->CoGetRequest(url); },
+        [&](const std::string& reply) {
+            // A reply that reads whole as a configuration replaces the last one; any other keeps it.
+            std::optional<Tamri::PrizeInfo> read;
+            try {
+                if (engine::json::WithinDepth(reply)) read = nlohmann::json::parse(reply).get<Tamri::PrizeInfo>();
+            } catch (const std::exception&) {
+            }
+            const auto now = held(Tamri::PrizeManager::s_info);
+            if (read) {
+                EXPECT_EQ(now, held(*read)) << reply;
+                ++taken;
+            } else {
+                EXPECT_EQ(now, last) << reply;
+                ++kept;
+            }
+            // The game's own item is the one of the configuration held.
+            if (now) {
+                const auto own = Tamri::PrizeManager::s_info.GetItem(Tamri::ServiceUtil::ProductName());
+                EXPECT_EQ(Tamri::PrizeManager::s_PrizeInfo.name, own.name);
+                EXPECT_EQ(Tamri::PrizeManager::s_PrizeInfo.enable, own.enable);
+            }
+            last = now;
+            prize->IsReady();
+            prize->IsWinner();
+        });
+    EXPECT_GT(taken, 0);
+    EXPECT_GT(kept, 0);
 }
 
 TEST_F(ReplyFuzz, CrossPromotionRepliesGiveAConfigurationOrAFailure) {

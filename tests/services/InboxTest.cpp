@@ -33,6 +33,7 @@
 #include "services/FirebaseMailBox.h"
 #include "services/FirebaseNoticeBoard.h"
 #include "services/UIMailBox.h"
+#include "tests/services/FrameWait.h"
 
 namespace {
 
@@ -108,16 +109,7 @@ protected:
     }
     // Frames (with the completions drained) until done.
     template<class F>
-    static bool Until(F done) {
-        for (int i = 0; i < 400; ++i) {
-            if (done()) return true;
-            FirebaseConfig::DrainCallbacks();
-            engine::Engine::Tick(1.0 / 60.0);
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
+    static bool Until(F done) { return frames::Until(done, [] { FirebaseConfig::DrainCallbacks(); }); }
     // Lets the throttle pass.
     static void After5s() {
         for (int i = 0; i < 310; ++i) engine::Engine::Tick(1.0 / 60.0);

@@ -30,6 +30,7 @@
 #include "platform/GamesService.h"
 #include "platform/Settings.h"
 #include "services/PrizeManager.h"
+#include "tests/services/FrameWait.h"
 
 namespace {
 
@@ -178,22 +179,9 @@ protected:
         return m;
     }
     template<class F>
-    static bool Until(F done) {
-        for (int i = 0; i < 400; ++i) {
-            if (done()) return true;
-            engine::Engine::Tick(1.0 / 60.0);
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
+    static bool Until(F done) { return frames::Until(done); }
     // A few frames for anything that would wrongly be posted.
-    static void Settle() {
-        for (int i = 0; i < 20; ++i) {
-            engine::Engine::Tick(1.0 / 60.0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
+    static void Settle() { frames::Settle(); }
     size_t PostCount() {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_posts.size();

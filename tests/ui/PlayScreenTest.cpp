@@ -42,8 +42,11 @@ TEST_F(ScreenTest, PlayButtonStartsAHandAndATapThrowsTheCard) {
     Card* card = PlainCard(hand);
     ASSERT_NE(card, nullptr);
     // Every card of the human's hand is drawn face up.
-    for (const auto& c : hand->cards())
-        if (auto* v = c->gameObject().GetComponent<UICardVisual>()) EXPECT_TRUE(v->isFaceShown());
+    for (const auto& c : hand->cards()) {
+        if (auto* v = c->gameObject().GetComponent<UICardVisual>()) {
+            EXPECT_TRUE(v->isFaceShown());
+        }
+    }
 
     CardRef thrown(card);
     ASSERT_TRUE(Tap(&card->gameObject()));
@@ -63,7 +66,9 @@ TEST_F(ScreenTest, PlayButtonStartsAHandAndATapThrowsTheCard) {
     Frame(2);
     EXPECT_EQ(enemy->cardCount(), enemyBefore);
     EXPECT_EQ(hand->cardCount(), humanBefore);
-    if (auto* v = back->gameObject().GetComponent<UICardVisual>()) EXPECT_FALSE(v->isFaceShown());
+    if (auto* v = back->gameObject().GetComponent<UICardVisual>()) {
+        EXPECT_FALSE(v->isFaceShown());
+    }
 }
 
 TEST_F(ScreenTest, GoStopPopupAnswersTheBoard) {

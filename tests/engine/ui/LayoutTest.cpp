@@ -17,6 +17,9 @@ struct ScaleCase {
     float match;
     float scale;
 };
+void PrintTo(const ScaleCase& c, std::ostream* os) {
+    *os << c.screen.x << "x" << c.screen.y << " on " << c.reference.x << "x" << c.reference.y << " match " << c.match;
+}
 
 class ScalerCases : public UiTest, public ::testing::WithParamInterface<ScaleCase> {};
 
@@ -113,6 +116,9 @@ struct GridCase {
     int index;
     glm::vec2 center;   // expected centre in the grid's top-left based pixels (x right, y down)
 };
+void PrintTo(const GridCase& c, std::ostream* os) {
+    *os << "corner " << static_cast<int>(c.corner) << " axis " << static_cast<int>(c.axis) << " child " << c.index;
+}
 
 class GridCases : public UiTest, public ::testing::WithParamInterface<GridCase> {};
 

@@ -24,6 +24,7 @@ struct RichCase {
     const char* in;
     const char* shown;
 };
+void PrintTo(const RichCase& c, std::ostream* os) { *os << '"' << c.in << '"'; }
 
 class RichTextCases : public ::testing::TestWithParam<RichCase> {};
 
