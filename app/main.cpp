@@ -5,6 +5,7 @@
 #include "app/Options.h"
 #include "data/EncryptPrefs.h"
 #include "engine/Engine.h"
+#include "engine/ErrorBanner.h"
 #include "engine/ErrorLog.h"
 #include "engine/PlayerPrefs.h"
 #include "platform/Files.h"
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
     }
     // The reports go to the log in the data folder too, and in a window onto the screen.
     engine::ErrorLog::SetFile(dataDir + "/pelmora.log");
-    engine::ErrorLog::ShowOnScreen(!o.headless);
+    engine::ErrorBanner::Show(!o.headless);
 
     // The key-value store lives in the data folder; it loads at once and flushes itself.
     engine::PlayerPrefs::SetPath(dataDir + "/prefs.json");

@@ -3,8 +3,7 @@
 // any layer and any thread. A report is
 //   - appended with its time to the log file in the data folder (when one is set),
 //   - one line on stderr (when echoing: the binary always echoes),
-//   - and, with the on-screen notice turned on (a window), shown in a banner at the top of the
-//     screen that does not take input and goes after a few seconds.
+//   - and handed to the on-screen banner (ErrorBanner) in a window.
 // A report equal to one of the last few is not repeated.
 //
 // A fault is what makes the run fail while it stands, named by its owner under a key: work not
@@ -24,10 +23,6 @@ public:
     static std::string file();
     // One line on stderr for every report.
     static void SetEcho(bool echo);
-    // Shows every report on screen from now on (adds the frame-end hook that raises the banner;
-    // again after Engine::Reset).
-    static void ShowOnScreen(bool show);
-
     // Takes the reports not yet shown on screen, oldest first (at most the last 16 are held).
     static std::vector<std::string> TakeNotices();
     // Every report of this run, oldest first (at most the last 256).

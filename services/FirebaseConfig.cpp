@@ -174,4 +174,17 @@ void FirebaseConfig::ResetStatics() {
     s_bAutoClientVersionCheck = false;
 }
 
+void FirebaseConfig::RefreshNoticeBoard() {
+    if (FetchAsync(EventEx::Bind<&FirebaseConfig::OnNoticeConfigFetched>())) return;
+    if (!isInitialized.value()) return;
+    if (FirebaseNoticeBoard::isInitializedNotice())
+        onFirebaseNoticeList.Call(std::make_shared<const NoticeList>(FirebaseNoticeBoard::notices()));
+    else OnNoticeConfigFetched(true);
+}
+
+void FirebaseConfig::OnNoticeConfigFetched(bool success) {
+    FirebaseNoticeBoard::OnConfigFetched(success, success ? GetString(KEY_NOTICE_ID_LIST, "") : std::string(),
+                                         [](const std::string& key) { return GetValue<nlohmann::json>(key, nlohmann::json()); });
+}
+
 } // namespace Tamri

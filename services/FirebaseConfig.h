@@ -100,7 +100,7 @@ public:
     // The board after a rebuild; none after a failed fetch.
     static inline auto& onFirebaseNoticeList = FirebaseNoticeBoard::onFirebaseNoticeList;
     // Fetches and rebuilds the board (see FirebaseNoticeBoard).
-    static void RefreshNoticeBoard() { FirebaseNoticeBoard::RefreshNoticeBoard(); }
+    static void RefreshNoticeBoard();
     // The next notice to show, confirming the one handed out before; none at the end.
     static std::optional<FirebaseNoticeData> PopNextNotice() { return FirebaseNoticeBoard::PopNextNotice(); }
     // The current notices in list order, and the start of the newest confirmed one.
@@ -119,6 +119,7 @@ protected:
 private:
     static void OnInitialized(bool success);
     static void OnSuccess();
+    static void OnNoticeConfigFetched(bool success);
 
     static inline float s_fNextFetchAvailableTime = 0.f;
     static inline bool s_bAutoClientVersionCheck = false;

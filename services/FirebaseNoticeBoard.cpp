@@ -6,8 +6,7 @@
 #include "framework/Debug.h"
 #include "framework/StaticReset.h"
 #include "framework/TimeManager.h"
-#include "services/FirebaseConfig.h"
-#include "services/FirebaseRecord.h"
+#include "services/FirebaseRecordJson.h"
 #include "services/ServiceUtil.h"
 
 namespace Tamri {
@@ -55,27 +54,22 @@ PrefsDateTime& FirebaseNoticeBoard::s_dateNoticeCheck() {
     return *s_noticeCheck;
 }
 
-void FirebaseNoticeBoard::RefreshNoticeBoard() {
-    if (FirebaseConfig::FetchAsync(EventEx::Bind<&FirebaseNoticeBoard::OnConfigFetched>())) return;
-    if (!FirebaseConfig::isInitialized.value()) return;
-    if (s_bInitializedNotice) onFirebaseNoticeList.Call(std::make_shared<const NoticeList>(s_lstNotices));
-    else OnConfigFetched(true);
-}
-
-void FirebaseNoticeBoard::OnConfigFetched(bool success) {
+void FirebaseNoticeBoard::OnConfigFetched(bool success, const std::string& idList,
+                                          const std::function<nlohmann::json(const std::string&)>& valueOf) {
     if (!success) {
         onFirebaseNoticeList.Call(nullptr);
         return;
     }
     s_lstNotices.clear();
     s_iNoticeCheckedIndex = -1;
-    const auto ids = ServiceUtil::SplitNonEmpty(FirebaseConfig::GetString(KEY_NOTICE_ID_LIST, ""), DELIMETER_NOTICE_ID_LIST[0]);
+    const auto ids = ServiceUtil::SplitNonEmpty(idList, DELIMETER_NOTICE_ID_LIST[0]);
     if (!ids.empty()) {
         const engine::DateTime now = TimeManager::LocalNow();
         for (const std::string& entry : ids) {
             const std::optional<int64_t> id = ParseId(entry);
             if (!id || *id <= 0) continue;
-            auto notice = FirebaseRecord::Get<FirebaseNoticeData>(KEY_NOTICE_ID_PREFIX + std::to_string(*id));
+            const std::string key = KEY_NOTICE_ID_PREFIX + std::to_string(*id);
+            auto notice = FirebaseRecord::FromJson<FirebaseNoticeData>(valueOf(key), key);
             if (!notice) {
                 Debug::LogFormat("FirebaseConfig.OnConfigFetched() - not exist notice. ID = {0}", *id);
                 continue;

@@ -8,16 +8,17 @@
 // handed out by the call before.
 //
 // This is the helper behind the remote configuration's notice-board operations: callers use
-// them on FirebaseConfig (FirebaseConfig::RefreshNoticeBoard, ::PopNextNotice, ...), which hands
-// them to this class. Nothing in the game refreshes the board or asks it for a notice yet. Main
+// them on FirebaseConfig (FirebaseConfig::RefreshNoticeBoard, ::PopNextNotice, ...), which fetches
+// and hands the board what it read; the board itself never reads the configuration. Nothing in the game refreshes the board or asks it for a notice yet. Main
 // thread only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
+#include <nlohmann/json.hpp>
 
 #include "data/DateTimeExtensions.h"
 #include "data/Prefs.h"
@@ -61,7 +62,10 @@ public:
     // The board after a rebuild; none after a failed fetch.
     static inline EventEx::Type<std::shared_ptr<const NoticeList>> onFirebaseNoticeList;
 
-    static void RefreshNoticeBoard();
+    // Rebuilds the board after a fetch: `idList` is the text under KEY_NOTICE_ID_LIST and
+    // `valueOf` gives the JSON stored under a key (null without one).
+    static void OnConfigFetched(bool success, const std::string& idList,
+                                const std::function<nlohmann::json(const std::string&)>& valueOf);
     // The next notice to show (a copy, so a later rebuild of the board leaves it as it is); none
     // at the end of the board or before it was built.
     static std::optional<FirebaseNoticeData> PopNextNotice();
@@ -75,7 +79,6 @@ public:
     static void ResetStatics();
 
 private:
-    static void OnConfigFetched(bool success);
     static PrefsDateTime& s_dateNoticeCheck();
 
     static inline std::optional<PrefsDateTime> s_noticeCheck;

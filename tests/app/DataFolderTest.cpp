@@ -27,8 +27,8 @@ namespace {
 
 struct Launch {
     std::vector<std::string> args;
-    std::vector<std::string> unsetEnv;
-    std::optional<rlim_t> fileSizeLimit;   // a full disk: no file may grow past this
+    std::vector<std::string> unsetEnv{};
+    std::optional<rlim_t> fileSizeLimit{};   // a full disk: no file may grow past this
     std::string binary = PELMORA_BINARY;
 };
 

@@ -24,6 +24,7 @@
 #include "data/CloudManager.h"
 #include "data/Prefs.h"
 #include "engine/Engine.h"
+#include "engine/ErrorBanner.h"
 #include "engine/ErrorLog.h"
 #include "engine/GameObject.h"
 #include "engine/PlayerPrefs.h"
@@ -289,7 +290,7 @@ struct DiskFull {
 
 TEST_F(RestartTest, HandsPlayedOnAFullDiskAreShownKeptAndSavedWhenSpaceReturns) {
     Start();
-    engine::ErrorLog::ShowOnScreen(true);
+    engine::ErrorBanner::Show(true);
     Frame();
     const std::string store = m_dir + "/prefs.json";
     auto read = [&] {

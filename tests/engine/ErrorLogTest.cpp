@@ -10,6 +10,7 @@
 
 #include "tests/engine/EngineFixture.h"
 
+#include "engine/ErrorBanner.h"
 #include "engine/ErrorLog.h"
 #include "engine/ui/Text.h"
 
@@ -22,12 +23,14 @@ class ErrorLogTest : public enginetest::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
+        engine::ErrorBanner::Show(false);
         ErrorLog::Reset();
         char tmpl[] = "/tmp/pelmora-errlog-XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
         dir = tmpl;
     }
     void TearDown() override {
+        engine::ErrorBanner::Show(false);
         ErrorLog::Reset();
         EngineTest::TearDown();
         fs::remove_all(dir);
@@ -47,7 +50,7 @@ TEST_F(ErrorLogTest, AReportReachesTheFileStderrAndTheScreenOnce) {
     const std::string log = dir + "/pelmora.log";
     ErrorLog::SetFile(log);
     ErrorLog::SetEcho(true);
-    ErrorLog::ShowOnScreen(true);
+    engine::ErrorBanner::Show(true);
     testing::internal::CaptureStderr();
     engine::Engine::ReportError("PlayerPrefs", "cannot save prefs.json: No space left on device");
     engine::Engine::ReportError("PlayerPrefs", "cannot save prefs.json: No space left on device");   // a repeat

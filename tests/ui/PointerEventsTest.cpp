@@ -159,7 +159,9 @@ TEST_F(PointerEvents, PointerSoundPlaysTheClipOfEachNotification) {
         PointerVisit();
         EXPECT_EQ(log, kVisit) << c.name;
         EXPECT_EQ(Played(), c.played) << c.name;
-        if (src) EXPECT_EQ(src->clip->path(), "own.wav") << c.name;
+        if (src) {
+            EXPECT_EQ(src->clip->path(), "own.wav") << c.name;
+        }
         engine::Destroy(go);
         Frames(1);
     }
