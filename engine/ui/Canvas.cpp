@@ -31,9 +31,15 @@ bool g_prepared = false;
 int64_t g_preparedFrame = -1;
 
 // Lives as long as the engine holds the render hook; an engine reset drops the hook and with it
-// this guard, so the next EnsureInstalled adds the hook again.
+// this guard, so the next EnsureInstalled adds the hook again. The reset also starts the frame
+// count anew: the frames last laid out and prepared are forgotten, or frame 1 of the next run
+// would pass for one already done.
 struct HookGuard {
-    ~HookGuard() { g_installed = false; }
+    ~HookGuard() {
+        g_installed = false;
+        g_lastLayoutFrame = -1;
+        g_preparedFrame = -1;
+    }
 };
 
 template<class T> bool Enabled(const T* c) { return c && c->enabled() && !c->isDestroying(); }

@@ -350,7 +350,11 @@ TEST(UiArt, CacheAndBadge)
 // the painters give.
 TEST(UiArt, ScreenSpritesArePaintedWhenFirstNeeded)
 {
-    const int h = 53, c = UiArt::ButtonCorner(h), w = std::max(3 * c, 3 * h);
+    // The sprite cache lives as long as the process: sizes no earlier run of this case asked for
+    // give sprites not painted yet, also when the whole suite runs again in one process.
+    static int run = 0;
+    const int n = run++;
+    const int h = 53 + n, c = UiArt::ButtonCorner(h), w = std::max(3 * c, 3 * h);
     struct Case {
         const char* what;
         Pelmora::UiKit::SpritePtr sprite;
@@ -359,9 +363,9 @@ TEST(UiArt, ScreenSpritesArePaintedWhenFirstNeeded)
     const Case cases[] = {
         {"button", Pelmora::UiKit::ButtonFace(UiArt::ButtonColor::Green, h, UiArt::ButtonState::Pressed),
          UiArt::PaintButton(w, h, UiArt::ButtonColor::Green, UiArt::ButtonState::Pressed)},
-        {"panel", Pelmora::UiKit::Panel(UiArt::PanelStyle::Slot, 71, 49), UiArt::PaintPanel(71, 49, UiArt::PanelStyle::Slot)},
-        {"icon", Pelmora::UiKit::Icon(UiArt::Icon::Trophy, 31, 0xff00ff00), UiArt::PaintIcon(UiArt::Icon::Trophy, 31, 0xff00ff00)},
-        {"badge", Pelmora::UiKit::Badge(27, 0xff1e88e5), UiArt::PaintBadge(27, 0xff1e88e5)},
+        {"panel", Pelmora::UiKit::Panel(UiArt::PanelStyle::Slot, 71 + n, 49), UiArt::PaintPanel(71 + n, 49, UiArt::PanelStyle::Slot)},
+        {"icon", Pelmora::UiKit::Icon(UiArt::Icon::Trophy, 31 + n, 0xff00ff00), UiArt::PaintIcon(UiArt::Icon::Trophy, 31 + n, 0xff00ff00)},
+        {"badge", Pelmora::UiKit::Badge(27 + n, 0xff1e88e5), UiArt::PaintBadge(27 + n, 0xff1e88e5)},
     };
     for (const Case& k : cases) {
         ASSERT_NE(k.sprite, nullptr) << k.what;
