@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/DiskFull.h"
 #include "tests/app/MainSceneFixture.h"
 
 #include "app/MainScene.h"
@@ -270,23 +271,7 @@ TEST_F(RestartTest, TheSnapshotSavedAfterALevelUpHoldsTheNewLevelAndMoney) {
     EXPECT_TRUE(v.contains("CLOUD_PLAY_RECORD"));
 }
 
-// A full disk for this process: no file may grow past `bytes` (the signal ignored, so a write
-// fails as on a file system without space), until the end of the scope.
-struct DiskFull {
-    explicit DiskFull(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved);
-        oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit r = saved;
-        r.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &r);
-    }
-    ~DiskFull() {
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, oldHandler);
-    }
-    rlimit saved{};
-    void (*oldHandler)(int) = nullptr;
-};
+using testsupport::DiskFull;
 
 TEST_F(RestartTest, HandsPlayedOnAFullDiskAreShownKeptAndSavedWhenSpaceReturns) {
     Start();

@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/DiskFull.h"
+
 #include "engine/Component.h"
 #include "engine/Engine.h"
 #include "engine/ErrorLog.h"
@@ -285,25 +287,7 @@ TEST_F(PlayerPrefsTest, KilledWhileSavingLeavesOldOrNewValues) {
     EXPECT_TRUE(errors.empty());
 }
 
-namespace {
-// A full disk for this process: every write past `bytes` of a file fails (EFBIG, the signal
-// ignored), as on a file system without space; the limit is lifted again at the end of the scope.
-struct DiskFull {
-    explicit DiskFull(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved);
-        oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit r = saved;
-        r.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &r);
-    }
-    ~DiskFull() {
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, oldHandler);
-    }
-    rlimit saved{};
-    void (*oldHandler)(int) = nullptr;
-};
-} // namespace
+using testsupport::DiskFull;
 
 TEST_F(PlayerPrefsTest, AFullDiskKeepsTheLastGoodFileAndTheChangesUntilSpaceReturns) {
     PlayerPrefs::SetPath(file);
