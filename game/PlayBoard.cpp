@@ -339,7 +339,7 @@ Card* PlayBoard::PopCard() {
     CardDeck* deck = m_cardDeck.get();
     if (!deck) return nullptr;
     Card* c = deck->PopCard();
-    if (c) c->transform().SetParent(&transform(), true);
+    if (c) c->transform().SetParent(&transform(), Card::KeepsWorldWhenMoved());
     return c;
 }
 

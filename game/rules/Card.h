@@ -127,6 +127,10 @@ public:
     // Headless runs and tests: every move, scale and rotation ends at once (its callback runs
     // inside the call that starts it).
     static inline bool instantMotion = false;
+    // Whether a card handed to a new parent keeps its place on screen. Under instant motion
+    // nothing shows the way a card goes and every move sets its end place itself, so the card
+    // takes its local values along and the world-matrix work is saved.
+    static bool KeepsWorldWhenMoved() noexcept { return !instantMotion; }
 
     // ---- making cards ----
     // The editor data of a template: copied by Instantiate.

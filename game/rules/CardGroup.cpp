@@ -29,7 +29,7 @@ void CardGroup::SetNextCardMarker(engine::Transform* marker) {
 void CardGroup::SetCard(Card* card) {
     if (!engine::IsAlive(card)) return;
     m_lstCards.emplace_back(card);
-    card->transform().SetParent(&transform(), true);
+    card->transform().SetParent(&transform(), Card::KeepsWorldWhenMoved());
     card->transform().SetAsLastSibling();
     card->transform().localScale = glm::vec3(1.f);
     if (engine::GameObject* next = m_tranNextCard.get()) next->transform().SetAsLastSibling();
@@ -55,7 +55,7 @@ void CardGroup::UnsetCard(Card* card, engine::Transform* newParent) {
             break;
         }
     }
-    if (engine::IsAlive(card) && newParent) card->transform().SetParent(newParent, true);
+    if (engine::IsAlive(card) && newParent) card->transform().SetParent(newParent, Card::KeepsWorldWhenMoved());
     onDelCardHere.Call(this, card);
     onDelCard.Call(this, card);
 }

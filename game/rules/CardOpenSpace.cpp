@@ -43,7 +43,7 @@ void CardOpenSpace::OnStart() {
 void CardOpenSpace::SetCard(Card* card) {
     if (!engine::IsAlive(card)) return;
     m_lstCards.emplace_back(card);
-    card->transform().SetParent(transform().parent(), true);
+    card->transform().SetParent(transform().parent(), Card::KeepsWorldWhenMoved());
     card->transform().SetAsLastSibling();
 }
 
@@ -54,7 +54,7 @@ void CardOpenSpace::UnsetCard(Card* card, engine::Transform* newParent) {
             break;
         }
     }
-    if (engine::IsAlive(card) && newParent) card->transform().SetParent(newParent, true);
+    if (engine::IsAlive(card) && newParent) card->transform().SetParent(newParent, Card::KeepsWorldWhenMoved());
     const float duration = IPlayBoard::Host().cardMoveFastDuration();
     for (size_t i = 0; i < m_lstCards.size(); ++i)
         if (Card* c = m_lstCards[i].get()) c->MoveFor(&transform(), GetOffset(static_cast<int>(i)), duration);

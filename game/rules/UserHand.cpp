@@ -62,7 +62,7 @@ void UserHand::AddCard(Card* newCard) {
         engine::Transform& ct = container->transform();
         const int before = ct.childCount();
         engine::Transform& t = newCard->transform();
-        t.SetParent(&ct, true);
+        t.SetParent(&ct, Card::KeepsWorldWhenMoved());
         t.SetLocalPosition(glm::vec3(t.localPosition().x, t.localPosition().y, 0.f));
         t.SetSiblingIndex(std::max(0, before - 1));
         t.localScale = glm::vec3(1.f);
@@ -76,7 +76,7 @@ void UserHand::ThrowCard(Card* card, engine::Transform* newTransform) {
     card->SetEnemyShake(false);
     card->ShowGuide(false);
     card->SetClickCallback({});
-    card->transform().SetParent(newTransform, true);
+    card->transform().SetParent(newTransform, Card::KeepsWorldWhenMoved());
 }
 
 void UserHand::SortCards() {
