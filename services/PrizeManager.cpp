@@ -39,17 +39,6 @@ std::string Trim(const std::string& s) {
     return s.substr(b, s.find_last_not_of(ws) - b + 1);
 }
 
-std::vector<std::string> SplitKeepEmpty(const std::string& s, char d) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (;;) {
-        const size_t p = s.find(d, start);
-        out.push_back(s.substr(start, p == std::string::npos ? std::string::npos : p - start));
-        if (p == std::string::npos) return out;
-        start = p + 1;
-    }
-}
-
 } // namespace
 
 void from_json(const nlohmann::json& j, PrizeInfo::Item& i) {
@@ -199,9 +188,9 @@ std::vector<std::string> PrizeManager::ParseWinners(const std::string& winners) 
     if (winners.find(',') != std::string::npos) {
         std::string s = Trim(winners);
         s.erase(std::remove(s.begin(), s.end(), '\n'), s.end());
-        return SplitKeepEmpty(s, ',');
+        return ServiceUtil::SplitKeepEmpty(s, ',');
     }
-    return SplitKeepEmpty(Trim(winners), '\n');
+    return ServiceUtil::SplitKeepEmpty(Trim(winners), '\n');
 }
 
 void PrizeManager::OnCompleteLoadConfig() {

@@ -56,6 +56,17 @@ std::vector<std::string> SplitNonEmpty(const std::string& text, char delimiter) 
     return out;
 }
 
+std::vector<std::string> SplitKeepEmpty(const std::string& text, char delimiter) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (;;) {
+        const size_t p = text.find(delimiter, start);
+        out.push_back(text.substr(start, p == std::string::npos ? std::string::npos : p - start));
+        if (p == std::string::npos) return out;
+        start = p + 1;
+    }
+}
+
 } // namespace Tamri::ServiceUtil
 
 #include <SDL.h>

@@ -26,6 +26,8 @@ std::string FileUrl(const std::string& path);
 
 // Splits at the delimiter, dropping empty entries.
 std::vector<std::string> SplitNonEmpty(const std::string& text, char delimiter);
+// Splits at the delimiter, keeping empty entries: n delimiters give n + 1 entries.
+std::vector<std::string> SplitKeepEmpty(const std::string& text, char delimiter);
 
 } // namespace Tamri::ServiceUtil
 
