@@ -1,10 +1,7 @@
 #include "services/CrossPromotion.h"
 
-#include <stdexcept>
-
 #include <nlohmann/json.hpp>
 
-#include "engine/Json.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
 #include "framework/Debug.h"
@@ -14,6 +11,7 @@
 #include "platform/UrlOpener.h"
 #include "platform/WebRequest.h"
 #include "services/FirebaseManager.h"
+#include "services/FirebaseRecordJson.h"
 #include "services/ServiceUtil.h"
 
 namespace Tamri {
@@ -25,17 +23,6 @@ const StaticReset kResetCrossPromotion("CrossPromotion", &CrossPromotion::ResetS
 // ---------------------------------------------------------------- configuration records
 
 namespace {
-
-template<class T>
-void Read(const nlohmann::json& j, const char* key, T& out) {
-    auto it = j.find(key);
-    if (it == j.end() || it->is_null()) return;
-    out = it->get<T>();
-}
-
-std::string WebErrorText(const platform::WebResult& r) {
-    return r.isNetworkError() ? r.error : "HTTP " + std::to_string(r.status);
-}
 
 // An app name from the downloaded configuration becomes part of a file name and a preference
 // key: nothing that could leave the picture folder or break the name is accepted.
@@ -49,29 +36,22 @@ bool IsSafeFileNamePart(const std::string& name) {
 } // namespace
 
 void from_json(const nlohmann::json& j, CrossPromotionInfo::Item& i) {
-    Read(j, "name", i.name);
-    Read(j, "version", i.version);
-    Read(j, "imageUrl", i.imageUrl);
-    Read(j, "imageUrlBanner", i.imageUrlBanner);
-    Read(j, "urlAppStore", i.urlAppStore);
-    Read(j, "urlGooglePlay", i.urlGooglePlay);
-    Read(j, "urlOneStore", i.urlOneStore);
-    Read(j, "enable_GooglePlay", i.enable_GooglePlay);
-    Read(j, "targetProductName_GooglePlay", i.targetProductName_GooglePlay);
-    Read(j, "enable_AppStore", i.enable_AppStore);
-    Read(j, "targetProductName_AppStore", i.targetProductName_AppStore);
-    Read(j, "enable_OneStore", i.enable_OneStore);
-    Read(j, "targetProductName_OneStore", i.targetProductName_OneStore);
+    FirebaseRecord::ReadMember(j, "name", i.name);
+    FirebaseRecord::ReadMember(j, "version", i.version);
+    FirebaseRecord::ReadMember(j, "imageUrl", i.imageUrl);
+    FirebaseRecord::ReadMember(j, "imageUrlBanner", i.imageUrlBanner);
+    FirebaseRecord::ReadMember(j, "urlAppStore", i.urlAppStore);
+    FirebaseRecord::ReadMember(j, "urlGooglePlay", i.urlGooglePlay);
+    FirebaseRecord::ReadMember(j, "urlOneStore", i.urlOneStore);
+    FirebaseRecord::ReadMember(j, "enable_GooglePlay", i.enable_GooglePlay);
+    FirebaseRecord::ReadMember(j, "targetProductName_GooglePlay", i.targetProductName_GooglePlay);
+    FirebaseRecord::ReadMember(j, "enable_AppStore", i.enable_AppStore);
+    FirebaseRecord::ReadMember(j, "targetProductName_AppStore", i.targetProductName_AppStore);
+    FirebaseRecord::ReadMember(j, "enable_OneStore", i.enable_OneStore);
+    FirebaseRecord::ReadMember(j, "targetProductName_OneStore", i.targetProductName_OneStore);
 }
 
-void from_json(const nlohmann::json& j, CrossPromotionInfo& info) {
-    auto it = j.find("items");
-    if (it == j.end() || it->is_null()) {
-        info.items.reset();
-        return;
-    }
-    info.items = it->get<std::vector<CrossPromotionInfo::Item>>();
-}
+void from_json(const nlohmann::json& j, CrossPromotionInfo& info) { FirebaseRecord::ReadItems(j, info.items); }
 
 std::string CrossPromotionInfo::Item::targetProductName() const {
     return enable_GooglePlay ? targetProductName_GooglePlay : std::string();
@@ -169,33 +149,26 @@ engine::Routine CrossPromotion::CoGetRequest(std::string link, EventEx::On<> onS
         if (onFailed) onFailed.Invoke(error);
         else Debug::LogErrorFormat("CrossPromotion.CoGetRequest({0}) - {1}", ServiceUtil::LastSegment(link), error);
     };
-    if (link.empty()) {
-        fail("url is empty");
-        co_return;
-    }
-    auto req = platform::WebRequest::SendGet(link);
-    while (!req->isDone()) co_yield nullptr;
-    const platform::WebResult& r = req->result();
-    if (!r.succeeded()) {
-        const std::string error = WebErrorText(r);
-        Debug::LogErrorFormat("{0}: Error: {1}", ServiceUtil::LastSegment(link), error);
-        if (onFailed) onFailed.Invoke(error);
-        co_return;
-    }
-    if (r.text.empty()) {
-        fail("json is empty");
-        co_return;
-    }
-    try {
-        if (!engine::json::WithinDepth(r.text)) throw std::invalid_argument("nested too deeply");
-        CrossPromotionInfo loaded = nlohmann::json::parse(r.text).get<CrossPromotionInfo>();
-        s_info.items = std::move(loaded.items);
-    } catch (const std::exception& e) {
-        // An unreadable configuration leaves the last one in place.
-        fail(std::string("json is unreadable: ") + e.what());
-        co_return;
-    }
-    if (onSuccess) onSuccess.Invoke();
+    bool loaded = false;
+    auto get = ServiceUtil::CoGetJson(
+        link,
+        [&](const nlohmann::json& j) {
+            // An unreadable configuration leaves the last one in place.
+            s_info.items = j.get<CrossPromotionInfo>().items;
+            loaded = true;
+        },
+        [&](ServiceUtil::JsonGetFailure why, const std::string& error) {
+            switch (why) {
+            case ServiceUtil::JsonGetFailure::Transfer:
+                // Logged already.
+                if (onFailed) onFailed.Invoke(error);
+                break;
+            case ServiceUtil::JsonGetFailure::Unreadable: fail("json is unreadable: " + error); break;
+            default: fail(error); break;
+            }
+        });
+    while (get.MoveNext()) co_yield nullptr;
+    if (loaded && onSuccess) onSuccess.Invoke();
 }
 
 // ---------------------------------------------------------------- popup

@@ -7,6 +7,7 @@
 #include "framework/StaticReset.h"
 #include "platform/Settings.h"
 #include "services/FirebaseManager.h"
+#include "services/ServiceUtil.h"
 
 namespace Tamri {
 
@@ -127,17 +128,6 @@ float FirebaseConfig::GetFloat(const std::string& key, float defaultValue) {
 std::string FirebaseConfig::applicationVersion() { return platform::Settings::GetString("APP_VERSION", "1.0.0"); }
 
 namespace {
-std::vector<std::string> SplitKeepEmpty(const std::string& s, char d) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (;;) {
-        const size_t p = s.find(d, start);
-        out.push_back(s.substr(start, p == std::string::npos ? std::string::npos : p - start));
-        if (p == std::string::npos) break;
-        start = p + 1;
-    }
-    return out;
-}
 int32_t ParsePart(const std::string& s) {
     try {
         size_t used = 0;
@@ -154,8 +144,8 @@ int32_t ParsePart(const std::string& s) {
 bool FirebaseConfig::CheckClientVersion() {
     const std::string required = GetString(VALID_CLIENT_VERSION, "");
     if (required.empty()) return true;
-    const auto need = SplitKeepEmpty(required, CLIENT_VERSION_DELIMETER);
-    const auto have = SplitKeepEmpty(applicationVersion(), CLIENT_VERSION_DELIMETER);
+    const auto need = ServiceUtil::SplitKeepEmpty(required, CLIENT_VERSION_DELIMETER);
+    const auto have = ServiceUtil::SplitKeepEmpty(applicationVersion(), CLIENT_VERSION_DELIMETER);
     for (size_t i = 0;; ++i) {
         if (i >= need.size() || i >= have.size()) return true;
         if (ParsePart(have[i]) < ParsePart(need[i])) {

@@ -4,6 +4,7 @@
 // of a record by its key.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -12,13 +13,31 @@
 
 namespace Tamri::FirebaseRecord {
 
-// Copies the member when present and not null; a member of another type raises.
+// Copies the member when present and not null; a value that is not an object has no members, so
+// it leaves `out` as it is. A member of another type raises.
 template<class T>
-void Read(const nlohmann::json& j, const char* key, T& out) {
-    if (!j.is_object()) throw nlohmann::json::type_error::create(302, "a record must be a JSON object", &j);
+void ReadMember(const nlohmann::json& j, const char* key, T& out) {
     auto it = j.find(key);
     if (it == j.end() || it->is_null()) return;
     out = it->template get<T>();
+}
+
+// ReadMember for a record that must be a JSON object: any other value raises.
+template<class T>
+void Read(const nlohmann::json& j, const char* key, T& out) {
+    if (!j.is_object()) throw nlohmann::json::type_error::create(302, "a record must be a JSON object", &j);
+    ReadMember(j, key, out);
+}
+
+// The list under "items" of a downloaded configuration: none when it is missing or null.
+template<class Item>
+void ReadItems(const nlohmann::json& j, std::optional<std::vector<Item>>& items) {
+    auto it = j.find("items");
+    if (it == j.end() || it->is_null()) {
+        items.reset();
+        return;
+    }
+    items = it->template get<std::vector<Item>>();
 }
 
 // The record read from the value stored under `key`: none for a null value or a text that does

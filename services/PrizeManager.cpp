@@ -1,11 +1,9 @@
 #include "services/PrizeManager.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
-#include "engine/Json.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
 #include "framework/Debug.h"
@@ -17,6 +15,7 @@
 #include "platform/WebRequest.h"
 #include "services/FirebaseConfig.h"
 #include "services/FirebaseManager.h"
+#include "services/FirebaseRecordJson.h"
 #include "services/ServiceUtil.h"
 #include "services/UIButtonShare.h"
 
@@ -30,13 +29,6 @@ const StaticReset kResetPrizeManager("PrizeManager", &PrizeManager::ResetStatics
 
 namespace {
 
-template<class T>
-void Read(const nlohmann::json& j, const char* key, T& out) {
-    auto it = j.find(key);
-    if (it == j.end() || it->is_null()) return;
-    out = it->get<T>();
-}
-
 bool SignedIn() { return platform::GamesService::Instance().isSignedIn(); }
 std::string PlayerId() { return platform::GamesService::Instance().playerId(); }
 
@@ -47,63 +39,45 @@ std::string Trim(const std::string& s) {
     return s.substr(b, s.find_last_not_of(ws) - b + 1);
 }
 
-std::vector<std::string> SplitKeepEmpty(const std::string& s, char d) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (;;) {
-        const size_t p = s.find(d, start);
-        out.push_back(s.substr(start, p == std::string::npos ? std::string::npos : p - start));
-        if (p == std::string::npos) return out;
-        start = p + 1;
-    }
-}
-
 } // namespace
 
 void from_json(const nlohmann::json& j, PrizeInfo::Item& i) {
-    Read(j, "name", i.name);
-    Read(j, "eventName", i.eventName);
-    Read(j, "version", i.version);
-    Read(j, "imageUrl", i.imageUrl);
-    Read(j, "imageVersion", i.imageVersion);
-    Read(j, "eventUrl", i.eventUrl);
-    Read(j, "urlGoogleForm", i.urlGoogleForm);
-    Read(j, "urlUserNumber", i.urlUserNumber);
-    Read(j, "urlNickName", i.urlNickName);
-    Read(j, "urlProductName", i.urlProductName);
-    Read(j, "urlBuildVersion", i.urlBuildVersion);
-    Read(j, "urlPrizeVersion", i.urlPrizeVersion);
-    Read(j, "urlGoogleForm_Winner", i.urlGoogleForm_Winner);
-    Read(j, "urlUserNumber_Winner", i.urlUserNumber_Winner);
-    Read(j, "urlNickName_Winner", i.urlNickName_Winner);
-    Read(j, "urlProductName_Winner", i.urlProductName_Winner);
-    Read(j, "urlBuildVersion_Winner", i.urlBuildVersion_Winner);
-    Read(j, "urlPrizeVersion_Winner", i.urlPrizeVersion_Winner);
-    Read(j, "urlName_Winner", i.urlName_Winner);
-    Read(j, "urlPhoneNumber_Winner", i.urlPhoneNumber_Winner);
-    Read(j, "urlEmailAddress_Winner", i.urlEmailAddress_Winner);
-    Read(j, "urlRejection_Winner", i.urlRejection_Winner);
-    Read(j, "urlAgreementLink", i.urlAgreementLink);
-    Read(j, "eventPopupTitle", i.eventPopupTitle);
-    Read(j, "eventMessage", i.eventMessage);
-    Read(j, "eventExplanation", i.eventExplanation);
-    Read(j, "eventButtonText", i.eventButtonText);
-    Read(j, "winnerPopupTitle", i.winnerPopupTitle);
-    Read(j, "winnerMessage", i.winnerMessage);
-    Read(j, "winnerExplanation", i.winnerExplanation);
-    Read(j, "enable", i.enable);
-    Read(j, "enable_Winner", i.enable_Winner);
-    Read(j, "Winners", i.Winners);
+    FirebaseRecord::ReadMember(j, "name", i.name);
+    FirebaseRecord::ReadMember(j, "eventName", i.eventName);
+    FirebaseRecord::ReadMember(j, "version", i.version);
+    FirebaseRecord::ReadMember(j, "imageUrl", i.imageUrl);
+    FirebaseRecord::ReadMember(j, "imageVersion", i.imageVersion);
+    FirebaseRecord::ReadMember(j, "eventUrl", i.eventUrl);
+    FirebaseRecord::ReadMember(j, "urlGoogleForm", i.urlGoogleForm);
+    FirebaseRecord::ReadMember(j, "urlUserNumber", i.urlUserNumber);
+    FirebaseRecord::ReadMember(j, "urlNickName", i.urlNickName);
+    FirebaseRecord::ReadMember(j, "urlProductName", i.urlProductName);
+    FirebaseRecord::ReadMember(j, "urlBuildVersion", i.urlBuildVersion);
+    FirebaseRecord::ReadMember(j, "urlPrizeVersion", i.urlPrizeVersion);
+    FirebaseRecord::ReadMember(j, "urlGoogleForm_Winner", i.urlGoogleForm_Winner);
+    FirebaseRecord::ReadMember(j, "urlUserNumber_Winner", i.urlUserNumber_Winner);
+    FirebaseRecord::ReadMember(j, "urlNickName_Winner", i.urlNickName_Winner);
+    FirebaseRecord::ReadMember(j, "urlProductName_Winner", i.urlProductName_Winner);
+    FirebaseRecord::ReadMember(j, "urlBuildVersion_Winner", i.urlBuildVersion_Winner);
+    FirebaseRecord::ReadMember(j, "urlPrizeVersion_Winner", i.urlPrizeVersion_Winner);
+    FirebaseRecord::ReadMember(j, "urlName_Winner", i.urlName_Winner);
+    FirebaseRecord::ReadMember(j, "urlPhoneNumber_Winner", i.urlPhoneNumber_Winner);
+    FirebaseRecord::ReadMember(j, "urlEmailAddress_Winner", i.urlEmailAddress_Winner);
+    FirebaseRecord::ReadMember(j, "urlRejection_Winner", i.urlRejection_Winner);
+    FirebaseRecord::ReadMember(j, "urlAgreementLink", i.urlAgreementLink);
+    FirebaseRecord::ReadMember(j, "eventPopupTitle", i.eventPopupTitle);
+    FirebaseRecord::ReadMember(j, "eventMessage", i.eventMessage);
+    FirebaseRecord::ReadMember(j, "eventExplanation", i.eventExplanation);
+    FirebaseRecord::ReadMember(j, "eventButtonText", i.eventButtonText);
+    FirebaseRecord::ReadMember(j, "winnerPopupTitle", i.winnerPopupTitle);
+    FirebaseRecord::ReadMember(j, "winnerMessage", i.winnerMessage);
+    FirebaseRecord::ReadMember(j, "winnerExplanation", i.winnerExplanation);
+    FirebaseRecord::ReadMember(j, "enable", i.enable);
+    FirebaseRecord::ReadMember(j, "enable_Winner", i.enable_Winner);
+    FirebaseRecord::ReadMember(j, "Winners", i.Winners);
 }
 
-void from_json(const nlohmann::json& j, PrizeInfo& info) {
-    auto it = j.find("items");
-    if (it == j.end() || it->is_null()) {
-        info.items.reset();
-        return;
-    }
-    info.items = it->get<std::vector<PrizeInfo::Item>>();
-}
+void from_json(const nlohmann::json& j, PrizeInfo& info) { FirebaseRecord::ReadItems(j, info.items); }
 
 PrizeInfo::Item PrizeInfo::GetItem(const std::string& itemName) const {
     if (items)
@@ -191,31 +165,19 @@ void PrizeManager::LoadConfig(std::string link) {
 }
 
 engine::Routine PrizeManager::CoGetRequest(std::string link) {
-    if (link.empty()) {
-        Debug::LogError("url is empty");
-        co_return;
-    }
-    auto req = platform::WebRequest::SendGet(link);
-    while (!req->isDone()) co_yield nullptr;
-    const platform::WebResult& r = req->result();
-    if (!r.succeeded()) {
-        const std::string error = r.isNetworkError() ? r.error : "HTTP " + std::to_string(r.status);
-        Debug::LogErrorFormat("{0}: Error: {1}", ServiceUtil::LastSegment(link), error);
-        co_return;
-    }
-    if (r.text.empty()) {
-        Debug::LogError("json is empty");
-        co_return;
-    }
-    try {
-        if (!engine::json::WithinDepth(r.text)) throw std::invalid_argument("nested too deeply");
-        PrizeInfo info = nlohmann::json::parse(r.text).get<PrizeInfo>();
-        s_info.items = std::move(info.items);
-    } catch (const std::exception& e) {
-        OnFailedLoadConfig(e.what());
-        co_return;
-    }
-    OnCompleteLoadConfig();
+    bool loaded = false;
+    auto get = ServiceUtil::CoGetJson(
+        link,
+        [&](const nlohmann::json& j) {
+            s_info.items = j.get<PrizeInfo>().items;
+            loaded = true;
+        },
+        [this](ServiceUtil::JsonGetFailure why, const std::string& error) {
+            if (why == ServiceUtil::JsonGetFailure::Unreadable) OnFailedLoadConfig(error);
+            else if (why != ServiceUtil::JsonGetFailure::Transfer) Debug::LogError(error);
+        });
+    while (get.MoveNext()) co_yield nullptr;
+    if (loaded) OnCompleteLoadConfig();
 }
 
 void PrizeManager::OnFailedLoadConfig(const std::string& error) {
@@ -226,9 +188,9 @@ std::vector<std::string> PrizeManager::ParseWinners(const std::string& winners) 
     if (winners.find(',') != std::string::npos) {
         std::string s = Trim(winners);
         s.erase(std::remove(s.begin(), s.end(), '\n'), s.end());
-        return SplitKeepEmpty(s, ',');
+        return ServiceUtil::SplitKeepEmpty(s, ',');
     }
-    return SplitKeepEmpty(Trim(winners), '\n');
+    return ServiceUtil::SplitKeepEmpty(Trim(winners), '\n');
 }
 
 void PrizeManager::OnCompleteLoadConfig() {

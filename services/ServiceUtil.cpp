@@ -56,11 +56,28 @@ std::vector<std::string> SplitNonEmpty(const std::string& text, char delimiter) 
     return out;
 }
 
+std::vector<std::string> SplitKeepEmpty(const std::string& text, char delimiter) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (;;) {
+        const size_t p = text.find(delimiter, start);
+        out.push_back(text.substr(start, p == std::string::npos ? std::string::npos : p - start));
+        if (p == std::string::npos) return out;
+        start = p + 1;
+    }
+}
+
 } // namespace Tamri::ServiceUtil
 
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Json.h"
+#include "framework/Debug.h"
 #include "platform/PictureDecoder.h"
 
 namespace Tamri::ServiceUtil {
@@ -98,6 +115,33 @@ engine::Routine CoDecodePicture(std::string bytes, std::shared_ptr<engine::ui::T
 std::string DownloadError(const platform::WebResult& reply) {
     if (reply.succeeded()) return {};
     return reply.isNetworkError() ? reply.error : "HTTP " + std::to_string(reply.status);
+}
+
+engine::Routine CoGetJson(std::string link, std::function<void(const nlohmann::json&)> onReply,
+                          std::function<void(JsonGetFailure, const std::string&)> onFailed) {
+    if (link.empty()) {
+        onFailed(JsonGetFailure::NoUrl, "url is empty");
+        co_return;
+    }
+    auto req = platform::WebRequest::SendGet(link);
+    while (!req->isDone()) co_yield nullptr;
+    const platform::WebResult& r = req->result();
+    if (!r.succeeded()) {
+        const std::string error = DownloadError(r);
+        Debug::LogErrorFormat("{0}: Error: {1}", LastSegment(link), error);
+        onFailed(JsonGetFailure::Transfer, error);
+        co_return;
+    }
+    if (r.text.empty()) {
+        onFailed(JsonGetFailure::Empty, "json is empty");
+        co_return;
+    }
+    try {
+        if (!engine::json::WithinDepth(r.text)) throw std::invalid_argument("nested too deeply");
+        onReply(nlohmann::json::parse(r.text));
+    } catch (const std::exception& e) {
+        onFailed(JsonGetFailure::Unreadable, e.what());
+    }
 }
 
 } // namespace Tamri::ServiceUtil

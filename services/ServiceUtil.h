@@ -26,10 +26,16 @@ std::string FileUrl(const std::string& path);
 
 // Splits at the delimiter, dropping empty entries.
 std::vector<std::string> SplitNonEmpty(const std::string& text, char delimiter);
+// Splits at the delimiter, keeping empty entries: n delimiters give n + 1 entries.
+std::vector<std::string> SplitKeepEmpty(const std::string& text, char delimiter);
 
 } // namespace Tamri::ServiceUtil
 
+#include <functional>
 #include <memory>
+
+#include <nlohmann/json_fwd.hpp>
+
 #include "engine/Routine.h"
 #include "engine/ui/Texture.h"
 #include "platform/WebRequest.h"
@@ -46,4 +52,12 @@ engine::Routine CoDecodePicture(std::string bytes, std::shared_ptr<engine::ui::T
 // Why a picture download brought nothing to decode (the network error or "HTTP <status>"); empty
 // for a reply that succeeded.
 std::string DownloadError(const platform::WebResult& reply);
+// Why CoGetJson brought no configuration.
+enum class JsonGetFailure { NoUrl, Transfer, Empty, Unreadable };
+// Downloads the configuration at `link` and hands it, parsed as JSON no deeper than
+// engine::json allows, to `onReply`, which may raise to refuse it. A failed transfer is logged
+// under the link's last segment. Every failure goes to `onFailed` with its kind and text: "url is
+// empty", the transfer's error, "json is empty", or what the parse or `onReply` raised.
+engine::Routine CoGetJson(std::string link, std::function<void(const nlohmann::json&)> onReply,
+                          std::function<void(JsonGetFailure, const std::string&)> onFailed);
 } // namespace Tamri::ServiceUtil

@@ -24,6 +24,16 @@ const Card* PopRandom(CardDeck::Order& items) {
     items.erase(items.begin() + i);
     return c;
 }
+// Takes the card at `i` out of the stack: the cards above it stay in their old order, empty
+// entries above it are dropped.
+Card* TakeOut(CardList& stack, size_t i) {
+    Card* taken = stack[i].get();
+    CardList above(stack.begin() + static_cast<std::ptrdiff_t>(i) + 1, stack.end());
+    stack.resize(i);
+    for (auto& a : above)
+        if (a) stack.push_back(a);
+    return taken;
+}
 } // namespace
 
 std::optional<std::vector<const Card*>> CardDeck::bonusCardPrefabs() const {
@@ -209,14 +219,7 @@ Card* CardDeck::PopCard(const ICard* card) {
     if (!card) return nullptr;
     for (size_t i = m_stackShuffled.size(); i-- > 0;) {
         Card* x = m_stackShuffled[i].get();
-        if (x && x->ID() == card->ID()) {
-            // Cards passed over stay in their old order; empty entries passed over are dropped.
-            CardList above(m_stackShuffled.begin() + static_cast<std::ptrdiff_t>(i) + 1, m_stackShuffled.end());
-            m_stackShuffled.resize(i);
-            for (auto& a : above)
-                if (a) m_stackShuffled.push_back(a);
-            return x;
-        }
+        if (x && x->ID() == card->ID()) return TakeOut(m_stackShuffled, i);
     }
     return nullptr;
 }
@@ -225,13 +228,7 @@ Card* CardDeck::PopCard(const CardList* lstExceptionCards) {
     if (!lstExceptionCards || lstExceptionCards->empty()) return PopCard();
     for (size_t i = m_stackShuffled.size(); i-- > 0;) {
         Card* x = m_stackShuffled[i].get();
-        if (x && !CardExtension::IsCardContains(lstExceptionCards, x)) {
-            CardList above(m_stackShuffled.begin() + static_cast<std::ptrdiff_t>(i) + 1, m_stackShuffled.end());
-            m_stackShuffled.resize(i);
-            for (auto& a : above)
-                if (a) m_stackShuffled.push_back(a);
-            return x;
-        }
+        if (x && !CardExtension::IsCardContains(lstExceptionCards, x)) return TakeOut(m_stackShuffled, i);
     }
     return nullptr;
 }
