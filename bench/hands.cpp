@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/res/Resources.h"
 #include "platform/Files.h"
 #include "platform/Settings.h"
 #include "sim/HandRunner.h"
@@ -26,7 +27,7 @@ void BM_WholeHands(benchmark::State& state) {
     char tmpl[] = "/tmp/pelmora-bench-hands-XXXXXX";
     const std::string dir = mkdtemp(tmpl);
     platform::Settings::Reset();
-    platform::Files::SetAssetsDir(PELMORA_SOURCE_DIR "/assets");
+    platform::Files::SetAssetsDir(engine::Resources::SourceAssets());
     platform::Settings::Load(platform::Files::AssetsDir() + "/settings.json", "");
     platform::Files::SetDataDir(dir);
     const int hands = static_cast<int>(state.range(0));

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/res/Resources.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Random.h"
@@ -27,7 +28,7 @@ struct Table {
 
     Table() {
         Tamri::ResetAll();
-        platform::Files::SetAssetsDir(PELMORA_SOURCE_DIR "/assets");
+        platform::Files::SetAssetsDir(engine::Resources::SourceAssets());
         std::string error;
         if (!RulesData::Load(&error)) throw std::runtime_error(error);
         Card::instantMotion = true;

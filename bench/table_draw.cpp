@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/res/Resources.h"
 #include "data/CloudManager.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -57,7 +58,7 @@ std::unique_ptr<Table> SetUpTable(benchmark::State& state) {
     t->dir = mkdtemp(tmpl);
     const std::string& dir = t->dir;
     platform::Settings::Reset();
-    platform::Files::SetAssetsDir(PELMORA_SOURCE_DIR "/assets");
+    platform::Files::SetAssetsDir(engine::Resources::SourceAssets());
     platform::Settings::Load(platform::Files::AssetsDir() + "/settings.json", "");
     platform::Files::SetDataDir(dir);
     platform::Settings::Set("CLOUD_DIR", dir + "/cloud");

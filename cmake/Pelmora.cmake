@@ -9,9 +9,11 @@ target_link_libraries(pelmora_thirdparty INTERFACE
   nlohmann_json::nlohmann_json glm::glm Threads::Threads ${CMAKE_DL_LIBS})
 target_include_directories(pelmora_thirdparty INTERFACE ${CMAKE_SOURCE_DIR}
   $<TARGET_PROPERTY:CURL::libcurl,INTERFACE_INCLUDE_DIRECTORIES>)
-target_compile_definitions(pelmora_thirdparty INTERFACE
-  PELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-  GLM_ENABLE_EXPERIMENTAL)
+target_compile_definitions(pelmora_thirdparty INTERFACE GLM_ENABLE_EXPERIMENTAL)
+# The source tree's path is compiled into one file only, so that no other object depends on where
+# the tree was checked out (a compiler cache can then share them between checkouts).
+set_source_files_properties(${CMAKE_SOURCE_DIR}/engine/res/Resources.cpp PROPERTIES
+  COMPILE_DEFINITIONS PELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
 # pelmora_own(<target>): our own code, as opposed to third-party targets: with PELMORA_WERROR a
 # warning in it fails the build.

@@ -328,6 +328,10 @@ std::string Resources::DefaultRoot() {
             if (dir == dir.root_path()) break;
         }
     }
+    return SourceAssets();
+}
+
+std::string Resources::SourceAssets() {
 #ifdef PELMORA_SOURCE_DIR
     return std::string(PELMORA_SOURCE_DIR) + "/assets";
 #else

@@ -194,6 +194,8 @@ public:
     // The folder root() falls back to: the "assets" folder beside the binary or above it, else
     // the source tree's.
     static std::string DefaultRoot();
+    // The "assets" folder of the source tree this binary was built from (tests, benchmarks).
+    static std::string SourceAssets();
     // Forgets the cache and the template registry (tests).
     static void Reset();
 };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/res/Resources.h"
 #include "app/ScreenTour.h"
 #include "platform/Files.h"
 
@@ -78,7 +79,7 @@ protected:
     void SetUp() override {
         char tmpl[] = "/tmp/pelmora-legible-XXXXXX";
         m_dir = mkdtemp(tmpl);
-        platform::Files::SetAssetsDir(PELMORA_SOURCE_DIR "/assets");
+        platform::Files::SetAssetsDir(engine::Resources::SourceAssets());
     }
     void TearDown() override {
         std::error_code ec;

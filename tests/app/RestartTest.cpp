@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/res/Resources.h"
 #include "tests/DiskFull.h"
 #include "tests/app/MainSceneFixture.h"
 
@@ -93,7 +94,7 @@ protected:
         // The advertising consent is answered beforehand, so its question does not wait for a tap.
         m_settings = m_dir + "/test-settings.json";
         std::ofstream(m_settings) << R"({"AD_CONSENT": "denied", "AD_SPONSOR_SECONDS": 0})";
-        platform::Files::SetAssetsDir(PELMORA_SOURCE_DIR "/assets");
+        platform::Files::SetAssetsDir(engine::Resources::SourceAssets());
     }
     void TearDown() override {
         engine::Engine::SetErrorSink(nullptr);

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/res/Resources.h"
 #include "tests/app/MainSceneFixture.h"
 
 #include "app/MainScene.h"
@@ -68,7 +69,7 @@ public:
     void SetUp() override {
         char tmpl[] = "/tmp/pelmora-rv-XXXXXX";
         m_dir = mkdtemp(tmpl);
-        platform::Files::SetAssetsDir(PELMORA_SOURCE_DIR "/assets");
+        platform::Files::SetAssetsDir(engine::Resources::SourceAssets());
     }
     void TearDown() override {
         Reset();

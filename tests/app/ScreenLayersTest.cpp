@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/res/Resources.h"
 #include "tests/app/MainSceneFixture.h"
 
 #include "app/ScreenTour.h"
@@ -48,7 +49,7 @@ protected:
     void SetUp() override {
         char tmpl[] = "/tmp/pelmora-layers-XXXXXX";
         m_dir = mkdtemp(tmpl);
-        platform::Files::SetAssetsDir(PELMORA_SOURCE_DIR "/assets");
+        platform::Files::SetAssetsDir(engine::Resources::SourceAssets());
     }
     void TearDown() override {
         m_tour.Stop();

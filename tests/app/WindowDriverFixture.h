@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "engine/res/Resources.h"
 #include "app/Options.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -31,7 +32,7 @@ inline std::string StartOnFreshFolder(std::string tmpl, std::string* error) {
         return {};
     }
     const std::string dir = tmpl;
-    platform::Files::SetAssetsDir(PELMORA_SOURCE_DIR "/assets");
+    platform::Files::SetAssetsDir(engine::Resources::SourceAssets());
     std::ofstream(dir + "/settings.json") << R"({"AD_CONSENT": "denied", "AD_SPONSOR_SECONDS": 0})";
     Tamri::ResetAll();
     platform::Settings::Reset();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/res/Resources.h"
 #include "data/CloudManager.h"
 #include "data/CloudValue.h"
 #include "engine/Engine.h"
@@ -49,7 +50,7 @@ protected:
         char tmpl[] = "/tmp/pelmora-flow-XXXXXX";
         m_dir = mkdtemp(tmpl);
         platform::Settings::Reset();
-        platform::Files::SetAssetsDir(PELMORA_SOURCE_DIR "/assets");
+        platform::Files::SetAssetsDir(engine::Resources::SourceAssets());
         ASSERT_TRUE(platform::Settings::Load(platform::Files::AssetsDir() + "/settings.json", ""));
         platform::Files::SetDataDir(m_dir);
         platform::Settings::Set("CLOUD_DIR", m_dir + "/cloud");

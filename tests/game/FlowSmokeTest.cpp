@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/res/Resources.h"
 #include "platform/Files.h"
 #include "platform/Settings.h"
 #include "sim/HandRunner.h"
@@ -18,7 +19,7 @@ protected:
         char tmpl[] = "/tmp/pelmora-hands-XXXXXX";
         m_dir = mkdtemp(tmpl);
         platform::Settings::Reset();
-        platform::Files::SetAssetsDir(PELMORA_SOURCE_DIR "/assets");
+        platform::Files::SetAssetsDir(engine::Resources::SourceAssets());
         ASSERT_TRUE(platform::Settings::Load(platform::Files::AssetsDir() + "/settings.json", ""));
         platform::Files::SetDataDir(m_dir);
     }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/res/Resources.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Random.h"
@@ -91,7 +92,7 @@ protected:
     void SetUp() override {
         Tamri::ResetAll();
         platform::Settings::Reset();
-        platform::Files::SetAssetsDir(PELMORA_SOURCE_DIR "/assets");
+        platform::Files::SetAssetsDir(engine::Resources::SourceAssets());
         std::string error;
         ASSERT_TRUE(RulesData::Load(&error)) << error;
         Card::instantMotion = true;

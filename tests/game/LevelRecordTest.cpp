@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/res/Resources.h"
 #include "game/rules/Level.h"
 #include "game/rules/RecordSave.h"
 #include "game/rules/RulesData.h"
@@ -73,7 +74,7 @@ TEST_F(LevelTest, NoTableAtAll) {
 }
 
 TEST_F(LevelTest, ShippedTable) {
-    platform::Files::SetAssetsDir(PELMORA_SOURCE_DIR "/assets");
+    platform::Files::SetAssetsDir(engine::Resources::SourceAssets());
     ASSERT_TRUE(Level::LoadLevelData(Pelmora::RulesData::LevelTableText()));
     ASSERT_NE(Level::GetLevel(1), nullptr);
     EXPECT_EQ(Level::GetLevel(1)->betMoney(), 10);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 #include <unistd.h>
+#include "engine/res/Resources.h"
 #include "ui/game/art/CardArt.h"
 #include "ui/game/art/CardSheet.h"
 #include "ui/game/art/UiArt.h"
@@ -381,7 +382,7 @@ TEST(UiArt, ScreenSpritesArePaintedWhenFirstNeeded)
 
 TEST(GameSounds, ShippedClipsAreShortMonoSixteenBitWaves)
 {
-    const fs::path dir = fs::path(PELMORA_SOURCE_DIR) / "assets" / "sounds";
+    const fs::path dir = fs::path(engine::Resources::SourceAssets()) / "sounds";
     for (const char* name : {"card_throw", "card_hit", "card_take", "popup_open", "popup_close", "go",
                              "stop", "win", "lose"}) {
         SCOPED_TRACE(name);

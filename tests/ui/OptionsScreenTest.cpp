@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/res/Resources.h"
 #include "data/SoundObject.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -42,7 +43,7 @@ protected:
         char tmpl[] = "/tmp/pelmora-screens2-XXXXXX";
         m_dir = mkdtemp(tmpl);
         platform::Settings::Reset();
-        platform::Files::SetAssetsDir(PELMORA_SOURCE_DIR "/assets");
+        platform::Files::SetAssetsDir(engine::Resources::SourceAssets());
         ASSERT_TRUE(platform::Settings::Load(platform::Files::AssetsDir() + "/settings.json", ""));
         platform::Files::SetDataDir(m_dir);
         ResetAll();
