@@ -318,6 +318,34 @@ Bytes DeriveKey(const Bytes& key, std::string_view purpose, size_t n) {
     return k;
 }
 
+// The cipher and tag keys of the sealing key last used on this thread: a store is sealed and
+// opened under one key again and again, and deriving both costs two HMACs.
+struct SealKeys {
+    Bytes key;
+    Bytes cipherKey;
+    Bytes macKey;
+    ~SealKeys() { Clear(); }
+    void Clear() {
+        for (Bytes* b : {&key, &cipherKey, &macKey}) {
+            if (!b->empty()) OPENSSL_cleanse(b->data(), b->size());
+            b->clear();
+        }
+    }
+};
+
+const SealKeys& KeysFor(const Bytes& key) {
+    thread_local SealKeys keys;
+    if (keys.key.size() != key.size() || CRYPTO_memcmp(keys.key.data(), key.data(), key.size()) != 0) {
+        keys.Clear();
+        Bytes cipherKey = DeriveKey(key, "seal-cipher", kAesKeySize);
+        Bytes macKey = DeriveKey(key, "seal-tag", kTagSize);
+        keys.key = key;
+        keys.cipherKey = std::move(cipherKey);
+        keys.macKey = std::move(macKey);
+    }
+    return keys;
+}
+
 } // namespace
 
 Bytes HmacSha256(const Bytes& key, const uint8_t* data, size_t n) {
@@ -331,8 +359,9 @@ Bytes HmacSha256(const Bytes& key, const uint8_t* data, size_t n) {
 
 std::string Seal(const Bytes& key, std::string_view plain) {
     if (key.size() < kAesKeySize) throw CryptoError("the sealing key is too short");
-    const Bytes cipherKey = DeriveKey(key, "seal-cipher", kAesKeySize);
-    const Bytes macKey = DeriveKey(key, "seal-tag", kTagSize);
+    const SealKeys& keys = KeysFor(key);
+    const Bytes& cipherKey = keys.cipherKey;
+    const Bytes& macKey = keys.macKey;
     Bytes out(kAesBlockSize + plain.size() + kAesBlockSize);
     RandomBytes(out.data(), kAesBlockSize);
     const size_t length = AesCbcEncryptInto(cipherKey.data(), cipherKey.size(), out.data(), kAesBlockSize,
@@ -349,10 +378,10 @@ std::optional<std::string> Open(const Bytes& key, std::string_view sealed) {
     auto bytes = Base64Decode(sealed);
     if (!bytes || bytes->size() < kAesBlockSize * 2 + kTagSize) return std::nullopt;
     const size_t body = bytes->size() - kTagSize;
-    const Bytes macKey = DeriveKey(key, "seal-tag", kTagSize);
-    const Bytes tag = HmacSha256(macKey, bytes->data(), body);
+    const SealKeys& keys = KeysFor(key);
+    const Bytes tag = HmacSha256(keys.macKey, bytes->data(), body);
     if (CRYPTO_memcmp(tag.data(), bytes->data() + body, kTagSize) != 0) return std::nullopt;
-    const Bytes cipherKey = DeriveKey(key, "seal-cipher", kAesKeySize);
+    const Bytes& cipherKey = keys.cipherKey;
     try {
         Bytes plain = AesCbcDecrypt(cipherKey.data(), cipherKey.size(), bytes->data(), kAesBlockSize,
                                     bytes->data() + kAesBlockSize, body - kAesBlockSize);
