@@ -6,7 +6,7 @@
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
+#include <openssl/core_names.h>
 #include <openssl/rand.h>
 
 namespace platform::crypto {
@@ -348,12 +348,49 @@ const SealKeys& KeysFor(const Bytes& key) {
 
 } // namespace
 
+namespace {
+
+struct MacFree {
+    void operator()(EVP_MAC* m) const { EVP_MAC_free(m); }
+};
+struct MacContextFree {
+    void operator()(EVP_MAC_CTX* c) const { EVP_MAC_CTX_free(c); }
+};
+
+// The MAC is looked up once per run and each thread keeps one context with its digest set: the
+// lookups by name cost several times the work of a tag over a kilobyte. Every call keys the
+// context anew.
+EVP_MAC_CTX* HmacContext() {
+    static const std::unique_ptr<EVP_MAC, MacFree> mac(EVP_MAC_fetch(nullptr, "HMAC", nullptr));
+    if (!mac) return nullptr;
+    thread_local std::unique_ptr<EVP_MAC_CTX, MacContextFree> context;
+    if (!context) {
+        std::unique_ptr<EVP_MAC_CTX, MacContextFree> c(EVP_MAC_CTX_new(mac.get()));
+        char digest[] = "SHA256";
+        const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                                     OSSL_PARAM_construct_end()};
+        if (!c || EVP_MAC_CTX_set_params(c.get(), params) != 1) return nullptr;
+        context = std::move(c);
+    }
+    return context.get();
+}
+
+} // namespace
+
 Bytes HmacSha256(const Bytes& key, const uint8_t* data, size_t n) {
     Bytes out(kTagSize);
-    unsigned int length = 0;
-    if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), data, n, out.data(), &length) ||
-        length != kTagSize)
+    // A context given no key keeps its last one; an empty key is the same HMAC key as one zero
+    // byte (both are padded with zeros to the block).
+    static const uint8_t kZero = 0;
+    const uint8_t* k = key.empty() ? &kZero : key.data();
+    const size_t kLen = key.empty() ? 1 : key.size();
+    EVP_MAC_CTX* ctx = HmacContext();
+    size_t length = 0;
+    if (!ctx || EVP_MAC_init(ctx, k, kLen, nullptr) != 1 || (n > 0 && EVP_MAC_update(ctx, data, n) != 1) ||
+        EVP_MAC_final(ctx, out.data(), &length, out.size()) != 1 || length != kTagSize) {
+        ERR_clear_error();
         throw CryptoError("HMAC-SHA256 failed");
+    }
     return out;
 }
 

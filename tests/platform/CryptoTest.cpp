@@ -97,6 +97,12 @@ TEST(Seal, OpensOnlyAnUnchangedTextUnderItsOwnKey) {
     EXPECT_NE(Seal(key, plain), sealed);
     EXPECT_EQ(sealed.find("55555"), std::string::npos);
     EXPECT_EQ(Open(key, Seal(key, "")), std::string());
+    // Keys used one after the other each seal and open under their own.
+    const Bytes other(32, 9);
+    const std::string underOther = Seal(other, plain);
+    EXPECT_EQ(Open(key, Seal(key, plain)), plain);
+    EXPECT_EQ(Open(other, underOther), plain);
+    EXPECT_FALSE(Open(key, underOther).has_value());
 
     Bytes raw = Base64Decode(sealed).value();
     struct Case {
@@ -117,6 +123,30 @@ TEST(Seal, OpensOnlyAnUnchangedTextUnderItsOwnKey) {
         cases.push_back({"one bit changed", key, Base64Encode(changed)});
     }
     for (const auto& c : cases) EXPECT_FALSE(Open(c.key, c.text).has_value()) << c.name;
+}
+
+// RFC 4231 cases 1 and 2, and the empty key, in an order where each key differs from the one
+// before; the same again on another thread.
+TEST(Hmac, MatchesPublishedTagsWhateverKeyCameBefore) {
+    struct Case {
+        Bytes key;
+        std::string data;
+        const char* tag;
+    };
+    const std::vector<Case> cases = {
+        {Bytes(20, 0x0b), "Hi There", "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"},
+        {Bytes{}, "", "b613679a0814d9ec772f95d778c35fc5ff1697c493715653c6c712144292c5ad"},
+        {BytesOf("Jefe"), "what do ya want for nothing?", "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
+        {Bytes(20, 0x0b), "Hi There", "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"},
+        {Bytes{}, "", "b613679a0814d9ec772f95d778c35fc5ff1697c493715653c6c712144292c5ad"},
+    };
+    auto run = [&] {
+        for (const auto& c : cases)
+            EXPECT_EQ(HmacSha256(c.key, reinterpret_cast<const uint8_t*>(c.data.data()), c.data.size()), FromHex(c.tag))
+                << c.data;
+    };
+    run();
+    std::thread(run).join();
 }
 
 TEST(RandomBytes, GivesFreshVectors) {
