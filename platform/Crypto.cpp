@@ -1,6 +1,7 @@
 #include "platform/Crypto.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <openssl/crypto.h>
@@ -280,6 +281,16 @@ std::string Base64Encode(const uint8_t* data, size_t n) {
     std::string out((n + 2) / 3 * 4, '\0');
     char* p = out.data();
     size_t i = 0;
+    // Six bytes at a time from one eight-byte load (while eight can be read), four pairs each.
+    for (; i + 8 <= n; i += 6, p += 8) {
+        uint64_t w;
+        std::memcpy(&w, data + i, 8);
+        if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);   // first byte on top
+        std::memcpy(p, &kPairs[2 * ((w >> 52) & 4095)], 2);
+        std::memcpy(p + 2, &kPairs[2 * ((w >> 40) & 4095)], 2);
+        std::memcpy(p + 4, &kPairs[2 * ((w >> 28) & 4095)], 2);
+        std::memcpy(p + 6, &kPairs[2 * ((w >> 16) & 4095)], 2);
+    }
     for (; i + 3 <= n; i += 3, p += 4) {
         const uint32_t v = (uint32_t(data[i]) << 16) | (uint32_t(data[i + 1]) << 8) | data[i + 2];
         std::memcpy(p, &kPairs[2 * (v >> 12)], 2);
