@@ -101,14 +101,21 @@ void CloudValue::ReqForgetWrites() {
 void CloudValue::StoreLocalWrite(const std::string& key, bool changed) {
     if (changed || m_lLocalWriteTime == 0)
         m_lLocalWriteTime = s_bReconciled ? platform::CloudPreferenceBase::NextWriteTime() : kUnreconciledWrite;
-    const std::string timeKey = WriteTimeKey(key);
-    EncryptPrefs::SetLong(timeKey, m_lLocalWriteTime);
+    EncryptPrefs::SetLong(TimeKey(key), m_lLocalWriteTime);
     m_storedTime = EncryptPrefs::lastStoredText();
 }
 
 bool CloudValue::LocalCopyStands(const std::string& key) const {
     if (m_lLocalWriteTime == 0 || m_storedCopy.empty() || m_storedTime.empty()) return false;
-    return EncryptPrefs::StoredText(key) == m_storedCopy && EncryptPrefs::StoredText(WriteTimeKey(key)) == m_storedTime;
+    return EncryptPrefs::StoredText(key) == m_storedCopy && EncryptPrefs::StoredText(TimeKey(key)) == m_storedTime;
+}
+
+const std::string& CloudValue::TimeKey(const std::string& key) const {
+    if (m_timeKey.empty() || key != m_timeKeyOf) {
+        m_timeKey = WriteTimeKey(key);
+        m_timeKeyOf = key;
+    }
+    return m_timeKey;
 }
 
 void CloudValue::NoteStoredCopy() {

@@ -166,6 +166,10 @@ protected:
 private:
     std::string m_storedCopy;      // the stored texts of the copy and its write time as last written
     std::string m_storedTime;
+    // WriteTimeKey of the key last asked for, made once.
+    const std::string& TimeKey(const std::string& key) const;
+    mutable std::string m_timeKeyOf;
+    mutable std::string m_timeKey;
     EventEx::On<> m_init;          // what makes its cloud preference; kept for a reset of the layer
     EventEx::On<> m_pendingInit;
     static inline std::vector<CloudValue*> s_values;
