@@ -69,6 +69,7 @@ void CloudValue::ResetLayer() {
     for (CloudValue* v : s_values) {
         v->m_bLoaded = false;
         v->m_lLocalWriteTime = 0;
+        v->ForgetStoredCopy();
         v->m_pendingInit = v->m_init;
         if (v->m_init) onInitialized.Add(v->m_init);
     }
@@ -100,7 +101,31 @@ void CloudValue::ReqForgetWrites() {
 void CloudValue::StoreLocalWrite(const std::string& key, bool changed) {
     if (changed || m_lLocalWriteTime == 0)
         m_lLocalWriteTime = s_bReconciled ? platform::CloudPreferenceBase::NextWriteTime() : kUnreconciledWrite;
-    EncryptPrefs::SetLong(WriteTimeKey(key), m_lLocalWriteTime);
+    EncryptPrefs::SetLong(TimeKey(key), m_lLocalWriteTime);
+    m_storedTime = EncryptPrefs::lastStoredText();
+}
+
+bool CloudValue::LocalCopyStands(const std::string& key) const {
+    if (m_lLocalWriteTime == 0 || m_storedCopy.empty() || m_storedTime.empty()) return false;
+    return EncryptPrefs::StoredText(key) == m_storedCopy && EncryptPrefs::StoredText(TimeKey(key)) == m_storedTime;
+}
+
+const std::string& CloudValue::TimeKey(const std::string& key) const {
+    if (m_timeKey.empty() || key != m_timeKeyOf) {
+        m_timeKey = WriteTimeKey(key);
+        m_timeKeyOf = key;
+    }
+    return m_timeKey;
+}
+
+void CloudValue::NoteStoredCopy() {
+    m_storedCopy = EncryptPrefs::lastStoredText();
+    m_storedTime.clear();   // until the write time is stored with it
+}
+
+void CloudValue::ForgetStoredCopy() {
+    m_storedCopy.clear();
+    m_storedTime.clear();
 }
 
 void CloudValue::RestoreLocalWrite(platform::CloudPreferenceBase& pref) {

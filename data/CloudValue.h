@@ -151,9 +151,25 @@ protected:
     void RestoreLocalWrite(platform::CloudPreferenceBase& pref);
     int64_t m_lLocalWriteTime = 0;   // 0: none known yet
 
+    // A push of a value equal to the copy last written is skipped while the store still holds
+    // that copy and its write time exactly as this value stored them: the entries would only get
+    // a new random vector. Anything else that wrote or removed either entry (a delete, a reset of
+    // the store, another writer) makes the next push write again.
+    bool LocalCopyStands(const std::string& key) const;
+    // Keeps the stored text of the copy just written (EncryptPrefs' last write).
+    void NoteStoredCopy();
+    // The next push writes, whatever it holds (after a pull or a reset).
+    void ForgetStoredCopy();
+
     bool m_bLoaded = false;
 
 private:
+    std::string m_storedCopy;      // the stored texts of the copy and its write time as last written
+    std::string m_storedTime;
+    // WriteTimeKey of the key last asked for, made once.
+    const std::string& TimeKey(const std::string& key) const;
+    mutable std::string m_timeKeyOf;
+    mutable std::string m_timeKey;
     EventEx::On<> m_init;          // what makes its cloud preference; kept for a reset of the layer
     EventEx::On<> m_pendingInit;
     static inline std::vector<CloudValue*> s_values;
@@ -247,18 +263,23 @@ public:
         // The next push writes the pulled value with the time it was written where it came from.
         m_lastLocal = m_cloudValue->value();
         this->m_lLocalWriteTime = m_cloudValue->writeTime();
+        this->ForgetStoredCopy();
     }
     void PushLocal() override {
         if (!m_cloudValue) return;
+        const std::string& k = m_cloudValue->key();
         const T v = this->value();
         const auto cloud = Convert::ToCloud(v);
         const bool changed = !m_lastLocal || !(*m_lastLocal == cloud);
+        if (!changed && this->LocalCopyStands(k)) return;
         m_lastLocal = cloud;
-        m_localPusher.Call(key(), v);
-        this->StoreLocalWrite(key(), changed);
+        m_localPusher.Call(k, v);
+        this->NoteStoredCopy();
+        this->StoreLocalWrite(k, changed);
     }
     void PullLocal() override {
         if (!m_cloudValue) return;
+        this->ForgetStoredCopy();
         const std::string k = key();
         const T def = defaultValue();
         const T v = detail::SafeRead("CloudValue.PullLocal()", k, [&] { return m_localPuller.Call(k, def); }, def);
@@ -445,20 +466,25 @@ public:
         m_localValue = ToCloudValue(m_cloudValue->value(), defaultValue());
         m_lastLocalText = CurrentText();
         this->m_lLocalWriteTime = m_cloudValue->writeTime();
+        this->ForgetStoredCopy();
     }
     void PushLocal() override {
         if (!m_cloudValue) {
             Debug::LogErrorFormat("CloudData<{0}>.PushLocal() is failed - not Initialized", TypeName<T>());
             return;
         }
+        const std::string& k = m_cloudValue->key();
         std::string text = CurrentText();
         const bool changed = !m_lastLocalText || *m_lastLocalText != text;
-        detail::CloudDataSetString(m_cloudValue->key(), text);
+        if (!changed && this->LocalCopyStands(k)) return;
+        detail::CloudDataSetString(k, text);
+        this->NoteStoredCopy();
         m_lastLocalText = std::move(text);
-        this->StoreLocalWrite(m_cloudValue->key(), changed);
+        this->StoreLocalWrite(k, changed);
     }
     void PullLocal() override {
         if (!m_cloudValue) return;
+        this->ForgetStoredCopy();
         const std::string k = m_cloudValue->key();
         const std::string text = detail::SafeRead(
             "CloudData.PullLocal()", k, [&] { return detail::CloudDataGetString(k, m_cloudValue->defaultValue()); },

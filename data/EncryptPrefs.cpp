@@ -35,7 +35,7 @@ constexpr const char* kNoVector = "the vector resource encryptprefs is missing o
 template<class T, class Decrypt>
 T Get(const char* op, const std::string& key, T defaultValue, const char* postfix, Decrypt decrypt) {
     try {
-        std::string stored = engine::PlayerPrefs::GetString(EncryptPrefs::EncryptKey(key));
+        std::string stored = engine::PlayerPrefs::GetString(EncryptPrefs::StoredName(key));
         auto bytes = EncryptPrefs::GetEncryptedData(stored, postfix);
         if (!bytes) return defaultValue;
         return decrypt(*bytes);
@@ -45,11 +45,21 @@ T Get(const char* op, const std::string& key, T defaultValue, const char* postfi
     }
 }
 
+std::string& LastStored() {
+    static std::string text;
+    return text;
+}
+
 template<class Encrypt>
 void Set(const char* op, const std::string& key, const char* postfix, Encrypt encrypt) {
+    std::string& last = LastStored();
+    last.clear();
     try {
-        std::string name = EncryptPrefs::EncryptKey(key);
-        engine::PlayerPrefs::SetString(name, encrypt() + postfix);
+        const std::string& name = EncryptPrefs::StoredName(key);
+        std::string text = encrypt();
+        text += postfix;
+        engine::PlayerPrefs::SetString(name, text);
+        last = std::move(text);
     } catch (const std::exception& e) {
         Debug::LogErrorFormat("EncryptPrefs.{0}({1}) is failed! nothing is stored : {2}", op, key, e.what());
     }
@@ -71,7 +81,9 @@ void EncryptPrefs::LoadVector() {
 
 const Bytes& EncryptPrefs::vector() { return EnsureVector(); }
 
-std::string EncryptPrefs::EncryptKey(const std::string& key) {
+std::string EncryptPrefs::EncryptKey(const std::string& key) { return StoredName(key); }
+
+const std::string& EncryptPrefs::StoredName(const std::string& key) {
     // A stored name depends on nothing but the cipher key, the vector and the key name, and the
     // store asks for the same few names over and over: each is enciphered once for the key and
     // vector in use.
@@ -101,8 +113,7 @@ std::string EncryptPrefs::EncryptKey(const std::string& key) {
     if (auto it = cache.names.find(key); it != cache.names.end()) return it->second;
     std::string name = AesEncryptor::EncryptIV(key, cache.vector);
     if (cache.names.size() >= 256) cache.names.clear();   // a bound for stores with many names
-    cache.names.emplace(key, name);
-    return name;
+    return cache.names.emplace(key, std::move(name)).first->second;
 }
 
 std::optional<Bytes> EncryptPrefs::GetEncryptedData(const std::string& encrypted, const std::string& postfix) {
@@ -159,16 +170,26 @@ void EncryptPrefs::SetShort(const std::string& key, int16_t value) {
 
 bool EncryptPrefs::HasKey(const std::string& key) {
     try {
-        return engine::PlayerPrefs::HasKey(EncryptKey(key));
+        return engine::PlayerPrefs::HasKey(StoredName(key));
     } catch (const std::exception& e) {
         Debug::LogErrorFormat("EncryptPrefs.HasKey({0}) is failed! : {1}", key, e.what());
         return false;
     }
 }
 
+std::string EncryptPrefs::StoredText(const std::string& key) {
+    try {
+        return engine::PlayerPrefs::GetString(StoredName(key));
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+const std::string& EncryptPrefs::lastStoredText() { return LastStored(); }
+
 void EncryptPrefs::DeleteKey(const std::string& key) {
     try {
-        engine::PlayerPrefs::DeleteKey(EncryptKey(key));
+        engine::PlayerPrefs::DeleteKey(StoredName(key));
     } catch (const std::exception& e) {
         Debug::LogErrorFormat("EncryptPrefs.DeleteKey({0}) is failed! : {1}", key, e.what());
     }

@@ -43,6 +43,8 @@ public:
 
     // The stored name of a key name. Raises platform::CryptoError without a usable vector or key.
     static std::string EncryptKey(const std::string& key);
+    // The same, as a reference that holds until the next call (a cache of the names in use).
+    static const std::string& StoredName(const std::string& key);
     // The enciphered bytes of a stored text that ends with `postfix`; none for an empty text,
     // another suffix or invalid Base64.
     static std::optional<platform::Bytes> GetEncryptedData(const std::string& encrypted, const std::string& postfix);
@@ -64,6 +66,12 @@ public:
     static void SetShort(const std::string& key, int16_t value);
 
     static bool HasKey(const std::string& key);
+    // The text stored for `key` as it stands in the preference store (empty when there is none),
+    // so that a writer can keep what it wrote and later tell whether the entry still holds it.
+    static std::string StoredText(const std::string& key);
+    // The text the last Set stored (empty when it stored nothing), so that its caller can keep
+    // what it wrote without looking the entry up again.
+    static const std::string& lastStoredText();
     static void DeleteKey(const std::string& key);
     // Clears the whole preference store, the plain entries of other parts included.
     static void DeleteAll();

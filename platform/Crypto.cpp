@@ -1,12 +1,13 @@
 #include "platform/Crypto.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
+#include <openssl/core_names.h>
 #include <openssl/rand.h>
 
 namespace platform::crypto {
@@ -63,9 +64,66 @@ void CheckSizes(size_t keyLen, size_t ivLen) {
     if (ivLen != kAesBlockSize) throw CryptoError("AES vector must be 16 bytes");
 }
 
+// Short plaintexts (a stored number, a flag) are enciphered in CBC mode block by block through an
+// ECB context that keeps its key: giving a CBC context a new vector costs several times the work
+// of enciphering a block, and most values are one block long. Each block is the padded plaintext
+// block XOR the cipher block before it (the vector for the first), enciphered alone.
+constexpr size_t kShortInput = 4 * kAesBlockSize;
+
+const EVP_CIPHER* Aes128Ecb() {
+    static const std::unique_ptr<EVP_CIPHER, CipherFree> cipher(EVP_CIPHER_fetch(nullptr, "AES-128-ECB", nullptr));
+    return cipher.get();
+}
+
+size_t EncryptShort(const uint8_t* key, const uint8_t* iv, const uint8_t* data, size_t n, uint8_t* out) {
+    thread_local CipherContext c;
+    if (!c.ready) {
+        const EVP_CIPHER* cipher = Aes128Ecb();
+        if (!c.ctx) c.ctx.reset(EVP_CIPHER_CTX_new());
+        if (!cipher || !c.ctx || EVP_CipherInit_ex2(c.ctx.get(), cipher, nullptr, nullptr, 1, nullptr) != 1) {
+            ERR_clear_error();
+            throw CryptoError("cannot set up AES-128-ECB");
+        }
+        EVP_CIPHER_CTX_set_padding(c.ctx.get(), 0);   // whole blocks only; the padding is ours
+        c.ready = true;
+    }
+    EVP_CIPHER_CTX* ctx = c.ctx.get();
+    if (!c.keyed || CRYPTO_memcmp(c.key, key, kAesKeySize) != 0) {
+        c.keyed = false;   // until the context holds `key`
+        if (EVP_CipherInit_ex2(ctx, nullptr, key, nullptr, 1, nullptr) != 1) {
+            ERR_clear_error();
+            throw CryptoError("cannot set up AES-128-ECB");
+        }
+        std::memcpy(c.key, key, kAesKeySize);
+        c.keyed = true;
+    }
+    const size_t blocks = n / kAesBlockSize + 1;
+    const uint8_t pad = static_cast<uint8_t>(blocks * kAesBlockSize - n);
+    uint8_t block[kAesBlockSize];
+    const uint8_t* previous = iv;
+    for (size_t b = 0; b < blocks; ++b) {
+        for (size_t i = 0; i < kAesBlockSize; ++i) {
+            const size_t at = b * kAesBlockSize + i;
+            block[i] = static_cast<uint8_t>((at < n ? data[at] : pad) ^ previous[i]);
+        }
+        int len = 0;
+        uint8_t* to = out + b * kAesBlockSize;
+        if (EVP_EncryptUpdate(ctx, to, &len, block, static_cast<int>(kAesBlockSize)) != 1 ||
+            len != static_cast<int>(kAesBlockSize)) {
+            OPENSSL_cleanse(block, sizeof block);
+            ERR_clear_error();
+            throw CryptoError("AES encryption failed");
+        }
+        previous = to;
+    }
+    OPENSSL_cleanse(block, sizeof block);
+    return blocks * kAesBlockSize;
+}
+
 // Enciphers or deciphers n bytes into `out` (room for n + 16 bytes); the length written.
 size_t Run(bool encrypt, const uint8_t* key, const uint8_t* iv, const uint8_t* data, size_t n, uint8_t* out) {
     if (n > static_cast<size_t>(INT32_MAX) - 2 * kAesBlockSize) throw CryptoError("AES input too large");
+    if (encrypt && n < kShortInput) return EncryptShort(key, iv, data, n, out);
     thread_local CipherContext contexts[2];
     CipherContext& c = contexts[encrypt ? 1 : 0];
     EVP_CIPHER_CTX* ctx = Context(c);
@@ -223,6 +281,16 @@ std::string Base64Encode(const uint8_t* data, size_t n) {
     std::string out((n + 2) / 3 * 4, '\0');
     char* p = out.data();
     size_t i = 0;
+    // Six bytes at a time from one eight-byte load (while eight can be read), four pairs each.
+    for (; i + 8 <= n; i += 6, p += 8) {
+        uint64_t w;
+        std::memcpy(&w, data + i, 8);
+        if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);   // first byte on top
+        std::memcpy(p, &kPairs[2 * ((w >> 52) & 4095)], 2);
+        std::memcpy(p + 2, &kPairs[2 * ((w >> 40) & 4095)], 2);
+        std::memcpy(p + 4, &kPairs[2 * ((w >> 28) & 4095)], 2);
+        std::memcpy(p + 6, &kPairs[2 * ((w >> 16) & 4095)], 2);
+    }
     for (; i + 3 <= n; i += 3, p += 4) {
         const uint32_t v = (uint32_t(data[i]) << 16) | (uint32_t(data[i + 1]) << 8) | data[i + 2];
         std::memcpy(p, &kPairs[2 * (v >> 12)], 2);
@@ -318,21 +386,87 @@ Bytes DeriveKey(const Bytes& key, std::string_view purpose, size_t n) {
     return k;
 }
 
+// The cipher and tag keys of the sealing key last used on this thread: a store is sealed and
+// opened under one key again and again, and deriving both costs two HMACs.
+struct SealKeys {
+    Bytes key;
+    Bytes cipherKey;
+    Bytes macKey;
+    ~SealKeys() { Clear(); }
+    void Clear() {
+        for (Bytes* b : {&key, &cipherKey, &macKey}) {
+            if (!b->empty()) OPENSSL_cleanse(b->data(), b->size());
+            b->clear();
+        }
+    }
+};
+
+const SealKeys& KeysFor(const Bytes& key) {
+    thread_local SealKeys keys;
+    if (keys.key.size() != key.size() || CRYPTO_memcmp(keys.key.data(), key.data(), key.size()) != 0) {
+        keys.Clear();
+        Bytes cipherKey = DeriveKey(key, "seal-cipher", kAesKeySize);
+        Bytes macKey = DeriveKey(key, "seal-tag", kTagSize);
+        keys.key = key;
+        keys.cipherKey = std::move(cipherKey);
+        keys.macKey = std::move(macKey);
+    }
+    return keys;
+}
+
+} // namespace
+
+namespace {
+
+struct MacFree {
+    void operator()(EVP_MAC* m) const { EVP_MAC_free(m); }
+};
+struct MacContextFree {
+    void operator()(EVP_MAC_CTX* c) const { EVP_MAC_CTX_free(c); }
+};
+
+// The MAC is looked up once per run and each thread keeps one context with its digest set: the
+// lookups by name cost several times the work of a tag over a kilobyte. Every call keys the
+// context anew.
+EVP_MAC_CTX* HmacContext() {
+    static const std::unique_ptr<EVP_MAC, MacFree> mac(EVP_MAC_fetch(nullptr, "HMAC", nullptr));
+    if (!mac) return nullptr;
+    thread_local std::unique_ptr<EVP_MAC_CTX, MacContextFree> context;
+    if (!context) {
+        std::unique_ptr<EVP_MAC_CTX, MacContextFree> c(EVP_MAC_CTX_new(mac.get()));
+        char digest[] = "SHA256";
+        const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                                     OSSL_PARAM_construct_end()};
+        if (!c || EVP_MAC_CTX_set_params(c.get(), params) != 1) return nullptr;
+        context = std::move(c);
+    }
+    return context.get();
+}
+
 } // namespace
 
 Bytes HmacSha256(const Bytes& key, const uint8_t* data, size_t n) {
     Bytes out(kTagSize);
-    unsigned int length = 0;
-    if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), data, n, out.data(), &length) ||
-        length != kTagSize)
+    // A context given no key keeps its last one; an empty key is the same HMAC key as one zero
+    // byte (both are padded with zeros to the block).
+    static const uint8_t kZero = 0;
+    const uint8_t* k = key.empty() ? &kZero : key.data();
+    const size_t kLen = key.empty() ? 1 : key.size();
+    EVP_MAC_CTX* ctx = HmacContext();
+    size_t length = 0;
+    if (!ctx || EVP_MAC_init(ctx, k, kLen, nullptr) != 1 || (n > 0 && EVP_MAC_update(ctx, data, n) != 1) ||
+        EVP_MAC_final(ctx, out.data(), &length, out.size()) != 1 || length != kTagSize) {
+        ERR_clear_error();
         throw CryptoError("HMAC-SHA256 failed");
+    }
     return out;
 }
 
 std::string Seal(const Bytes& key, std::string_view plain) {
     if (key.size() < kAesKeySize) throw CryptoError("the sealing key is too short");
-    const Bytes cipherKey = DeriveKey(key, "seal-cipher", kAesKeySize);
-    const Bytes macKey = DeriveKey(key, "seal-tag", kTagSize);
+    const SealKeys& keys = KeysFor(key);
+    const Bytes& cipherKey = keys.cipherKey;
+    const Bytes& macKey = keys.macKey;
     Bytes out(kAesBlockSize + plain.size() + kAesBlockSize);
     RandomBytes(out.data(), kAesBlockSize);
     const size_t length = AesCbcEncryptInto(cipherKey.data(), cipherKey.size(), out.data(), kAesBlockSize,
@@ -349,10 +483,10 @@ std::optional<std::string> Open(const Bytes& key, std::string_view sealed) {
     auto bytes = Base64Decode(sealed);
     if (!bytes || bytes->size() < kAesBlockSize * 2 + kTagSize) return std::nullopt;
     const size_t body = bytes->size() - kTagSize;
-    const Bytes macKey = DeriveKey(key, "seal-tag", kTagSize);
-    const Bytes tag = HmacSha256(macKey, bytes->data(), body);
+    const SealKeys& keys = KeysFor(key);
+    const Bytes tag = HmacSha256(keys.macKey, bytes->data(), body);
     if (CRYPTO_memcmp(tag.data(), bytes->data() + body, kTagSize) != 0) return std::nullopt;
-    const Bytes cipherKey = DeriveKey(key, "seal-cipher", kAesKeySize);
+    const Bytes& cipherKey = keys.cipherKey;
     try {
         Bytes plain = AesCbcDecrypt(cipherKey.data(), cipherKey.size(), bytes->data(), kAesBlockSize,
                                     bytes->data() + kAesBlockSize, body - kAesBlockSize);

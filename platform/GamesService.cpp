@@ -104,11 +104,18 @@ json OpenSealed(const std::string& text, std::string& why) {
     return inner;
 }
 
+// {"format": 2, "sealed": text of crypto::Seal}, written as the JSON library writes that object;
+// Base64 needs no escaping.
 std::string SealText(const std::string& text) {
-    json outer = json::object();
-    outer["format"] = kSnapshotFormat;
-    outer["sealed"] = crypto::Seal(SnapshotKey(), text);
-    return outer.dump();
+    const std::string sealed = crypto::Seal(SnapshotKey(), text);
+    std::string out;
+    out.reserve(sealed.size() + 32);
+    out += "{\"format\":";
+    out += std::to_string(kSnapshotFormat);
+    out += ",\"sealed\":\"";
+    out += sealed;
+    out += "\"}";
+    return out;
 }
 
 ReadResult ReadJsonObject(const std::string& path, json& out, const char* where,
@@ -175,7 +182,7 @@ void Keep(GamesService::WrittenFile& last, json value) {
 bool WriteJson(const std::string& path, json j, const char* where, GamesService::WrittenFile* last = nullptr,
                bool sealed = false) {
     std::string error;
-    std::string text = sealed ? SealText(j.dump()) : JsonText(j, 1);
+    std::string text = sealed ? SealText(JsonText(j)) : JsonText(j, 1);
     if (last) last->valid = false;
     if (Files::WriteAtomic(path, text, &error)) {
         Remember(last, std::move(text), std::move(j));

@@ -1,5 +1,8 @@
 #include "platform/JsonText.h"
 
+#include <array>
+#include <cstdint>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/Crypto.h"
@@ -80,13 +83,27 @@ bool Put(std::string& out, const json& v, int indent, int current) {
 
 } // namespace
 
+namespace {
+
+// 1 for the bytes JSON writes escaped (control characters, quote, backslash, DEL), 2 for those
+// above ASCII (which need the UTF-8 check), 0 for the rest.
+constexpr std::array<uint8_t, 256> kByteClass = [] {
+    std::array<uint8_t, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[c] = (c < 0x20 || c == 0x7F || c == '"' || c == '\\') ? 1 : (c >= 0x80 ? 2 : 0);
+    return t;
+}();
+
+} // namespace
+
 bool JsonPlainText(std::string_view text) {
-    bool ascii = true;
+    uint8_t seen = 0;
     for (const unsigned char c : text) {
-        if (c < 0x20 || c == 0x7F || c == '"' || c == '\\') return false;
-        if (c >= 0x80) ascii = false;
+        const uint8_t k = kByteClass[c];
+        if (k == 1) return false;
+        seen |= k;
     }
-    return ascii || crypto::IsValidUtf8(text);
+    return seen == 0 || crypto::IsValidUtf8(text);
 }
 
 std::string JsonText(const json& value, int indent) {

@@ -172,6 +172,57 @@ TEST_F(CloudValueTest, ALoadedObservableIsWrittenAtOnceWhenItChanges) {
     EXPECT_EQ(EncryptPrefs::GetLong("CLOUD_PLAYER_MONEY", -1), 20000);
 }
 
+// A push of an unchanged value leaves the stored copy and its write time as they are, as long as
+// the store still holds them as written; whatever else removed or replaced either entry, the next
+// push writes the value again.
+TEST_F(CloudValueTest, AnUnchangedValueIsNotWrittenAgainUnlessItsEntriesChanged) {
+    using Ints = std::vector<int32_t>;
+    CloudValue::ReqInitialize();
+    CloudObEncLong money("CLOUD_PLAYER_MONEY", PersistenceType::Latest, 0, 0);
+    CloudData<Ints> mails("CLOUD_RECEIVED_MAIL_LIST", PersistenceType::Latest, nullptr, nullptr);
+    CloudValue::ReqPullLocal();
+    CloudValue::MarkReconciled();   // writes are stamped with their time
+    money.SetValue(500);
+    mails.value(std::make_shared<Ints>(Ints{1, 2}));
+    mails.SaveLocal();
+    auto stored = [](const std::string& key) { return EncryptPrefs::StoredText(key); };
+    const std::string copy = stored("CLOUD_PLAYER_MONEY");
+    const std::string time = stored(CloudValue::WriteTimeKey("CLOUD_PLAYER_MONEY"));
+    const std::string mailCopy = stored("CLOUD_RECEIVED_MAIL_LIST");
+    ASSERT_FALSE(copy.empty() || time.empty() || mailCopy.empty());
+    CloudValue::ReqPushLocal();
+    money.SetValue(500);
+    EXPECT_EQ(stored("CLOUD_PLAYER_MONEY"), copy);
+    EXPECT_EQ(stored(CloudValue::WriteTimeKey("CLOUD_PLAYER_MONEY")), time);
+    EXPECT_EQ(stored("CLOUD_RECEIVED_MAIL_LIST"), mailCopy);
+
+    const std::string otherValue = (EncryptPrefs::SetLong("SCRATCH", 7), stored("SCRATCH"));
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"copy deleted", [] { EncryptPrefs::DeleteKey("CLOUD_PLAYER_MONEY"); }},
+        {"write time deleted", [] { EncryptPrefs::DeleteKey(CloudValue::WriteTimeKey("CLOUD_PLAYER_MONEY")); }},
+        {"copy replaced", [&] { engine::PlayerPrefs::SetString(EncryptPrefs::EncryptKey("CLOUD_PLAYER_MONEY"), otherValue); }},
+        {"store cleared", [] { EncryptPrefs::DeleteAll(); }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        change();
+        CloudValue::ReqPushLocal();
+        EXPECT_EQ(EncryptPrefs::GetLong("CLOUD_PLAYER_MONEY", -1), 500);
+        EXPECT_TRUE(EncryptPrefs::HasKey(CloudValue::WriteTimeKey("CLOUD_PLAYER_MONEY")));
+    }
+    EXPECT_EQ(EncryptPrefs::GetString("CLOUD_RECEIVED_MAIL_LIST"), CloudData<Ints>::ToCloudString(mails.value()))
+        << "the list was written again after the store was cleared";
+
+    // A change is written with a later time.
+    const int64_t before = EncryptPrefs::GetLong(CloudValue::WriteTimeKey("CLOUD_PLAYER_MONEY"));
+    money.SetValue(600);
+    EXPECT_EQ(EncryptPrefs::GetLong("CLOUD_PLAYER_MONEY", -1), 600);
+    EXPECT_GT(EncryptPrefs::GetLong(CloudValue::WriteTimeKey("CLOUD_PLAYER_MONEY")), before);
+    mails.value()->push_back(3);
+    mails.SaveLocal();
+    EXPECT_EQ(EncryptPrefs::GetString("CLOUD_RECEIVED_MAIL_LIST"), CloudData<Ints>::ToCloudString(mails.value()));
+}
+
 TEST_F(CloudValueTest, UndecipherableLocalCopyGivesTheDefault) {
     CloudValue::ReqInitialize();
     // Base64 with the right suffix, made under no key of ours.

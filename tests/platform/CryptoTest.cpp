@@ -88,6 +88,31 @@ TEST(Aes, EachCallStandsAloneWhateverCameBeforeItOnAnyThread) {
     EXPECT_EQ(fromThread, plain);
 }
 
+// Short and long plaintexts take different paths here: both give what the library's own
+// AES-128-CBC gives, at every length around the block edges and with the key changing between calls.
+TEST(Aes, MatchesTheLibraryCbcAtEveryLengthWhileKeysChange) {
+    auto reference = [](const Bytes& key, const Bytes& iv, const Bytes& plain) {
+        EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+        Bytes out(plain.size() + 16);
+        int a = 0, b = 0;
+        EXPECT_EQ(EVP_EncryptInit_ex(ctx, EVP_aes_128_cbc(), nullptr, key.data(), iv.data()), 1);
+        EXPECT_EQ(EVP_EncryptUpdate(ctx, out.data(), &a, plain.data(), static_cast<int>(plain.size())), 1);
+        EXPECT_EQ(EVP_EncryptFinal_ex(ctx, out.data() + a, &b), 1);
+        EVP_CIPHER_CTX_free(ctx);
+        out.resize(static_cast<size_t>(a + b));
+        return out;
+    };
+    const Bytes fixedKey(16, 0x42);
+    for (size_t n = 0; n <= 100; ++n) {
+        const Bytes key = RandomBytes(16), iv = RandomBytes(16), plain = RandomBytes(n);
+        for (const Bytes* k : {&key, &fixedKey, &key}) {
+            const Bytes c = AesCbcEncrypt(*k, iv, plain);
+            EXPECT_EQ(c, reference(*k, iv, plain)) << n;
+            EXPECT_EQ(AesCbcDecrypt(*k, iv, c), plain) << n;
+        }
+    }
+}
+
 // A sealed text opens only unchanged and under its own key; two seals of one text differ.
 TEST(Seal, OpensOnlyAnUnchangedTextUnderItsOwnKey) {
     const Bytes key(16, 3);
@@ -97,6 +122,12 @@ TEST(Seal, OpensOnlyAnUnchangedTextUnderItsOwnKey) {
     EXPECT_NE(Seal(key, plain), sealed);
     EXPECT_EQ(sealed.find("55555"), std::string::npos);
     EXPECT_EQ(Open(key, Seal(key, "")), std::string());
+    // Keys used one after the other each seal and open under their own.
+    const Bytes other(32, 9);
+    const std::string underOther = Seal(other, plain);
+    EXPECT_EQ(Open(key, Seal(key, plain)), plain);
+    EXPECT_EQ(Open(other, underOther), plain);
+    EXPECT_FALSE(Open(key, underOther).has_value());
 
     Bytes raw = Base64Decode(sealed).value();
     struct Case {
@@ -117,6 +148,30 @@ TEST(Seal, OpensOnlyAnUnchangedTextUnderItsOwnKey) {
         cases.push_back({"one bit changed", key, Base64Encode(changed)});
     }
     for (const auto& c : cases) EXPECT_FALSE(Open(c.key, c.text).has_value()) << c.name;
+}
+
+// RFC 4231 cases 1 and 2, and the empty key, in an order where each key differs from the one
+// before; the same again on another thread.
+TEST(Hmac, MatchesPublishedTagsWhateverKeyCameBefore) {
+    struct Case {
+        Bytes key;
+        std::string data;
+        const char* tag;
+    };
+    const std::vector<Case> cases = {
+        {Bytes(20, 0x0b), "Hi There", "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"},
+        {Bytes{}, "", "b613679a0814d9ec772f95d778c35fc5ff1697c493715653c6c712144292c5ad"},
+        {BytesOf("Jefe"), "what do ya want for nothing?", "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
+        {Bytes(20, 0x0b), "Hi There", "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"},
+        {Bytes{}, "", "b613679a0814d9ec772f95d778c35fc5ff1697c493715653c6c712144292c5ad"},
+    };
+    auto run = [&] {
+        for (const auto& c : cases)
+            EXPECT_EQ(HmacSha256(c.key, reinterpret_cast<const uint8_t*>(c.data.data()), c.data.size()), FromHex(c.tag))
+                << c.data;
+    };
+    run();
+    std::thread(run).join();
 }
 
 TEST(RandomBytes, GivesFreshVectors) {

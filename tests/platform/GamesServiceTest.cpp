@@ -438,6 +438,27 @@ TEST_F(GamesServiceTest, RepeatedSavesAndScoresSeeEveryOtherWriterOfTheirFiles) 
     a->Flush();
 }
 
+// The snapshot's texts are made by hand for speed: both must be exactly what the JSON library
+// writes for them, so a reader of either form (this one before, any other) reads them alike.
+TEST_F(GamesServiceTest, TheSnapshotIsWrittenAsTheJsonLibraryWritesIt) {
+    auto a = Device();
+    a->CreateText("text", PersistenceRule::Latest, "", "")->value("쿠폰 \"quoted\" \\ \n tab\t");
+    a->CreateDouble("double", PersistenceRule::Highest, 0, 0)->value(0.1);
+    a->CreateBool("bool", PersistenceRule::Latest, false, false)->value(true);
+    a->CreateLong("long", PersistenceRule::Lowest, 0, 0)->value(-9000000000LL);
+    ASSERT_TRUE(Save(*a));
+    const std::string file = platform::Files::ReadAll(cloud + "/snapshot.json").value();
+    const nlohmann::json outer = nlohmann::json::parse(file);
+    EXPECT_EQ(file, outer.dump());
+    EXPECT_EQ(outer["format"], 2);
+    const std::string inner = platform::crypto::Open(Key(), outer["sealed"].get<std::string>()).value();
+    EXPECT_EQ(inner, nlohmann::json::parse(inner).dump());
+    auto b = Device();
+    auto text = b->CreateText("text", PersistenceRule::Latest, "", "");
+    ASSERT_TRUE(Load(*b));
+    EXPECT_EQ(text->value(), "쿠폰 \"quoted\" \\ \n tab\t");
+}
+
 TEST_F(GamesServiceTest, CloudFolderComesFromTheSetting) {
     platform::Settings::Set("CLOUD_DIR", root + "/shared");
     EXPECT_EQ(GamesService::Instance().cloudDir(), root + "/shared");
