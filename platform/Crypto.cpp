@@ -64,66 +64,9 @@ void CheckSizes(size_t keyLen, size_t ivLen) {
     if (ivLen != kAesBlockSize) throw CryptoError("AES vector must be 16 bytes");
 }
 
-// Short plaintexts (a stored number, a flag) are enciphered in CBC mode block by block through an
-// ECB context that keeps its key: giving a CBC context a new vector costs several times the work
-// of enciphering a block, and most values are one block long. Each block is the padded plaintext
-// block XOR the cipher block before it (the vector for the first), enciphered alone.
-constexpr size_t kShortInput = 4 * kAesBlockSize;
-
-const EVP_CIPHER* Aes128Ecb() {
-    static const std::unique_ptr<EVP_CIPHER, CipherFree> cipher(EVP_CIPHER_fetch(nullptr, "AES-128-ECB", nullptr));
-    return cipher.get();
-}
-
-size_t EncryptShort(const uint8_t* key, const uint8_t* iv, const uint8_t* data, size_t n, uint8_t* out) {
-    thread_local CipherContext c;
-    if (!c.ready) {
-        const EVP_CIPHER* cipher = Aes128Ecb();
-        if (!c.ctx) c.ctx.reset(EVP_CIPHER_CTX_new());
-        if (!cipher || !c.ctx || EVP_CipherInit_ex2(c.ctx.get(), cipher, nullptr, nullptr, 1, nullptr) != 1) {
-            ERR_clear_error();
-            throw CryptoError("cannot set up AES-128-ECB");
-        }
-        EVP_CIPHER_CTX_set_padding(c.ctx.get(), 0);   // whole blocks only; the padding is ours
-        c.ready = true;
-    }
-    EVP_CIPHER_CTX* ctx = c.ctx.get();
-    if (!c.keyed || CRYPTO_memcmp(c.key, key, kAesKeySize) != 0) {
-        c.keyed = false;   // until the context holds `key`
-        if (EVP_CipherInit_ex2(ctx, nullptr, key, nullptr, 1, nullptr) != 1) {
-            ERR_clear_error();
-            throw CryptoError("cannot set up AES-128-ECB");
-        }
-        std::memcpy(c.key, key, kAesKeySize);
-        c.keyed = true;
-    }
-    const size_t blocks = n / kAesBlockSize + 1;
-    const uint8_t pad = static_cast<uint8_t>(blocks * kAesBlockSize - n);
-    uint8_t block[kAesBlockSize];
-    const uint8_t* previous = iv;
-    for (size_t b = 0; b < blocks; ++b) {
-        for (size_t i = 0; i < kAesBlockSize; ++i) {
-            const size_t at = b * kAesBlockSize + i;
-            block[i] = static_cast<uint8_t>((at < n ? data[at] : pad) ^ previous[i]);
-        }
-        int len = 0;
-        uint8_t* to = out + b * kAesBlockSize;
-        if (EVP_EncryptUpdate(ctx, to, &len, block, static_cast<int>(kAesBlockSize)) != 1 ||
-            len != static_cast<int>(kAesBlockSize)) {
-            OPENSSL_cleanse(block, sizeof block);
-            ERR_clear_error();
-            throw CryptoError("AES encryption failed");
-        }
-        previous = to;
-    }
-    OPENSSL_cleanse(block, sizeof block);
-    return blocks * kAesBlockSize;
-}
-
 // Enciphers or deciphers n bytes into `out` (room for n + 16 bytes); the length written.
 size_t Run(bool encrypt, const uint8_t* key, const uint8_t* iv, const uint8_t* data, size_t n, uint8_t* out) {
     if (n > static_cast<size_t>(INT32_MAX) - 2 * kAesBlockSize) throw CryptoError("AES input too large");
-    if (encrypt && n < kShortInput) return EncryptShort(key, iv, data, n, out);
     thread_local CipherContext contexts[2];
     CipherContext& c = contexts[encrypt ? 1 : 0];
     EVP_CIPHER_CTX* ctx = Context(c);

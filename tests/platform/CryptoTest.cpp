@@ -88,31 +88,6 @@ TEST(Aes, EachCallStandsAloneWhateverCameBeforeItOnAnyThread) {
     EXPECT_EQ(fromThread, plain);
 }
 
-// Short and long plaintexts take different paths here: both give what the library's own
-// AES-128-CBC gives, at every length around the block edges and with the key changing between calls.
-TEST(Aes, MatchesTheLibraryCbcAtEveryLengthWhileKeysChange) {
-    auto reference = [](const Bytes& key, const Bytes& iv, const Bytes& plain) {
-        EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-        Bytes out(plain.size() + 16);
-        int a = 0, b = 0;
-        EXPECT_EQ(EVP_EncryptInit_ex(ctx, EVP_aes_128_cbc(), nullptr, key.data(), iv.data()), 1);
-        EXPECT_EQ(EVP_EncryptUpdate(ctx, out.data(), &a, plain.data(), static_cast<int>(plain.size())), 1);
-        EXPECT_EQ(EVP_EncryptFinal_ex(ctx, out.data() + a, &b), 1);
-        EVP_CIPHER_CTX_free(ctx);
-        out.resize(static_cast<size_t>(a + b));
-        return out;
-    };
-    const Bytes fixedKey(16, 0x42);
-    for (size_t n = 0; n <= 100; ++n) {
-        const Bytes key = RandomBytes(16), iv = RandomBytes(16), plain = RandomBytes(n);
-        for (const Bytes* k : {&key, &fixedKey, &key}) {
-            const Bytes c = AesCbcEncrypt(*k, iv, plain);
-            EXPECT_EQ(c, reference(*k, iv, plain)) << n;
-            EXPECT_EQ(AesCbcDecrypt(*k, iv, c), plain) << n;
-        }
-    }
-}
-
 // A sealed text opens only unchanged and under its own key; two seals of one text differ.
 TEST(Seal, OpensOnlyAnUnchangedTextUnderItsOwnKey) {
     const Bytes key(16, 3);
