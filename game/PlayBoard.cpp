@@ -32,14 +32,19 @@ const Tamri::StaticReset kResetPlayBoard("PlayBoard", &PlayBoard::ResetStatics, 
     }
 
 // Waits `seconds` of game time inside the calling routine, as the engine's wait does, and ends
-// early once the hand is over (the caller checks Alive(gen) after it).
+// early once the hand is over (the caller checks Alive(gen) after it). With instant motion it
+// waits for nothing (see Paced).
 #define PELMORA_WAIT_IN_HAND(gen, seconds)                                                               \
-    for (const double waitEnd_ = engine::Time::time() + (seconds); engine::Time::time() < waitEnd_ && Alive(gen);) { \
+    for (const double waitEnd_ = engine::Time::time() + Paced(seconds); engine::Time::time() < waitEnd_ && Alive(gen);) { \
         co_yield engine::WakeAt{waitEnd_, false};                                                        \
         if (!Alive(gen)) break;                                                                          \
     }
 
 namespace {
+
+// The board's pauses of game time only pace what a player watches (a card shown before it lands,
+// a turn's end): with instant motion nothing is watched, and they take no time at all.
+double Paced(double seconds) { return Card::instantMotion ? 0.0 : seconds; }
 
 bool StepAll(std::vector<engine::Routine>& moves) {
     bool any = false;
@@ -599,6 +604,7 @@ engine::Routine PlayBoard::CoScreenEffects(uint64_t gen) {
 }
 
 engine::Routine PlayBoard::CoWaitThrow(uint64_t gen) {
+    const int64_t turnFrame = engine::Time::frameCount();
     while (m_bWaitingTurn) {
         co_yield m_wakeTurn.WaitYield();   // the throw turn signals when it clears the flag
         if (!Alive(gen)) co_return;
@@ -615,6 +621,13 @@ engine::Routine PlayBoard::CoWaitThrow(uint64_t gen) {
     if (!Alive(gen)) co_return;
     PELMORA_WAIT_IN_HAND(gen, speed().turnEndDelay);
     if (!Alive(gen)) co_return;
+    // A turn ends in a frame of its own, however fast it ran: the next one never begins inside
+    // this step (turns would otherwise nest one in another for a whole hand), and whoever looks
+    // between frames sees each turn.
+    if (engine::Time::frameCount() == turnFrame) {
+        co_yield nullptr;
+        if (!Alive(gen)) co_return;
+    }
     PlayManager::ReqNextTurn();
 }
 
@@ -677,6 +690,7 @@ engine::Routine PlayBoard::CoPlayCardEffect(CardRef card, CardEffectType type, f
         engine::Routine r = m_cardEffectManager(card.get(), type, duration);
         if (r.valid()) return r;
     }
+    if (Paced(duration) <= 0.0) return {};
     return engine::WaitForSeconds(duration);
 }
 
@@ -879,7 +893,7 @@ engine::Routine PlayBoard::CoReceiveCards(uint64_t gen, engine::Ref<UserDeck> ar
         moves.push_back(area->CoRecvCard(c.get(), speed().cardMoveSlowDuration));
         moves.back().MoveNext();
         const double start = engine::Time::time();
-        const double wait = speed().cardMoveDuration;
+        const double wait = Paced(speed().cardMoveDuration);
         while (engine::Time::time() - start < wait) {
             co_yield engine::WakeAt{start + wait, false};
             if (!Alive(gen)) co_return;
