@@ -165,6 +165,9 @@ HandRunSummary HandRunner::Run(const HandRunOptions& opt) {
         };
         answerer->onHandEnd = [&](const char* how) {
             ++ended;
+            // The run ends with this hand: its result is left unanswered, so nothing of the next
+            // hand (nor the level-up or restored money that would come before it) is played.
+            if (ended >= opt.hands) answerer->Halt();
             PlayBoard* b = PlayBoard::instance();
             if (!b) return fail("the board is gone");
             if (std::string why = CheckCards(*b); !why.empty()) return fail("hand " + std::to_string(ended) + ": " + why);
