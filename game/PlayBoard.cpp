@@ -591,16 +591,22 @@ void PlayBoard::OnFinishedScreenEffects() {
 }
 
 engine::Routine PlayBoard::CoScreenEffects(uint64_t gen) {
+    // The effects begin in this call; a routine is made only when they have not ended in it (with
+    // nothing to show them they end at once, twice a turn).
     m_bWaitingScreenEffects = true;
     if (onPlayScreenEffects.isEmpty()) {
         m_bWaitingScreenEffects = false;
-        co_return;
+        return {};
     }
     onPlayScreenEffects.Call(Guard(&PlayBoard::OnFinishedScreenEffects));
-    while (m_bWaitingScreenEffects) {
-        co_yield m_wakeScreenEffects.WaitYield();   // OnFinishedScreenEffects signals
-        if (!Alive(gen)) co_return;
-    }
+    if (!m_bWaitingScreenEffects) return {};
+    // No captures: the routine keeps only its parameters, not the lambda that made it.
+    return [](PlayBoard* self, uint64_t gen) -> engine::Routine {
+        while (self->m_bWaitingScreenEffects) {
+            co_yield self->m_wakeScreenEffects.WaitYield();   // OnFinishedScreenEffects signals
+            if (!self->Alive(gen)) co_return;
+        }
+    }(this, gen);
 }
 
 engine::Routine PlayBoard::CoWaitThrow(uint64_t gen) {
@@ -1058,6 +1064,8 @@ engine::Routine PlayBoard::CoYellStop(uint64_t gen) {
     if (!Alive(gen)) co_return;
     m_bWaitingScreenEffects = true;
     if (onPlayScreenEffects.isEmpty()) {
+        // Nothing shows them: they are over at once.
+        m_bWaitingScreenEffects = false;
         PlayManager::ReqStopPlay(true);
         co_return;
     }

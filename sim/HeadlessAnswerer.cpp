@@ -49,7 +49,6 @@ void HeadlessAnswerer::Subscribe() {
     if (m_subscribed) return;
     m_subscribed = true;
     PlayBoard::onStartPlay.Add(Bind<&HeadlessAnswerer::OnStartPlay>(this));
-    PlayBoard::onPlayScreenEffects.Add(Bind<&HeadlessAnswerer::OnPlayScreenEffects>(this));
     PlayBoard::onAskCardChoice.Add(Bind<&HeadlessAnswerer::OnAskCardChoice>(this));
     PlayBoard::onChoiceCardType.Add(Bind<&HeadlessAnswerer::OnChoiceCardType>(this));
     PlayBoard::onChoiceShake.Add(Bind<&HeadlessAnswerer::OnChoiceShake>(this));
@@ -75,7 +74,6 @@ void HeadlessAnswerer::Unsubscribe() {
     if (!m_subscribed) return;
     m_subscribed = false;
     PlayBoard::onStartPlay.Delete(Bind<&HeadlessAnswerer::OnStartPlay>(this));
-    PlayBoard::onPlayScreenEffects.Delete(Bind<&HeadlessAnswerer::OnPlayScreenEffects>(this));
     PlayBoard::onAskCardChoice.Delete(Bind<&HeadlessAnswerer::OnAskCardChoice>(this));
     PlayBoard::onChoiceCardType.Delete(Bind<&HeadlessAnswerer::OnChoiceCardType>(this));
     PlayBoard::onChoiceShake.Delete(Bind<&HeadlessAnswerer::OnChoiceShake>(this));
@@ -101,11 +99,6 @@ void HeadlessAnswerer::OnStartPlay() {
     ++m_counts.hands;
     if (autoPlay) PlayBoard::SetAutoPlay(true);
     if (onHandStart) onHandStart();
-}
-
-void HeadlessAnswerer::OnPlayScreenEffects(On<> done) {
-    // Without a screen there is nothing to play: the effects are over at once.
-    done.Invoke();
 }
 
 void HeadlessAnswerer::OnAskCardChoice(CardList candidates) {

@@ -4,8 +4,9 @@
 // the human's go/stop by the computer's own rule, card choices and card types by the computer's
 // choice, confirmations at once, results with their OK. An answer is never given inside the call
 // that asks: by default it comes at the end of the frame the question came in, after that frame's
-// routines (its late update). Each answer can be scripted by a test. The screen effects, which
-// have nothing to show, end at once. The screens replace it event by event.
+// routines (its late update). Each answer can be scripted by a test. It does not listen for the
+// screen effects: with nothing to show them the board ends them at once. The screens replace it
+// event by event.
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -97,7 +98,6 @@ private:
     void Unsubscribe();
 
     void OnStartPlay();
-    void OnPlayScreenEffects(Tamri::EventEx::On<> done);
     void OnAskCardChoice(CardList candidates);
     void OnChoiceCardType(Card* card);
     void OnChoiceShake(Card* card);
