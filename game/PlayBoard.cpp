@@ -891,13 +891,14 @@ engine::Routine PlayBoard::CoTakeCards(uint64_t gen, engine::Ref<UserDeck> area,
 
 engine::Routine PlayBoard::CoReceiveCards(uint64_t gen, engine::Ref<UserDeck> area, CardList cards) {
     // Each card begins its move, then the next one follows after cardMoveDuration; the begun
-    // moves go on meanwhile.
+    // moves go on meanwhile (a move that ends in its first step, an instant one, is not kept).
     std::vector<engine::Routine> moves;
-    moves.reserve(cards.size());
     for (CardRef c : cards) {
         if (!c || !area) continue;
-        moves.push_back(area->CoRecvCard(c.get(), speed().cardMoveSlowDuration));
-        moves.back().MoveNext();
+        if (engine::Routine move = area->CoRecvCard(c.get(), speed().cardMoveSlowDuration); move.MoveNext()) {
+            if (moves.empty()) moves.reserve(cards.size());
+            moves.push_back(std::move(move));
+        }
         const double start = engine::Time::time();
         const double wait = Paced(speed().cardMoveDuration);
         while (engine::Time::time() - start < wait) {
