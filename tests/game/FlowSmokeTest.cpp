@@ -74,6 +74,8 @@ TEST_F(HandRunTest, SeededSummariesArePinned) {
         {20, 1, 1.0 / 60.0, true, false, seed1},
         {20, 1, 1.0 / 60.0, false, false, seed1},
         {5, 4, 1.0 / 60.0, true, true, "hands=5 wins=4 losses=1 draws=0 money=12568 enemy_money=832 level=3 level_ups=2 bankruptcies=0"},
+        // The last hand leaves the computer broke: the run ends with it, before the level-up.
+        {8, 8, 1.0 / 60.0, true, true, "hands=8 wins=5 losses=3 draws=0 money=12100 enemy_money=0 level=2 level_ups=1 bankruptcies=0"},
     };
     int64_t framesSkipping = 0, framesPlain = 0;
     for (const Case& c : cases) {
