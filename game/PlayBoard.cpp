@@ -1198,8 +1198,36 @@ void PlayBoard::OnConfirmThreeShit() {
 
 namespace {
 
-bool IsMarked(const CardSpaceList* spaces, const Card* c) {
-    const CardOpenSpace* s = CardOpenSpaceExtension::GetSpace(spaces, c->number());
+// The table's piles by the month of their bottom card, gathered once for a choice that looks up
+// piles card after card: for each month the first such pile, as CardOpenSpaceExtension::GetSpace
+// finds it.
+class PilesByMonth {
+public:
+    explicit PilesByMonth(const CardSpaceList* spaces) : m_spaces(spaces) {}
+    const CardOpenSpace* Get(int number) {
+        if (number < 0 || number >= kNumbers) return CardOpenSpaceExtension::GetSpace(m_spaces, number);
+        if (!m_gathered) Gather();
+        return m_piles[number];
+    }
+
+private:
+    void Gather() {
+        m_gathered = true;
+        if (!m_spaces) return;
+        for (const auto& s : *m_spaces)
+            if (const CardOpenSpace* x = s.get()) {
+                const int n = x->cardNo();
+                if (n >= 0 && n < kNumbers && !m_piles[n]) m_piles[n] = x;
+            }
+    }
+    static constexpr int kNumbers = 32;   // every card number (months, bonus cards, the bomb)
+    const CardSpaceList* m_spaces;
+    bool m_gathered = false;
+    const CardOpenSpace* m_piles[kNumbers] = {};
+};
+
+bool IsMarked(PilesByMonth& piles, const Card* c) {
+    const CardOpenSpace* s = piles.Get(c->number());
     return s && s->shitCount() > 0;
 }
 
@@ -1227,7 +1255,8 @@ Card* PlayBoard::ChoiceThowCard(UserHand* hand, UserDeck* deck, const CardSpaceL
     const int BOMB_CARD = Defines::Card::Number::BOMB;
     auto state = [](GS s) { return [s](const Card* c) { return c->guideState() == s; }; };
     auto joker = [JOKER](const Card* c) { return c->number() == JOKER; };
-    auto marked = [spaces](const Card* c) { return IsMarked(spaces, c); };
+    PilesByMonth piles(spaces);
+    auto marked = [&piles](const Card* c) { return IsMarked(piles, c); };
     auto aggressive = [&]() -> Card* {
         if (Card* c = FirstIn(cards, joker)) return c;
         if (Card* c = FirstIn(cards, state(GS::BOMB))) return c;
@@ -1254,7 +1283,7 @@ Card* PlayBoard::ChoiceThowCard(UserHand* hand, UserDeck* deck, const CardSpaceL
         for (const auto& hc : cards) {
             Card* x = hc.get();
             if (!x || x->guideState() != GS::AVAILABLE) continue;
-            const CardOpenSpace* s = CardOpenSpaceExtension::GetSpace(spaces, x->number());
+            const CardOpenSpace* s = piles.Get(x->number());
             if (!s) continue;
             if (FirstIn(s->cards(), [](const Card* c) { return c->type() == Card::TYPE::GWANG; })) return x;
             if (FirstIn(s->cards(), [](const Card* c) { return c->peeScore() >= 2; })) return x;
