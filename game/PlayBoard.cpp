@@ -627,10 +627,10 @@ engine::Routine PlayBoard::CoWaitThrow(uint64_t gen) {
     if (!Alive(gen)) co_return;
     PELMORA_WAIT_IN_HAND(gen, speed().turnEndDelay);
     if (!Alive(gen)) co_return;
-    // A turn ends in a frame of its own, however fast it ran: the next one never begins inside
-    // this step (turns would otherwise nest one in another for a whole hand), and whoever looks
-    // between frames sees each turn.
-    if (engine::Time::frameCount() == turnFrame) {
+    // With instant motion a turn still ends in a frame of its own: the next one never begins
+    // inside this step (turns would otherwise nest one in another for a whole hand), and whoever
+    // looks between frames sees each turn.
+    if (Card::instantMotion && engine::Time::frameCount() == turnFrame) {
         co_yield nullptr;
         if (!Alive(gen)) co_return;
     }
