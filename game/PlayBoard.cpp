@@ -32,14 +32,19 @@ const Tamri::StaticReset kResetPlayBoard("PlayBoard", &PlayBoard::ResetStatics, 
     }
 
 // Waits `seconds` of game time inside the calling routine, as the engine's wait does, and ends
-// early once the hand is over (the caller checks Alive(gen) after it).
+// early once the hand is over (the caller checks Alive(gen) after it). With instant motion it
+// waits for nothing (see Paced).
 #define PELMORA_WAIT_IN_HAND(gen, seconds)                                                               \
-    for (const double waitEnd_ = engine::Time::time() + (seconds); engine::Time::time() < waitEnd_ && Alive(gen);) { \
+    for (const double waitEnd_ = engine::Time::time() + Paced(seconds); engine::Time::time() < waitEnd_ && Alive(gen);) { \
         co_yield engine::WakeAt{waitEnd_, false};                                                        \
         if (!Alive(gen)) break;                                                                          \
     }
 
 namespace {
+
+// The board's pauses of game time only pace what a player watches (a card shown before it lands,
+// a turn's end): with instant motion nothing is watched, and they take no time at all.
+double Paced(double seconds) { return Card::instantMotion ? 0.0 : seconds; }
 
 bool StepAll(std::vector<engine::Routine>& moves) {
     bool any = false;
@@ -586,19 +591,26 @@ void PlayBoard::OnFinishedScreenEffects() {
 }
 
 engine::Routine PlayBoard::CoScreenEffects(uint64_t gen) {
+    // The effects begin in this call; a routine is made only when they have not ended in it (with
+    // nothing to show them they end at once, twice a turn).
     m_bWaitingScreenEffects = true;
     if (onPlayScreenEffects.isEmpty()) {
         m_bWaitingScreenEffects = false;
-        co_return;
+        return {};
     }
     onPlayScreenEffects.Call(Guard(&PlayBoard::OnFinishedScreenEffects));
-    while (m_bWaitingScreenEffects) {
-        co_yield m_wakeScreenEffects.WaitYield();   // OnFinishedScreenEffects signals
-        if (!Alive(gen)) co_return;
-    }
+    if (!m_bWaitingScreenEffects) return {};
+    // No captures: the routine keeps only its parameters, not the lambda that made it.
+    return [](PlayBoard* self, uint64_t gen) -> engine::Routine {
+        while (self->m_bWaitingScreenEffects) {
+            co_yield self->m_wakeScreenEffects.WaitYield();   // OnFinishedScreenEffects signals
+            if (!self->Alive(gen)) co_return;
+        }
+    }(this, gen);
 }
 
 engine::Routine PlayBoard::CoWaitThrow(uint64_t gen) {
+    const int64_t turnFrame = engine::Time::frameCount();
     while (m_bWaitingTurn) {
         co_yield m_wakeTurn.WaitYield();   // the throw turn signals when it clears the flag
         if (!Alive(gen)) co_return;
@@ -615,6 +627,13 @@ engine::Routine PlayBoard::CoWaitThrow(uint64_t gen) {
     if (!Alive(gen)) co_return;
     PELMORA_WAIT_IN_HAND(gen, speed().turnEndDelay);
     if (!Alive(gen)) co_return;
+    // With instant motion a turn still ends in a frame of its own: the next one never begins
+    // inside this step (turns would otherwise nest one in another for a whole hand), and whoever
+    // looks between frames sees each turn.
+    if (Card::instantMotion && engine::Time::frameCount() == turnFrame) {
+        co_yield nullptr;
+        if (!Alive(gen)) co_return;
+    }
     PlayManager::ReqNextTurn();
 }
 
@@ -677,6 +696,7 @@ engine::Routine PlayBoard::CoPlayCardEffect(CardRef card, CardEffectType type, f
         engine::Routine r = m_cardEffectManager(card.get(), type, duration);
         if (r.valid()) return r;
     }
+    if (Paced(duration) <= 0.0) return {};
     return engine::WaitForSeconds(duration);
 }
 
@@ -871,15 +891,16 @@ engine::Routine PlayBoard::CoTakeCards(uint64_t gen, engine::Ref<UserDeck> area,
 
 engine::Routine PlayBoard::CoReceiveCards(uint64_t gen, engine::Ref<UserDeck> area, CardList cards) {
     // Each card begins its move, then the next one follows after cardMoveDuration; the begun
-    // moves go on meanwhile.
+    // moves go on meanwhile (a move that ends in its first step, an instant one, is not kept).
     std::vector<engine::Routine> moves;
-    moves.reserve(cards.size());
     for (CardRef c : cards) {
         if (!c || !area) continue;
-        moves.push_back(area->CoRecvCard(c.get(), speed().cardMoveSlowDuration));
-        moves.back().MoveNext();
+        if (engine::Routine move = area->CoRecvCard(c.get(), speed().cardMoveSlowDuration); move.MoveNext()) {
+            if (moves.empty()) moves.reserve(cards.size());
+            moves.push_back(std::move(move));
+        }
         const double start = engine::Time::time();
-        const double wait = speed().cardMoveDuration;
+        const double wait = Paced(speed().cardMoveDuration);
         while (engine::Time::time() - start < wait) {
             co_yield engine::WakeAt{start + wait, false};
             if (!Alive(gen)) co_return;
@@ -1044,6 +1065,8 @@ engine::Routine PlayBoard::CoYellStop(uint64_t gen) {
     if (!Alive(gen)) co_return;
     m_bWaitingScreenEffects = true;
     if (onPlayScreenEffects.isEmpty()) {
+        // Nothing shows them: they are over at once.
+        m_bWaitingScreenEffects = false;
         PlayManager::ReqStopPlay(true);
         co_return;
     }
@@ -1175,8 +1198,36 @@ void PlayBoard::OnConfirmThreeShit() {
 
 namespace {
 
-bool IsMarked(const CardSpaceList* spaces, const Card* c) {
-    const CardOpenSpace* s = CardOpenSpaceExtension::GetSpace(spaces, c->number());
+// The table's piles by the month of their bottom card, gathered once for a choice that looks up
+// piles card after card: for each month the first such pile, as CardOpenSpaceExtension::GetSpace
+// finds it.
+class PilesByMonth {
+public:
+    explicit PilesByMonth(const CardSpaceList* spaces) : m_spaces(spaces) {}
+    const CardOpenSpace* Get(int number) {
+        if (number < 0 || number >= kNumbers) return CardOpenSpaceExtension::GetSpace(m_spaces, number);
+        if (!m_gathered) Gather();
+        return m_piles[number];
+    }
+
+private:
+    void Gather() {
+        m_gathered = true;
+        if (!m_spaces) return;
+        for (const auto& s : *m_spaces)
+            if (const CardOpenSpace* x = s.get()) {
+                const int n = x->cardNo();
+                if (n >= 0 && n < kNumbers && !m_piles[n]) m_piles[n] = x;
+            }
+    }
+    static constexpr int kNumbers = 32;   // every card number (months, bonus cards, the bomb)
+    const CardSpaceList* m_spaces;
+    bool m_gathered = false;
+    const CardOpenSpace* m_piles[kNumbers] = {};
+};
+
+bool IsMarked(PilesByMonth& piles, const Card* c) {
+    const CardOpenSpace* s = piles.Get(c->number());
     return s && s->shitCount() > 0;
 }
 
@@ -1204,7 +1255,8 @@ Card* PlayBoard::ChoiceThowCard(UserHand* hand, UserDeck* deck, const CardSpaceL
     const int BOMB_CARD = Defines::Card::Number::BOMB;
     auto state = [](GS s) { return [s](const Card* c) { return c->guideState() == s; }; };
     auto joker = [JOKER](const Card* c) { return c->number() == JOKER; };
-    auto marked = [spaces](const Card* c) { return IsMarked(spaces, c); };
+    PilesByMonth piles(spaces);
+    auto marked = [&piles](const Card* c) { return IsMarked(piles, c); };
     auto aggressive = [&]() -> Card* {
         if (Card* c = FirstIn(cards, joker)) return c;
         if (Card* c = FirstIn(cards, state(GS::BOMB))) return c;
@@ -1231,7 +1283,7 @@ Card* PlayBoard::ChoiceThowCard(UserHand* hand, UserDeck* deck, const CardSpaceL
         for (const auto& hc : cards) {
             Card* x = hc.get();
             if (!x || x->guideState() != GS::AVAILABLE) continue;
-            const CardOpenSpace* s = CardOpenSpaceExtension::GetSpace(spaces, x->number());
+            const CardOpenSpace* s = piles.Get(x->number());
             if (!s) continue;
             if (FirstIn(s->cards(), [](const Card* c) { return c->type() == Card::TYPE::GWANG; })) return x;
             if (FirstIn(s->cards(), [](const Card* c) { return c->peeScore() >= 2; })) return x;

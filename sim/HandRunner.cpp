@@ -1,7 +1,6 @@
 #include "sim/HandRunner.h"
 
 #include <algorithm>
-#include <set>
 #include <sstream>
 
 #include "data/AssetManager.h"
@@ -55,6 +54,7 @@ namespace {
 // Every card of the draw pile's last build is in exactly one place.
 std::string CheckCards(const PlayBoard& board) {
     std::vector<const Card*> seen;
+    seen.reserve(static_cast<size_t>(std::max(0, CardDeck::totalCardCount())) + 8);
     auto add = [&](const CardList& list) {
         for (const auto& c : list)
             if (const Card* x = c.get(); x && !x->isBombCard()) seen.push_back(x);
@@ -68,8 +68,8 @@ std::string CheckCards(const PlayBoard& board) {
         if (deck)
             for (const auto& g : deck->groups())
                 if (const CardGroup* group = g.get()) add(group->cards());
-    std::set<const Card*> objects(seen.begin(), seen.end());
-    if (objects.size() != seen.size()) return "a card is in two places";
+    std::sort(seen.begin(), seen.end());
+    if (std::adjacent_find(seen.begin(), seen.end()) != seen.end()) return "a card is in two places";
     if (static_cast<int>(seen.size()) != CardDeck::totalCardCount())
         return "cards in place " + std::to_string(seen.size()) + " of " + std::to_string(CardDeck::totalCardCount());
     return {};
@@ -165,6 +165,9 @@ HandRunSummary HandRunner::Run(const HandRunOptions& opt) {
         };
         answerer->onHandEnd = [&](const char* how) {
             ++ended;
+            // The run ends with this hand: its result is left unanswered, so nothing of the next
+            // hand (nor the level-up or restored money that would come before it) is played.
+            if (ended >= opt.hands) answerer->Halt();
             PlayBoard* b = PlayBoard::instance();
             if (!b) return fail("the board is gone");
             if (std::string why = CheckCards(*b); !why.empty()) return fail("hand " + std::to_string(ended) + ": " + why);

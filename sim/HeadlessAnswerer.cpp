@@ -16,21 +16,32 @@ void HeadlessAnswerer::OnDestroyed() { Unsubscribe(); }
 
 void HeadlessAnswerer::Later(std::function<void()> answer) {
     if (m_halted) return;
-    m_pending.push_back({engine::Time::frameCount() + std::max(1, answerDelayFrames), std::move(answer)});
-    engine::RoutineWakes::NotePolling();   // answers count frames: none may be skipped meanwhile
+    const int64_t now = engine::Time::frameCount();
+    int64_t due = now + std::max(0, answerDelayFrames);
+    // This frame's answers are given or being given (an answer that asks the next question): the
+    // next frame's, so that a chain of questions takes a frame for each.
+    if (due == now && m_answeredFrame == now) ++due;
+    m_pending.push_back({due, std::move(answer)});
+    // An answer in a later frame counts frames: none may be skipped meanwhile.
+    if (due > now) engine::RoutineWakes::NotePolling();
 }
 
-void HeadlessAnswerer::OnUpdate() {
-    if (m_pending.empty()) return;
+void HeadlessAnswerer::OnLateUpdate() {
     const int64_t now = engine::Time::frameCount();
-    std::vector<Pending> due;
-    std::vector<Pending> keep;
-    for (auto& p : m_pending) (p.dueFrame <= now ? due : keep).push_back(std::move(p));
-    m_pending = std::move(keep);
-    for (auto& p : due) {
+    m_answeredFrame = now;
+    if (m_pending.empty()) return;
+    m_due.clear();
+    size_t kept = 0;
+    for (auto& p : m_pending) {
+        if (p.dueFrame <= now) m_due.push_back(std::move(p));
+        else m_pending[kept++] = std::move(p);
+    }
+    m_pending.resize(kept);
+    for (auto& p : m_due) {
         if (m_halted) break;
         p.run();
     }
+    m_due.clear();
     if (!m_pending.empty()) engine::RoutineWakes::NotePolling();
 }
 
@@ -38,7 +49,6 @@ void HeadlessAnswerer::Subscribe() {
     if (m_subscribed) return;
     m_subscribed = true;
     PlayBoard::onStartPlay.Add(Bind<&HeadlessAnswerer::OnStartPlay>(this));
-    PlayBoard::onPlayScreenEffects.Add(Bind<&HeadlessAnswerer::OnPlayScreenEffects>(this));
     PlayBoard::onAskCardChoice.Add(Bind<&HeadlessAnswerer::OnAskCardChoice>(this));
     PlayBoard::onChoiceCardType.Add(Bind<&HeadlessAnswerer::OnChoiceCardType>(this));
     PlayBoard::onChoiceShake.Add(Bind<&HeadlessAnswerer::OnChoiceShake>(this));
@@ -64,7 +74,6 @@ void HeadlessAnswerer::Unsubscribe() {
     if (!m_subscribed) return;
     m_subscribed = false;
     PlayBoard::onStartPlay.Delete(Bind<&HeadlessAnswerer::OnStartPlay>(this));
-    PlayBoard::onPlayScreenEffects.Delete(Bind<&HeadlessAnswerer::OnPlayScreenEffects>(this));
     PlayBoard::onAskCardChoice.Delete(Bind<&HeadlessAnswerer::OnAskCardChoice>(this));
     PlayBoard::onChoiceCardType.Delete(Bind<&HeadlessAnswerer::OnChoiceCardType>(this));
     PlayBoard::onChoiceShake.Delete(Bind<&HeadlessAnswerer::OnChoiceShake>(this));
@@ -90,11 +99,6 @@ void HeadlessAnswerer::OnStartPlay() {
     ++m_counts.hands;
     if (autoPlay) PlayBoard::SetAutoPlay(true);
     if (onHandStart) onHandStart();
-}
-
-void HeadlessAnswerer::OnPlayScreenEffects(On<> done) {
-    // Without a screen there is nothing to play: the effects are over at once.
-    done.Invoke();
 }
 
 void HeadlessAnswerer::OnAskCardChoice(CardList candidates) {

@@ -1,10 +1,12 @@
 #pragma once
 // Plays the part of the screens when there are none (tests, simulation, benchmarks): it listens
-// to every question the board and the flow ask and answers each on a later frame, exactly once,
-// as a player could — the human's go/stop by the computer's own rule, card choices and card
-// types by the computer's choice, confirmations at once, results with their OK. Each answer can
-// be scripted by a test. The screen effects, which have nothing to show, end at once. The
-// screens replace it event by event.
+// to every question the board and the flow ask and answers each exactly once, as a player could —
+// the human's go/stop by the computer's own rule, card choices and card types by the computer's
+// choice, confirmations at once, results with their OK. An answer is never given inside the call
+// that asks: by default it comes at the end of the frame the question came in, after that frame's
+// routines (its late update). Each answer can be scripted by a test. It does not listen for the
+// screen effects: with nothing to show them the board ends them at once. The screens replace it
+// event by event.
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -45,8 +47,10 @@ public:
     bool answerResults = true;
     // Switch auto play on at every hand start.
     bool autoPlay = true;
-    // Frames between a question and its answer (at least 1).
-    int answerDelayFrames = 1;
+    // Frames between a question and its answer: 0 answers at the end of the question's own frame
+    // (a question asked after that — by an answer, by a component updated later, or between
+    // frames — is answered at the end of the next one).
+    int answerDelayFrames = 0;
 
     // ---- what it saw ----
     struct Counts {
@@ -85,7 +89,7 @@ public:
 
 protected:
     void OnCreate() override;
-    void OnUpdate() override;
+    void OnLateUpdate() override;
     void OnDestroyed() override;
 
 private:
@@ -94,7 +98,6 @@ private:
     void Unsubscribe();
 
     void OnStartPlay();
-    void OnPlayScreenEffects(Tamri::EventEx::On<> done);
     void OnAskCardChoice(CardList candidates);
     void OnChoiceCardType(Card* card);
     void OnChoiceShake(Card* card);
@@ -121,6 +124,8 @@ private:
         std::function<void()> run;
     };
     std::vector<Pending> m_pending;
+    std::vector<Pending> m_due;   // the answers being given (kept for its memory)
+    int64_t m_answeredFrame = -1;   // the last frame whose answers were given
     Counts m_counts;
     bool m_subscribed = false;
     bool m_halted = false;

@@ -116,7 +116,7 @@ engine::Routine CardOpenSpace::CoThrowCard(Card* card, float checkDuration, std:
          r.MoveNext();)
         co_yield nullptr;
     if (ref && !ref->isAnimating()) ref->RotateFor(glm::vec3(READY_SET_ROTATION_X, 0.f, 0.f), checkDuration);
-    if (checkDuration > 0.f)
+    if (checkDuration > 0.f && !Card::instantMotion)
         for (auto w = engine::WaitForSeconds(checkDuration); w.MoveNext();) co_yield nullptr;
     guard.slowed = false;
     IPlayBoard::Host().SetTimeScale(1.f);

@@ -142,13 +142,19 @@ protected:
     bool UntilEnemyMoves(int n) { return Drive([&] { return enemyMoves >= n || HandOver(); }); }
     bool UntilHandOver() { return Drive([] { return HandOver(); }); }
 
-    // Counts finished throws of each side (a throw ends when the board stops waiting for it).
+    // Counts finished throws of each side (a throw ends when the board stops waiting for it). With
+    // instant moves a turn may begin and end between two looks: it shows as a new turn already
+    // thrown.
     void Observe() {
         const bool w = board->isWaitingTurn();
         const auto s = PlayBoard::currentStatus.value();
-        if (m_lastWaiting && !w && s == m_lastStatus) {
-            if (s == PlayBoard::STATUS::PLAYER_TURN) ++humanMoves;
-            else if (s == PlayBoard::STATUS::ENEMY_TURN) ++enemyMoves;
+        auto count = [this](PlayBoard::STATUS of) {
+            if (of == PlayBoard::STATUS::PLAYER_TURN) ++humanMoves;
+            else if (of == PlayBoard::STATUS::ENEMY_TURN) ++enemyMoves;
+        };
+        if (!w) {
+            if (m_lastWaiting && s != m_lastStatus) count(m_lastStatus);
+            if (m_lastWaiting || s != m_lastStatus) count(s);
         }
         m_lastWaiting = w;
         m_lastStatus = s;
