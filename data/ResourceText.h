@@ -17,4 +17,7 @@ public:
     static std::string_view StripByteOrderMark(std::string_view text);
 };
 
+// Points the engine's resources at platform::Files::AssetsDir() (idempotent).
+void UseAssetsFolderForResources();
+
 } // namespace Tamri

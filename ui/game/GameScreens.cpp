@@ -27,6 +27,7 @@
 #include "services/PrizeManager.h"
 #include "services/ServiceUtil.h"
 #include "services/UIButtonOtherGame.h"
+#include "services/UIButtonLink.h"
 #include "services/UIButtonRV.h"
 #include "services/UIButtonShare.h"
 #include "ui/framework/UICanvasSafeArea.h"
