@@ -3,6 +3,7 @@
 #include "data/AssetManager.h"
 #include "data/BundleManager.h"
 #include "data/CloudManager.h"
+#include "data/ResourceText.h"
 #include "data/SoundManager.h"
 #include "data/SoundObject.h"
 #include "data/StringLocalizer.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "data/ResourceText.h"
 #include "framework/Debug.h"
 #include "framework/StaticReset.h"
 #include "platform/Bundle.h"
@@ -12,14 +13,9 @@ namespace Tamri {
 
 namespace {
 const StaticReset kResetAssetManager("AssetManager", &AssetManager::ResetStatics, StaticReset::Stage::Framework);
+// A new memory scope makes room for every managed name.
+const bool kScopeCapacity = (MemoryScope::SetCapacitySource(&AssetManager::ManagedAsset::Count), true);
 } // namespace
-
-void UseAssetsFolderForResources() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    engine::Resources::SetRootProvider([] { return platform::Files::AssetsDir(); });
-}
 
 namespace {
 

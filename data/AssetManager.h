@@ -23,9 +23,6 @@ namespace Tamri {
 
 template<class T> class AssetRequest;
 
-// Points the engine's resources at platform::Files::AssetsDir() (idempotent).
-void UseAssetsFolderForResources();
-
 class AssetManager : public MonoSingleton<AssetManager> {
 public:
     enum class STATUS { NONE = 0, INITIALIZE_STARTED, DOWNLOAD_ASSET_INFO, LOAD_ASSET_INFO, INITIALIZED, ERROR };

@@ -4,7 +4,7 @@
 #include <unordered_set>
 #include <nlohmann/json.hpp>
 
-#include "data/AssetManager.h"
+#include "data/ResourceText.h"
 #include "engine/Json.h"
 #include "engine/res/Resources.h"
 #include "framework/Debug.h"

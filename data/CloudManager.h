@@ -4,7 +4,7 @@
 // service's cloud preferences and the cloud snapshot, and announces when the values are loaded.
 // Every asynchronous operation answers its callers with a RESULT_CODE; the ready-made backup and
 // restore dialogs on the framework's popups are UICloudDialogs (ui/framework/), and the analytics'
-// guest-user property follows the sign-in in the service layer (services/GuestUser.h).
+// guest-user property follows the sign-in in the service layer (FirebaseManager::GuestUser).
 //
 // The interface is static; the component (one in the scene) holds the three start flags and
 // receives the start and quit callbacks.

@@ -1,5 +1,6 @@
 #include "data/ResourceText.h"
 
+#include "engine/res/Resources.h"
 #include "platform/Files.h"
 
 namespace Tamri {
@@ -25,6 +26,13 @@ std::optional<std::string> ResourceText::Read(const std::string& path) {
     const std::string_view stripped = StripByteOrderMark(*text);
     if (stripped.size() != text->size()) return std::string(stripped);
     return text;
+}
+
+void UseAssetsFolderForResources() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    engine::Resources::SetRootProvider([] { return platform::Files::AssetsDir(); });
 }
 
 } // namespace Tamri

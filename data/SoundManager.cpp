@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "data/AssetManager.h"
+#include "data/ResourceText.h"
+#include "engine/res/Resources.h"
 
 namespace Tamri {
 

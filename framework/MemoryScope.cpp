@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "data/AssetManager.h"
 #include "framework/Debug.h"
 #include "framework/StaticReset.h"
 
@@ -51,7 +50,8 @@ void MemObject::Unload() {
 // ---------------------------------------------------------------- MemoryScope
 
 MemoryScope::MemoryScope(std::string name, int index) : m_name(std::move(name)), m_index(index) {
-    m_listLoadedObjectIDs.reserve(static_cast<size_t>(AssetManager::ManagedAsset::Count()));
+    if (const int room = s_capacitySource ? s_capacitySource() : 0; room > 0)
+        m_listLoadedObjectIDs.reserve(static_cast<size_t>(room));
 }
 
 void MemoryScope::AddLoadedObjects(const std::vector<int>& listInstanceIDs) {

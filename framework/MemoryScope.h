@@ -86,6 +86,9 @@ public:
     static MemoryScope* previousScope() { return s_previousScope.get(); }
     // How many times a switch asked the engine to unload unused assets (tests).
     static int engineUnloadCount() { return s_engineUnloads; }
+    // The room a new scope makes in its list up front: the number of loaded holders there can be
+    // (the asset manager gives its count of managed names). None or a count below 1: no room.
+    static void SetCapacitySource(int (*source)()) { s_capacitySource = source; }
     // Forgets every scope (Tamri::ResetAll).
     static void ResetStatics();
 
@@ -100,6 +103,7 @@ private:
     static inline std::vector<IScopeObject*> s_listUsedObjects;
     static inline std::unordered_map<int, IScopeObject*> s_dictScopeObjects;
     static inline int s_engineUnloads = 0;
+    static inline int (*s_capacitySource)() = nullptr;
 };
 
 // A component with nothing to do; nothing creates it.

@@ -67,10 +67,16 @@ void AIPlayManager::RecvNextTurn() {
 // ---------------------------------------------------------------- settlement
 
 AIPlayManager::Settlement AIPlayManager::CalcSettlement(const UserDeck* winner, const UserDeck* loser, int64_t loserMoney) {
+    int score = 0;
+    int64_t mult = 0;
+    UserDeck::CalcScore(winner, loser, score, mult);
+    return CalcSettlement(score, mult, loserMoney);
+}
+
+AIPlayManager::Settlement AIPlayManager::CalcSettlement(int score, int64_t mult, int64_t loserMoney) {
     Settlement s;
     s.bet = currentBet();
-    int64_t mult = 0;
-    UserDeck::CalcScore(winner, loser, s.score, mult);
+    s.score = score;
     s.multiplier = Saturate::Mul(mult, PlayBoard::totalBetMultiplier());
     s.total = Saturate::Mul(s.score, s.multiplier);
     s.uncapped = std::max<int64_t>(0, Saturate::Mul(s.bet, s.total));
@@ -141,31 +147,28 @@ void AIPlayManager::RecvThreeShit() {
     PlayBoard* b = m_playBoard.get();
     if (!b || PlayBoard::isFinishPlay()) return;
     const int sb = PlayBoard::superBetMultiplier().Value();
-    const int t = PlayBoard::totalBetMultiplier();
-    const int64_t bet = currentBet();
-    int64_t a = Saturate::Mul(Saturate::Mul(7, t), bet);
     const bool playerWin = PlayBoard::currentPlayer().isPlayer();
+    // 7 points at the winner's multiplier 1: 7 x t x bet, capped by the loser's money. Unlike a
+    // stop, the win record takes 7 points and the loss record the capped amount.
+    const Settlement s = CalcSettlement(7, 1, playerWin ? enemyMoney().Value() : playerMoney().Value());
+    const int64_t a = s.amount;
     s_iPlayerMoneyBeforeSettle = playerMoney().Value();
     int64_t newPlayerMoney;
+    const ResultInfo result(playerWin, s.score, Saturate::ToInt(s.multiplier), s.bet, a);
+    s_lastResult = result;
     if (playerWin) {
-        a = std::clamp<int64_t>(a, 0, enemyMoney().Value());
         newPlayerMoney = AddPlayerMoney(a);
         AddEnemyMoney(-a);
-        const ResultInfo result(true, 7, t, bet, a);
-        s_lastResult = result;
         b->StopPlayerWin(result, false);
-        playRecord().IncTotalWin(7, 0, a);
+        playRecord().IncTotalWin(s.score, 0, a);
     } else {
-        a = std::clamp<int64_t>(a, 0, playerMoney().Value());
         newPlayerMoney = AddPlayerMoney(-a);
         AddEnemyMoney(a);
-        const ResultInfo result(false, 7, t, bet, a);
-        s_lastResult = result;
         b->StopPlayerLose(result, false);
         playRecord().IncTotalLose(a);
     }
     FinishSettlement(playerWin);
-    FirebaseGostop::LogStopPlay(playerWin, userLevel().Value(), 7, 0, playerWin ? a : -a, sb, newPlayerMoney,
+    FirebaseGostop::LogStopPlay(playerWin, userLevel().Value(), s.score, 0, playerWin ? a : -a, sb, newPlayerMoney,
                                 playRecord().totalPlayCount());
     b->ThreeShit(playerWin ? a : -a);
 }

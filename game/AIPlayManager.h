@@ -64,6 +64,8 @@ public:
         int64_t uncapped = 0;     // bet x total
     };
     static Settlement CalcSettlement(const UserDeck* winner, const UserDeck* loser, int64_t loserMoney);
+    // The same for a given score and winner's multiplier (a third ppeok: 7 and 1).
+    static Settlement CalcSettlement(int score, int64_t mult, int64_t loserMoney);
 
 private:
     // After a settlement: the super-bet history records the hand, then the record and the

@@ -3,13 +3,17 @@
 #include "engine/PlayerPrefs.h"
 #include "framework/Debug.h"
 #include "framework/StaticReset.h"
-#include "services/GuestUser.h"
+#include "platform/GamesService.h"
 
 namespace Tamri {
 
 namespace {
 const StaticReset kResetFirebaseManager("FirebaseManager", &FirebaseManager::ResetStatics,
                                         StaticReset::Stage::BeforeEngine);
+
+// The games service instance GuestUser follows (its serial; 0: none yet).
+int s_followedService = 0;
+const StaticReset kResetGuestUser("GuestUser", [] { s_followedService = 0; });
 } // namespace
 
 using ClientAnalytics = platform::Analytics;
@@ -146,6 +150,21 @@ void FirebaseManager::Funnel::LogStep(int32_t number) {
         ClientAnalytics::LogEvent(step.m_name);
         Debug::LogFormat("FirebaseManager.Funnel.LogStep({0}) - {1}", number, step.m_name);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Guest user
+
+void FirebaseManager::GuestUser::Follow() {
+    platform::GamesService& gs = platform::GamesService::Instance();
+    if (s_followedService == gs.serial()) return;
+    s_followedService = gs.serial();
+    gs.onInitializeComplete.Add([] { Update(); });
+    gs.onSignedInChanged.Add([](bool) { Update(); });
+}
+
+void FirebaseManager::GuestUser::Update() {
+    Analytics::SetUserProperty("GUEST_USER", platform::GamesService::Instance().isSignedIn() ? "false" : "true");
 }
 
 } // namespace Tamri

@@ -19,6 +19,11 @@
 //
 // Funnel steps are numbered events, each logged at most once per device and in ascending order;
 // the highest step logged is kept in the plain preference "PREFS_KEY_FUNNEL_STEP".
+//
+// The user property "GUEST_USER" follows the games service's sign-in (GuestUser): "true" while the
+// player is signed out and "false" while signed in, set when the service has started and at every
+// change of the sign-in. The component subscribes at its start, once per games service instance,
+// so a scene reload does not subscribe twice.
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -142,6 +147,16 @@ public:
     private:
         friend class FirebaseManager;
         static inline std::vector<StepInfo> s_stepInfos;
+    };
+
+    class GuestUser {
+    public:
+        GuestUser() = delete;
+
+        // Subscribes to the current games service's start and sign-in events (once per instance).
+        static void Follow();
+        // Sets the property from the current sign-in state.
+        static void Update();
     };
 
 protected:

@@ -17,7 +17,7 @@
 #include "services/FirebaseManager.h"
 #include "services/FirebaseRecordJson.h"
 #include "services/ServiceUtil.h"
-#include "services/UIButtonShare.h"
+#include "services/UIButtonLink.h"
 
 namespace Tamri {
 

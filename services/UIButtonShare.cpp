@@ -116,23 +116,6 @@ void UIButtonSocial::OpenLink(const std::string& szAppLink, const std::string& s
     if (after - before <= 1.0) platform::UrlOpener::Open(szWebLink);
 }
 
-// ---------------------------------------------------------------- link
-
-UIButtonLink::UIButtonLink()
-    : urlLinkAndroid(platform::Settings::GetString("LINK_DEVELOPER_PAGE", "")),
-      urlLinkOneStore(platform::Settings::GetString("LINK_SECOND_STORE_SEARCH", "")) {}
-
-void UIButtonLink::OnStart() {
-    auto* button = gameObject().GetComponent<engine::ui::Button>();
-    if (!button) return;
-    engine::Ref<UIButtonLink> self(this);
-    button->onClick.AddListener([self] {
-        if (UIButtonLink* s = self.get()) s->OnClickLink();
-    });
-}
-
-void UIButtonLink::OnClickLink() { platform::UrlOpener::Open(urlCurrentPlatform()); }
-
 // ---------------------------------------------------------------- leaderboard
 
 namespace {

@@ -1,15 +1,13 @@
 #pragma once
-// Four small buttons that reach outside the game:
+// Three small buttons that reach outside the game (the fourth, UIButtonLink, is in UIButtonLink.h):
 //   UIButtonShare        opens the share sheet with a text and a link, logs the share and asks
 //                        the prize component for a share entry one frame later
 //   UIButtonSocial       opens the makers' page in a social app and, when that returns at once,
 //                        on the web as well
-//   UIButtonLink         opens the link of the platform (the Android link unless it is empty,
-//                        else the global one)
 //   UIButtonLeaderboard  shows the leaderboards, signing in first when needed
 // Each binds its own click handler when it first runs. Their addresses are settings:
 // "SOCIAL_FACEBOOK_APP_URL", "SOCIAL_FACEBOOK_WEB_URL", "SOCIAL_INSTAGRAM_APP_URL",
-// "SOCIAL_INSTAGRAM_WEB_URL", "SOCIAL_PAGE_ID", "LINK_DEVELOPER_PAGE", "LINK_SECOND_STORE_SEARCH".
+// "SOCIAL_INSTAGRAM_WEB_URL", "SOCIAL_PAGE_ID".
 #include <array>
 #include <functional>
 #include <string>
@@ -72,23 +70,6 @@ public:
 
     void OnClick();
     void OpenLink(const std::string& szAppLink, const std::string& szWebLink);
-
-protected:
-    void OnStart() override;
-};
-
-class UIButtonLink : public engine::Component {
-public:
-    UIButtonLink();
-
-    std::string urlLinkGlobal;
-    std::string urlLinkAndroid;
-    std::string urlLinkOneStore;
-    std::string urlLinkIOS;
-
-    const std::string& urlCurrentPlatform() const { return urlLinkAndroid.empty() ? urlLinkGlobal : urlLinkAndroid; }
-    void SetGlobalLink(const std::string& link) { urlLinkGlobal = link; }
-    void OnClickLink();
 
 protected:
     void OnStart() override;

@@ -12,6 +12,7 @@
 #include "data/AssetManager.h"
 #include "data/BundleManager.h"
 #include "data/ObjectPoolManager.h"
+#include "data/ResourceText.h"
 #include "engine/Engine.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Time.h"

@@ -160,5 +160,73 @@ TEST_F(HandScript, ThirdPpeokEndsTheHandForItsMaker) {
     ASSERT_TRUE(RunUntil([&] { return answerer->counts().hands > hands; }));
 }
 
+// The same three ppeoks made by either side, with the hand's bet multiplier t and the loser's
+// money set once the first ppeok is paid: the maker takes 7 x t x bet, capped by what the loser
+// has; the result shows 7 points at t; the win record counts 7 points (not 7 x t), the loss
+// record the amount paid (not the amount owed, as after a stop).
+struct ThreePpeokCase {
+    const char* name;
+    bool humanMakes;
+    int nagari, superBet;
+    int64_t loserBets;   // the loser's money after the first ppeok, in bets
+    int t;
+};
+void PrintTo(const ThreePpeokCase& c, std::ostream* os) { *os << c.name; }
+
+class ThreePpeokTest : public HandScript, public ::testing::WithParamInterface<ThreePpeokCase> {};
+
+TEST_P(ThreePpeokTest, PaysSevenTimesTheBetMultiplierCappedByTheLoser) {
+    const ThreePpeokCase& c = GetParam();
+    Start();
+    const int64_t bet = PlayManager::currentBet();
+    const RecordSave before = PlayManager::playRecord();
+    int64_t makerMoney = 0;
+    answerer->onFirstPpeok = [&](int64_t) {
+        PlayBoard::nagariCount().Value(c.nagari);
+        PlayBoard::superBetMultiplier().Value(c.superBet);
+        (c.humanMakes ? PlayManager::enemyMoney() : PlayManager::playerMoney()).Value(c.loserBets * bet);
+        makerMoney = (c.humanMakes ? PlayManager::playerMoney() : PlayManager::enemyMoney()).Value();
+    };
+    // Whoever plays first makes the ppeoks of rounds 1 to 3; the other side takes 401 and 502.
+    if (c.humanMakes) humanPlays = {104, 204, 304};
+    else humanPlays = {404, 504};
+    autoAfterScript = false;
+    BeginHand({{104, 204, 304}, {404, 504}, {103, 203, 303, 401, 502, 603, 702, 803}, {102, 1205, 202, 800, 302}},
+              c.humanMakes);
+    ASSERT_TRUE(UntilHandOver());
+    ASSERT_EQ(answerer->counts().threePpeok, 1);
+    ASSERT_EQ(PlayBoard::totalBetMultiplier(), c.t);
+
+    const int64_t paid = std::min<int64_t>(7 * c.t * bet, c.loserBets * bet);
+    EXPECT_EQ(PlayBoard::currentStatus.value(), c.humanMakes ? PlayBoard::STATUS::WIN : PlayBoard::STATUS::LOSE);
+    const ResultInfo r = PlayManager::s_lastResult;
+    EXPECT_EQ(r.isPlayerWin(), c.humanMakes);
+    EXPECT_EQ(r.score(), 7);
+    EXPECT_EQ(r.multiplier(), c.t);
+    EXPECT_EQ(r.betMoney(), bet);
+    EXPECT_EQ(r.earnMoeny(), paid);
+    EXPECT_EQ(PlayManager::playerMoney().Value(), c.humanMakes ? makerMoney + paid : c.loserBets * bet - paid);
+    EXPECT_EQ(PlayManager::enemyMoney().Value(), c.humanMakes ? c.loserBets * bet - paid : makerMoney + paid);
+    const RecordSave& after = PlayManager::playRecord();
+    if (c.humanMakes) {
+        EXPECT_EQ(after.totalWin(), before.totalWin() + 1);
+        EXPECT_EQ(after.totalEarnMoney(), before.totalEarnMoney() + paid);
+        EXPECT_EQ(after.topScore(), std::max(before.topScore(), 7));
+    } else {
+        EXPECT_EQ(after.totalLose(), before.totalLose() + 1);
+        EXPECT_EQ(after.totalLossMoney(), before.totalLossMoney() + paid);
+    }
+    EXPECT_EQ(PlayManager::superBetStatus(), std::vector<bool>{c.humanMakes});
+}
+
+const ThreePpeokCase kThreePpeokCases[] = {
+    {"HumanAfterADraw", true, 1, 1, 1000, 2},
+    {"HumanCappedByTheComputer", true, 0, 3, 10, 3},
+    {"ComputerAgainstAPoorerPlayer", false, 0, 1, 3, 1},
+    {"ComputerWithASuperBet", false, 1, 2, 1000, 4},
+};
+INSTANTIATE_TEST_SUITE_P(Makers, ThreePpeokTest, ::testing::ValuesIn(kThreePpeokCases),
+                         [](const ::testing::TestParamInfo<ThreePpeokCase>& i) { return std::string(i.param.name); });
+
 } // namespace
 } // namespace flowtest

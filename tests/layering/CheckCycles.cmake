@@ -9,17 +9,16 @@ include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
 # Classes on the cycles that stand today, still to be broken: each of them uses the other's members
 # in its source file, so a forward declaration does not do; it takes moving work between classes
 # or an interface. The check fails on a cycle through any class not listed, and on an entry that no
-# longer lies on a cycle (take it out), so the list only shrinks.
-set(KNOWN
+# longer lies on a cycle (take it out), so the list only shrinks. PROBE_KNOWN (ProbeChecks.cmake)
+# adds entries, to show that a listed class off every cycle is caught.
+set(KNOWN ${PROBE_KNOWN}
   engine/Component engine/Engine engine/GameObject engine/Routine engine/Scene engine/Transform
   engine/World engine/ui/Canvas engine/ui/Graphic engine/ui/Layout engine/ui/Text
-  data/AssetManager data/BundleManager framework/MemoryScope
-  services/FirebaseManager services/GuestUser services/PrizeManager services/UIButtonShare
   game/rules/Calculator game/rules/Card game/rules/CardDeck game/rules/CardGroup
   game/rules/CardOpenSpace game/rules/Combination game/rules/Defines game/rules/IPlayBoard
   game/rules/UserDeck game/rules/UserHand
   game/CommonUI game/PlayBoard game/PlayManager
-  ui/game/art/ArtCanvas ui/game/art/PaintedImage)
+  )
 
 set(globs "")
 foreach(f ${FOLDERS})

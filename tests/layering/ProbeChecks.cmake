@@ -17,9 +17,9 @@ endforeach()
 
 set(failures "")
 
-# run_check(<script> <out-rc> <out-text>)
+# run_check(<script> <out-rc> <out-text> [-D<var>=<value>...])
 function(run_check script rc text)
-  execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${TREE} -P ${CMAKE_CURRENT_LIST_DIR}/${script}
+  execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${TREE} ${ARGN} -P ${CMAKE_CURRENT_LIST_DIR}/${script}
     RESULT_VARIABLE r OUTPUT_VARIABLE o ERROR_VARIABLE e)
   set(${rc} ${r} PARENT_SCOPE)
   set(${text} "${o}${e}" PARENT_SCOPE)
@@ -92,8 +92,13 @@ probe("two new classes include each other" CheckCycles.cmake
   "game/rules/ProbeA.cpp includes game/rules/ProbeB.h, game/rules/ProbeB.h includes game/rules/ProbeA.h|game/rules/ProbeB.h includes game/rules/ProbeA.h, game/rules/ProbeA.cpp includes game/rules/ProbeB.h"
   game/rules/ProbeA.cpp APPEND "#include \"game/rules/ProbeA.h\"\n#include \"game/rules/ProbeB.h\"")
 file(REMOVE ${TREE}/game/rules/ProbeA.h ${TREE}/game/rules/ProbeB.h)
-probe("a listed class off every cycle" CheckCycles.cmake "ui/game/art/(ArtCanvas|PaintedImage) is listed in KNOWN but lies on no cycle"
-  ui/game/art/ArtCanvas.h REPLACE "#include \"ui/game/art/PaintedImage.h\"" "")
+# A class on no cycle listed as known.
+run_check(CheckCycles.cmake rc out -DPROBE_KNOWN=ui/game/art/ArtCanvas)
+if(rc EQUAL 0)
+  list(APPEND failures "a listed class off every cycle: CheckCycles.cmake passed")
+elseif(NOT out MATCHES "ui/game/art/ArtCanvas is listed in KNOWN but lies on no cycle")
+  list(APPEND failures "a listed class off every cycle: CheckCycles.cmake failed without naming the fault:\n${out}")
+endif()
 file(REMOVE_RECURSE ${WORK})
 
 list(LENGTH failures n)

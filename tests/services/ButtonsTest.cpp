@@ -18,6 +18,7 @@
 #include "platform/Settings.h"
 #include "platform/ShareSheet.h"
 #include "platform/UrlOpener.h"
+#include "services/UIButtonLink.h"
 #include "services/UIButtonShare.h"
 
 namespace {

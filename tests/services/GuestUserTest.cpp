@@ -10,7 +10,6 @@
 #include "platform/Files.h"
 #include "platform/Settings.h"
 #include "services/FirebaseManager.h"
-#include "services/GuestUser.h"
 #include "tests/data/CloudFixture.h"
 
 using namespace Tamri;
@@ -21,7 +20,7 @@ TEST_F(CloudManagerTest, GuestUserPropertyFollowsTheSignInState) {
     FirebaseManager::InitFirebase();
     platform::Analytics::WaitIdle();
     platform::Settings::Set("GAMES_SERVICE_FAIL_SIGNIN", true);
-    GuestUser::Follow();
+    FirebaseManager::GuestUser::Follow();
     engine::GameObject::Create("CloudManager")->AddComponent<CloudManager>();
     Frames(3);
     platform::Settings::Set("GAMES_SERVICE_FAIL_SIGNIN", false);

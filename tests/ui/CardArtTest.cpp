@@ -11,6 +11,7 @@
 #include <vector>
 #include <unistd.h>
 #include "engine/res/Resources.h"
+#include "ui/game/art/ArtCanvas.h"
 #include "ui/game/art/CardArt.h"
 #include "ui/game/art/CardSheet.h"
 #include "ui/game/art/UiArt.h"
@@ -213,15 +214,15 @@ TEST(CardArt, PngRoundTripKeepsThePixels)
     TempDir dir;
     const PaintedImage card = CardArt::Paint(1100, 72, 115);
     const std::string path = (dir.path / "card.png").string();
-    ASSERT_TRUE(card.SavePng(path));
-    const PaintedImage back = PaintedImage::LoadPng(path);
+    ASSERT_TRUE(ArtCanvas::SavePng(card, path));
+    const PaintedImage back = ArtCanvas::LoadPng(path);
     ASSERT_EQ(back.width, card.width);
     ASSERT_EQ(back.height, card.height);
     // Straight alpha survives premultiplication only up to rounding on the soft edges.
     EXPECT_LT(DifferentPixels(card, back), card.pixels.size() / 100);
-    EXPECT_TRUE(PaintedImage::LoadPng((dir.path / "missing.png").string()).empty());
-    EXPECT_FALSE(PaintedImage{}.SavePng((dir.path / "empty.png").string()));
-    EXPECT_FALSE(card.SavePng((dir.path / "no" / "such" / "dir.png").string()));
+    EXPECT_TRUE(ArtCanvas::LoadPng((dir.path / "missing.png").string()).empty());
+    EXPECT_FALSE(ArtCanvas::SavePng(PaintedImage{}, (dir.path / "empty.png").string()));
+    EXPECT_FALSE(ArtCanvas::SavePng(card, (dir.path / "no" / "such" / "dir.png").string()));
 }
 
 TEST(CardSheet, SheetFileHasTheExpectedSizeAndTheCardsInTheirCells)
@@ -231,7 +232,7 @@ TEST(CardSheet, SheetFileHasTheExpectedSizeAndTheCardsInTheirCells)
         SCOPED_TRACE(cw);
         const std::string path = (dir.path / ("sheet" + std::to_string(cw) + ".png")).string();
         ASSERT_TRUE(CardSheet::Write(path, cw));
-        const PaintedImage sheet = PaintedImage::LoadPng(path);
+        const PaintedImage sheet = ArtCanvas::LoadPng(path);
         const auto size = CardSheet::SheetSize(cw);
         ASSERT_EQ(sheet.width, size.width);
         ASSERT_EQ(sheet.height, size.height);
@@ -257,7 +258,7 @@ TEST(CardSheet, ToolWritesTheSheet)
     const fs::path out = dir.path / "sheet.png";
     const std::string cmd = "'" + tool.string() + "' '" + out.string() + "' 48 > /dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    const PaintedImage sheet = PaintedImage::LoadPng(out.string());
+    const PaintedImage sheet = ArtCanvas::LoadPng(out.string());
     EXPECT_EQ(sheet.width, CardSheet::SheetSize(48).width);
     EXPECT_EQ(sheet.height, CardSheet::SheetSize(48).height);
     const std::string bad = "'" + tool.string() + "' '" + (dir.path / "x.png").string() + "' wide 2> /dev/null";

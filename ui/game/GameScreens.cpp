@@ -26,6 +26,7 @@
 #include "services/CrossPromotion.h"
 #include "services/PrizeManager.h"
 #include "services/ServiceUtil.h"
+#include "services/UIButtonLink.h"
 #include "services/UIButtonOtherGame.h"
 #include "services/UIButtonRV.h"
 #include "services/UIButtonShare.h"

@@ -27,26 +27,31 @@ bool CardCorners(Card* card, glm::vec3 out[4]) {
 
 } // namespace
 
-// ---------------------------------------------------------------- bak mark
+// ---------------------------------------------------------------- held-combination mark (the bak mark)
 
-void UIBakMark::OnStart() {
+void UIHeldCombiMark::OnStart() {
     if (!m_calculator || !m_combiToCheck) return;
-    Calculator::onChangedCombiInfos.Add(Bind<&UIBakMark::OnChangedCombiInfos>(this));
+    Calculator::onChangedCombiInfos.Add(Bind<&UIHeldCombiMark::OnChangedCombiInfos>(this));
     Calculator* c = m_calculator.get();
     OnChangedCombiInfos(c, &c->combiInfos(), nullptr);
 }
 
-void UIBakMark::OnDestroyed() { Calculator::onChangedCombiInfos.Delete(Bind<&UIBakMark::OnChangedCombiInfos>(this)); }
+void UIHeldCombiMark::OnDestroyed() {
+    Calculator::onChangedCombiInfos.Delete(Bind<&UIHeldCombiMark::OnChangedCombiInfos>(this));
+}
 
-void UIBakMark::ShowMark(bool bShow) {
+void UIHeldCombiMark::ShowMark(bool bShow) {
     if (engine::GameObject* o = m_objMark.get()) o->SetActive(bShow);
 }
 
-void UIBakMark::OnChangedCombiInfos(Calculator* calculator, const CombiList*, Card*) {
+void UIHeldCombiMark::OnChangedCombiInfos(Calculator* calculator, const CombiList*, Card* card) {
     CombiInfoPtr info;
     if (!Lookup(m_calculator.get(), m_combiToCheck, calculator, &info)) return;
     ShowMark(info != nullptr);
+    OnMarkUpdated(info, card);
 }
+
+void UIHeldCombiMark::OnMarkUpdated(const CombiInfoPtr&, Card*) {}
 
 // ---------------------------------------------------------------- card counter
 
@@ -121,23 +126,7 @@ engine::RectTransform* UICombiMark::rectTransform() {
     return m_rectTransform;
 }
 
-void UICombiMark::OnStart() {
-    if (!m_calculator || !m_combiToCheck) return;
-    Calculator::onChangedCombiInfos.Add(Bind<&UICombiMark::OnChangedCombiInfos>(this));
-    Calculator* c = m_calculator.get();
-    OnChangedCombiInfos(c, &c->combiInfos(), nullptr);
-}
-
-void UICombiMark::OnDestroyed() { Calculator::onChangedCombiInfos.Delete(Bind<&UICombiMark::OnChangedCombiInfos>(this)); }
-
-void UICombiMark::ShowMark(bool bShow) {
-    if (engine::GameObject* o = m_objMark.get()) o->SetActive(bShow);
-}
-
-void UICombiMark::OnChangedCombiInfos(Calculator* calculator, const CombiList*, Card* card) {
-    CombiInfoPtr info;
-    if (!Lookup(m_calculator.get(), m_combiToCheck, calculator, &info)) return;
-    ShowMark(info != nullptr);
+void UICombiMark::OnMarkUpdated(const CombiInfoPtr& info, Card* card) {
     if (info && card && CardExtension::IsCardContains(info->cards(), card)) StartRoutine(CoSetPosition(CardRef(card)));
 }
 

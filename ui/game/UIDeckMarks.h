@@ -5,6 +5,7 @@
 //   UICardCounter  a badge at a card's bottom-right corner with the combination's score, or while
 //                  it does not score yet its pee total (pee groups) or card count (from 2 cards)
 //   UICombiMark    shown while the combination is held, placed at the left of the card that made it
+// The bak mark and the combination mark share their showing and hiding (UIHeldCombiMark).
 #include <memory>
 
 #include "engine/Component.h"
@@ -20,7 +21,8 @@
 
 namespace Pelmora {
 
-class UIBakMark : public engine::Component {
+// A mark object shown exactly while the own calculator holds the combination to check.
+class UIHeldCombiMark : public engine::Component {
 public:
     engine::Ref<Calculator> m_calculator;
     CombinationPtr m_combiToCheck;
@@ -30,9 +32,14 @@ public:
     void OnChangedCombiInfos(Calculator* calculator, const CombiList* combiInfos, Card* card);
 
 protected:
+    // After an event about the own calculator has shown or hidden the mark: the made combination
+    // (none while it is not held) and the event's card.
+    virtual void OnMarkUpdated(const CombiInfoPtr& info, Card* card);
     void OnStart() override;
     void OnDestroyed() override;
 };
+
+class UIBakMark final : public UIHeldCombiMark {};
 
 class UICardCounter : public Tamri::CachedMonoBehaviour {
 public:
@@ -56,21 +63,15 @@ private:
     engine::RectTransform* m_rectTransform = nullptr;
 };
 
-class UICombiMark : public engine::Component {
+class UICombiMark final : public UIHeldCombiMark {
 public:
-    engine::Ref<Calculator> m_calculator;
-    CombinationPtr m_combiToCheck;
-    engine::Ref<engine::GameObject> m_objMark;
-
-    void ShowMark(bool bShow);
-    void OnChangedCombiInfos(Calculator* calculator, const CombiList* combiInfos, Card* card);
     // The mark's rectangle, with the pivot at the middle of its left edge.
     engine::RectTransform* rectTransform();
     engine::Routine CoSetPosition(CardRef target);
 
 protected:
-    void OnStart() override;
-    void OnDestroyed() override;
+    // Moves the mark next to the event's card when that card is one of the combination's.
+    void OnMarkUpdated(const CombiInfoPtr& info, Card* card) override;
 
 private:
     engine::RectTransform* m_rectTransform = nullptr;

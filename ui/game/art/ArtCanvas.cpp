@@ -76,6 +76,39 @@ cairo_surface_t* ArtCanvas::ToSurface(const PaintedImage& image)
     return s;
 }
 
+bool ArtCanvas::SavePng(const PaintedImage& image, const std::string& path)
+{
+    if (image.empty()) return false;
+    cairo_surface_t* s = ToSurface(image);
+    const bool ok = cairo_surface_status(s) == CAIRO_STATUS_SUCCESS
+                    && cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(s);
+    return ok;
+}
+
+PaintedImage ArtCanvas::LoadPng(const std::string& path)
+{
+    cairo_surface_t* loaded = cairo_image_surface_create_from_png(path.c_str());
+    PaintedImage img;
+    if (cairo_surface_status(loaded) == CAIRO_STATUS_SUCCESS) {
+        if (cairo_image_surface_get_format(loaded) == CAIRO_FORMAT_ARGB32) {
+            img = FromSurface(loaded);
+        } else {
+            // RGB24 and other formats: draw onto an ARGB32 surface first.
+            const int w = cairo_image_surface_get_width(loaded), h = cairo_image_surface_get_height(loaded);
+            cairo_surface_t* argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+            cairo_t* cr = cairo_create(argb);
+            cairo_set_source_surface(cr, loaded, 0, 0);
+            cairo_paint(cr);
+            cairo_destroy(cr);
+            img = FromSurface(argb);
+            cairo_surface_destroy(argb);
+        }
+    }
+    cairo_surface_destroy(loaded);
+    return img;
+}
+
 ArtCache::Ptr ArtCache::Get(const Key& key, const std::function<PaintedImage()>& paint)
 {
     {

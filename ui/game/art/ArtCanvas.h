@@ -1,12 +1,13 @@
 #pragma once
-// A cairo drawing surface that turns into a PaintedImage, and the small cache that keeps painted
-// pictures per size. Shared by the card and UI painters.
+// A cairo drawing surface that turns into a PaintedImage, PNG files of painted pictures, and the
+// small cache that keeps painted pictures per size. Shared by the card and UI painters.
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <cairo.h>
 #include "ui/game/art/PaintedImage.h"
 
@@ -30,6 +31,11 @@ public:
     static PaintedImage FromSurface(cairo_surface_t* surface);
     // A new cairo ARGB32 surface holding the image (the caller destroys it).
     static cairo_surface_t* ToSurface(const PaintedImage& image);
+
+    // Writes the picture as PNG; false when it is empty or the file cannot be written.
+    static bool SavePng(const PaintedImage& image, const std::string& path);
+    // Reads a PNG written by anyone; an empty picture when the file is missing or unreadable.
+    static PaintedImage LoadPng(const std::string& path);
 
 private:
     int m_width;

@@ -76,7 +76,7 @@ PaintedImage CardSheet::Compose(int cardWidth)
 
 bool CardSheet::Write(const std::string& path, int cardWidth)
 {
-    return Compose(cardWidth).SavePng(path);
+    return ArtCanvas::SavePng(Compose(cardWidth), path);
 }
 
 } // namespace Pelmora

@@ -3,10 +3,10 @@
 //
 // Pixels run row by row, top to bottom, `width` pixels a row with no padding. Each pixel is one
 // 32-bit value 0xAARRGGBB with straight (not premultiplied) alpha, which is SDL's
-// SDL_PIXELFORMAT_ARGB8888 with a pitch of width * 4 bytes.
+// SDL_PIXELFORMAT_ARGB8888 with a pitch of width * 4 bytes. PNG files of it: ArtCanvas::SavePng
+// and ArtCanvas::LoadPng.
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace Pelmora {
@@ -20,11 +20,6 @@ struct PaintedImage {
     int pitch() const noexcept { return width * 4; }
     uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
     static uint8_t Alpha(uint32_t px) noexcept { return static_cast<uint8_t>(px >> 24); }
-
-    // Writes the picture as PNG; false when it is empty or the file cannot be written.
-    bool SavePng(const std::string& path) const;
-    // Reads a PNG written by anyone; an empty picture when the file is missing or unreadable.
-    static PaintedImage LoadPng(const std::string& path);
 };
 
 } // namespace Pelmora
