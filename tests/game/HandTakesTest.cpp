@@ -178,6 +178,9 @@ class ThreePpeokTest : public HandScript, public ::testing::WithParamInterface<T
 TEST_P(ThreePpeokTest, PaysSevenTimesTheBetMultiplierCappedByTheLoser) {
     const ThreePpeokCase& c = GetParam();
     Start();
+    // The hand's end is looked at between frames: a popup answered in the frame it opens would
+    // begin the next hand before the look when the computer makes the third ppeok.
+    answerer->answerDelayFrames = 1;
     const int64_t bet = PlayManager::currentBet();
     const RecordSave before = PlayManager::playRecord();
     int64_t makerMoney = 0;
