@@ -107,17 +107,17 @@ void Close(SDL_RWops* src, int freesrc) {
 #define PELMORA_MEMBER(R, name, params, args, failed) decltype(&::name) name = nullptr;
 #define PELMORA_FIND(R, name, params, args, failed) Find(handle, t.name, #name, missing);
 // One library: its table of calls, and the function that opens it at the first call.
-#define PELMORA_LIBRARY(Api, Get, file, what, without, CALLS)                                             \
-    struct Api {                                                                                    \
-        CALLS(PELMORA_MEMBER)                                                                       \
-    };                                                                                              \
-    Library s_##Api{file, what, without, {}};                                                              \
-    const Api* Get() {                                                                              \
-        static Api table;                                                                           \
+#define PELMORA_LIBRARY(Api, Get, file, what, without, CALLS)                                               \
+    struct Api {                                                                                            \
+        CALLS(PELMORA_MEMBER)                                                                               \
+    };                                                                                                      \
+    Library s_##Api{file, what, without, {}};                                                               \
+    const Api* Get() {                                                                                      \
+        static Api table;                                                                                   \
         static const bool open = Open<Api>(s_##Api, table, [](void* handle, Api& t, const char*& missing) { \
-            CALLS(PELMORA_FIND)                                                                     \
-        });                                                                                         \
-        return open ? &table : nullptr;                                                             \
+            CALLS(PELMORA_FIND)                                                                             \
+        });                                                                                                 \
+        return open ? &table : nullptr;                                                                     \
     }
 
 PELMORA_LIBRARY(MixerApi, Mixer, "libSDL2_mixer-2.0.so.0", "sound library", "the game plays without sound",
