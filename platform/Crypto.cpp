@@ -13,6 +13,12 @@
 namespace platform::crypto {
 namespace {
 
+// OpenSSL frees every table it built when the process exits, a million instructions at the end of
+// each run for memory the system takes back anyway; it also means that a web transfer still
+// winding down at exit never finds the library torn down under it. Asked before its first use
+// (this runs while the program starts, before main).
+[[maybe_unused]] const bool s_noCleanupAtExit = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+
 struct CtxFree {
     void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
 };
