@@ -29,11 +29,13 @@ const CombiInfoPtr* Named(const CombiList& list, const std::string& name) {
 
 void Calculator::SetEnemy(CardGroup* enemyGroup, UserDeck* enemyDeck) {
     m_enemyGroup = enemyGroup;
+    m_enemyGroupAddress = enemyGroup;
     m_enemyDeck = enemyDeck;
 }
 
 void Calculator::SetGroup(CardGroup* group) {
     m_group = group;
+    m_groupAddress = group;
     if (m_bSubscribed) Listen(group);
 }
 
@@ -59,7 +61,10 @@ const CardList* Calculator::cards() const {
 }
 
 void Calculator::OnStart() {
-    if (!m_group) m_group = gameObject().GetComponent<CardGroup>();
+    if (!m_group) {
+        m_group = gameObject().GetComponent<CardGroup>();
+        m_groupAddress = m_group.get();
+    }
     if (m_bSubscribed) return;
     m_bSubscribed = true;
     Listen(m_group.get());
@@ -104,14 +109,20 @@ std::optional<CombiList> Calculator::CheckCombinations(const CombinationList* co
     if (!combinations || !cards) return std::nullopt;
     CombiList out;
     out.reserve(combinations->size());
-    for (const auto& c : *combinations) {
+    CheckInto(*combinations, cards, enemyDeck, out);
+    return out;
+}
+
+void Calculator::CheckInto(const CombinationList& combinations, const CardList* cards, UserDeck* enemyDeck, CombiList& out) {
+    // Whether a made combination is new matters only to someone listening for new ones.
+    const bool announce = !onAddNewCombi.isEmpty();
+    for (const auto& c : combinations) {
         if (!c) continue;
         CombiInfoPtr info = c->GetCombiInfo(cards, enemyDeck);
         if (!info) continue;
         out.push_back(info);
-        if (!FindCombiInfo(info->name())) onAddNewCombi.Call(this, info);
+        if (announce && !FindCombiInfo(info->name())) onAddNewCombi.Call(this, std::move(info));
     }
-    return out;
 }
 
 bool Calculator::SameInfos(const CombiList& stored, const CombiList& newList) {
@@ -128,14 +139,7 @@ bool Calculator::Recheck(const CombinationList* combinations, const CardList* ca
     CombiList fresh = std::move(m_lstSpare);
     fresh.clear();
     fresh.reserve(combinations->size());
-    for (const auto& c : *combinations) {
-        if (!c) continue;
-        CombiInfoPtr info = c->GetCombiInfo(cards, enemyDeck);
-        if (!info) continue;
-        const bool known = FindCombiInfo(info->name()) != nullptr;
-        fresh.push_back(info);
-        if (!known) onAddNewCombi.Call(this, std::move(info));
-    }
+    CheckInto(*combinations, cards, enemyDeck, fresh);
     bool changed = true;
     if (!stored) stored.emplace();
     else changed = !SameInfos(*stored, fresh);
@@ -156,27 +160,29 @@ bool Calculator::RefreshCombiInfos(std::optional<CombiList>& stored, std::option
         stored->clear();
         return true;
     }
-    if (stored->size() == newList->size()) {
-        const bool same = std::all_of(stored->begin(), stored->end(), [&](const CombiInfoPtr& s) {
-            return std::any_of(newList->begin(), newList->end(), [&](const CombiInfoPtr& n) { return s && s->Equals(n.get()); });
-        });
-        if (same) return false;
-    }
+    if (SameInfos(*stored, *newList)) return false;
     stored = std::move(newList);
     return true;
 }
 
 void Calculator::UpdateCombiInfos(Card* newCard) {
     int64_t total = 0;
-    m_lstCombiInfos.clear();
+    // Written over the held entries in place: an entry that is still held is not released and taken again.
+    size_t n = 0;
     for (const auto* part : {&m_lstCombiBySelf, &m_lstCombiByEnemy}) {
         if (!*part) continue;
         for (const auto& e : **part) {
             if (!e) continue;
-            m_lstCombiInfos.push_back(e);
+            if (n < m_lstCombiInfos.size()) {
+                if (m_lstCombiInfos[n] != e) m_lstCombiInfos[n] = e;
+            } else {
+                m_lstCombiInfos.push_back(e);
+            }
+            ++n;
             total = Saturate::Add(total, e->score());
         }
     }
+    m_lstCombiInfos.erase(m_lstCombiInfos.begin() + static_cast<std::ptrdiff_t>(n), m_lstCombiInfos.end());
     m_iScore = Saturate::ToInt(total);
     onUpdatedCombiInfo.Call(this);
     onChangedCombiInfos.Call(this, &m_lstCombiInfos, newCard);
@@ -199,6 +205,9 @@ void Calculator::OnDelCard(CardGroup* newGroup, Card* newCard) {
 void Calculator::OnChangedCombiInfos(Calculator* newCalculator, const CombiList* newCombiInfos, Card* newCard) {
     (void)newCombiInfos;
     (void)newCard;
+    // Every calculator hears every change; the addresses tell the one that watches the changed
+    // group before any reference is read (a watched group is alive under the address it was set with).
+    if (!newCalculator || !m_enemyGroupAddress || newCalculator->m_groupAddress != m_enemyGroupAddress) return;
     CardGroup* g = m_group.get();
     if (!g || !newCalculator) return;
     CardGroup* watched = m_enemyGroup.get();

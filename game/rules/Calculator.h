@@ -68,6 +68,9 @@ private:
     engine::Ref<CardGroup> m_enemyGroup;
     engine::Ref<UserDeck> m_enemyDeck;
     engine::Ref<CardGroup> m_group;
+    // The addresses m_group and m_enemyGroup were set with, compared before the references are read.
+    const CardGroup* m_groupAddress = nullptr;
+    const CardGroup* m_enemyGroupAddress = nullptr;
     int m_iScore = 0;
     CombiList m_lstCombiInfos;
     std::optional<CombiList> m_lstCombiBySelf;
@@ -80,6 +83,8 @@ private:
     // A spare list the re-checks build into (kept between checks so they do not allocate).
     CombiList m_lstSpare;
 
+    // The check: appends the made combinations to `out`, announcing those not held yet.
+    void CheckInto(const CombinationList& combinations, const CardList* cards, UserDeck* enemyDeck, CombiList& out);
     // CheckCombinations and RefreshCombiInfos in one: the new list is built in the spare list and
     // swapped in only when it differs from the stored one.
     bool Recheck(const CombinationList* combinations, const CardList* cards, UserDeck* enemyDeck, std::optional<CombiList>& stored);

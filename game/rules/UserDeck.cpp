@@ -239,7 +239,9 @@ void UserDeck::UpdateScore() {
     for (const auto& c : calculators())
         if (const Calculator* calc = c.get()) total = Saturate::Add(total, calc->score());
     if (const CalculatorDeck* round = roundCalculator()) total = Saturate::Add(total, round->score());
-    m_iScore.Value(Saturate::ToInt(total));
+    // Most rebuilds leave the score as it was; an equal value would be stored as no change anyway.
+    const int score = Saturate::ToInt(total);
+    if (m_iScore.Value() != score) m_iScore.Value(score);
 }
 
 bool UserDeck::CheckRound(IPlayBoard* board) {
