@@ -16,13 +16,6 @@ const Tamri::StaticReset kResetCalculator("Calculator", [] {
     Calculator::onChangedCombiInfos.DeleteAll();
     Calculator::onAddNewCombi.DeleteAll();
 }, Tamri::StaticReset::Stage::GameRules);
-
-// The held combination of that name in `list`; none when there is none.
-const CombiInfoPtr* Named(const CombiList& list, const std::string& name) {
-    for (const auto& e : list)
-        if (e && e->name() == name) return &e;
-    return nullptr;
-}
 } // namespace
 
 // ---------------------------------------------------------------- Calculator
@@ -78,12 +71,7 @@ void Calculator::OnDestroyed() {
     onChangedCombiInfos.Delete(Tamri::EventEx::Bind<&Calculator::OnChangedCombiInfos>(this));
 }
 
-int64_t Calculator::bakMultiplier() const {
-    int64_t product = 1;
-    for (const auto& e : m_lstCombiInfos)
-        if (const auto* bak = dynamic_cast<const CombiBakInfo*>(e.get())) product = Saturate::Mul(product, bak->bakMultiplier());
-    return product;
-}
+int64_t Calculator::bakMultiplier() const { return CombiInfoExtension::GetBakMultiplier(&m_lstCombiInfos); }
 
 void Calculator::ClearCombies() {
     m_iScore = 0;
@@ -94,12 +82,12 @@ void Calculator::ClearCombies() {
 }
 
 CombiInfoPtr Calculator::GetCombiInfo(const std::string& szName) const {
-    const CombiInfoPtr* e = Named(m_lstCombiInfos, szName);
+    const CombiInfoPtr* e = CombiInfoExtension::FindNamed(&m_lstCombiInfos, szName);
     return e ? *e : nullptr;
 }
 
 const CombiInfo* Calculator::FindCombiInfo(const std::string& szName) const {
-    const CombiInfoPtr* e = Named(m_lstCombiInfos, szName);
+    const CombiInfoPtr* e = CombiInfoExtension::FindNamed(&m_lstCombiInfos, szName);
     return e ? e->get() : nullptr;
 }
 
@@ -217,12 +205,7 @@ void Calculator::OnChangedCombiInfos(Calculator* newCalculator, const CombiList*
 
 // ---------------------------------------------------------------- CalculatorDeck
 
-int64_t CalculatorDeck::bakMultiplier() const {
-    int64_t product = 1;
-    for (const auto& e : m_lstCombiInfos)
-        if (const auto* bak = dynamic_cast<const CombiBakInfo*>(e.get())) product = Saturate::Mul(product, bak->bakMultiplier());
-    return product;
-}
+int64_t CalculatorDeck::bakMultiplier() const { return CombiInfoExtension::GetBakMultiplier(&m_lstCombiInfos); }
 
 void CalculatorDeck::ClearCombies() {
     m_iScore = 0;
@@ -230,12 +213,12 @@ void CalculatorDeck::ClearCombies() {
 }
 
 CombiInfoPtr CalculatorDeck::GetCombiInfo(const std::string& szName) const {
-    const CombiInfoPtr* e = Named(m_lstCombiInfos, szName);
+    const CombiInfoPtr* e = CombiInfoExtension::FindNamed(&m_lstCombiInfos, szName);
     return e ? *e : nullptr;
 }
 
 const CombiInfo* CalculatorDeck::FindCombiInfo(const std::string& szName) const {
-    const CombiInfoPtr* e = Named(m_lstCombiInfos, szName);
+    const CombiInfoPtr* e = CombiInfoExtension::FindNamed(&m_lstCombiInfos, szName);
     return e ? e->get() : nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include "game/rules/CardGroup.h"
 #include "game/rules/CardOpenSpace.h"
 #include "game/rules/Defines.h"
+#include "game/rules/Saturate.h"
 #include "game/rules/UserDeck.h"
 #include "game/rules/UserHand.h"
 
@@ -32,10 +33,24 @@ bool CombiInfoExtension::IsContainEqualInfo(const CombiList* infos, const CombiI
 }
 
 CombiInfoPtr CombiInfoExtension::GetInfo(const CombiList* infos, const ICombination* combination) {
-    if (!infos || !combination) return nullptr;
+    if (!combination) return nullptr;
+    const CombiInfoPtr* e = FindNamed(infos, combination->name());
+    return e ? *e : nullptr;
+}
+
+const CombiInfoPtr* CombiInfoExtension::FindNamed(const CombiList* infos, const std::string& name) {
+    if (!infos) return nullptr;
     for (const auto& e : *infos)
-        if (e && e->name() == combination->name()) return e;
+        if (e && e->name() == name) return &e;
     return nullptr;
+}
+
+int64_t CombiInfoExtension::GetBakMultiplier(const CombiList* infos) {
+    int64_t product = 1;
+    if (!infos) return product;
+    for (const auto& e : *infos)
+        if (const auto* bak = dynamic_cast<const CombiBakInfo*>(e.get())) product = Saturate::Mul(product, bak->bakMultiplier());
+    return product;
 }
 
 std::string CombiInfoExtension::GetDescription(const CombiBakInfo* info) {

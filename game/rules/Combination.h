@@ -112,6 +112,10 @@ struct CombiInfoExtension {
     static bool IsContainEqualInfo(const CombiList* infos, const CombiInfo* combination);
     // The first entry with the combination's name.
     static CombiInfoPtr GetInfo(const CombiList* infos, const ICombination* combination);
+    // The first entry of that name, as it stands in the list; none for none.
+    static const CombiInfoPtr* FindNamed(const CombiList* infos, const std::string& name);
+    // The product of the penalties' (CombiBakInfo) multipliers among the entries; 1 without any.
+    static int64_t GetBakMultiplier(const CombiList* infos);
     // "{name}({multiplier}배)"; empty for none.
     static std::string GetDescription(const CombiBakInfo* info);
 };

@@ -113,20 +113,22 @@ bool UserDeck::IsShakedNumber(int number) const {
     return std::find(m_lstShakedNumber.begin(), m_lstShakedNumber.end(), number) != m_lstShakedNumber.end();
 }
 
-CombiInfoPtr UserDeck::GetCombiInfo(const std::string& szName) const {
+const CombiInfoPtr* UserDeck::FindHeld(const std::string& szName) const {
     for (const auto& c : calculators())
         if (const Calculator* calc = c.get())
-            if (CombiInfoPtr info = calc->GetCombiInfo(szName)) return info;
-    if (const CalculatorDeck* round = roundCalculator()) return round->GetCombiInfo(szName);
+            if (const CombiInfoPtr* e = CombiInfoExtension::FindNamed(&calc->combiInfos(), szName)) return e;
+    if (const CalculatorDeck* round = roundCalculator()) return CombiInfoExtension::FindNamed(&round->combiInfos(), szName);
     return nullptr;
 }
 
+CombiInfoPtr UserDeck::GetCombiInfo(const std::string& szName) const {
+    const CombiInfoPtr* e = FindHeld(szName);
+    return e ? *e : nullptr;
+}
+
 const CombiInfo* UserDeck::FindCombiInfo(const std::string& szName) const {
-    for (const auto& c : calculators())
-        if (const Calculator* calc = c.get())
-            if (const CombiInfo* info = calc->FindCombiInfo(szName)) return info;
-    if (const CalculatorDeck* round = roundCalculator()) return round->FindCombiInfo(szName);
-    return nullptr;
+    const CombiInfoPtr* e = FindHeld(szName);
+    return e ? e->get() : nullptr;
 }
 
 CombiList UserDeck::GetCombiInfos() const {
