@@ -18,6 +18,25 @@ const Tamri::StaticReset kResetCalculator("Calculator", [] {
 }, Tamri::StaticReset::Stage::GameRules);
 } // namespace
 
+// ---------------------------------------------------------------- CombiHolder
+
+int64_t CombiHolder::bakMultiplier() const { return CombiInfoExtension::GetBakMultiplier(&m_lstCombiInfos); }
+
+void CombiHolder::ClearCombies() {
+    m_iScore = 0;
+    m_lstCombiInfos.clear();
+}
+
+CombiInfoPtr CombiHolder::GetCombiInfo(const std::string& szName) const {
+    const CombiInfoPtr* e = CombiInfoExtension::FindNamed(&m_lstCombiInfos, szName);
+    return e ? *e : nullptr;
+}
+
+const CombiInfo* CombiHolder::FindCombiInfo(const std::string& szName) const {
+    const CombiInfoPtr* e = CombiInfoExtension::FindNamed(&m_lstCombiInfos, szName);
+    return e ? e->get() : nullptr;
+}
+
 // ---------------------------------------------------------------- Calculator
 
 void Calculator::SetEnemy(CardGroup* enemyGroup, UserDeck* enemyDeck) {
@@ -71,24 +90,11 @@ void Calculator::OnDestroyed() {
     onChangedCombiInfos.Delete(Tamri::EventEx::Bind<&Calculator::OnChangedCombiInfos>(this));
 }
 
-int64_t Calculator::bakMultiplier() const { return CombiInfoExtension::GetBakMultiplier(&m_lstCombiInfos); }
-
 void Calculator::ClearCombies() {
-    m_iScore = 0;
-    m_lstCombiInfos.clear();
+    CombiHolder::ClearCombies();
     m_lstCombiBySelf = CombiList{};
     m_lstCombiByEnemy = CombiList{};
     onChangedCombiInfos.Call(this, &m_lstCombiInfos, nullptr);
-}
-
-CombiInfoPtr Calculator::GetCombiInfo(const std::string& szName) const {
-    const CombiInfoPtr* e = CombiInfoExtension::FindNamed(&m_lstCombiInfos, szName);
-    return e ? *e : nullptr;
-}
-
-const CombiInfo* Calculator::FindCombiInfo(const std::string& szName) const {
-    const CombiInfoPtr* e = CombiInfoExtension::FindNamed(&m_lstCombiInfos, szName);
-    return e ? e->get() : nullptr;
 }
 
 std::optional<CombiList> Calculator::CheckCombinations(const CombinationList* combinations, const CardList* cards, Card* newCard,
@@ -205,22 +211,6 @@ void Calculator::OnChangedCombiInfos(Calculator* newCalculator, const CombiList*
 
 // ---------------------------------------------------------------- CalculatorDeck
 
-int64_t CalculatorDeck::bakMultiplier() const { return CombiInfoExtension::GetBakMultiplier(&m_lstCombiInfos); }
-
-void CalculatorDeck::ClearCombies() {
-    m_iScore = 0;
-    m_lstCombiInfos.clear();
-}
-
-CombiInfoPtr CalculatorDeck::GetCombiInfo(const std::string& szName) const {
-    const CombiInfoPtr* e = CombiInfoExtension::FindNamed(&m_lstCombiInfos, szName);
-    return e ? *e : nullptr;
-}
-
-const CombiInfo* CalculatorDeck::FindCombiInfo(const std::string& szName) const {
-    const CombiInfoPtr* e = CombiInfoExtension::FindNamed(&m_lstCombiInfos, szName);
-    return e ? e->get() : nullptr;
-}
 
 bool CalculatorDeck::OnStartRound(IPlayBoard* board) {
     ClearCombies();
