@@ -121,25 +121,33 @@ void Calculator::CheckInto(const CombinationList& combinations, const CardList* 
 
 bool Calculator::SameInfos(const CombiList& stored, const CombiList& newList) {
     if (stored.size() != newList.size()) return false;
-    return std::all_of(stored.begin(), stored.end(), [&](const CombiInfoPtr& s) {
-        return std::any_of(newList.begin(), newList.end(), [&](const CombiInfoPtr& n) { return s && s->Equals(n.get()); });
-    });
+    for (size_t i = 0; i < stored.size(); ++i) {
+        const CombiInfo* s = stored[i].get();
+        if (!s) return false;
+        // The entry at the same place first, and an answer given again is equal to itself.
+        const CombiInfo* same = newList[i].get();
+        if (s == same || s->Equals(same)) continue;
+        if (std::none_of(newList.begin(), newList.end(), [s](const CombiInfoPtr& n) { return s->Equals(n.get()); })) return false;
+    }
+    return true;
 }
 
 bool Calculator::Recheck(const CombinationList* combinations, const CardList* cards, UserDeck* enemyDeck,
                          std::optional<CombiList>& stored) {
     if (!combinations || !cards) return RefreshCombiInfos(stored, std::nullopt);
-    // Taken out for the check: a listener that re-enters a check of this calculator builds its own.
-    CombiList fresh = std::move(m_lstSpare);
-    fresh.clear();
+    // Built in the spare list; a listener that re-enters a check of this calculator builds its own.
+    const bool nested = m_bChecking;
+    std::optional<CombiList> own;
+    CombiList& fresh = nested ? own.emplace() : m_lstSpare;
+    m_bChecking = true;
     fresh.reserve(combinations->size());
     CheckInto(*combinations, cards, enemyDeck, fresh);
+    m_bChecking = nested;
     bool changed = true;
     if (!stored) stored.emplace();
     else changed = !SameInfos(*stored, fresh);
     if (changed) stored->swap(fresh);
     fresh.clear();
-    m_lstSpare = std::move(fresh);
     return changed;
 }
 
@@ -235,7 +243,7 @@ std::string CalculatorText::GetDescription(const Calculator* calculator) {
     const std::string scorePart = score > 0 ? Defines::Text::FormatNumber(Defines::Text::SCORE_TO_STRING, score) : std::string();
     std::string names;
     for (const auto& e : calculator->combiInfos()) {
-        if (!e || dynamic_cast<const CombiCountInfo*>(e.get())) continue;
+        if (!e || e->AsCount()) continue;
         if (!names.empty()) names += Defines::Text::DELIMETER_COMMA;
         names += e->name();
     }

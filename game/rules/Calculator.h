@@ -92,8 +92,10 @@ private:
     // one SetGroup gave it since).
     engine::Ref<CardGroup> m_listened;
     void Listen(CardGroup* group);
-    // A spare list the re-checks build into (kept between checks so they do not allocate).
+    // A spare list the re-checks build into (kept between checks so they do not allocate), and
+    // whether a check is building in it.
     CombiList m_lstSpare;
+    bool m_bChecking = false;
 
     // The check: appends the made combinations to `out`, announcing those not held yet.
     void CheckInto(const CombinationList& combinations, const CardList* cards, UserDeck* enemyDeck, CombiList& out);

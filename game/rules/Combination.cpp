@@ -49,7 +49,7 @@ int64_t CombiInfoExtension::GetBakMultiplier(const CombiList* infos) {
     int64_t product = 1;
     if (!infos) return product;
     for (const auto& e : *infos)
-        if (const auto* bak = dynamic_cast<const CombiBakInfo*>(e.get())) product = Saturate::Mul(product, bak->bakMultiplier());
+        if (const CombiBakInfo* bak = e ? e->AsBak() : nullptr) product = Saturate::Mul(product, bak->bakMultiplier());
     return product;
 }
 

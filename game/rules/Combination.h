@@ -19,6 +19,8 @@ class UserDeck;
 class UserHand;
 class IPlayBoard;
 class CombiInfo;
+class CombiCountInfo;
+class CombiBakInfo;
 class Combination;
 
 using CombiInfoPtr = std::shared_ptr<CombiInfo>;
@@ -59,6 +61,10 @@ public:
         return other != nullptr && m_szName == other->m_szName && m_iScore == other->m_iScore;
     }
     size_t GetHashCode() const { return std::hash<std::string>()(m_szName); }
+
+    // This as the counted or the penalty form; none when it is another form.
+    const CombiCountInfo* AsCount() const;
+    const CombiBakInfo* AsBak() const;
 
 protected:
     // Which of the made forms this is, so the forms compare without a cast through the hierarchy.
@@ -105,6 +111,13 @@ private:
     int m_iBakMultiplier;
     int m_iRemainCount;
 };
+
+inline const CombiCountInfo* CombiInfo::AsCount() const {
+    return m_eForm == Form::COUNT ? static_cast<const CombiCountInfo*>(this) : nullptr;
+}
+inline const CombiBakInfo* CombiInfo::AsBak() const {
+    return m_eForm == Form::BAK ? static_cast<const CombiBakInfo*>(this) : nullptr;
+}
 
 struct CombiInfoExtension {
     CombiInfoExtension() = delete;

@@ -362,7 +362,7 @@ std::string UserDeckExtensions::GetBakDescription(const UserDeck* deck, bool bEn
     if (!deck) return {};
     std::string out;
     for (const auto& e : deck->GetCombiInfos())
-        if (const auto* bak = dynamic_cast<const CombiBakInfo*>(e.get())) Attach(out, CombiInfoExtension::GetDescription(bak));
+        if (const CombiBakInfo* bak = e ? e->AsBak() : nullptr) Attach(out, CombiInfoExtension::GetDescription(bak));
     if (bEnemyStoppable && deck->goCount().Value() >= 1) Attach(out, Defines::Text::GO_BAK_DESCRIPTION);
     return out;
 }
