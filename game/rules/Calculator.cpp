@@ -127,7 +127,9 @@ bool Calculator::SameInfos(const CombiList& stored, const CombiList& newList) {
         // The entry at the same place first, and an answer given again is equal to itself.
         const CombiInfo* same = newList[i].get();
         if (s == same || s->Equals(same)) continue;
-        if (std::none_of(newList.begin(), newList.end(), [s](const CombiInfoPtr& n) { return s->Equals(n.get()); })) return false;
+        bool found = false;
+        for (size_t j = 0; j < newList.size() && !found; ++j) found = j != i && s->Equals(newList[j].get());
+        if (!found) return false;
     }
     return true;
 }
