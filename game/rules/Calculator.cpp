@@ -16,24 +16,38 @@ const Tamri::StaticReset kResetCalculator("Calculator", [] {
     Calculator::onChangedCombiInfos.DeleteAll();
     Calculator::onAddNewCombi.DeleteAll();
 }, Tamri::StaticReset::Stage::GameRules);
-
-// The held combination of that name in `list`; none when there is none.
-const CombiInfoPtr* Named(const CombiList& list, const std::string& name) {
-    for (const auto& e : list)
-        if (e && e->name() == name) return &e;
-    return nullptr;
-}
 } // namespace
+
+// ---------------------------------------------------------------- CombiHolder
+
+int64_t CombiHolder::bakMultiplier() const { return CombiInfoExtension::GetBakMultiplier(&m_lstCombiInfos); }
+
+void CombiHolder::ClearCombies() {
+    m_iScore = 0;
+    m_lstCombiInfos.clear();
+}
+
+CombiInfoPtr CombiHolder::GetCombiInfo(const std::string& szName) const {
+    const CombiInfoPtr* e = CombiInfoExtension::FindNamed(&m_lstCombiInfos, szName);
+    return e ? *e : nullptr;
+}
+
+const CombiInfo* CombiHolder::FindCombiInfo(const std::string& szName) const {
+    const CombiInfoPtr* e = CombiInfoExtension::FindNamed(&m_lstCombiInfos, szName);
+    return e ? e->get() : nullptr;
+}
 
 // ---------------------------------------------------------------- Calculator
 
 void Calculator::SetEnemy(CardGroup* enemyGroup, UserDeck* enemyDeck) {
     m_enemyGroup = enemyGroup;
+    m_enemyGroupAddress = enemyGroup;
     m_enemyDeck = enemyDeck;
 }
 
 void Calculator::SetGroup(CardGroup* group) {
     m_group = group;
+    m_groupAddress = group;
     if (m_bSubscribed) Listen(group);
 }
 
@@ -59,7 +73,10 @@ const CardList* Calculator::cards() const {
 }
 
 void Calculator::OnStart() {
-    if (!m_group) m_group = gameObject().GetComponent<CardGroup>();
+    if (!m_group) {
+        m_group = gameObject().GetComponent<CardGroup>();
+        m_groupAddress = m_group.get();
+    }
     if (m_bSubscribed) return;
     m_bSubscribed = true;
     Listen(m_group.get());
@@ -73,29 +90,11 @@ void Calculator::OnDestroyed() {
     onChangedCombiInfos.Delete(Tamri::EventEx::Bind<&Calculator::OnChangedCombiInfos>(this));
 }
 
-int64_t Calculator::bakMultiplier() const {
-    int64_t product = 1;
-    for (const auto& e : m_lstCombiInfos)
-        if (const auto* bak = dynamic_cast<const CombiBakInfo*>(e.get())) product = Saturate::Mul(product, bak->bakMultiplier());
-    return product;
-}
-
 void Calculator::ClearCombies() {
-    m_iScore = 0;
-    m_lstCombiInfos.clear();
+    CombiHolder::ClearCombies();
     m_lstCombiBySelf = CombiList{};
     m_lstCombiByEnemy = CombiList{};
     onChangedCombiInfos.Call(this, &m_lstCombiInfos, nullptr);
-}
-
-CombiInfoPtr Calculator::GetCombiInfo(const std::string& szName) const {
-    const CombiInfoPtr* e = Named(m_lstCombiInfos, szName);
-    return e ? *e : nullptr;
-}
-
-const CombiInfo* Calculator::FindCombiInfo(const std::string& szName) const {
-    const CombiInfoPtr* e = Named(m_lstCombiInfos, szName);
-    return e ? e->get() : nullptr;
 }
 
 std::optional<CombiList> Calculator::CheckCombinations(const CombinationList* combinations, const CardList* cards, Card* newCard,
@@ -104,44 +103,53 @@ std::optional<CombiList> Calculator::CheckCombinations(const CombinationList* co
     if (!combinations || !cards) return std::nullopt;
     CombiList out;
     out.reserve(combinations->size());
-    for (const auto& c : *combinations) {
+    CheckInto(*combinations, cards, enemyDeck, out);
+    return out;
+}
+
+void Calculator::CheckInto(const CombinationList& combinations, const CardList* cards, UserDeck* enemyDeck, CombiList& out) {
+    // Whether a made combination is new matters only to someone listening for new ones.
+    const bool announce = !onAddNewCombi.isEmpty();
+    for (const auto& c : combinations) {
         if (!c) continue;
         CombiInfoPtr info = c->GetCombiInfo(cards, enemyDeck);
         if (!info) continue;
         out.push_back(info);
-        if (!FindCombiInfo(info->name())) onAddNewCombi.Call(this, info);
+        if (announce && !FindCombiInfo(info->name())) onAddNewCombi.Call(this, std::move(info));
     }
-    return out;
 }
 
 bool Calculator::SameInfos(const CombiList& stored, const CombiList& newList) {
     if (stored.size() != newList.size()) return false;
-    return std::all_of(stored.begin(), stored.end(), [&](const CombiInfoPtr& s) {
-        return std::any_of(newList.begin(), newList.end(), [&](const CombiInfoPtr& n) { return s && s->Equals(n.get()); });
-    });
+    for (size_t i = 0; i < stored.size(); ++i) {
+        const CombiInfo* s = stored[i].get();
+        if (!s) return false;
+        // The entry at the same place first, and an answer given again is equal to itself.
+        const CombiInfo* same = newList[i].get();
+        if (s == same || s->Equals(same)) continue;
+        bool found = false;
+        for (size_t j = 0; j < newList.size() && !found; ++j) found = j != i && s->Equals(newList[j].get());
+        if (!found) return false;
+    }
+    return true;
 }
 
 bool Calculator::Recheck(const CombinationList* combinations, const CardList* cards, UserDeck* enemyDeck,
                          std::optional<CombiList>& stored) {
     if (!combinations || !cards) return RefreshCombiInfos(stored, std::nullopt);
-    // Taken out for the check: a listener that re-enters a check of this calculator builds its own.
-    CombiList fresh = std::move(m_lstSpare);
-    fresh.clear();
+    // Built in the spare list; a listener that re-enters a check of this calculator builds its own.
+    const bool nested = m_bChecking;
+    std::optional<CombiList> own;
+    CombiList& fresh = nested ? own.emplace() : m_lstSpare;
+    m_bChecking = true;
     fresh.reserve(combinations->size());
-    for (const auto& c : *combinations) {
-        if (!c) continue;
-        CombiInfoPtr info = c->GetCombiInfo(cards, enemyDeck);
-        if (!info) continue;
-        const bool known = FindCombiInfo(info->name()) != nullptr;
-        fresh.push_back(info);
-        if (!known) onAddNewCombi.Call(this, std::move(info));
-    }
+    CheckInto(*combinations, cards, enemyDeck, fresh);
+    m_bChecking = nested;
     bool changed = true;
     if (!stored) stored.emplace();
     else changed = !SameInfos(*stored, fresh);
     if (changed) stored->swap(fresh);
     fresh.clear();
-    m_lstSpare = std::move(fresh);
     return changed;
 }
 
@@ -156,27 +164,29 @@ bool Calculator::RefreshCombiInfos(std::optional<CombiList>& stored, std::option
         stored->clear();
         return true;
     }
-    if (stored->size() == newList->size()) {
-        const bool same = std::all_of(stored->begin(), stored->end(), [&](const CombiInfoPtr& s) {
-            return std::any_of(newList->begin(), newList->end(), [&](const CombiInfoPtr& n) { return s && s->Equals(n.get()); });
-        });
-        if (same) return false;
-    }
+    if (SameInfos(*stored, *newList)) return false;
     stored = std::move(newList);
     return true;
 }
 
 void Calculator::UpdateCombiInfos(Card* newCard) {
     int64_t total = 0;
-    m_lstCombiInfos.clear();
+    // Written over the held entries in place: an entry that is still held is not released and taken again.
+    size_t n = 0;
     for (const auto* part : {&m_lstCombiBySelf, &m_lstCombiByEnemy}) {
         if (!*part) continue;
         for (const auto& e : **part) {
             if (!e) continue;
-            m_lstCombiInfos.push_back(e);
+            if (n < m_lstCombiInfos.size()) {
+                if (m_lstCombiInfos[n] != e) m_lstCombiInfos[n] = e;
+            } else {
+                m_lstCombiInfos.push_back(e);
+            }
+            ++n;
             total = Saturate::Add(total, e->score());
         }
     }
+    m_lstCombiInfos.erase(m_lstCombiInfos.begin() + static_cast<std::ptrdiff_t>(n), m_lstCombiInfos.end());
     m_iScore = Saturate::ToInt(total);
     onUpdatedCombiInfo.Call(this);
     onChangedCombiInfos.Call(this, &m_lstCombiInfos, newCard);
@@ -199,6 +209,9 @@ void Calculator::OnDelCard(CardGroup* newGroup, Card* newCard) {
 void Calculator::OnChangedCombiInfos(Calculator* newCalculator, const CombiList* newCombiInfos, Card* newCard) {
     (void)newCombiInfos;
     (void)newCard;
+    // Every calculator hears every change; the addresses tell the one that watches the changed
+    // group before any reference is read (a watched group is alive under the address it was set with).
+    if (!newCalculator || !m_enemyGroupAddress || newCalculator->m_groupAddress != m_enemyGroupAddress) return;
     CardGroup* g = m_group.get();
     if (!g || !newCalculator) return;
     CardGroup* watched = m_enemyGroup.get();
@@ -208,27 +221,6 @@ void Calculator::OnChangedCombiInfos(Calculator* newCalculator, const CombiList*
 
 // ---------------------------------------------------------------- CalculatorDeck
 
-int64_t CalculatorDeck::bakMultiplier() const {
-    int64_t product = 1;
-    for (const auto& e : m_lstCombiInfos)
-        if (const auto* bak = dynamic_cast<const CombiBakInfo*>(e.get())) product = Saturate::Mul(product, bak->bakMultiplier());
-    return product;
-}
-
-void CalculatorDeck::ClearCombies() {
-    m_iScore = 0;
-    m_lstCombiInfos.clear();
-}
-
-CombiInfoPtr CalculatorDeck::GetCombiInfo(const std::string& szName) const {
-    const CombiInfoPtr* e = Named(m_lstCombiInfos, szName);
-    return e ? *e : nullptr;
-}
-
-const CombiInfo* CalculatorDeck::FindCombiInfo(const std::string& szName) const {
-    const CombiInfoPtr* e = Named(m_lstCombiInfos, szName);
-    return e ? e->get() : nullptr;
-}
 
 bool CalculatorDeck::OnStartRound(IPlayBoard* board) {
     ClearCombies();
@@ -253,7 +245,7 @@ std::string CalculatorText::GetDescription(const Calculator* calculator) {
     const std::string scorePart = score > 0 ? Defines::Text::FormatNumber(Defines::Text::SCORE_TO_STRING, score) : std::string();
     std::string names;
     for (const auto& e : calculator->combiInfos()) {
-        if (!e || dynamic_cast<const CombiCountInfo*>(e.get())) continue;
+        if (!e || e->AsCount()) continue;
         if (!names.empty()) names += Defines::Text::DELIMETER_COMMA;
         names += e->name();
     }

@@ -4,6 +4,7 @@
 // (penalties and one-card-short warnings, which also look at the opposing deck). Whenever a card
 // enters or leaves its group, or the opposing group's calculator changes, it re-checks and tells
 // the owning deck and the screens. CalculatorDeck keeps a deck's round combination (chongtong).
+// Both hold their made combinations and points the same way (CombiHolder).
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -20,7 +21,26 @@ namespace Pelmora {
 class CardGroup;
 class UserDeck;
 
-class Calculator : public engine::Component {
+// Made combinations and the sum of their points, as both calculators hold them.
+class CombiHolder : public engine::Component {
+public:
+    virtual int score() const { return m_iScore; }
+    virtual const CombiList& combiInfos() const { return m_lstCombiInfos; }
+    // The product of the held penalties' multipliers; 1 without any.
+    virtual int64_t bakMultiplier() const;
+    // Score 0 and the held list emptied.
+    virtual void ClearCombies();
+    // The first held combination of that name, or none.
+    virtual CombiInfoPtr GetCombiInfo(const std::string& szName) const;
+    // The same without taking a reference to it.
+    const CombiInfo* FindCombiInfo(const std::string& szName) const;
+
+protected:
+    int m_iScore = 0;
+    CombiList m_lstCombiInfos;
+};
+
+class Calculator : public CombiHolder {
 public:
     // Declared for the screens; never raised.
     static inline EventType<Calculator*> onClear;
@@ -38,14 +58,8 @@ public:
     void SetEnemy(CardGroup* enemyGroup, UserDeck* enemyDeck);
     void SetGroup(CardGroup* group);
 
-    virtual int score() const { return m_iScore; }
-    virtual const CombiList& combiInfos() const { return m_lstCombiInfos; }
-    // The product of the held penalties' multipliers; 1 without any.
-    virtual int64_t bakMultiplier() const;
-    virtual void ClearCombies();
-    virtual CombiInfoPtr GetCombiInfo(const std::string& szName) const;
-    // The held combination of that name, without taking a reference to it.
-    const CombiInfo* FindCombiInfo(const std::string& szName) const;
+    // Also empties the own and opponent results and raises onChangedCombiInfos.
+    void ClearCombies() override;
 
     CardGroup* group() const;
     CardGroup* enemyGroup() const;
@@ -68,8 +82,9 @@ private:
     engine::Ref<CardGroup> m_enemyGroup;
     engine::Ref<UserDeck> m_enemyDeck;
     engine::Ref<CardGroup> m_group;
-    int m_iScore = 0;
-    CombiList m_lstCombiInfos;
+    // The addresses m_group and m_enemyGroup were set with, compared before the references are read.
+    const CardGroup* m_groupAddress = nullptr;
+    const CardGroup* m_enemyGroupAddress = nullptr;
     std::optional<CombiList> m_lstCombiBySelf;
     std::optional<CombiList> m_lstCombiByEnemy;
     bool m_bSubscribed = false;
@@ -77,33 +92,29 @@ private:
     // one SetGroup gave it since).
     engine::Ref<CardGroup> m_listened;
     void Listen(CardGroup* group);
-    // A spare list the re-checks build into (kept between checks so they do not allocate).
+    // A spare list the re-checks build into (kept between checks so they do not allocate), and
+    // whether a check is building in it.
     CombiList m_lstSpare;
+    bool m_bChecking = false;
 
+    // The check: appends the made combinations to `out`, announcing those not held yet.
+    void CheckInto(const CombinationList& combinations, const CardList* cards, UserDeck* enemyDeck, CombiList& out);
     // CheckCombinations and RefreshCombiInfos in one: the new list is built in the spare list and
     // swapped in only when it differs from the stored one.
     bool Recheck(const CombinationList* combinations, const CardList* cards, UserDeck* enemyDeck, std::optional<CombiList>& stored);
     static bool SameInfos(const CombiList& stored, const CombiList& newList);
 };
 
-class CalculatorDeck : public engine::Component {
+// Its bakMultiplier is over its own list (the deck's penalty product does not include it); its
+// ClearCombies raises nothing.
+class CalculatorDeck : public CombiHolder {
 public:
     std::shared_ptr<CombiRound> m_combiRound;
 
-    virtual int score() const { return m_iScore; }
-    virtual const CombiList& combiInfos() const { return m_lstCombiInfos; }
-    virtual int64_t bakMultiplier() const;
-    virtual void ClearCombies();
-    virtual CombiInfoPtr GetCombiInfo(const std::string& szName) const;
-    const CombiInfo* FindCombiInfo(const std::string& szName) const;
     // Clears, then lets the round combination check the board; true when it found one.
     bool OnStartRound(IPlayBoard* board);
     // Adds the round combination's points and the combination itself; false without one.
     bool ApplyRoundCombiInfo();
-
-private:
-    int m_iScore = 0;
-    CombiList m_lstCombiInfos;
 };
 
 // One row of the deck-detail panel. The screens give it their text, image maker and grid.

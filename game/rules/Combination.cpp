@@ -1,10 +1,14 @@
 #include "game/rules/Combination.h"
 
 #include <algorithm>
+#include <new>
+#include <optional>
+#include <vector>
 
 #include "game/rules/CardGroup.h"
 #include "game/rules/CardOpenSpace.h"
 #include "game/rules/Defines.h"
+#include "game/rules/Saturate.h"
 #include "game/rules/UserDeck.h"
 #include "game/rules/UserHand.h"
 
@@ -32,10 +36,24 @@ bool CombiInfoExtension::IsContainEqualInfo(const CombiList* infos, const CombiI
 }
 
 CombiInfoPtr CombiInfoExtension::GetInfo(const CombiList* infos, const ICombination* combination) {
-    if (!infos || !combination) return nullptr;
+    if (!combination) return nullptr;
+    const CombiInfoPtr* e = FindNamed(infos, combination->name());
+    return e ? *e : nullptr;
+}
+
+const CombiInfoPtr* CombiInfoExtension::FindNamed(const CombiList* infos, const std::string& name) {
+    if (!infos) return nullptr;
     for (const auto& e : *infos)
-        if (e && e->name() == combination->name()) return e;
+        if (e && e->name() == name) return &e;
     return nullptr;
+}
+
+int64_t CombiInfoExtension::GetBakMultiplier(const CombiList* infos) {
+    int64_t product = 1;
+    if (!infos) return product;
+    for (const auto& e : *infos)
+        if (const CombiBakInfo* bak = e ? e->AsBak() : nullptr) product = Saturate::Mul(product, bak->bakMultiplier());
+    return product;
 }
 
 std::string CombiInfoExtension::GetDescription(const CombiBakInfo* info) {
@@ -60,12 +78,54 @@ void ShareCards(CombiInfo::SharedCards& slot, const CardList* cards) {
 
 namespace {
 // A check's cards and its answer in one block: the answer points at the cards beside it without
-// owning them, and whoever holds either keeps the block.
+// owning them, and whoever holds either keeps the block. Every card that enters or leaves a counted
+// group makes one, so a block nobody holds any more is kept for the next answer (its list keeps its
+// room) instead of being freed; a held block is never touched.
 struct CountAnswer {
     CardList cards;
-    CombiCountInfo info;
-    CountAnswer(const std::string& name, int score, const CardList& list, int remainCount)
-        : cards(list), info(name, score, CombiInfo::SharedCards(CombiInfo::SharedCards(), &cards), remainCount) {}
+    std::optional<CombiCountInfo> info;
+};
+
+// Blocks of one size kept on a free list and handed out again (the answers' shared counts).
+template<class T>
+struct KeptAlloc {
+    using value_type = T;
+    KeptAlloc() = default;
+    template<class U>
+    KeptAlloc(const KeptAlloc<U>&) noexcept {}
+    static inline void* s_free = nullptr;
+    T* allocate(std::size_t n) {
+        if (n == 1 && s_free) {
+            void* p = s_free;
+            s_free = *static_cast<void**>(p);
+            return static_cast<T*>(p);
+        }
+        return static_cast<T*>(::operator new(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (n == 1 && sizeof(T) >= sizeof(void*)) {
+            *reinterpret_cast<void**>(p) = s_free;
+            s_free = p;
+            return;
+        }
+        ::operator delete(p);
+    }
+    template<class U>
+    bool operator==(const KeptAlloc<U>&) const noexcept { return true; }
+};
+
+// The blocks nobody holds. Never destroyed: answers held by static rules data are let go at exit.
+std::vector<CountAnswer*>& FreeAnswers() {
+    static auto* kept = new std::vector<CountAnswer*>();
+    return *kept;
+}
+
+struct KeepAnswer {
+    void operator()(CountAnswer* a) const noexcept {
+        a->info.reset();
+        a->cards.clear();
+        FreeAnswers().push_back(a);
+    }
 };
 } // namespace
 
@@ -75,9 +135,19 @@ void CombiCount::Answer(const CardList* cards) {
         m_lastInfo.reset();
         return;
     }
-    auto block = std::make_shared<CountAnswer>(name(), m_iScore, *cards, m_iRemainCount);
+    std::vector<CountAnswer*>& kept = FreeAnswers();
+    CountAnswer* a = nullptr;
+    if (kept.empty()) {
+        a = new CountAnswer();
+    } else {
+        a = kept.back();
+        kept.pop_back();
+    }
+    a->cards.assign(cards->begin(), cards->end());
+    a->info.emplace(name(), m_iScore, CombiInfo::SharedCards(CombiInfo::SharedCards(), &a->cards), m_iRemainCount);
+    std::shared_ptr<CountAnswer> block(a, KeepAnswer{}, KeptAlloc<CountAnswer>{});
     m_lstCards = CombiInfo::SharedCards(block, &block->cards);
-    m_lastInfo = CombiInfoPtr(block, &block->info);
+    m_lastInfo = CombiInfoPtr(block, &*block->info);
 }
 
 CombiInfoPtr CombiCount::Info() {

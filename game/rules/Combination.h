@@ -19,6 +19,8 @@ class UserDeck;
 class UserHand;
 class IPlayBoard;
 class CombiInfo;
+class CombiCountInfo;
+class CombiBakInfo;
 class Combination;
 
 using CombiInfoPtr = std::shared_ptr<CombiInfo>;
@@ -59,6 +61,10 @@ public:
         return other != nullptr && m_szName == other->m_szName && m_iScore == other->m_iScore;
     }
     size_t GetHashCode() const { return std::hash<std::string>()(m_szName); }
+
+    // This as the counted or the penalty form; none when it is another form.
+    const CombiCountInfo* AsCount() const;
+    const CombiBakInfo* AsBak() const;
 
 protected:
     // Which of the made forms this is, so the forms compare without a cast through the hierarchy.
@@ -106,12 +112,23 @@ private:
     int m_iRemainCount;
 };
 
+inline const CombiCountInfo* CombiInfo::AsCount() const {
+    return m_eForm == Form::COUNT ? static_cast<const CombiCountInfo*>(this) : nullptr;
+}
+inline const CombiBakInfo* CombiInfo::AsBak() const {
+    return m_eForm == Form::BAK ? static_cast<const CombiBakInfo*>(this) : nullptr;
+}
+
 struct CombiInfoExtension {
     CombiInfoExtension() = delete;
     // True when the combination equals (by its own Equals) some entry.
     static bool IsContainEqualInfo(const CombiList* infos, const CombiInfo* combination);
     // The first entry with the combination's name.
     static CombiInfoPtr GetInfo(const CombiList* infos, const ICombination* combination);
+    // The first entry of that name, as it stands in the list; none for none.
+    static const CombiInfoPtr* FindNamed(const CombiList* infos, const std::string& name);
+    // The product of the penalties' (CombiBakInfo) multipliers among the entries; 1 without any.
+    static int64_t GetBakMultiplier(const CombiList* infos);
     // "{name}({multiplier}배)"; empty for none.
     static std::string GetDescription(const CombiBakInfo* info);
 };

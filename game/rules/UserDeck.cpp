@@ -113,20 +113,22 @@ bool UserDeck::IsShakedNumber(int number) const {
     return std::find(m_lstShakedNumber.begin(), m_lstShakedNumber.end(), number) != m_lstShakedNumber.end();
 }
 
-CombiInfoPtr UserDeck::GetCombiInfo(const std::string& szName) const {
+const CombiInfoPtr* UserDeck::FindHeld(const std::string& szName) const {
     for (const auto& c : calculators())
         if (const Calculator* calc = c.get())
-            if (CombiInfoPtr info = calc->GetCombiInfo(szName)) return info;
-    if (const CalculatorDeck* round = roundCalculator()) return round->GetCombiInfo(szName);
+            if (const CombiInfoPtr* e = CombiInfoExtension::FindNamed(&calc->combiInfos(), szName)) return e;
+    if (const CalculatorDeck* round = roundCalculator()) return CombiInfoExtension::FindNamed(&round->combiInfos(), szName);
     return nullptr;
 }
 
+CombiInfoPtr UserDeck::GetCombiInfo(const std::string& szName) const {
+    const CombiInfoPtr* e = FindHeld(szName);
+    return e ? *e : nullptr;
+}
+
 const CombiInfo* UserDeck::FindCombiInfo(const std::string& szName) const {
-    for (const auto& c : calculators())
-        if (const Calculator* calc = c.get())
-            if (const CombiInfo* info = calc->FindCombiInfo(szName)) return info;
-    if (const CalculatorDeck* round = roundCalculator()) return round->FindCombiInfo(szName);
-    return nullptr;
+    const CombiInfoPtr* e = FindHeld(szName);
+    return e ? e->get() : nullptr;
 }
 
 CombiList UserDeck::GetCombiInfos() const {
@@ -239,7 +241,9 @@ void UserDeck::UpdateScore() {
     for (const auto& c : calculators())
         if (const Calculator* calc = c.get()) total = Saturate::Add(total, calc->score());
     if (const CalculatorDeck* round = roundCalculator()) total = Saturate::Add(total, round->score());
-    m_iScore.Value(Saturate::ToInt(total));
+    // Most rebuilds leave the score as it was; an equal value would be stored as no change anyway.
+    const int score = Saturate::ToInt(total);
+    if (m_iScore.Value() != score) m_iScore.Value(score);
 }
 
 bool UserDeck::CheckRound(IPlayBoard* board) {
@@ -358,7 +362,7 @@ std::string UserDeckExtensions::GetBakDescription(const UserDeck* deck, bool bEn
     if (!deck) return {};
     std::string out;
     for (const auto& e : deck->GetCombiInfos())
-        if (const auto* bak = dynamic_cast<const CombiBakInfo*>(e.get())) Attach(out, CombiInfoExtension::GetDescription(bak));
+        if (const CombiBakInfo* bak = e ? e->AsBak() : nullptr) Attach(out, CombiInfoExtension::GetDescription(bak));
     if (bEnemyStoppable && deck->goCount().Value() >= 1) Attach(out, Defines::Text::GO_BAK_DESCRIPTION);
     return out;
 }

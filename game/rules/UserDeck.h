@@ -114,6 +114,8 @@ protected:
 private:
     static engine::Routine CoFinishRecv(engine::Ref<UserDeck> self, engine::Routine move);
     void EnsureCollected() const;
+    // The first held combination of that name: the calculators' in order, then the round's.
+    const CombiInfoPtr* FindHeld(const std::string& szName) const;
     void OnCalculatorUpdated(Calculator* calculator);
 
     mutable std::vector<engine::Ref<CardGroup>> m_lstGroups;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <random>
 
 namespace gametest {
 
@@ -340,6 +341,71 @@ TEST_F(ScoringTest, CountWithoutAList) {
     animals.GetCombiInfo(&seven, nullptr);
     auto none = std::dynamic_pointer_cast<CombiCountInfo>(animals.GetCombiInfo(nullptr, nullptr));
     EXPECT_EQ(none->remainCount(), 5) << "a missing list leaves nothing of the last test behind";
+}
+
+} // namespace gametest
+
+namespace gametest {
+
+// Counted combinations over a long run of cards entering and leaving the groups (as takes and
+// steals do): the held count always matches a count made from scratch, and an answer taken
+// earlier keeps the cards and count it was made with.
+TEST_F(ScoringTest, CountsFollowARandomRunOfTakesAndSteals) {
+    struct Counted {
+        const char* name;
+        Card::TYPE type;
+        bool pee;
+    };
+    const Counted counted[] = {{"멍", Card::TYPE::MUNG, false}, {"띠", Card::TYPE::DDEE, false}, {"피", Card::TYPE::PEE_A, true}};
+    std::vector<int> ids;
+    for (const auto& c : RulesData::cardPrefabs())
+        if (c && c->type() != Card::TYPE::GWANG) ids.push_back(c->ID());
+    ASSERT_FALSE(ids.empty());
+
+    struct Kept {
+        CombiInfoPtr info;
+        CardList cards;
+        int count;
+    };
+    std::vector<Kept> kept;
+    std::mt19937 random(7);
+    for (int step = 0; step < 400; ++step) {
+        const Counted& at = counted[random() % 3];
+        CardGroup* group = board.pDeck->GetGroup(at.type);
+        ASSERT_NE(group, nullptr);
+        if (random() % 3 != 0 || group->cards().empty()) {
+            Give(board.pDeck, ids[random() % ids.size()]);
+        } else {
+            Card* out = group->cards()[random() % group->cards().size()].get();
+            group->UnsetCard(out, nullptr);
+        }
+        int total = 0;
+        for (const Counted& c : counted) {
+            const CardList& cards = board.pDeck->GetGroup(c.type)->cards();
+            auto combi = std::dynamic_pointer_cast<CombiCount>(RulesData::GetCombination(c.name));
+            ASSERT_NE(combi, nullptr) << c.name;
+            int value = static_cast<int>(cards.size());
+            if (c.pee) value = CombiCount::GetPeeScore(&cards);
+            auto held = std::dynamic_pointer_cast<CombiCountInfo>(board.pDeck->GetCombiInfo(c.name));
+            if (cards.empty() && !held) continue;   // a group that never held a card
+            ASSERT_NE(held, nullptr) << c.name << " at step " << step;
+            EXPECT_EQ(held->score(), std::max(0, value - combi->m_iCardCount + 1)) << c.name << " at step " << step;
+            EXPECT_EQ(held->remainCount(), std::max(0, combi->m_iCardCount - value)) << c.name << " at step " << step;
+            EXPECT_EQ(held->cardCount(), static_cast<int>(cards.size())) << c.name << " at step " << step;
+            ASSERT_NE(held->cards(), nullptr);
+            EXPECT_EQ(*held->cards(), cards) << c.name << " at step " << step;
+            if (step % 25 == 0) kept.push_back({held, *held->cards(), held->cardCount()});
+        }
+        for (const auto& e : board.pDeck->GetCombiInfos()) total += e->score();
+        EXPECT_EQ(board.pDeck->score().Value(), total) << "at step " << step;
+    }
+    ASSERT_FALSE(kept.empty());
+    for (const Kept& k : kept) {
+        const auto* count = k.info->AsCount();
+        ASSERT_NE(count, nullptr);
+        EXPECT_EQ(count->cardCount(), k.count);
+        EXPECT_EQ(*count->cards(), k.cards) << k.info->name() << " changed after it was handed out";
+    }
 }
 
 } // namespace gametest
