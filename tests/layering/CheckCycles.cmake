@@ -2,6 +2,8 @@
 # class) must not include each other in a circle, so each layer can be read and built bottom-up.
 # Run by CTest as IncludeCycleTest:
 #   cmake -DROOT=<source folder> -P tests/layering/CheckCycles.cmake
+# With -DUNIT=header (CTest's HeaderCycleTest) a node is a header alone: no header of a layer may
+# reach itself through the headers it includes, and none is known to.
 # It fails naming each cycle as a chain of files and the includes that close it.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
@@ -19,6 +21,9 @@ set(KNOWN ${PROBE_KNOWN}
   game/rules/UserDeck game/rules/UserHand
   game/CommonUI game/PlayBoard game/PlayManager
   )
+if(UNIT STREQUAL "header")
+  set(KNOWN ${PROBE_KNOWN})
+endif()
 
 set(globs "")
 foreach(f ${FOLDERS})
@@ -33,7 +38,14 @@ set(nodes "")
 foreach(file ${files})
   folder_of("${file}" folder)
   set(layer ${FOLDER_LAYER_${folder}})
-  string(REGEX REPLACE "\\.(h|cpp)$" "" node "${file}")
+  if(UNIT STREQUAL "header")
+    if(NOT file MATCHES "\\.h$")
+      continue()
+    endif()
+    set(node ${file})
+  else()
+    string(REGEX REPLACE "\\.(h|cpp)$" "" node "${file}")
+  endif()
   list(APPEND nodes ${node})
   file(STRINGS ${ROOT}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
   foreach(line ${lines})
@@ -42,7 +54,11 @@ foreach(file ${files})
     if(NOT theirs OR NOT FOLDER_LAYER_${theirs} STREQUAL layer)
       continue()
     endif()
-    string(REGEX REPLACE "\\.(h|cpp)$" "" other "${inc}")
+    if(UNIT STREQUAL "header")
+      set(other ${inc})
+    else()
+      string(REGEX REPLACE "\\.(h|cpp)$" "" other "${inc}")
+    endif()
     if(other STREQUAL node OR NOT EXISTS ${ROOT}/${inc})
       continue()
     endif()
@@ -146,4 +162,8 @@ if(n GREATER 0)
   message(FATAL_ERROR "${n} include cycle fault(s) inside a layer:\n  ${text}")
 endif()
 list(LENGTH KNOWN known)
-message(STATUS "include cycles: ${count} classes checked, no cycle beyond the ${known} known classes")
+if(UNIT STREQUAL "header")
+  message(STATUS "include cycles: ${count} headers checked, none reaches itself")
+else()
+  message(STATUS "include cycles: ${count} classes checked, no cycle beyond the ${known} known classes")
+endif()

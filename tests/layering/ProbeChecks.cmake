@@ -67,6 +67,10 @@ foreach(script CheckLayers.cmake CheckCycles.cmake)
     list(APPEND failures "the untouched copy fails ${script}:\n${out}")
   endif()
 endforeach()
+run_check(CheckCycles.cmake rc out -DUNIT=header)
+if(NOT rc EQUAL 0)
+  list(APPEND failures "the untouched copy fails the header check:\n${out}")
+endif()
 
 probe("rules include a service" CheckLayers.cmake "game/rules/Probe.cpp: includes services/AdManager.h"
   game/rules/Probe.cpp APPEND "#include \"services/AdManager.h\"")
@@ -92,6 +96,16 @@ probe("two new classes include each other" CheckCycles.cmake
   "game/rules/ProbeA.cpp includes game/rules/ProbeB.h, game/rules/ProbeB.h includes game/rules/ProbeA.h|game/rules/ProbeB.h includes game/rules/ProbeA.h, game/rules/ProbeA.cpp includes game/rules/ProbeB.h"
   game/rules/ProbeA.cpp APPEND "#include \"game/rules/ProbeA.h\"\n#include \"game/rules/ProbeB.h\"")
 file(REMOVE ${TREE}/game/rules/ProbeA.h ${TREE}/game/rules/ProbeB.h)
+# Two headers that include each other, caught header by header too.
+file(WRITE ${TREE}/engine/ProbeA.h "#pragma once\n#include \"engine/ProbeB.h\"\n")
+file(WRITE ${TREE}/engine/ProbeB.h "#pragma once\n#include \"engine/ProbeA.h\"\n")
+run_check(CheckCycles.cmake rc out -DUNIT=header)
+if(rc EQUAL 0)
+  list(APPEND failures "two headers include each other: the header check passed")
+elseif(NOT out MATCHES "engine/ProbeA.h includes engine/ProbeB.h")
+  list(APPEND failures "two headers include each other: the header check failed without naming the fault:\n${out}")
+endif()
+file(REMOVE ${TREE}/engine/ProbeA.h ${TREE}/engine/ProbeB.h)
 # A class on no cycle listed as known.
 run_check(CheckCycles.cmake rc out -DPROBE_KNOWN=ui/game/art/ArtCanvas)
 if(rc EQUAL 0)
