@@ -66,6 +66,12 @@ Object::Object(Kind kind) : Object() { m_kind = kind; }
 Object::Object(std::string name) : Object() { m_name = std::move(name); }
 Object::~Object() { ExpireLife(); }
 
+void Object::RenewLife() {
+    ExpireLife();
+    m_id = g_nextId.fetch_add(1);
+    m_slot = detail::LifeTable::Acquire(m_id);
+}
+
 void Object::ExpireLife() noexcept {
     if (m_slot == kNoSlot) return;
     detail::LifeTable::Release(m_slot);

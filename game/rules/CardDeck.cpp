@@ -95,22 +95,72 @@ void CardDeck::ClearCards() {
     isSeeThroughDeckCard.value(false);
 }
 
-void CardDeck::PushCard(const Card* prefab) {
+void CardDeck::RecallCards() {
+    for (Kept& k : m_lstKept) {
+        k.recalled = false;
+        Card* c = k.card.get();
+        if (c && c->prefab() == k.prefab && c->Renew()) {
+            k.card = c;   // under its new identity
+            k.recalled = true;
+        } else {
+            k.card = nullptr;
+        }
+    }
+}
+
+bool CardDeck::isRecalled(const Card* card) const {
+    if (!card) return false;
+    const auto it = m_mapKeptIndex.find(card->prefab());
+    if (it == m_mapKeptIndex.end()) return false;
+    const Kept& k = m_lstKept[it->second];
+    return k.recalled && k.card.get() == card;
+}
+
+void CardDeck::PushCard(const Card* prefab, const glm::vec3& base) {
     if (!prefab) return;
-    Card* card = Card::Instantiate(prefab, &transform());
-    if (!card) return;
-    card->AddGuide(m_prefabCardGuide);
+    auto [it, added] = m_mapKeptIndex.try_emplace(prefab, m_lstKept.size());
+    if (added) m_lstKept.push_back({prefab, {}, false});
+    Kept& kept = m_lstKept[it->second];
+    Card* card = nullptr;
+    if (kept.recalled) {
+        kept.recalled = false;
+        // A card with a hint overlay is built new, so that the template adds it.
+        if (!m_prefabCardGuide) card = kept.card.get();
+        if (card) {
+            // The last child of the pile, as a new copy would be.
+            engine::Transform& t = card->transform();
+            if (t.parent() != &transform()) t.SetParent(&transform(), false);
+            else t.SetAsLastSibling();
+        } else if (Card* unused = kept.card.get()) {
+            engine::Destroy(&unused->gameObject());
+        }
+    }
+    if (!card) {
+        card = Card::Instantiate(prefab, &transform());
+        if (!card) return;
+        card->AddGuide(m_prefabCardGuide);
+        kept.card = card;
+    }
     m_stackShuffled.emplace_back(card);
     card->ScaleFor(m_eDefaultSize, 0.f);
-    card->transform().SetLocalPosition(GetCardLocalPosition(static_cast<int>(m_stackShuffled.size())));
+    card->transform().SetLocalPosition(base + m_posStackOffset * static_cast<float>(m_stackShuffled.size()));
 }
 
 void CardDeck::PushAll(const Order& order, bool lastOnTop) {
+    // GetCardLocalPosition of each card, with the pile's own place read once.
+    const glm::vec3 base = transform().localPosition();
     if (lastOnTop) {
-        for (const Card* c : order) PushCard(c);
+        for (const Card* c : order) PushCard(c, base);
     } else {
-        for (auto it = order.rbegin(); it != order.rend(); ++it) PushCard(*it);
+        for (auto it = order.rbegin(); it != order.rend(); ++it) PushCard(*it, base);
     }
+    // Recalled cards this build left out go.
+    for (Kept& k : m_lstKept)
+        if (k.recalled) {
+            k.recalled = false;
+            if (Card* c = k.card.get()) engine::Destroy(&c->gameObject());
+            k.card = nullptr;
+        }
     s_totalCardCount = static_cast<int>(m_stackShuffled.size());
 }
 
