@@ -85,6 +85,7 @@ public:
     bool isAnimating() const;
     bool isSeeThrough() const { return m_bSeeThrough; }
     CardGuide* guide() const;
+    bool hasGuide() const { return static_cast<bool>(m_uiGuide); }
     // Wakes the board's wait for the type choice (isTypeSelecting) when the type is set.
     BoardWake& wakeOnType() { return m_wakeType; }
 
