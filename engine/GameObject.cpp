@@ -79,4 +79,14 @@ void Destroy(Object* o) {
     World::Get().QueueDestroy(o);
 }
 
+void RenewIdentity(GameObject* go) {
+    if (!IsAlive(go) || go->isDestroying()) return;
+    Engine::AssertMainThread("RenewIdentity");
+    ObjectAccess::Renew(*go);
+    // A component on its way out keeps its identity: its queued destruction still completes.
+    for (auto& c : go->components())
+        if (!c->isDestroying()) ObjectAccess::Renew(*c);
+    for (Transform* child : go->transform().children()) RenewIdentity(&child->gameObject());
+}
+
 } // namespace engine

@@ -123,4 +123,11 @@ private:
 // A none or already destroyed argument is ignored.
 void Destroy(Object* o);
 
+// Gives a live object, its components and everything below it new identities (new instance ids),
+// for an object that is kept and used again as if it were new: every Ref, LifeCheck and listener
+// token taken before reads none, as it would after a Destroy. Nothing else changes: place,
+// components, state and running routines stay (stop those first). None or a destroyed or
+// destroying object is ignored.
+void RenewIdentity(GameObject* go);
+
 } // namespace engine

@@ -66,6 +66,14 @@ Object::Object(Kind kind) : Object() { m_kind = kind; }
 Object::Object(std::string name) : Object() { m_name = std::move(name); }
 Object::~Object() { ExpireLife(); }
 
+void Object::RenewLife() noexcept {
+    if (m_slot == kNoSlot) return;
+    // The slot stays the object's; holding the new id, it no longer matches what watchers kept.
+    m_id = g_nextId.fetch_add(1);
+    SlotAt(m_slot).store(m_id, std::memory_order_relaxed);
+    m_life.reset();
+}
+
 void Object::ExpireLife() noexcept {
     if (m_slot == kNoSlot) return;
     detail::LifeTable::Release(m_slot);

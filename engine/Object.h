@@ -84,6 +84,9 @@ protected:
     explicit Object(std::string name);
     // Called by the engine when destruction completes: every token expires.
     void ExpireLife() noexcept;
+    // A new id, as a destroyed object made again would have: every Ref and LifeCheck taken
+    // before reads none and every life token has expired; the object lives on.
+    void RenewLife() noexcept;
 
     // What the engine needs to know of the object's class without a cast.
     enum class Kind : uint8_t { Other, GameObject, Component };

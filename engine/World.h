@@ -19,6 +19,7 @@ namespace engine {
 
 struct ObjectAccess {
     static void Expire(Object& o) noexcept { o.ExpireLife(); }
+    static void Renew(Object& o) noexcept { o.RenewLife(); }
     static GameObject* AsGameObject(Object* o) noexcept {
         return o->m_kind == Object::Kind::GameObject ? static_cast<GameObject*>(o) : nullptr;
     }

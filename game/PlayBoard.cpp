@@ -1,6 +1,7 @@
 #include "game/PlayBoard.h"
 
 #include <algorithm>
+#include <array>
 
 #include "engine/GameObject.h"
 #include "engine/PlayerPrefs.h"
@@ -308,13 +309,18 @@ void PlayBoard::StartPlay(bool bNagari, int iSuperBet) {
     s_lstCardsToTake.clear();
     m_iRoundNo = 0;
     currentStatus.value(STATUS::DISTRIBUTE);
+    CardDeck* deck = m_cardDeck.get();
+    // The old hand's cards that can be dealt again go back to the draw pile under new
+    // identities: every reference of the old hand to them reads none from here on, so the
+    // clearing below passes them by. The others are destroyed.
+    if (deck) deck->RecallCards();
     m_player.Initialize();
     m_enemy.Initialize();
     ClearSpaces();
-    if (CardDeck* deck = m_cardDeck.get()) deck->ClearCards();
+    if (deck) deck->ClearCards();
     // Cards the old hand left on their way between two places go too.
     for (Card* c : gameObject().GetComponentsInChildren<Card>(true))
-        if (!c->gameObject().isDestroying()) engine::Destroy(&c->gameObject());
+        if (!c->gameObject().isDestroying() && !(deck && deck->isRecalled(c))) engine::Destroy(&c->gameObject());
     ShuffleDeck(static_cast<int>(PlayerLevelForShuffle()), isSuperBet());
     StartRoutine(CoDistributeCard(m_iHandSerial));
     onStartPlay.Call();
@@ -440,22 +446,34 @@ engine::Routine PlayBoard::CoOpenStartCard(uint64_t gen) {
     }
 }
 
+size_t PlayBoard::PileToMerge(size_t end) const {
+    // Most piles stay as they are: no bonus card on top and no earlier pile of their month (the
+    // pile GetSpace finds for the month is the first that holds it). One pass from the first pile.
+    std::array<bool, 13> held{};
+    size_t last = kNoPile;
+    for (size_t i = 0; i < end && i < m_lstCardSpaces.size(); ++i) {
+        const CardOpenSpace* p = m_lstCardSpaces[i].get();
+        if (!p) continue;
+        const Card* top = p->card();
+        if (!top) continue;
+        if (top->isBonusPee()) {
+            last = i;
+            continue;
+        }
+        bool& earlier = held[static_cast<size_t>(top->number())];   // a month, 1 to 12
+        if (earlier) last = i;
+        earlier = true;
+    }
+    return last;
+}
+
 engine::Routine PlayBoard::CoMergeCard(uint64_t gen, engine::Ref<UserDeck> userDeck) {
     auto moveSound = [](CardRef c) {
         return [c] {
             if (c) c->PlayMoveSound();
         };
     };
-    for (size_t i = m_lstCardSpaces.size(); i-- > 0;) {
-        // Most piles stay as they are: no bonus card on top and no earlier pile of their month.
-        if (const CardOpenSpace* p = m_lstCardSpaces[i].get()) {
-            const Card* top = p->card();
-            if (!top) continue;
-            if (!top->isBonusPee()) {
-                const CardOpenSpace* same = GetSpace(top->number(), false);
-                if (!same || same == p) continue;
-            }
-        }
+    for (size_t i = m_lstCardSpaces.size(); (i = PileToMerge(i)) != kNoPile;) {
         engine::Ref<CardOpenSpace> pile = m_lstCardSpaces[i];
         if (!pile) continue;
         CardRef first(pile->card());
@@ -494,8 +512,8 @@ engine::Routine PlayBoard::CoMergeCard(uint64_t gen, engine::Ref<UserDeck> userD
         }
     }
     for (size_t i = m_lstCardSpaces.size(); i-- > 0;) {
+        if (const CardOpenSpace* p = m_lstCardSpaces[i].get(); !p || !p->isTemporarySpace() || p->isEmpty()) continue;
         engine::Ref<CardOpenSpace> pile = m_lstCardSpaces[i];
-        if (!pile || !pile->isTemporarySpace() || pile->isEmpty()) continue;
         engine::Ref<CardOpenSpace> to(GetEmtpySpace(false));
         if (!to) break;
         PELMORA_RUN_IN_HAND(gen, to->CoMoveSpace(pile.get(), speed().cardMoveSlowDuration));
@@ -1198,39 +1216,6 @@ void PlayBoard::OnConfirmThreeShit() {
 
 namespace {
 
-// The table's piles by the month of their bottom card, gathered once for a choice that looks up
-// piles card after card: for each month the first such pile, as CardOpenSpaceExtension::GetSpace
-// finds it.
-class PilesByMonth {
-public:
-    explicit PilesByMonth(const CardSpaceList* spaces) : m_spaces(spaces) {}
-    const CardOpenSpace* Get(int number) {
-        if (number < 0 || number >= kNumbers) return CardOpenSpaceExtension::GetSpace(m_spaces, number);
-        if (!m_gathered) Gather();
-        return m_piles[number];
-    }
-
-private:
-    void Gather() {
-        m_gathered = true;
-        if (!m_spaces) return;
-        for (const auto& s : *m_spaces)
-            if (const CardOpenSpace* x = s.get()) {
-                const int n = x->cardNo();
-                if (n >= 0 && n < kNumbers && !m_piles[n]) m_piles[n] = x;
-            }
-    }
-    static constexpr int kNumbers = 32;   // every card number (months, bonus cards, the bomb)
-    const CardSpaceList* m_spaces;
-    bool m_gathered = false;
-    const CardOpenSpace* m_piles[kNumbers] = {};
-};
-
-bool IsMarked(PilesByMonth& piles, const Card* c) {
-    const CardOpenSpace* s = piles.Get(c->number());
-    return s && s->shitCount() > 0;
-}
-
 template<class Pred>
 Card* FirstIn(const CardList& cards, Pred pred) {
     for (const auto& c : cards)
@@ -1255,8 +1240,13 @@ Card* PlayBoard::ChoiceThowCard(UserHand* hand, UserDeck* deck, const CardSpaceL
     const int BOMB_CARD = Defines::Card::Number::BOMB;
     auto state = [](GS s) { return [s](const Card* c) { return c->guideState() == s; }; };
     auto joker = [JOKER](const Card* c) { return c->number() == JOKER; };
-    PilesByMonth piles(spaces);
-    auto marked = [&piles](const Card* c) { return IsMarked(piles, c); };
+    // The piles do not change while the choice is made: each month's pile is looked up once.
+    CardSpaceIndex piles(spaces);
+    auto pileOf = [&](int number) -> const CardOpenSpace* { return piles.GetSpace(number); };
+    auto marked = [&](const Card* c) {
+        const CardOpenSpace* s = pileOf(c->number());
+        return s && s->shitCount() > 0;
+    };
     auto aggressive = [&]() -> Card* {
         if (Card* c = FirstIn(cards, joker)) return c;
         if (Card* c = FirstIn(cards, state(GS::BOMB))) return c;
@@ -1283,7 +1273,7 @@ Card* PlayBoard::ChoiceThowCard(UserHand* hand, UserDeck* deck, const CardSpaceL
         for (const auto& hc : cards) {
             Card* x = hc.get();
             if (!x || x->guideState() != GS::AVAILABLE) continue;
-            const CardOpenSpace* s = piles.Get(x->number());
+            const CardOpenSpace* s = pileOf(x->number());
             if (!s) continue;
             if (FirstIn(s->cards(), [](const Card* c) { return c->type() == Card::TYPE::GWANG; })) return x;
             if (FirstIn(s->cards(), [](const Card* c) { return c->peeScore() >= 2; })) return x;

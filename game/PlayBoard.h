@@ -242,6 +242,10 @@ private:
     engine::Routine CoDistributeToUser(uint64_t gen, engine::Ref<UserHand> hand, int amount);
     engine::Routine CoOpenStartCard(uint64_t gen);
     engine::Routine CoMergeCard(uint64_t gen, engine::Ref<UserDeck> userDeck);
+    // The last pile below `end` that the merge has work on (a bonus card on top, or a month an
+    // earlier pile holds too); kNoPile when there is none.
+    static constexpr size_t kNoPile = static_cast<size_t>(-1);
+    size_t PileToMerge(size_t end) const;
     engine::Routine CoWaitThrow(uint64_t gen);
     engine::Routine CoScreenEffects(uint64_t gen);
     engine::Routine CoThrowTurn(uint64_t gen, engine::Ref<UserDeck> area, CardRef card);

@@ -56,7 +56,44 @@ Card* Card::Instantiate(const Card* prefab, engine::Transform* parent) {
     if (onDecorate) onDecorate(*go);
     Card* card = prefab->isBombCard() ? static_cast<Card*>(go->AddComponent<CardBomb>()) : go->AddComponent<Card>();
     card->SetData(prefab->m_iNumber, prefab->m_eType, prefab->m_iPeeScore, prefab->m_szFace);
+    card->m_prefab = const_cast<Card*>(prefab);
     return card;
+}
+
+bool Card::isRenewable() const {
+    if (onDecorate || !m_prefab || !isCreated() || !enabled() || isDestroying()) return false;
+    const engine::GameObject& go = gameObject();
+    if (go.isDestroying() || !go.activeSelf() || go.components().size() != 1 || transform().childCount() != 0) return false;
+    if (m_uiGuide || m_animator) return false;
+    const auto running = [](const std::optional<Tamri::ManagedCoroutine>& r) { return r && r->isRunning(); };
+    return !running(m_coMove) && !running(m_coScale) && !running(m_coRotate);
+}
+
+bool Card::Renew() {
+    const Card* from = m_prefab.get();
+    if (!from || !isRenewable()) return false;
+    StopAllRoutines();
+    engine::RenewIdentity(&gameObject());
+    if (from->m_iNumber != m_iNumber || from->m_eType != m_eType || from->m_iPeeScore != m_iPeeScore || from->m_szFace != m_szFace)
+        SetData(from->m_iNumber, from->m_eType, from->m_iPeeScore, from->m_szFace);
+    m_isOpened = false;
+    m_bSeeThrough = false;
+    m_bTypeSelecting = false;
+    m_eGuideState = GUIDE_STATE::NONE;
+    m_onClickCard.Set({});
+    m_wakeMove.Reset();
+    m_wakeType.Reset();
+    engine::Transform& t = transform();
+    t.SetLocalRotation(glm::quat(1.f, 0.f, 0.f, 0.f));
+    t.localScale = glm::vec3(1.f);
+    if (m_rectTransform) {
+        // The rectangle of a new object, sized as its template (the caller places it).
+        engine::RectTransform& rt = *m_rectTransform;
+        rt.anchorMin = rt.anchorMax = rt.pivot = glm::vec2(0.5f);
+        const engine::RectTransform* size = from->rectTransform() ? from->rectTransform() : from->gameObject().rectTransform();
+        rt.sizeDelta = size ? size->sizeDelta : glm::vec2(100.f);
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- lifecycle

@@ -85,6 +85,7 @@ public:
     bool isAnimating() const;
     bool isSeeThrough() const { return m_bSeeThrough; }
     CardGuide* guide() const;
+    bool hasGuide() const { return static_cast<bool>(m_uiGuide); }
     // Wakes the board's wait for the type choice (isTypeSelecting) when the type is set.
     BoardWake& wakeOnType() { return m_wakeType; }
 
@@ -142,6 +143,23 @@ public:
     static inline std::function<void(engine::GameObject&)> onDecorate;
     virtual bool isBombCard() const { return false; }
 
+    // ---- kept between hands ----
+    // The template Instantiate copied the card from; none for a template or a card made otherwise.
+    const Card* prefab() const { return m_prefab.get(); }
+    // Whether Renew can make the card over as a new copy of its template: it carries nothing but
+    // its card component (no pictures, hint, effect or other part, as headless cards are), it is
+    // active, created and still, and a new copy would get nothing more (no decorator is set).
+    bool isRenewable() const;
+    // Makes the card over, in place of destroying it and copying its template again, as the copy
+    // Instantiate would make: the template's data, face down, no hint, no tap, no wait, no
+    // rotation and scale one (a rectangle gets the template's size); the caller gives it its
+    // parent and place, as Instantiate's caller does. It takes a new identity first, so
+    // every reference taken before (Refs, listener tokens) reads none from then on, as after a
+    // Destroy: a holder of the old hand never reaches the card of the next one. Code that keeps a
+    // card past the current call keeps a CardRef, never a raw pointer. False, with nothing
+    // changed, when the card is not renewable.
+    bool Renew();
+
 protected:
     void OnCreate() override;
     void OnStart() override;
@@ -179,6 +197,7 @@ private:
     BoardWake m_wakeMove, m_wakeType;
     engine::Ref<CardVisual> m_animator;
     EventType<Card*> m_onClickCard;
+    CardRef m_prefab;
 
 };
 

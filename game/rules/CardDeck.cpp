@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <random>
+#include <type_traits>
 
 #include "engine/GameObject.h"
 #include "engine/Random.h"
@@ -34,6 +36,47 @@ Card* TakeOut(CardList& stack, size_t i) {
         if (a) stack.push_back(a);
     return taken;
 }
+// std::mt19937, number for number from the same seed, that seeds and twists its state one word
+// at a time as numbers are drawn (in the order a full twist takes them, so each word gets the
+// value the full twist gives it): a shuffle of fifty cards draws about fifty of the 624 numbers
+// that one full twist makes.
+class LazyMt19937 {
+public:
+    using result_type = std::mt19937::result_type;
+    static constexpr result_type min() { return std::mt19937::min(); }
+    static constexpr result_type max() { return std::mt19937::max(); }
+    explicit LazyMt19937(result_type seed) { m_x[0] = static_cast<uint32_t>(seed); }
+
+    result_type operator()() {
+        if (m_p == kN) m_p = 0;
+        const size_t k = m_p++;
+        SeedTo(std::min(k + kM, kN - 1));
+        const uint32_t next = m_x[k + 1 < kN ? k + 1 : 0];
+        const uint32_t y = (m_x[k] & 0x80000000u) | (next & 0x7fffffffu);
+        uint32_t z = m_x[(k + kM) % kN] ^ (y >> 1) ^ ((y & 1u) ? 0x9908b0dfu : 0u);
+        m_x[k] = z;
+        z ^= z >> 11;
+        z ^= (z << 7) & 0x9d2c5680u;
+        z ^= (z << 15) & 0xefc60000u;
+        z ^= z >> 18;
+        return z;
+    }
+
+private:
+    static constexpr size_t kN = 624, kM = 397;
+    // Seeds the words up to `last` (each from the one before it).
+    void SeedTo(size_t last) {
+        for (; m_seeded <= last; ++m_seeded) {
+            const uint32_t prev = m_x[m_seeded - 1];
+            m_x[m_seeded] = 1812433253u * (prev ^ (prev >> 30)) + static_cast<uint32_t>(m_seeded);
+        }
+    }
+    uint32_t m_x[kN];
+    size_t m_seeded = 1;   // words seeded so far
+    size_t m_p = 0;        // the next word to draw (and twist)
+};
+static_assert(std::is_same_v<std::mt19937::result_type, LazyMt19937::result_type>);
+
 } // namespace
 
 std::optional<std::vector<const Card*>> CardDeck::bonusCardPrefabs() const {
@@ -54,7 +97,7 @@ CardDeck::Order CardDeck::Templates() const {
 CardDeck::Order CardDeck::ShuffledCopy(const Order& items) {
     // The framework's lazy shuffle drawn out at once, without its shared state: a generator seeded
     // with one draw of the engine's source, then the inside-out pick of each next element.
-    std::mt19937 rng(engine::Random::NextSeed());
+    LazyMt19937 rng(engine::Random::NextSeed());
     Order rest = items;
     Order out;
     out.reserve(rest.size());
@@ -95,22 +138,72 @@ void CardDeck::ClearCards() {
     isSeeThroughDeckCard.value(false);
 }
 
-void CardDeck::PushCard(const Card* prefab) {
+void CardDeck::RecallCards() {
+    for (Kept& k : m_lstKept) {
+        k.recalled = false;
+        Card* c = k.card.get();
+        if (c && c->prefab() == k.prefab && c->Renew()) {
+            k.card = c;   // under its new identity
+            k.recalled = true;
+        } else {
+            k.card = nullptr;
+        }
+    }
+}
+
+bool CardDeck::isRecalled(const Card* card) const {
+    if (!card) return false;
+    const auto it = m_mapKeptIndex.find(card->prefab());
+    if (it == m_mapKeptIndex.end()) return false;
+    const Kept& k = m_lstKept[it->second];
+    return k.recalled && k.card.get() == card;
+}
+
+void CardDeck::PushCard(const Card* prefab, const glm::vec3& base) {
     if (!prefab) return;
-    Card* card = Card::Instantiate(prefab, &transform());
-    if (!card) return;
-    card->AddGuide(m_prefabCardGuide);
+    auto [it, added] = m_mapKeptIndex.try_emplace(prefab, m_lstKept.size());
+    if (added) m_lstKept.push_back({prefab, {}, false});
+    Kept& kept = m_lstKept[it->second];
+    Card* card = nullptr;
+    if (kept.recalled) {
+        kept.recalled = false;
+        // A card with a hint overlay is built new, so that the template adds it.
+        if (!m_prefabCardGuide) card = kept.card.get();
+        if (card) {
+            // The last child of the pile, as a new copy would be.
+            engine::Transform& t = card->transform();
+            if (t.parent() != &transform()) t.SetParent(&transform(), false);
+            else t.SetAsLastSibling();
+        } else if (Card* unused = kept.card.get()) {
+            engine::Destroy(&unused->gameObject());
+        }
+    }
+    if (!card) {
+        card = Card::Instantiate(prefab, &transform());
+        if (!card) return;
+        card->AddGuide(m_prefabCardGuide);
+        kept.card = card;
+    }
     m_stackShuffled.emplace_back(card);
     card->ScaleFor(m_eDefaultSize, 0.f);
-    card->transform().SetLocalPosition(GetCardLocalPosition(static_cast<int>(m_stackShuffled.size())));
+    card->transform().SetLocalPosition(base + m_posStackOffset * static_cast<float>(m_stackShuffled.size()));
 }
 
 void CardDeck::PushAll(const Order& order, bool lastOnTop) {
+    // GetCardLocalPosition of each card, with the pile's own place read once.
+    const glm::vec3 base = transform().localPosition();
     if (lastOnTop) {
-        for (const Card* c : order) PushCard(c);
+        for (const Card* c : order) PushCard(c, base);
     } else {
-        for (auto it = order.rbegin(); it != order.rend(); ++it) PushCard(*it);
+        for (auto it = order.rbegin(); it != order.rend(); ++it) PushCard(*it, base);
     }
+    // Recalled cards this build left out go.
+    for (Kept& k : m_lstKept)
+        if (k.recalled) {
+            k.recalled = false;
+            if (Card* c = k.card.get()) engine::Destroy(&c->gameObject());
+            k.card = nullptr;
+        }
     s_totalCardCount = static_cast<int>(m_stackShuffled.size());
 }
 

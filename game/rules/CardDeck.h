@@ -4,6 +4,7 @@
 // favours the human, or an order that keeps bonus cards out of the computer's hand. The board pops
 // cards from its top for the deal and every flip.
 #include <optional>
+#include <unordered_map>
 #include <vector>
 #include <glm/vec3.hpp>
 
@@ -37,6 +38,15 @@ public:
     std::optional<std::vector<const Card*>> bonusCardPrefabs() const;
 
     void ClearCards();
+    // Takes back, for the next build, every card of the earlier builds that can be made over as
+    // new (Card::isRenewable: headless cards): each takes a new identity at once (Card::Renew),
+    // so every reference of the old hand reads none and its holders let it go; it stays where it
+    // lies until the next build puts it on the pile in place of a new copy of its template (one
+    // the build leaves out is destroyed at its end). The other cards stay with their holders,
+    // which destroy them.
+    void RecallCards();
+    // The card waits, recalled, for the next build.
+    bool isRecalled(const Card* card) const;
     void Shuffle();
     void ShufflePlayerAdvantage(bool bPlayerFirst, float fGrade);
     void ShuffleEnemyDisadvantage(bool bPlayerFirst);
@@ -70,10 +80,19 @@ public:
 private:
     Order Templates() const;
     void PushAll(const Order& order, bool lastOnTop);
-    void PushCard(const Card* prefab);
+    void PushCard(const Card* prefab, const glm::vec3& base);
 
     engine::Ref<engine::GameObject> m_tranOpenCard;
     CardList m_stackShuffled;
+    // The last card built from each template, in the order first built, and where each
+    // template's entry is.
+    struct Kept {
+        const Card* prefab = nullptr;
+        CardRef card;
+        bool recalled = false;
+    };
+    std::vector<Kept> m_lstKept;
+    std::unordered_map<const Card*, size_t> m_mapKeptIndex;
     static inline int s_totalCardCount = 0;
 };
 

@@ -2,6 +2,8 @@
 // One pile on the table: the cards of one month (or, while gathering, whatever was put there),
 // laid slightly offset and turned, with the steal markers a kiss, a double, a ppeok or a bonus
 // card leaves on it and the player who made the ppeok there.
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -88,6 +90,29 @@ struct CardOpenSpaceExtension {
     CardOpenSpaceExtension() = delete;
     // The first existing pile whose bottom card has that month; none otherwise.
     static CardOpenSpace* GetSpace(const CardSpaceList* spaces, int number);
+};
+
+// The answers of CardOpenSpaceExtension::GetSpace, each number's looked up once, for a run of
+// lookups while no pile changes (they are the answers of the moment each was first asked).
+class CardSpaceIndex {
+public:
+    explicit CardSpaceIndex(const CardSpaceList* spaces) : m_spaces(spaces) {}
+    CardOpenSpace* GetSpace(int number) {
+        if (number < 0 || number >= kNumbers) return CardOpenSpaceExtension::GetSpace(m_spaces, number);
+        const auto n = static_cast<size_t>(number);
+        if (!(m_known & (1u << n))) {
+            m_known |= 1u << n;
+            m_found[n] = CardOpenSpaceExtension::GetSpace(m_spaces, number);
+        }
+        return m_found[n];
+    }
+
+private:
+    static constexpr int kNumbers = Defines::Card::Number::BOMB + 1;   // every number a card has
+    static_assert(kNumbers <= 32);
+    const CardSpaceList* m_spaces;
+    uint32_t m_known = 0;
+    std::array<CardOpenSpace*, kNumbers> m_found;
 };
 
 // One slot of the card-choice popups: the card and how the slot shows it.

@@ -89,11 +89,17 @@ void UserHand::SortCards() {
     }
     const size_t n = m_lstCards.size();
     for (size_t i = 0; i < n; ++i) sorted[i] = m_lstCards[i].get();
-    std::stable_sort(sorted, sorted + n, [](const Card* a, const Card* b) {
-        const int ia = a ? a->ID() : 0;
-        const int ib = b ? b->ID() : 0;
-        return ia < ib;
-    });
+    // By ID, cards of one ID in the order received: an insertion sort, stable and without the
+    // buffer a library stable sort takes, for the ten or so cards of a hand.
+    auto id = [](const Card* c) { return c ? c->ID() : 0; };
+    for (size_t i = 1; i < n; ++i) {
+        Card* x = sorted[i];
+        const int key = id(x);
+        size_t j = i;
+        for (; j > 0 && key < id(sorted[j - 1]); --j) sorted[j] = sorted[j - 1];
+        sorted[j] = x;
+    }
+    if (InSortedOrder(sorted, n)) return;
     for (size_t i = 0; i < n; ++i) {
         if (Card* x = sorted[i]) {
             x->transform().SetAsLastSibling();
@@ -101,6 +107,33 @@ void UserHand::SortCards() {
         }
     }
     TargetToLast();
+}
+
+bool UserHand::InSortedOrder(Card* const* sorted, size_t n) const {
+    // Sorting would leave every card where it is: they share one parent whose last children are
+    // already the cards in sorted order and then the marker. A card with a hint overlay orders it
+    // as it moves, so a hand with one sorts as usual.
+    const engine::Transform* parent = nullptr;
+    size_t live = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const Card* x = sorted[i];
+        if (!x) continue;
+        if (x->hasGuide()) return false;
+        const engine::Transform* p = x->transform().parent();
+        if (!p || (parent && p != parent)) return false;
+        parent = p;
+        ++live;
+    }
+    if (!parent) return false;
+    const engine::GameObject* target = m_tranTarget.get();
+    if (target && target->transform().parent() != parent) return false;
+    const auto& children = parent->children();
+    const size_t tail = live + (target ? 1 : 0);
+    if (children.size() < tail) return false;
+    size_t j = children.size() - tail;
+    for (size_t i = 0; i < n; ++i)
+        if (const Card* x = sorted[i]; x && children[j++] != &x->transform()) return false;
+    return !target || children[j] == &target->transform();
 }
 
 void UserHand::CheckCards(const CardSpaceList* openSpaces, UserDeck* enemyDeck, UserDeck* userDeck, const CardDeck* cardDeck,

@@ -77,6 +77,8 @@ public:
 
 private:
     void TargetToLast();
+    // SortCards would move nothing (the `n` cards in sorted order, none for an entry gone).
+    bool InSortedOrder(Card* const* sorted, size_t n) const;
 
     bool m_bOpen = false;
     engine::Ref<engine::GameObject> m_tranHand;

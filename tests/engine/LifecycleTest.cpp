@@ -229,6 +229,45 @@ TEST_F(EngineTest, RefReadsNoneAfterDestroyAndIdsAreNeverReused) {
     EXPECT_FALSE(none);
 }
 
+// An object kept and used again as new: every reference taken before reads none, as after a
+// Destroy, while the object, its place and its lifecycle go on; one component already on its way
+// out is still destroyed at the frame end.
+TEST_F(EngineTest, RenewedObjectsAreNewToEveryReferenceAndLiveOn) {
+    auto* root = GameObject::Create("root");
+    auto* child = GameObject::Create("child", &root->transform());
+    auto* r = root->AddComponent<Recorder>("r");
+    auto* leaving = root->AddComponent<Derived>("leaving");
+    auto* c = child->AddComponent<Recorder>("c");
+    Frame();
+    const int rootId = root->instanceId(), rId = r->instanceId();
+    Ref<GameObject> rootRef = root, childRef = child;
+    Ref<Recorder> rRef = r, cRef = c;
+    const std::weak_ptr<const void> token = c->lifeToken();
+    Destroy(leaving);
+    Log().clear();
+
+    RenewIdentity(root);
+    EXPECT_FALSE(rootRef);
+    EXPECT_FALSE(childRef);
+    EXPECT_FALSE(rRef);
+    EXPECT_FALSE(cRef);
+    EXPECT_TRUE(token.expired());
+    EXPECT_GT(root->instanceId(), rootId);
+    EXPECT_GT(r->instanceId(), rId);
+    EXPECT_TRUE(IsAlive(root) && IsAlive(r) && IsAlive(c));
+    EXPECT_EQ(child->transform().parent(), &root->transform());
+    Ref<Recorder> again = r;
+    EXPECT_EQ(again.get(), r);
+    Frame();
+    EXPECT_EQ(Log(), (Strings{"r.Update", "c.Update", "r.LateUpdate", "c.LateUpdate", "leaving.Disabled",
+                              "leaving.Destroyed", "leaving.~"}));
+    EXPECT_EQ(root->components().size(), 1u);
+    RenewIdentity(nullptr);   // none is ignored
+    Destroy(root);
+    Frame();
+    EXPECT_FALSE(again);
+}
+
 TEST_F(EngineTest, PauseFocusAndQuitNotifications) {
     GameObject::Create("a")->AddComponent<Recorder>("a");
     auto* off = GameObject::Create("off");

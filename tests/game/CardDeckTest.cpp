@@ -136,8 +136,10 @@ TEST_F(CardDeckTest, ShuffledCopyDrawsAsTheFrameworkShuffle) {
     CardDeck::Order all;
     for (const auto& c : deck->m_lstCardPrefabs) all.push_back(c.get());
     ASSERT_EQ(all.size(), 48u);
-    for (const size_t n : {size_t{0}, size_t{1}, size_t{2}, size_t{48}}) {
-        const CardDeck::Order items(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n));
+    // 700 entries draw more numbers than one round of the generator's state holds.
+    for (const size_t n : {size_t{0}, size_t{1}, size_t{2}, size_t{48}, size_t{700}}) {
+        CardDeck::Order items;
+        for (size_t i = 0; i < n; ++i) items.push_back(all[i % all.size()]);
         for (uint64_t seed : {1u, 2u, 99u}) {
             engine::Random::Seed(seed);
             const CardDeck::Order ours = CardDeck::ShuffledCopy(items);
