@@ -1,6 +1,7 @@
 #include "engine/Transform.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
@@ -54,6 +55,7 @@ bool Transform::SetParent(Transform* p, bool keepWorld) {
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     }
     m_parent = p;
+    detail::NoteTransformChange();
     if (p) p->m_children.push_back(this);
     else go.m_scene = oldScene;   // a new root stays in the scene it was in
     if (keepWorld) {
@@ -65,6 +67,7 @@ bool Transform::SetParent(Transform* p, bool keepWorld) {
             p ? glm::normalize(glm::inverse(parentCached ? p->CachedRotation() : p->rotation()) * wRot) : wRot;
         if (std::abs(glm::dot(oldLocal, newLocal)) < 0.999999f) m_eulerHint.reset();
         m_localRotation = newLocal;
+        detail::NoteTransformChange();
         localScale = p ? SafeDiv(wScale, parentCached ? p->CachedScale() : p->lossyScale()) : wScale;
         if (parentCached) {
             const glm::vec3 lp(p->CachedInverse() * glm::vec4(wPos, 1.f));
@@ -191,8 +194,11 @@ glm::vec3 Transform::QuatToEuler(const glm::quat& q) {
 }
 
 void Transform::SetLocalRotation(const glm::quat& q) {
-    m_localRotation = glm::normalize(q);
+    const glm::quat n = glm::normalize(q);
     m_eulerHint.reset();
+    if (std::memcmp(&n, &m_localRotation, sizeof n) == 0) return;
+    m_localRotation = n;
+    detail::NoteTransformChange();
 }
 
 glm::vec3 Transform::localEulerAngles() const {
@@ -200,8 +206,11 @@ glm::vec3 Transform::localEulerAngles() const {
 }
 
 void Transform::SetLocalEulerAngles(const glm::vec3& degrees) {
-    m_localRotation = EulerToQuat(degrees);
+    const glm::quat q = EulerToQuat(degrees);
     m_eulerHint = degrees;
+    if (std::memcmp(&q, &m_localRotation, sizeof q) == 0) return;
+    m_localRotation = q;
+    detail::NoteTransformChange();
 }
 
 // ---------------------------------------------------------------- world values
@@ -221,6 +230,14 @@ constexpr int kCachedDepth = 64;
 } // namespace
 
 const glm::mat4& Transform::WorldMatrix() const {
+    const uint64_t epoch = detail::g_transformEpoch;
+    // Nothing anywhere has changed since the walk last found this one current.
+    const bool current = m_matrices.validAt == epoch;
+#ifdef NDEBUG
+    if (current) return m_matrices.world;
+#else
+    bool recomputed = false;   // checked below: a value changed without a note
+#endif
     const Transform* chain[kCachedDepth];
     int n = 0;
     for (const Transform* t = this; t; t = t->m_parent) {
@@ -228,6 +245,7 @@ const glm::mat4& Transform::WorldMatrix() const {
             MatrixCache& c = m_matrices;
             c.world = m_parent ? m_parent->localToWorld() * localMatrix() : localMatrix();
             c.version = 0;
+            c.validAt = 0;
             return c.world;
         }
         chain[n++] = t;
@@ -249,7 +267,7 @@ const glm::mat4& Transform::WorldMatrix() const {
         MatrixCache& c = t->m_matrices;
         const uint64_t parentVersion = above ? above->version : 0;
         if (c.version == 0 || c.parent != parent || c.parentVersion != parentVersion || !SameBits(c.localPosition, lp) ||
-            !SameBits(c.localRotation, t->m_localRotation) || !SameBits(c.localScale, t->localScale)) {
+            !SameBits(c.localRotation, t->m_localRotation) || !SameBits(c.localScale, t->localScale.value())) {
             const glm::mat4 local = ComposeLocal(lp, t->m_localRotation, t->localScale);
             c.world = above ? above->world * local : local;
             c.localPosition = lp;
@@ -261,7 +279,11 @@ const glm::mat4& Transform::WorldMatrix() const {
             c.hasInverse = false;
             c.hasRotation = false;
             c.hasScale = false;
+#ifndef NDEBUG
+            recomputed = true;
+#endif
         }
+        c.validAt = epoch;
         c.childRect[0] = parentRect.x;
         c.childRect[1] = parentRect.y;
         c.childRect[2] = parentRect.w;
@@ -269,6 +291,9 @@ const glm::mat4& Transform::WorldMatrix() const {
         parent = t;
         above = &c;
     }
+#ifndef NDEBUG
+    assert(!(current && recomputed) && "a transform value changed without a note (a vector component written?)");
+#endif
     return m_matrices.world;
 }
 
@@ -303,7 +328,7 @@ const glm::quat& Transform::CachedRotation() const {
 const glm::vec3& Transform::CachedScale() const {
     MatrixCache& c = m_matrices;
     if (!c.hasScale) {
-        c.scale = m_parent ? m_parent->CachedScale() * localScale : localScale;
+        c.scale = m_parent ? m_parent->CachedScale() * localScale : localScale.value();
         c.hasScale = true;
     }
     return c.scale;
@@ -336,7 +361,7 @@ glm::vec3 Transform::eulerAngles() const { return QuatToEuler(rotation()); }
 void Transform::SetEulerAngles(const glm::vec3& degrees) { SetRotation(EulerToQuat(degrees)); }
 
 glm::vec3 Transform::lossyScale() const {
-    return m_parent ? m_parent->lossyScale() * localScale : localScale;
+    return m_parent ? m_parent->lossyScale() * localScale : localScale.value();
 }
 
 glm::vec3 Transform::TransformPoint(const glm::vec3& local) const {
@@ -351,10 +376,21 @@ glm::vec3 Transform::TransformDirection(const glm::vec3& local) const { return r
 
 // ---------------------------------------------------------------- RectTransform
 
-void RectTransform::SetRootSize(glm::vec2 size) { g_rootSize = size; }
+void RectTransform::SetRootSize(glm::vec2 size) {
+    if (size == g_rootSize) return;
+    g_rootSize = size;
+    detail::NoteTransformChange();
+}
 glm::vec2 RectTransform::rootSize() { return g_rootSize; }
 
 RectTransform::Rect RectTransform::ParentRect() const {
+    // The parent's last walk left it, and nothing has changed since.
+    const Transform* p = parent();
+    const bool known = p && p->m_matrices.validAt == detail::g_transformEpoch;
+    const float* kept = p ? p->m_matrices.childRect : nullptr;
+#ifdef NDEBUG
+    if (known) return {kept[0], kept[1], kept[2], kept[3]};
+#endif
     // Up the unbroken run of rectangles above, then their rectangles from the top down.
     const RectTransform* chain[kCachedDepth];
     int n = 0;
@@ -366,6 +402,9 @@ RectTransform::Rect RectTransform::ParentRect() const {
     }
     Rect r{0.f, 0.f, g_rootSize.x, g_rootSize.y};
     for (int i = n - 1; i >= 0; --i) r = chain[i]->RectIn(r);
+#ifndef NDEBUG
+    assert((!known || r == Rect{kept[0], kept[1], kept[2], kept[3]}) && "a rectangle changed without a note (a vector component written?)");
+#endif
     return r;
 }
 
@@ -394,8 +433,10 @@ void RectTransform::SetLocalPosition(const glm::vec3& p) { SetLocalPositionIn(p,
 
 void RectTransform::SetLocalPositionIn(const glm::vec3& p, const Rect& pr) {
     const glm::vec3 cur = LocalPositionIn(pr);
-    anchoredPosition += glm::vec2(p) - glm::vec2(cur);
-    m_localPosition = p;
+    anchoredPosition += glm::vec2(p) - glm::vec2(cur);   // noted when it moves
+    if (std::memcmp(&m_localPosition, &p, sizeof p) == 0) return;
+    m_localPosition = p;   // only z is read back; x and y follow from the rectangle
+    detail::NoteTransformChange();
 }
 
 void RectTransform::GetWorldCorners(glm::vec3 out[4]) const {

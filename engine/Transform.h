@@ -5,6 +5,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,46 @@
 namespace engine {
 
 class GameObject;
+
+namespace detail {
+// Changes with everything a world matrix or a rectangle is computed from: a local position,
+// rotation or scale, a rectangle's fields, a parent, the root area. While it stands still, every
+// value computed since is still the value a new computation would give.
+inline uint64_t g_transformEpoch = 1;
+inline void NoteTransformChange() noexcept { ++g_transformEpoch; }
+} // namespace detail
+
+// A public value of a transform (localScale, a rectangle's anchors, pivot, position and size)
+// that notes each change of itself. Read it as the vector it is; write whole values (=, +=, -=,
+// *=, /=) or one component with Set. A write to a component itself (`v.x = 1`) would go unseen,
+// so [] only reads.
+template<class V>
+struct Noted : V {
+    using V::V;
+    Noted() = default;
+    Noted(const V& v) : V(v) {}
+    Noted(const Noted&) = default;
+    // The one assignment (a vector or a braced list becomes a Noted first).
+    Noted& operator=(const Noted& o) {
+        if (std::memcmp(static_cast<const V*>(this), static_cast<const V*>(&o), sizeof(V)) != 0) {
+            V::operator=(o);
+            detail::NoteTransformChange();
+        }
+        return *this;
+    }
+    template<class U> Noted& operator+=(const U& u) { return *this = V(value() + u); }
+    template<class U> Noted& operator-=(const U& u) { return *this = V(value() - u); }
+    template<class U> Noted& operator*=(const U& u) { return *this = V(value() * u); }
+    template<class U> Noted& operator/=(const U& u) { return *this = V(value() / u); }
+    auto operator[](typename V::length_type i) const { return V::operator[](i); }
+    // Writes one component, noted like a whole value.
+    template<class T> void Set(typename V::length_type i, T v) {
+        V w = value();
+        w[i] = v;
+        *this = w;
+    }
+    const V& value() const noexcept { return *this; }
+};
 
 class Transform {
 public:
@@ -41,8 +82,12 @@ public:
 
     // ----- local values -----
     virtual glm::vec3 localPosition() const { return m_localPosition; }
-    virtual void SetLocalPosition(const glm::vec3& p) { m_localPosition = p; }
-    glm::vec3 localScale{1.f};
+    virtual void SetLocalPosition(const glm::vec3& p) {
+        if (std::memcmp(&m_localPosition, &p, sizeof p) == 0) return;
+        m_localPosition = p;
+        detail::NoteTransformChange();
+    }
+    Noted<glm::vec3> localScale{1.f};
     glm::quat localRotation() const noexcept { return m_localRotation; }
     void SetLocalRotation(const glm::quat& q);   // clears the Euler hint
     // The angles last set (read-back hint) when present, otherwise the decomposition of the
@@ -88,6 +133,7 @@ private:
         const Transform* parent = nullptr;
         uint64_t parentVersion = 0;
         uint64_t version = 0;   // none cached while 0; otherwise unique to this computed value
+        uint64_t validAt = 0;   // the transform epoch at which the walk last found it current
         bool hasInverse = false;
         bool hasRotation = false;   // world rotation and lossy scale, filled on demand
         bool hasScale = false;
@@ -124,11 +170,11 @@ private:
 // (0, 0, rootSize), so a root with anchors 0..1 and no size delta covers the root area.
 class RectTransform : public Transform {
 public:
-    glm::vec2 anchorMin{0.5f};
-    glm::vec2 anchorMax{0.5f};
-    glm::vec2 pivot{0.5f};
-    glm::vec2 anchoredPosition{0.f};
-    glm::vec2 sizeDelta{100.f};
+    Noted<glm::vec2> anchorMin{0.5f};
+    Noted<glm::vec2> anchorMax{0.5f};
+    Noted<glm::vec2> pivot{0.5f};
+    Noted<glm::vec2> anchoredPosition{0.f};
+    Noted<glm::vec2> sizeDelta{100.f};
 
     struct Rect {
         float x = 0, y = 0, w = 0, h = 0;   // lower-left corner relative to the pivot, and size
