@@ -32,12 +32,12 @@ Component::~Component() = default;
 
 void Component::OnUpdate() {
     m_noUpdate = true;
-    World::Get().updatersPrune = true;
+    World::Get().NoteNoUpdate(this, 1);
 }
 
 void Component::OnLateUpdate() {
     m_noLateUpdate = true;
-    World::Get().updatersPrune = true;
+    World::Get().NoteNoUpdate(this, 2);
 }
 
 Transform& Component::transform() const noexcept { return m_gameObject->transform(); }

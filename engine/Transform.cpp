@@ -51,8 +51,13 @@ bool Transform::SetParent(Transform* p, bool keepWorld) {
     World::Get().Restamp(go);
     Scene* oldScene = go.scene();
     if (m_parent) {
+        // A child is in its parent's list once; the one moved is most often the last.
         auto& sib = m_parent->m_children;
-        sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+        for (size_t i = sib.size(); i-- > 0;)
+            if (sib[i] == this) {
+                sib.erase(sib.begin() + static_cast<std::ptrdiff_t>(i));
+                break;
+            }
     }
     m_parent = p;
     detail::NoteTransformChange();
@@ -170,6 +175,9 @@ glm::quat AxisTurn(float angle, const glm::vec3& axis) {
 } // namespace
 
 glm::quat Transform::EulerToQuat(const glm::vec3& deg) {
+    // No turn at all (+0 each, the usual case): the product below is exactly this.
+    static constexpr glm::vec3 kNone{0.f};
+    if (std::memcmp(&deg, &kNone, sizeof deg) == 0) return glm::quat(1.f, 0.f, 0.f, 0.f);
     const glm::vec3 r = glm::radians(deg);
     const glm::quat qx = AxisTurn(r.x, glm::vec3(1, 0, 0));
     const glm::quat qy = AxisTurn(r.y, glm::vec3(0, 1, 0));

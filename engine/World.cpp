@@ -304,6 +304,22 @@ void World::RunUpdates(const std::vector<Component*>& list, size_t from) {
     }
 }
 
+void World::NoteNoUpdate(const Component* c, uint8_t bit) {
+    const auto i = static_cast<size_t>(c->typeIndex());
+    if (i >= classNoUpdates.size()) classNoUpdates.resize(i + 1, 0);
+    classNoUpdates[i] |= bit;
+    updatersPrune = true;
+}
+
+bool World::MayUpdate(Component* c, bool late) {
+    bool& none = late ? c->m_noLateUpdate : c->m_noUpdate;
+    if (!none) {
+        const auto i = static_cast<size_t>(c->typeIndex());
+        if (i < classNoUpdates.size() && (classNoUpdates[i] & (late ? 2 : 1))) none = true;
+    }
+    return !none;
+}
+
 void World::RefreshUpdaters() {
     if (updatersStale) {
         updatersStale = updatersPrune = false;
@@ -312,8 +328,8 @@ void World::RefreshUpdaters() {
         lateUpdaters.clear();
         for (Component* c : components) {
             if (c->m_destroyed) continue;
-            if (!c->m_noUpdate) updaters.push_back(c);
-            if (!c->m_noLateUpdate) lateUpdaters.push_back(c);
+            if (MayUpdate(c, false)) updaters.push_back(c);
+            if (MayUpdate(c, true)) lateUpdaters.push_back(c);
         }
     } else if (updatersPrune || !attachedSinceLists.empty()) {
         // What a rebuild would give: the lists only lose members (a component is destroyed once,
@@ -329,8 +345,8 @@ void World::RefreshUpdaters() {
         }
         for (Component* c : attachedSinceLists) {
             if (c->m_destroyed) continue;
-            if (!c->m_noUpdate) updaters.push_back(c);
-            if (!c->m_noLateUpdate) lateUpdaters.push_back(c);
+            if (MayUpdate(c, false)) updaters.push_back(c);
+            if (MayUpdate(c, true)) lateUpdaters.push_back(c);
         }
         attachedSinceLists.clear();
     } else {

@@ -175,6 +175,14 @@ struct World {
     bool updatersStale = true;
     bool updatersPrune = false;
     void RefreshUpdaters();
+    // Per class (Component::typeIndex): bit 1 when its components have no update of their own,
+    // bit 2 no late update, as the first call of one of them found. Components of such a class
+    // join the lists above no more.
+    std::vector<uint8_t> classNoUpdates;
+    void NoteNoUpdate(const Component* c, uint8_t bit);
+    // Marks the component as its class is known to be; true when it still has an update (Late:
+    // late update) that may run.
+    bool MayUpdate(Component* c, bool late);
     // The places in those lists of the components that were started and enabled when made: a
     // pass visits only these, since no other can be updated unless one becomes started or
     // enabled, which makes them stale (and, inside a pass, sends the pass on over the whole list).
