@@ -60,7 +60,7 @@ bool Transform::SetParent(Transform* p, bool keepWorld) {
             }
     }
     m_parent = p;
-    detail::NoteTransformChange();
+    NoteChange();
     if (p) p->m_children.push_back(this);
     else go.m_scene = oldScene;   // a new root stays in the scene it was in
     if (keepWorld) {
@@ -72,7 +72,7 @@ bool Transform::SetParent(Transform* p, bool keepWorld) {
             p ? glm::normalize(glm::inverse(parentCached ? p->CachedRotation() : p->rotation()) * wRot) : wRot;
         if (std::abs(glm::dot(oldLocal, newLocal)) < 0.999999f) m_eulerHint.reset();
         m_localRotation = newLocal;
-        detail::NoteTransformChange();
+        NoteChange();
         localScale = p ? SafeDiv(wScale, parentCached ? p->CachedScale() : p->lossyScale()) : wScale;
         if (parentCached) {
             const glm::vec3 lp(p->CachedInverse() * glm::vec4(wPos, 1.f));
@@ -206,7 +206,7 @@ void Transform::SetLocalRotation(const glm::quat& q) {
     m_eulerHint.reset();
     if (std::memcmp(&n, &m_localRotation, sizeof n) == 0) return;
     m_localRotation = n;
-    detail::NoteTransformChange();
+    NoteChange();
 }
 
 glm::vec3 Transform::localEulerAngles() const {
@@ -218,7 +218,7 @@ void Transform::SetLocalEulerAngles(const glm::vec3& degrees) {
     m_eulerHint = degrees;
     if (std::memcmp(&q, &m_localRotation, sizeof q) == 0) return;
     m_localRotation = q;
-    detail::NoteTransformChange();
+    NoteChange();
 }
 
 // ---------------------------------------------------------------- world values
@@ -237,31 +237,57 @@ uint64_t g_matrixVersion = 0;
 constexpr int kCachedDepth = 64;
 } // namespace
 
+void Transform::MarkStale() noexcept {
+    if (m_matrices.stale) return;   // everything below is stale already
+    m_matrices.stale = true;
+    for (Transform* c : m_children) c->MarkStale();
+}
+
 const glm::mat4& Transform::WorldMatrix() const {
-    const uint64_t epoch = detail::g_transformEpoch;
-    // Nothing anywhere has changed since the walk last found this one current.
-    const bool current = m_matrices.validAt == epoch;
-#ifdef NDEBUG
-    if (current) return m_matrices.world;
-#else
-    bool recomputed = false;   // checked below: a value changed without a note
+#ifndef NDEBUG
+    // Debug builds check every cached matrix against one computed from scratch, the same way.
+    if (!m_matrices.stale) {
+        const Transform* up[kCachedDepth];
+        int k = 0;
+        for (const Transform* t = this; t && k < kCachedDepth; t = t->m_parent) up[k++] = t;
+        if (k < kCachedDepth) {
+            RectTransform::Rect pr{0.f, 0.f, g_rootSize.x, g_rootSize.y};
+            glm::mat4 world(1.f);
+            for (int i = k - 1; i >= 0; --i) {
+                const Transform* t = up[i];
+                glm::vec3 lp = t->m_localPosition;
+                if (const RectTransform* rt = t->m_gameObject->rectTransform()) {
+                    lp = rt->LocalPositionIn(pr);
+                    pr = rt->RectIn(pr);
+                } else {
+                    pr = {0.f, 0.f, g_rootSize.x, g_rootSize.y};
+                }
+                const glm::mat4 local = ComposeLocal(lp, t->m_localRotation, t->localScale);
+                world = i == k - 1 ? local : world * local;
+            }
+            assert(SameBits(world, m_matrices.world) && "a transform value changed without a note (a vector component written?)");
+        }
+    }
 #endif
+    if (!m_matrices.stale) return m_matrices.world;
+    // Up to the first transform whose cache is current (everything above it is current too).
     const Transform* chain[kCachedDepth];
     int n = 0;
-    for (const Transform* t = this; t; t = t->m_parent) {
+    const Transform* top = this;
+    for (; top && top->m_matrices.stale; top = top->m_parent) {
         if (n == kCachedDepth) {   // deeper than any real scene: computed without the cache
             MatrixCache& c = m_matrices;
             c.world = m_parent ? m_parent->localToWorld() * localMatrix() : localMatrix();
             c.version = 0;
-            c.validAt = 0;
             return c.world;
         }
-        chain[n++] = t;
+        chain[n++] = top;
     }
-    // From the root down: a rectangle's local position follows from its parent's rectangle.
+    // From there down: a rectangle's local position follows from its parent's rectangle.
     RectTransform::Rect parentRect{0.f, 0.f, g_rootSize.x, g_rootSize.y};
-    const Transform* parent = nullptr;
-    const MatrixCache* above = nullptr;
+    const Transform* parent = top;
+    const MatrixCache* above = top ? &top->m_matrices : nullptr;
+    if (above) parentRect = {above->childRect[0], above->childRect[1], above->childRect[2], above->childRect[3]};
     for (int i = n - 1; i >= 0; --i) {
         const Transform* t = chain[i];
         glm::vec3 lp;
@@ -287,11 +313,8 @@ const glm::mat4& Transform::WorldMatrix() const {
             c.hasInverse = false;
             c.hasRotation = false;
             c.hasScale = false;
-#ifndef NDEBUG
-            recomputed = true;
-#endif
         }
-        c.validAt = epoch;
+        c.stale = false;
         c.childRect[0] = parentRect.x;
         c.childRect[1] = parentRect.y;
         c.childRect[2] = parentRect.w;
@@ -299,9 +322,6 @@ const glm::mat4& Transform::WorldMatrix() const {
         parent = t;
         above = &c;
     }
-#ifndef NDEBUG
-    assert(!(current && recomputed) && "a transform value changed without a note (a vector component written?)");
-#endif
     return m_matrices.world;
 }
 
@@ -387,14 +407,17 @@ glm::vec3 Transform::TransformDirection(const glm::vec3& local) const { return r
 void RectTransform::SetRootSize(glm::vec2 size) {
     if (size == g_rootSize) return;
     g_rootSize = size;
+    // Every rectangle without a rectangular parent is laid out in the root area.
     detail::NoteTransformChange();
+    for (auto& o : World::Get().objects)
+        if (o && !o->transform().parent()) o->transform().MarkStale();
 }
 glm::vec2 RectTransform::rootSize() { return g_rootSize; }
 
 RectTransform::Rect RectTransform::ParentRect() const {
     // The parent's last walk left it, and nothing has changed since.
     const Transform* p = parent();
-    const bool known = p && p->m_matrices.validAt == detail::g_transformEpoch;
+    const bool known = p && !p->m_matrices.stale;
     const float* kept = p ? p->m_matrices.childRect : nullptr;
 #ifdef NDEBUG
     if (known) return {kept[0], kept[1], kept[2], kept[3]};
@@ -444,7 +467,7 @@ void RectTransform::SetLocalPositionIn(const glm::vec3& p, const Rect& pr) {
     anchoredPosition += glm::vec2(p) - glm::vec2(cur);   // noted when it moves
     if (std::memcmp(&m_localPosition, &p, sizeof p) == 0) return;
     m_localPosition = p;   // only z is read back; x and y follow from the rectangle
-    detail::NoteTransformChange();
+    NoteChange();
 }
 
 void RectTransform::GetWorldCorners(glm::vec3 out[4]) const {

@@ -13,30 +13,31 @@
 namespace engine {
 
 class GameObject;
+class Transform;
 
 namespace detail {
 // Changes with everything a world matrix or a rectangle is computed from: a local position,
-// rotation or scale, a rectangle's fields, a parent, the root area. While it stands still, every
-// value computed since is still the value a new computation would give.
+// rotation or scale, a rectangle's fields, a parent, the root area (the layout pass compares it).
 inline uint64_t g_transformEpoch = 1;
 inline void NoteTransformChange() noexcept { ++g_transformEpoch; }
 } // namespace detail
 
 // A public value of a transform (localScale, a rectangle's anchors, pivot, position and size)
-// that notes each change of itself. Read it as the vector it is; write whole values (=, +=, -=,
-// *=, /=) or one component with Set. A write to a component itself (`v.x = 1`) would go unseen,
-// so [] only reads.
+// that tells its transform of each change. Read it as the vector it is; write whole values (=,
+// +=, -=, *=, /=) or one component with Set. A write to a component itself (`v.x = 1`) would go
+// unseen, so [] only reads (debug builds check that no value changed unseen). A copy belongs to
+// no transform.
 template<class V>
 struct Noted : V {
     using V::V;
     Noted() = default;
     Noted(const V& v) : V(v) {}
-    Noted(const Noted&) = default;
+    Noted(const Noted& o) : V(o) {}
     // The one assignment (a vector or a braced list becomes a Noted first).
     Noted& operator=(const Noted& o) {
         if (std::memcmp(static_cast<const V*>(this), static_cast<const V*>(&o), sizeof(V)) != 0) {
             V::operator=(o);
-            detail::NoteTransformChange();
+            Changed();
         }
         return *this;
     }
@@ -52,6 +53,12 @@ struct Noted : V {
         *this = w;
     }
     const V& value() const noexcept { return *this; }
+
+private:
+    friend class Transform;
+    friend class RectTransform;
+    void Changed() noexcept;
+    Transform* m_owner = nullptr;
 };
 
 class Transform {
@@ -85,7 +92,7 @@ public:
     virtual void SetLocalPosition(const glm::vec3& p) {
         if (std::memcmp(&m_localPosition, &p, sizeof p) == 0) return;
         m_localPosition = p;
-        detail::NoteTransformChange();
+        NoteChange();
     }
     Noted<glm::vec3> localScale{1.f};
     glm::quat localRotation() const noexcept { return m_localRotation; }
@@ -115,7 +122,13 @@ public:
     static glm::vec3 QuatToEuler(const glm::quat& q);   // each angle in [0, 360)
 
 protected:
-    explicit Transform(GameObject& go) : m_gameObject(&go) {}
+    explicit Transform(GameObject& go) : m_gameObject(&go) { localScale.m_owner = this; }
+    // This transform's own values or its parent changed: its matrices and those of everything
+    // below it are computed anew when next read.
+    void NoteChange() noexcept {
+        detail::NoteTransformChange();
+        MarkStale();
+    }
     // Called after the parent changed.
     virtual void OnParentChanged() {}
     glm::vec3 m_localPosition{0.f};
@@ -133,7 +146,9 @@ private:
         const Transform* parent = nullptr;
         uint64_t parentVersion = 0;
         uint64_t version = 0;   // none cached while 0; otherwise unique to this computed value
-        uint64_t validAt = 0;   // the transform epoch at which the walk last found it current
+        // Computed anew when next read. Whenever it is set, it is set on everything below too, so
+        // a transform whose cache is current has current ones all the way up.
+        bool stale = true;
         bool hasInverse = false;
         bool hasRotation = false;   // world rotation and lossy scale, filled on demand
         bool hasScale = false;
@@ -145,6 +160,8 @@ private:
         float childRect[4] = {0.f, 0.f, 0.f, 0.f};
     };
     static glm::mat4 ComposeLocal(const glm::vec3& position, const glm::quat& rotation, const glm::vec3& scale);
+    void MarkStale() noexcept;
+    template<class V> friend struct Noted;
     // The world matrix, through the cache of every transform up to the root.
     const glm::mat4& WorldMatrix() const;
     const glm::mat4& WorldInverse() const;
@@ -195,7 +212,9 @@ public:
     static glm::vec2 rootSize();
 
 protected:
-    explicit RectTransform(GameObject& go) : Transform(go) {}
+    explicit RectTransform(GameObject& go) : Transform(go) {
+        for (auto* v : {&anchorMin, &anchorMax, &pivot, &anchoredPosition, &sizeDelta}) v->m_owner = this;
+    }
 
 private:
     friend class GameObject;
@@ -207,5 +226,9 @@ private:
     Rect RectIn(const Rect& pr) const;
     glm::vec3 LocalPositionIn(const Rect& pr) const;
 };
+
+template<class V> void Noted<V>::Changed() noexcept {
+    if (m_owner) m_owner->NoteChange();
+}
 
 } // namespace engine

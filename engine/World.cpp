@@ -200,7 +200,7 @@ void World::DestroyObjectNow(GameObject& go) {
         auto& sib = p->m_children;   // holds each child once
         if (auto it = std::find(sib.begin(), sib.end(), go.m_transform.get()); it != sib.end()) sib.erase(it);
         go.m_transform->m_parent = nullptr;
-        detail::NoteTransformChange();
+        go.m_transform->NoteChange();
     }
     for (auto& up : go.m_components) {
         StopRoutinesOf(up.get());

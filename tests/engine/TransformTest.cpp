@@ -169,6 +169,19 @@ TEST_F(EngineTest, WorldValuesFollowEveryChangeAboveAndBelow) {
         {"one anchor component of the slot", [](Chain& c) { c.slot->rectTransform()->anchorMin.Set(0, 0.25f); }},
         {"one scale component of the leaf", [](Chain& c) { c.leaf->transform().localScale.Set(1, 3.f); }},
         {"panel scale copied from the slot", [](Chain& c) { c.panel->transform().localScale = c.slot->transform().localScale; }},
+        {"panel grown, the slot read, then the leaf moved",
+         [](Chain& c) {
+             c.panel->rectTransform()->sizeDelta = {-50.f, 30.f};
+             (void)c.slot->transform().position();
+             c.leaf->transform().SetLocalPosition({-1, 4, 0});
+         }},
+        {"a second leaf read under the panel, then the panel turned",
+         [](Chain& c) {
+             GameObject* other = GameObject::Create(c.root->name() + "other", &c.panel->transform());
+             (void)other->transform().position();
+             c.panel->transform().SetLocalEulerAngles({0.f, 0.f, 12.f});
+             (void)other->transform().position();
+         }},
         {"slot pivot", [](Chain& c) { c.slot->rectTransform()->pivot = {0.f, 1.f}; }},
         {"slot turned", [](Chain& c) { c.slot->transform().SetLocalEulerAngles({10.f, 0.f, 45.f}); }},
         {"slot world position", [](Chain& c) { c.slot->transform().SetPosition({100, 200, 0}); }},
