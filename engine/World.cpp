@@ -241,7 +241,10 @@ void World::DestroyComponentNow(Component* c) {
 void World::Compact() {
     if (!componentsDirty) return;
     componentsDirty = false;
-    updatersPrune = true;
+    // The updater lists lose the destroyed now, while their memory is still theirs (a component
+    // made later may get the same address). While a pass walks them they are made again instead.
+    if (inUpdatePass) updatersStale = true;
+    else PruneUpdaters();
     auto gone = [](Component* c) { return c->m_destroyed; };
     components.erase(std::remove_if(components.begin(), components.end(), gone), components.end());
     attachedSinceLists.erase(std::remove_if(attachedSinceLists.begin(), attachedSinceLists.end(), gone), attachedSinceLists.end());
@@ -320,6 +323,16 @@ bool World::MayUpdate(Component* c, bool late) {
     return !none;
 }
 
+void World::PruneUpdaters() {
+    updatersPrune = false;
+    readyStale = readyLateStale = true;
+    updaters.erase(std::remove_if(updaters.begin(), updaters.end(), [](Component* c) { return c->m_destroyed || c->m_noUpdate; }),
+                   updaters.end());
+    lateUpdaters.erase(std::remove_if(lateUpdaters.begin(), lateUpdaters.end(),
+                                      [](Component* c) { return c->m_destroyed || c->m_noLateUpdate; }),
+                       lateUpdaters.end());
+}
+
 void World::RefreshUpdaters() {
     if (updatersStale) {
         updatersStale = updatersPrune = false;
@@ -334,15 +347,7 @@ void World::RefreshUpdaters() {
     } else if (updatersPrune || !attachedSinceLists.empty()) {
         // What a rebuild would give: the lists only lose members (a component is destroyed once,
         // found to have no update once) and gain the ones attached since, which come last.
-        if (updatersPrune) {
-            updatersPrune = false;
-            updaters.erase(std::remove_if(updaters.begin(), updaters.end(),
-                                          [](Component* c) { return c->m_destroyed || c->m_noUpdate; }),
-                           updaters.end());
-            lateUpdaters.erase(std::remove_if(lateUpdaters.begin(), lateUpdaters.end(),
-                                              [](Component* c) { return c->m_destroyed || c->m_noLateUpdate; }),
-                               lateUpdaters.end());
-        }
+        if (updatersPrune) PruneUpdaters();
         for (Component* c : attachedSinceLists) {
             if (c->m_destroyed) continue;
             if (MayUpdate(c, false)) updaters.push_back(c);

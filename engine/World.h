@@ -175,6 +175,7 @@ struct World {
     bool updatersStale = true;
     bool updatersPrune = false;
     void RefreshUpdaters();
+    void PruneUpdaters();   // drops the destroyed and those found to have no update
     // Per class (Component::typeIndex): bit 1 when its components have no update of their own,
     // bit 2 no late update, as the first call of one of them found. Components of such a class
     // join the lists above no more.
