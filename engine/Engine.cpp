@@ -21,8 +21,6 @@ namespace engine {
 
 namespace {
 const std::thread::id g_mainThread = std::this_thread::get_id();
-// Whether this thread is the main one, asked once per thread: 1 yes, 2 no, 0 not yet known.
-thread_local int t_isMain = 0;
 std::function<void(const std::string&)> g_errorSink;
 
 int AddHook(HookList& list, Hook h) {
@@ -126,12 +124,7 @@ void Engine::SetVSyncCount(int n) {
 }
 int Engine::vSyncCount() { return World::Get().vSyncCount; }
 
-bool Engine::IsMainThread() {
-    if (t_isMain != 0) [[likely]] return t_isMain == 1;
-    const bool main = std::this_thread::get_id() == g_mainThread;
-    if (g_mainThread != std::thread::id()) t_isMain = main ? 1 : 2;   // known once the main thread is
-    return main;
-}
+bool Engine::IsMainThread() { return std::this_thread::get_id() == g_mainThread; }
 
 void Engine::AssertMainThread(const char* where) {
     if (!IsMainThread()) ReportError(where ? where : "", "called off the main thread");
