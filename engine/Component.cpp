@@ -32,12 +32,12 @@ Component::~Component() = default;
 
 void Component::OnUpdate() {
     m_noUpdate = true;
-    World::Get().updatersStale = true;
+    World::Get().NoteNoUpdate(this, 1);
 }
 
 void Component::OnLateUpdate() {
     m_noLateUpdate = true;
-    World::Get().updatersStale = true;
+    World::Get().NoteNoUpdate(this, 2);
 }
 
 Transform& Component::transform() const noexcept { return m_gameObject->transform(); }
@@ -45,6 +45,7 @@ Transform& Component::transform() const noexcept { return m_gameObject->transfor
 void Component::SetEnabled(bool on) {
     if (m_enabled == on) return;
     m_enabled = on;
+    ++World::Get().activityEpoch;
     if (m_gameObject) World::Get().Sync(this);
 }
 

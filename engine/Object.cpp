@@ -25,7 +25,7 @@ private:
 // Guards the slot table's free list.
 std::atomic_flag g_lifeLock = ATOMIC_FLAG_INIT;
 int32_t g_freeHead = -1;     // first free slot, -1 for none
-uint32_t g_highWater = 0;    // slots below this have been handed out at least once
+uint32_t g_highWater = 1;    // slots below this have been handed out at least once (0 never is)
 
 std::atomic<int>& SlotAt(uint32_t slot) noexcept {
     using T = detail::LifeTable;

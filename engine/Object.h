@@ -21,9 +21,12 @@ struct LifeTable {
     static constexpr uint32_t kChunkBits = 12;
     static constexpr uint32_t kChunkSize = 1u << kChunkBits;
     static constexpr uint32_t kMaxChunks = 1u << 14;
-    static inline std::atomic<std::atomic<int>*> chunks[kMaxChunks] = {};
+    // The first chunk is there from the start. Its slot 0 is never handed out and holds -1, so a
+    // watcher of nothing (slot 0, id 0) reads as dead without a test of its own.
+    static inline std::atomic<int> firstChunk[kChunkSize] = {-1};
+    static inline std::atomic<std::atomic<int>*> chunks[kMaxChunks] = {firstChunk};
 
-    static bool Holds(uint32_t slot, int id) noexcept {
+    [[gnu::always_inline]] static bool Holds(uint32_t slot, int id) noexcept {
         const std::atomic<int>* c = chunks[slot >> kChunkBits].load(std::memory_order_acquire);
         return c[slot & (kChunkSize - 1)].load(std::memory_order_relaxed) == id;
     }
@@ -42,12 +45,12 @@ void PoolFree(void* p, std::size_t size) noexcept;
 class LifeCheck {
 public:
     LifeCheck() = default;
-    bool alive() const noexcept { return m_id != 0 && detail::LifeTable::Holds(m_slot, m_id); }
+    [[gnu::always_inline]] bool alive() const noexcept { return detail::LifeTable::Holds(m_slot, m_id); }
 
 private:
     LifeCheck(uint32_t slot, int id) noexcept : m_slot(slot), m_id(id) {}
-    uint32_t m_slot = 0;
-    int m_id = 0;   // 0: watches nothing
+    uint32_t m_slot = 0;   // 0 with id 0: watches nothing
+    int m_id = 0;
     friend class Object;
 };
 
@@ -128,10 +131,11 @@ public:
         }
     }
 
-    // None when never set or when the target has been destroyed.
-    T* get() const noexcept { return (m_ptr && m_life.alive()) ? m_ptr : nullptr; }
-    explicit operator bool() const noexcept { return get() != nullptr; }
-    T* operator->() const noexcept { return get(); }
+    // None when never set or when the target has been destroyed (a Ref to nothing watches the
+    // slot that never holds an id, so one test covers both).
+    [[gnu::always_inline]] T* get() const noexcept { return m_life.alive() ? m_ptr : nullptr; }
+    [[gnu::always_inline]] explicit operator bool() const noexcept { return get() != nullptr; }
+    [[gnu::always_inline]] T* operator->() const noexcept { return get(); }
     T& operator*() const noexcept { return *get(); }
 
     // Same target (both none counts as the same).

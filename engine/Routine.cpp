@@ -205,7 +205,8 @@ void World::Step(RoutineEntry* entry) {
     if (e.finished || e.stepping) return;
     Component* o = e.owner;
     if (o->m_destroying) return;   // ends when the destruction completes
-    if (!o->isActiveAndEnabled()) {
+    // isActiveAndEnabled, read in place (every step of every routine asks)
+    if (!(o->m_enabled && o->m_gameObject && o->m_gameObject->activeInHierarchy() && !o->m_destroyed)) {
         StopEntry(e);
         return;
     }

@@ -1,6 +1,7 @@
 #include "engine/Transform.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
@@ -50,10 +51,16 @@ bool Transform::SetParent(Transform* p, bool keepWorld) {
     World::Get().Restamp(go);
     Scene* oldScene = go.scene();
     if (m_parent) {
+        // A child is in its parent's list once; the one moved is most often the last.
         auto& sib = m_parent->m_children;
-        sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+        for (size_t i = sib.size(); i-- > 0;)
+            if (sib[i] == this) {
+                sib.erase(sib.begin() + static_cast<std::ptrdiff_t>(i));
+                break;
+            }
     }
     m_parent = p;
+    NoteChange();
     if (p) p->m_children.push_back(this);
     else go.m_scene = oldScene;   // a new root stays in the scene it was in
     if (keepWorld) {
@@ -65,6 +72,7 @@ bool Transform::SetParent(Transform* p, bool keepWorld) {
             p ? glm::normalize(glm::inverse(parentCached ? p->CachedRotation() : p->rotation()) * wRot) : wRot;
         if (std::abs(glm::dot(oldLocal, newLocal)) < 0.999999f) m_eulerHint.reset();
         m_localRotation = newLocal;
+        NoteChange();
         localScale = p ? SafeDiv(wScale, parentCached ? p->CachedScale() : p->lossyScale()) : wScale;
         if (parentCached) {
             const glm::vec3 lp(p->CachedInverse() * glm::vec4(wPos, 1.f));
@@ -167,6 +175,9 @@ glm::quat AxisTurn(float angle, const glm::vec3& axis) {
 } // namespace
 
 glm::quat Transform::EulerToQuat(const glm::vec3& deg) {
+    // No turn at all (+0 each, the usual case): the product below is exactly this.
+    static constexpr glm::vec3 kNone{0.f};
+    if (std::memcmp(&deg, &kNone, sizeof deg) == 0) return glm::quat(1.f, 0.f, 0.f, 0.f);
     const glm::vec3 r = glm::radians(deg);
     const glm::quat qx = AxisTurn(r.x, glm::vec3(1, 0, 0));
     const glm::quat qy = AxisTurn(r.y, glm::vec3(0, 1, 0));
@@ -191,8 +202,11 @@ glm::vec3 Transform::QuatToEuler(const glm::quat& q) {
 }
 
 void Transform::SetLocalRotation(const glm::quat& q) {
-    m_localRotation = glm::normalize(q);
+    const glm::quat n = glm::normalize(q);
     m_eulerHint.reset();
+    if (std::memcmp(&n, &m_localRotation, sizeof n) == 0) return;
+    m_localRotation = n;
+    NoteChange();
 }
 
 glm::vec3 Transform::localEulerAngles() const {
@@ -200,8 +214,11 @@ glm::vec3 Transform::localEulerAngles() const {
 }
 
 void Transform::SetLocalEulerAngles(const glm::vec3& degrees) {
-    m_localRotation = EulerToQuat(degrees);
+    const glm::quat q = EulerToQuat(degrees);
     m_eulerHint = degrees;
+    if (std::memcmp(&q, &m_localRotation, sizeof q) == 0) return;
+    m_localRotation = q;
+    NoteChange();
 }
 
 // ---------------------------------------------------------------- world values
@@ -220,22 +237,57 @@ uint64_t g_matrixVersion = 0;
 constexpr int kCachedDepth = 64;
 } // namespace
 
+void Transform::MarkStale() noexcept {
+    if (m_matrices.stale) return;   // everything below is stale already
+    m_matrices.stale = true;
+    for (Transform* c : m_children) c->MarkStale();
+}
+
 const glm::mat4& Transform::WorldMatrix() const {
+#ifndef NDEBUG
+    // Debug builds check every cached matrix against one computed from scratch, the same way.
+    if (!m_matrices.stale) {
+        const Transform* up[kCachedDepth];
+        int k = 0;
+        for (const Transform* t = this; t && k < kCachedDepth; t = t->m_parent) up[k++] = t;
+        if (k < kCachedDepth) {
+            RectTransform::Rect pr{0.f, 0.f, g_rootSize.x, g_rootSize.y};
+            glm::mat4 world(1.f);
+            for (int i = k - 1; i >= 0; --i) {
+                const Transform* t = up[i];
+                glm::vec3 lp = t->m_localPosition;
+                if (const RectTransform* rt = t->m_gameObject->rectTransform()) {
+                    lp = rt->LocalPositionIn(pr);
+                    pr = rt->RectIn(pr);
+                } else {
+                    pr = {0.f, 0.f, g_rootSize.x, g_rootSize.y};
+                }
+                const glm::mat4 local = ComposeLocal(lp, t->m_localRotation, t->localScale);
+                world = i == k - 1 ? local : world * local;
+            }
+            assert(SameBits(world, m_matrices.world) && "a transform value changed without a note (a vector component written?)");
+        }
+    }
+#endif
+    if (!m_matrices.stale) return m_matrices.world;
+    // Up to the first transform whose cache is current (everything above it is current too).
     const Transform* chain[kCachedDepth];
     int n = 0;
-    for (const Transform* t = this; t; t = t->m_parent) {
+    const Transform* top = this;
+    for (; top && top->m_matrices.stale; top = top->m_parent) {
         if (n == kCachedDepth) {   // deeper than any real scene: computed without the cache
             MatrixCache& c = m_matrices;
             c.world = m_parent ? m_parent->localToWorld() * localMatrix() : localMatrix();
             c.version = 0;
             return c.world;
         }
-        chain[n++] = t;
+        chain[n++] = top;
     }
-    // From the root down: a rectangle's local position follows from its parent's rectangle.
+    // From there down: a rectangle's local position follows from its parent's rectangle.
     RectTransform::Rect parentRect{0.f, 0.f, g_rootSize.x, g_rootSize.y};
-    const Transform* parent = nullptr;
-    const MatrixCache* above = nullptr;
+    const Transform* parent = top;
+    const MatrixCache* above = top ? &top->m_matrices : nullptr;
+    if (above) parentRect = {above->childRect[0], above->childRect[1], above->childRect[2], above->childRect[3]};
     for (int i = n - 1; i >= 0; --i) {
         const Transform* t = chain[i];
         glm::vec3 lp;
@@ -249,7 +301,7 @@ const glm::mat4& Transform::WorldMatrix() const {
         MatrixCache& c = t->m_matrices;
         const uint64_t parentVersion = above ? above->version : 0;
         if (c.version == 0 || c.parent != parent || c.parentVersion != parentVersion || !SameBits(c.localPosition, lp) ||
-            !SameBits(c.localRotation, t->m_localRotation) || !SameBits(c.localScale, t->localScale)) {
+            !SameBits(c.localRotation, t->m_localRotation) || !SameBits(c.localScale, t->localScale.value())) {
             const glm::mat4 local = ComposeLocal(lp, t->m_localRotation, t->localScale);
             c.world = above ? above->world * local : local;
             c.localPosition = lp;
@@ -262,6 +314,7 @@ const glm::mat4& Transform::WorldMatrix() const {
             c.hasRotation = false;
             c.hasScale = false;
         }
+        c.stale = false;
         c.childRect[0] = parentRect.x;
         c.childRect[1] = parentRect.y;
         c.childRect[2] = parentRect.w;
@@ -303,7 +356,7 @@ const glm::quat& Transform::CachedRotation() const {
 const glm::vec3& Transform::CachedScale() const {
     MatrixCache& c = m_matrices;
     if (!c.hasScale) {
-        c.scale = m_parent ? m_parent->CachedScale() * localScale : localScale;
+        c.scale = m_parent ? m_parent->CachedScale() * localScale : localScale.value();
         c.hasScale = true;
     }
     return c.scale;
@@ -336,7 +389,7 @@ glm::vec3 Transform::eulerAngles() const { return QuatToEuler(rotation()); }
 void Transform::SetEulerAngles(const glm::vec3& degrees) { SetRotation(EulerToQuat(degrees)); }
 
 glm::vec3 Transform::lossyScale() const {
-    return m_parent ? m_parent->lossyScale() * localScale : localScale;
+    return m_parent ? m_parent->lossyScale() * localScale : localScale.value();
 }
 
 glm::vec3 Transform::TransformPoint(const glm::vec3& local) const {
@@ -351,10 +404,24 @@ glm::vec3 Transform::TransformDirection(const glm::vec3& local) const { return r
 
 // ---------------------------------------------------------------- RectTransform
 
-void RectTransform::SetRootSize(glm::vec2 size) { g_rootSize = size; }
+void RectTransform::SetRootSize(glm::vec2 size) {
+    if (size == g_rootSize) return;
+    g_rootSize = size;
+    // Every rectangle without a rectangular parent is laid out in the root area.
+    detail::NoteTransformChange();
+    for (auto& o : World::Get().objects)
+        if (o && !o->transform().parent()) o->transform().MarkStale();
+}
 glm::vec2 RectTransform::rootSize() { return g_rootSize; }
 
 RectTransform::Rect RectTransform::ParentRect() const {
+    // The parent's last walk left it, and nothing has changed since.
+    const Transform* p = parent();
+    const bool known = p && !p->m_matrices.stale;
+    const float* kept = p ? p->m_matrices.childRect : nullptr;
+#ifdef NDEBUG
+    if (known) return {kept[0], kept[1], kept[2], kept[3]};
+#endif
     // Up the unbroken run of rectangles above, then their rectangles from the top down.
     const RectTransform* chain[kCachedDepth];
     int n = 0;
@@ -366,6 +433,9 @@ RectTransform::Rect RectTransform::ParentRect() const {
     }
     Rect r{0.f, 0.f, g_rootSize.x, g_rootSize.y};
     for (int i = n - 1; i >= 0; --i) r = chain[i]->RectIn(r);
+#ifndef NDEBUG
+    assert((!known || r == Rect{kept[0], kept[1], kept[2], kept[3]}) && "a rectangle changed without a note (a vector component written?)");
+#endif
     return r;
 }
 
@@ -394,8 +464,10 @@ void RectTransform::SetLocalPosition(const glm::vec3& p) { SetLocalPositionIn(p,
 
 void RectTransform::SetLocalPositionIn(const glm::vec3& p, const Rect& pr) {
     const glm::vec3 cur = LocalPositionIn(pr);
-    anchoredPosition += glm::vec2(p) - glm::vec2(cur);
-    m_localPosition = p;
+    anchoredPosition += glm::vec2(p) - glm::vec2(cur);   // noted when it moves
+    if (std::memcmp(&m_localPosition, &p, sizeof p) == 0) return;
+    m_localPosition = p;   // only z is read back; x and y follow from the rectangle
+    NoteChange();
 }
 
 void RectTransform::GetWorldCorners(glm::vec3 out[4]) const {

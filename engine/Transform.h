@@ -5,6 +5,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,53 @@
 namespace engine {
 
 class GameObject;
+class Transform;
+
+namespace detail {
+// Changes with everything a world matrix or a rectangle is computed from: a local position,
+// rotation or scale, a rectangle's fields, a parent, the root area (the layout pass compares it).
+inline uint64_t g_transformEpoch = 1;
+inline void NoteTransformChange() noexcept { ++g_transformEpoch; }
+} // namespace detail
+
+// A public value of a transform (localScale, a rectangle's anchors, pivot, position and size)
+// that tells its transform of each change. Read it as the vector it is; write whole values (=,
+// +=, -=, *=, /=) or one component with Set. A write to a component itself (`v.x = 1`) would go
+// unseen, so [] only reads (debug builds check that no value changed unseen). A copy belongs to
+// no transform.
+template<class V>
+struct Noted : V {
+    using V::V;
+    Noted() = default;
+    Noted(const V& v) : V(v) {}
+    Noted(const Noted& o) : V(o) {}
+    // The one assignment (a vector or a braced list becomes a Noted first).
+    Noted& operator=(const Noted& o) {
+        if (std::memcmp(static_cast<const V*>(this), static_cast<const V*>(&o), sizeof(V)) != 0) {
+            V::operator=(o);
+            Changed();
+        }
+        return *this;
+    }
+    template<class U> Noted& operator+=(const U& u) { return *this = V(value() + u); }
+    template<class U> Noted& operator-=(const U& u) { return *this = V(value() - u); }
+    template<class U> Noted& operator*=(const U& u) { return *this = V(value() * u); }
+    template<class U> Noted& operator/=(const U& u) { return *this = V(value() / u); }
+    auto operator[](typename V::length_type i) const { return V::operator[](i); }
+    // Writes one component, noted like a whole value.
+    template<class T> void Set(typename V::length_type i, T v) {
+        V w = value();
+        w[i] = v;
+        *this = w;
+    }
+    const V& value() const noexcept { return *this; }
+
+private:
+    friend class Transform;
+    friend class RectTransform;
+    void Changed() noexcept;
+    Transform* m_owner = nullptr;
+};
 
 class Transform {
 public:
@@ -41,8 +89,12 @@ public:
 
     // ----- local values -----
     virtual glm::vec3 localPosition() const { return m_localPosition; }
-    virtual void SetLocalPosition(const glm::vec3& p) { m_localPosition = p; }
-    glm::vec3 localScale{1.f};
+    virtual void SetLocalPosition(const glm::vec3& p) {
+        if (std::memcmp(&m_localPosition, &p, sizeof p) == 0) return;
+        m_localPosition = p;
+        NoteChange();
+    }
+    Noted<glm::vec3> localScale{1.f};
     glm::quat localRotation() const noexcept { return m_localRotation; }
     void SetLocalRotation(const glm::quat& q);   // clears the Euler hint
     // The angles last set (read-back hint) when present, otherwise the decomposition of the
@@ -70,7 +122,13 @@ public:
     static glm::vec3 QuatToEuler(const glm::quat& q);   // each angle in [0, 360)
 
 protected:
-    explicit Transform(GameObject& go) : m_gameObject(&go) {}
+    explicit Transform(GameObject& go) : m_gameObject(&go) { localScale.m_owner = this; }
+    // This transform's own values or its parent changed: its matrices and those of everything
+    // below it are computed anew when next read.
+    void NoteChange() noexcept {
+        detail::NoteTransformChange();
+        MarkStale();
+    }
     // Called after the parent changed.
     virtual void OnParentChanged() {}
     glm::vec3 m_localPosition{0.f};
@@ -88,6 +146,9 @@ private:
         const Transform* parent = nullptr;
         uint64_t parentVersion = 0;
         uint64_t version = 0;   // none cached while 0; otherwise unique to this computed value
+        // Computed anew when next read. Whenever it is set, it is set on everything below too, so
+        // a transform whose cache is current has current ones all the way up.
+        bool stale = true;
         bool hasInverse = false;
         bool hasRotation = false;   // world rotation and lossy scale, filled on demand
         bool hasScale = false;
@@ -99,6 +160,8 @@ private:
         float childRect[4] = {0.f, 0.f, 0.f, 0.f};
     };
     static glm::mat4 ComposeLocal(const glm::vec3& position, const glm::quat& rotation, const glm::vec3& scale);
+    void MarkStale() noexcept;
+    template<class V> friend struct Noted;
     // The world matrix, through the cache of every transform up to the root.
     const glm::mat4& WorldMatrix() const;
     const glm::mat4& WorldInverse() const;
@@ -124,11 +187,11 @@ private:
 // (0, 0, rootSize), so a root with anchors 0..1 and no size delta covers the root area.
 class RectTransform : public Transform {
 public:
-    glm::vec2 anchorMin{0.5f};
-    glm::vec2 anchorMax{0.5f};
-    glm::vec2 pivot{0.5f};
-    glm::vec2 anchoredPosition{0.f};
-    glm::vec2 sizeDelta{100.f};
+    Noted<glm::vec2> anchorMin{0.5f};
+    Noted<glm::vec2> anchorMax{0.5f};
+    Noted<glm::vec2> pivot{0.5f};
+    Noted<glm::vec2> anchoredPosition{0.f};
+    Noted<glm::vec2> sizeDelta{100.f};
 
     struct Rect {
         float x = 0, y = 0, w = 0, h = 0;   // lower-left corner relative to the pivot, and size
@@ -149,7 +212,9 @@ public:
     static glm::vec2 rootSize();
 
 protected:
-    explicit RectTransform(GameObject& go) : Transform(go) {}
+    explicit RectTransform(GameObject& go) : Transform(go) {
+        for (auto* v : {&anchorMin, &anchorMax, &pivot, &anchoredPosition, &sizeDelta}) v->m_owner = this;
+    }
 
 private:
     friend class GameObject;
@@ -161,5 +226,9 @@ private:
     Rect RectIn(const Rect& pr) const;
     glm::vec3 LocalPositionIn(const Rect& pr) const;
 };
+
+template<class V> void Noted<V>::Changed() noexcept {
+    if (m_owner) m_owner->NoteChange();
+}
 
 } // namespace engine

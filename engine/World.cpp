@@ -37,7 +37,7 @@ void World::Attach(GameObject& go, std::unique_ptr<Component> up) {
     }
     go.m_components.push_back(std::move(up));
     components.push_back(c);
-    updatersStale = true;
+    attachedSinceLists.push_back(c);
     if (go.m_destroying) {   // goes with its object, never created
         c->m_destroying = true;
         return;
@@ -94,6 +94,7 @@ void World::PropagateActive(GameObject& root) {
     Transform* p = root.m_transform->m_parent;
     visit(root, p ? p->gameObject().m_activeInHierarchy : true);
     if (changed.empty()) return;
+    ++activityEpoch;
     // Every flag of the subtree is set before the first callback: activation parents first,
     // deactivation children first.
     if (!changed.front()->m_activeInHierarchy) std::reverse(changed.begin(), changed.end());
@@ -199,6 +200,7 @@ void World::DestroyObjectNow(GameObject& go) {
         auto& sib = p->m_children;   // holds each child once
         if (auto it = std::find(sib.begin(), sib.end(), go.m_transform.get()); it != sib.end()) sib.erase(it);
         go.m_transform->m_parent = nullptr;
+        go.m_transform->NoteChange();
     }
     for (auto& up : go.m_components) {
         StopRoutinesOf(up.get());
@@ -239,9 +241,13 @@ void World::DestroyComponentNow(Component* c) {
 void World::Compact() {
     if (!componentsDirty) return;
     componentsDirty = false;
-    updatersStale = true;
+    // The updater lists lose the destroyed now, while their memory is still theirs (a component
+    // made later may get the same address). While a pass walks them they are made again instead.
+    if (inUpdatePass) updatersStale = true;
+    else PruneUpdaters();
     auto gone = [](Component* c) { return c->m_destroyed; };
     components.erase(std::remove_if(components.begin(), components.end(), gone), components.end());
+    attachedSinceLists.erase(std::remove_if(attachedSinceLists.begin(), attachedSinceLists.end(), gone), attachedSinceLists.end());
     pendingStart.erase(std::remove_if(pendingStart.begin(), pendingStart.end(), gone), pendingStart.end());
     deferredCreate.erase(std::remove_if(deferredCreate.begin(), deferredCreate.end(), gone), deferredCreate.end());
     // Objects before the first gap keep their places.
@@ -301,18 +307,61 @@ void World::RunUpdates(const std::vector<Component*>& list, size_t from) {
     }
 }
 
-void World::UpdatePass(bool late) {
+void World::NoteNoUpdate(const Component* c, uint8_t bit) {
+    const auto i = static_cast<size_t>(c->typeIndex());
+    if (i >= classNoUpdates.size()) classNoUpdates.resize(i + 1, 0);
+    classNoUpdates[i] |= bit;
+    updatersPrune = true;
+}
+
+bool World::MayUpdate(Component* c, bool late) {
+    bool& none = late ? c->m_noLateUpdate : c->m_noUpdate;
+    if (!none) {
+        const auto i = static_cast<size_t>(c->typeIndex());
+        if (i < classNoUpdates.size() && (classNoUpdates[i] & (late ? 2 : 1))) none = true;
+    }
+    return !none;
+}
+
+void World::PruneUpdaters() {
+    updatersPrune = false;
+    readyStale = readyLateStale = true;
+    updaters.erase(std::remove_if(updaters.begin(), updaters.end(), [](Component* c) { return c->m_destroyed || c->m_noUpdate; }),
+                   updaters.end());
+    lateUpdaters.erase(std::remove_if(lateUpdaters.begin(), lateUpdaters.end(),
+                                      [](Component* c) { return c->m_destroyed || c->m_noLateUpdate; }),
+                       lateUpdaters.end());
+}
+
+void World::RefreshUpdaters() {
     if (updatersStale) {
-        updatersStale = false;
-        readyStale = readyLateStale = true;
+        updatersStale = updatersPrune = false;
+        attachedSinceLists.clear();
         updaters.clear();
         lateUpdaters.clear();
         for (Component* c : components) {
             if (c->m_destroyed) continue;
-            if (!c->m_noUpdate) updaters.push_back(c);
-            if (!c->m_noLateUpdate) lateUpdaters.push_back(c);
+            if (MayUpdate(c, false)) updaters.push_back(c);
+            if (MayUpdate(c, true)) lateUpdaters.push_back(c);
         }
+    } else if (updatersPrune || !attachedSinceLists.empty()) {
+        // What a rebuild would give: the lists only lose members (a component is destroyed once,
+        // found to have no update once) and gain the ones attached since, which come last.
+        if (updatersPrune) PruneUpdaters();
+        for (Component* c : attachedSinceLists) {
+            if (c->m_destroyed) continue;
+            if (MayUpdate(c, false)) updaters.push_back(c);
+            if (MayUpdate(c, true)) lateUpdaters.push_back(c);
+        }
+        attachedSinceLists.clear();
+    } else {
+        return;
     }
+    readyStale = readyLateStale = true;
+}
+
+void World::UpdatePass(bool late) {
+    RefreshUpdaters();
     // Components added meanwhile (they make the lists stale) wait for the next frame; the lists
     // themselves only change at the start of a pass.
     const std::vector<Component*>& list = late ? lateUpdaters : updaters;
@@ -403,7 +452,9 @@ void World::ResetAll() {
     components.clear();
     updaters.clear();
     lateUpdaters.clear();
+    attachedSinceLists.clear();
     updatersStale = true;
+    updatersPrune = false;
     pendingStart.clear();
     destroyQueue.clear();
     graveyard.clear();

@@ -163,11 +163,28 @@ struct World {
     // being destroyed change.
     uint64_t lastStamp = 0;
     uint64_t NewStamp() noexcept { return ++lastStamp; }
+    // Changes when a component is enabled or disabled or an object's active state in the
+    // hierarchy changes (what stamps do not cover).
+    uint64_t activityEpoch = 0;
     void Restamp(GameObject& go) noexcept { go.m_stamp = NewStamp(); }
-    // The components whose class has an update (late update) of its own, in adding order; made
-    // again from `components` at the next pass after a change.
+    // The components whose class has an update (late update) of its own, in adding order; brought
+    // up to date at the start of the next pass after a change: components attached since are
+    // appended, and gone ones (destroyed, or found to have no update) are dropped. Stale: made
+    // again from `components`.
     std::vector<Component*> updaters, lateUpdaters;
+    std::vector<Component*> attachedSinceLists;   // in adding order
     bool updatersStale = true;
+    bool updatersPrune = false;
+    void RefreshUpdaters();
+    void PruneUpdaters();   // drops the destroyed and those found to have no update
+    // Per class (Component::typeIndex): bit 1 when its components have no update of their own,
+    // bit 2 no late update, as the first call of one of them found. Components of such a class
+    // join the lists above no more.
+    std::vector<uint8_t> classNoUpdates;
+    void NoteNoUpdate(const Component* c, uint8_t bit);
+    // Marks the component as its class is known to be; true when it still has an update (Late:
+    // late update) that may run.
+    bool MayUpdate(Component* c, bool late);
     // The places in those lists of the components that were started and enabled when made: a
     // pass visits only these, since no other can be updated unless one becomes started or
     // enabled, which makes them stale (and, inside a pass, sends the pass on over the whole list).

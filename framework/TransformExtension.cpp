@@ -178,7 +178,7 @@ engine::Routine TransformExtension::CoScaleFor(engine::Transform* transform, flo
 }
 
 engine::Routine TransformExtension::CoScaleFor(engine::Transform* transform, glm::vec3 destScale, float duration) {
-    Channel<glm::vec3> channel{[](engine::Transform& t) { return t.localScale; },
+    Channel<glm::vec3> channel{[](engine::Transform& t) { return t.localScale.value(); },
                                [](engine::Transform& t, const glm::vec3& v) { t.localScale = v; }, &Mix<glm::vec3>};
     return CoLinear<glm::vec3>(Target(transform), destScale, duration, std::move(channel));
 }

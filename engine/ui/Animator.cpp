@@ -266,15 +266,15 @@ void Animator::Apply(float t) {
         Transform& tr = g->transform();
         RectTransform* rt = g->rectTransform();
         switch (tracks[i].property) {
-        case AnimProperty::AnchoredPositionX: if (rt) rt->anchoredPosition.x = v; break;
-        case AnimProperty::AnchoredPositionY: if (rt) rt->anchoredPosition.y = v; break;
-        case AnimProperty::SizeDeltaX: if (rt) rt->sizeDelta.x = v; break;
-        case AnimProperty::SizeDeltaY: if (rt) rt->sizeDelta.y = v; break;
+        case AnimProperty::AnchoredPositionX: if (rt) rt->anchoredPosition.Set(0, v); break;
+        case AnimProperty::AnchoredPositionY: if (rt) rt->anchoredPosition.Set(1, v); break;
+        case AnimProperty::SizeDeltaX: if (rt) rt->sizeDelta.Set(0, v); break;
+        case AnimProperty::SizeDeltaY: if (rt) rt->sizeDelta.Set(1, v); break;
         case AnimProperty::LocalPositionX: { glm::vec3 p = tr.localPosition(); p.x = v; tr.SetLocalPosition(p); break; }
         case AnimProperty::LocalPositionY: { glm::vec3 p = tr.localPosition(); p.y = v; tr.SetLocalPosition(p); break; }
-        case AnimProperty::LocalScaleX: tr.localScale.x = v; break;
-        case AnimProperty::LocalScaleY: tr.localScale.y = v; break;
-        case AnimProperty::LocalScale: tr.localScale.x = v; tr.localScale.y = v; break;
+        case AnimProperty::LocalScaleX: tr.localScale.Set(0, v); break;
+        case AnimProperty::LocalScaleY: tr.localScale.Set(1, v); break;
+        case AnimProperty::LocalScale: tr.localScale = glm::vec3(v, v, tr.localScale.z); break;
         case AnimProperty::LocalEulerX: { glm::vec3 e = tr.localEulerAngles(); e.x = v; tr.SetLocalEulerAngles(e); break; }
         case AnimProperty::LocalEulerY: { glm::vec3 e = tr.localEulerAngles(); e.y = v; tr.SetLocalEulerAngles(e); break; }
         case AnimProperty::LocalEulerZ: { glm::vec3 e = tr.localEulerAngles(); e.z = v; tr.SetLocalEulerAngles(e); break; }

@@ -35,11 +35,7 @@ int64_t g_preparedFrame = -1;
 // count anew: the frames last laid out and prepared are forgotten, or frame 1 of the next run
 // would pass for one already done.
 struct HookGuard {
-    ~HookGuard() {
-        g_installed = false;
-        g_lastLayoutFrame = -1;
-        g_preparedFrame = -1;
-    }
+    ~HookGuard();
 };
 
 template<class T> bool Enabled(const T* c) { return c && c->enabled() && !c->isDestroying(); }
@@ -277,6 +273,28 @@ struct LayoutPlan {
 };
 LayoutPlan g_plan;
 
+// What the last layout pass was computed from. A pass over the same inputs would set every value
+// to what it already is and find no size changed, so it is left out. Fitters and grids read what
+// no input here covers (their texts, their settings): while any exists every pass runs.
+struct LayoutInputs {
+    bool known = false;
+    glm::vec2 screen{0.f};
+    uint64_t transformEpoch = 0;   // positions, rectangles, parents (engine::detail)
+    uint64_t stamp = 0;            // hierarchy and components (World::lastStamp)
+    uint64_t activity = 0;         // enabled and active states
+    uint64_t registryVersion = 0, observersVersion = 0;
+};
+LayoutInputs g_layoutInputs;
+
+LayoutInputs CurrentInputs(glm::vec2 screen) {
+    const World& w = World::Get();
+    return {true, screen, engine::detail::g_transformEpoch, w.lastStamp, w.activityEpoch, g_registryVersion, g_observersVersion};
+}
+bool SameInputs(const LayoutInputs& a, const LayoutInputs& b) {
+    return a.known && b.known && a.screen == b.screen && a.transformEpoch == b.transformEpoch && a.stamp == b.stamp &&
+           a.activity == b.activity && a.registryVersion == b.registryVersion && a.observersVersion == b.observersVersion;
+}
+
 // The last scale a scaler gave, and for what: the same inputs give the same scale.
 struct ScaleMemo {
     const CanvasScaler* scaler = nullptr;
@@ -355,6 +373,13 @@ bool Visited(const LayoutPlan& p, const Component& c) {
 }
 } // namespace
 
+HookGuard::~HookGuard() {
+    g_installed = false;
+    g_lastLayoutFrame = -1;
+    g_preparedFrame = -1;
+    g_layoutInputs = {};
+}
+
 RectSizeObserver::RectSizeObserver() {
     Observers().push_back(this);
     ++g_observersVersion;
@@ -374,6 +399,18 @@ void UISystem::UpdateLayout() {
     g_lastLayoutFrame = Time::frameCount();
     const glm::vec2 screen = screenSize();
     LayoutPlan& plan = g_plan;
+    const bool walks = detail::LayoutComponentCount() > 0;
+    if (!walks && SameInputs(g_layoutInputs, CurrentInputs(screen))) {
+        // Scalers' settings are plain fields: their scales are compared instead.
+        bool same = true;
+        for (const auto& root : plan.roots) {
+            const CanvasScaler* sc = root.scaler;
+            float scale = Enabled(sc) ? ScaleOf(*sc, screen) : 1.f;
+            if (!(scale > 0)) scale = 1.f;
+            if (scale != root.canvas->m_scale) same = false;
+        }
+        if (same) return;
+    }
     FindRoots(plan);
     for (const auto& root : plan.roots) {
         Canvas* c = root.canvas;
@@ -391,7 +428,7 @@ void UISystem::UpdateLayout() {
         else rt->SetPosition(glm::vec3(screen * 0.5f, 0.f));
     }
     // Fitters and grids are rare: without any the walk has nothing to do.
-    if (detail::LayoutComponentCount() > 0) {
+    if (walks) {
         // The roots as they were before the pass (a fitter may change what follows).
         std::vector<Canvas*> roots;
         for (const auto& root : plan.roots) roots.push_back(root.canvas);
@@ -404,6 +441,8 @@ void UISystem::UpdateLayout() {
         plan.observers.clear();
         for (RectSizeObserver* o : Observers()) plan.observers.push_back({o, nullptr, false});
     }
+    // The sizes below are those of this state; what the callbacks change makes the next pass run.
+    g_layoutInputs = CurrentInputs(screen);
     auto fire = std::move(g_fireBuffer);   // taken: a callback may run a nested pass
     fire.clear();
     for (auto& o : plan.observers) {

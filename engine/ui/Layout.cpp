@@ -20,10 +20,10 @@ std::vector<RectTransform*> LayoutChildren(const GameObject& go) {
 // Places a child on one axis: `pos` from the top-left corner of the parent (x rightwards,
 // y downwards), `size` along the axis.
 void SetChildAlongAxis(RectTransform& rt, int axis, float pos, float size) {
-    rt.anchorMin[axis] = axis == 0 ? 0.f : 1.f;
-    rt.anchorMax[axis] = axis == 0 ? 0.f : 1.f;
-    rt.sizeDelta[axis] = size;
-    rt.anchoredPosition[axis] = axis == 0 ? pos + size * rt.pivot[axis] : -pos - size * (1.f - rt.pivot[axis]);
+    rt.anchorMin.Set(axis, axis == 0 ? 0.f : 1.f);
+    rt.anchorMax.Set(axis, axis == 0 ? 0.f : 1.f);
+    rt.sizeDelta.Set(axis, size);
+    rt.anchoredPosition.Set(axis, axis == 0 ? pos + size * rt.pivot[axis] : -pos - size * (1.f - rt.pivot[axis]));
 }
 } // namespace
 

@@ -119,7 +119,7 @@ void ScrollRect::SetNormalizedPositionAxis(float value, int axis) {
     const float wantMin = vb.min()[axis] - value * hidden;
     const float move = wantMin - cb.min()[axis];
     if (std::abs(move) > 0.01f) {
-        c->anchoredPosition[axis] += move;
+        c->anchoredPosition.Set(axis, c->anchoredPosition[axis] + move);
         m_velocity[axis] = 0;
     }
     Notify();

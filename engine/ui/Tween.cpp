@@ -62,7 +62,7 @@ Routine TweenAnchoredPosition(GameObject* g, glm::vec2 to, float d, Ease e, Time
 }
 
 Routine TweenLocalScale(GameObject* g, glm::vec3 to, float d, Ease e, TimeBase b) {
-    return TweenOf(g, to, d, e, b, [](GameObject& o) { return o.transform().localScale; },
+    return TweenOf(g, to, d, e, b, [](GameObject& o) { return o.transform().localScale.value(); },
                    [](GameObject& o, glm::vec3 v) { o.transform().localScale = v; });
 }
 

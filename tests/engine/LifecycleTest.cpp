@@ -158,6 +158,23 @@ TEST_F(EngineTest, DestroyingOneComponentLeavesTheOthers) {
     EXPECT_EQ(Only("b.").back(), "b.LateUpdate");
 }
 
+// The engine's pooled memory hands a destroyed component's block to the next one of its size:
+// the newcomer is updated once a frame, never also in the place of the one that went.
+TEST_F(EngineTest, ComponentMadeWhereADestroyedOneWasIsUpdatedOnce) {
+    auto* old = GameObject::Create("old")->AddComponent<Recorder>("old");
+    auto* keep = GameObject::Create("keep")->AddComponent<Recorder>("keep");
+    Frame(2);
+    Destroy(old);
+    Frame();
+    Log().clear();
+    auto* fresh = GameObject::Create("new")->AddComponent<Recorder>("new");
+    Frame(3);
+    EXPECT_EQ(Only("new.Update"), (Strings{"new.Update", "new.Update", "new.Update"}));
+    EXPECT_EQ(Only("keep.Update").size(), 3u);
+    (void)keep;
+    (void)fresh;
+}
+
 TEST_F(EngineTest, DestroyBeforeCreationSkipsEveryStep) {
     auto* go = GameObject::Create("a");
     go->SetActive(false);

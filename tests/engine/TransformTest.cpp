@@ -140,6 +140,11 @@ struct Chain {
             const glm::quat q = g->transform().rotation();
             glm::mat4 r(0.f);
             r[0] = glm::vec4(q.x, q.y, q.z, q.w);
+            if (const RectTransform* rt = g->rectTransform()) {
+                const RectTransform::Rect rc = rt->rect();
+                r[1] = glm::vec4(rc.x, rc.y, rc.w, rc.h);
+            }
+            r[2] = glm::vec4(g->transform().localPosition(), 0.f);
             out.push_back(r);
         }
         return out;
@@ -160,6 +165,23 @@ TEST_F(EngineTest, WorldValuesFollowEveryChangeAboveAndBelow) {
         {"root rotated", [](Chain& c) { c.root->transform().SetLocalRotation(glm::angleAxis(0.4f, glm::vec3(0, 1, 0))); }},
         {"panel size field", [](Chain& c) { c.panel->rectTransform()->sizeDelta = {-100.f, 60.f}; }},
         {"panel anchors", [](Chain& c) { c.panel->rectTransform()->anchorMax = {0.5f, 1.f}; }},
+        {"panel grown", [](Chain& c) { c.panel->rectTransform()->sizeDelta += glm::vec2(12.f, -4.f); }},
+        {"one anchor component of the slot", [](Chain& c) { c.slot->rectTransform()->anchorMin.Set(0, 0.25f); }},
+        {"one scale component of the leaf", [](Chain& c) { c.leaf->transform().localScale.Set(1, 3.f); }},
+        {"panel scale copied from the slot", [](Chain& c) { c.panel->transform().localScale = c.slot->transform().localScale; }},
+        {"panel grown, the slot read, then the leaf moved",
+         [](Chain& c) {
+             c.panel->rectTransform()->sizeDelta = {-50.f, 30.f};
+             (void)c.slot->transform().position();
+             c.leaf->transform().SetLocalPosition({-1, 4, 0});
+         }},
+        {"a second leaf read under the panel, then the panel turned",
+         [](Chain& c) {
+             GameObject* other = GameObject::Create(c.root->name() + "other", &c.panel->transform());
+             (void)other->transform().position();
+             c.panel->transform().SetLocalEulerAngles({0.f, 0.f, 12.f});
+             (void)other->transform().position();
+         }},
         {"slot pivot", [](Chain& c) { c.slot->rectTransform()->pivot = {0.f, 1.f}; }},
         {"slot turned", [](Chain& c) { c.slot->transform().SetLocalEulerAngles({10.f, 0.f, 45.f}); }},
         {"slot world position", [](Chain& c) { c.slot->transform().SetPosition({100, 200, 0}); }},

@@ -30,7 +30,7 @@ std::string ExpandTabs(const std::string& s, int tabSize) {
 // for a plain transform.
 void AnchorAtParentOrigin(engine::RectTransform& rt) {
     const auto* parent = rt.parent() ? dynamic_cast<const engine::RectTransform*>(rt.parent()) : nullptr;
-    const glm::vec2 origin = parent ? parent->pivot : glm::vec2(0.5f);
+    const glm::vec2 origin = parent ? parent->pivot.value() : glm::vec2(0.5f);
     rt.anchorMin = origin;
     rt.anchorMax = origin;
 }

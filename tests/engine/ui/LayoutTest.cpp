@@ -257,6 +257,54 @@ TEST_F(UiTest, SizeObserversFollowChangesOfTheTreeBetweenPasses) {
     }
 }
 
+// A pass over what the last one saw is left out; every change of what it reads after such a
+// clean frame is still laid out in the next one.
+TEST_F(UiTest, LayoutAfterACleanFrameSeesEveryChange) {
+    struct Case {
+        const char* name;
+        std::function<void(GameObject* canvas, GameObject* panel, GameObject* node)> change;
+        int calls;
+    };
+    const std::vector<Case> cases = {
+        {"left alone", [](GameObject*, GameObject*, GameObject*) {}, 0},
+        {"size field", [](GameObject*, GameObject*, GameObject* n) { n->rectTransform()->sizeDelta = {-10.f, 0.f}; }, 1},
+        {"one size component", [](GameObject*, GameObject*, GameObject* n) { n->rectTransform()->sizeDelta.Set(1, -30.f); }, 1},
+        {"the parent's anchors", [](GameObject*, GameObject* p, GameObject*) { p->rectTransform()->anchorMax = {0.5f, 1.f}; }, 1},
+        {"moved under a smaller parent", [](GameObject* c, GameObject*, GameObject* n) {
+             n->transform().SetParent(&MakeNode("Small", c, {0.f, 0.f}, {50.f, 40.f})->transform(), false);
+         }, 1},
+        {"the screen", [](GameObject*, GameObject*, GameObject*) { Engine::SetScreenSize(kH, kW); }, 1},
+        {"the scaler's reference", [](GameObject* c, GameObject*, GameObject*) {
+             c->GetComponent<CanvasScaler>()->referenceResolution = {360.f, 640.f};
+         }, 1},
+        {"resized while off, then on", [](GameObject*, GameObject*, GameObject* n) {
+             n->SetActive(false);
+             UiTest::Frame();
+             n->rectTransform()->sizeDelta = {-20.f, -20.f};
+             n->SetActive(true);
+         }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::Engine::Reset();
+        Engine::SetScreenSize(kW, kH);
+        GameObject* canvas = MakeCanvas("Canvas", {720, 1280}, 0.f);
+        GameObject* panel = MakeStretched("Panel", canvas);
+        GameObject* node = MakeStretched("Node", panel);
+        auto* w = node->AddComponent<SizeWatcher>();
+        Frame(3);   // laid out, then clean
+        ASSERT_EQ(w->calls, 0);
+        c.change(canvas, panel, node);
+        Frame();
+        EXPECT_EQ(w->calls, c.calls);
+        if (c.calls) {
+            EXPECT_EQ(w->last, node->rectTransform()->size());
+        }
+        Frame(2);
+        EXPECT_EQ(w->calls, c.calls) << "heard once";
+    }
+}
+
 // Observers that hear the same resize are told top-down in the tree, in component order on one
 // object, whatever order they were made in.
 TEST_F(UiTest, SizeObserversHearOneResizeInTreeOrder) {

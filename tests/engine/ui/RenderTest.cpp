@@ -144,12 +144,12 @@ TEST_F(UiTest, TheFrameFingerprintFollowsEveryChangeToThePicture) {
         std::function<void()> apply, undo;
     };
     const Change changes[] = {
-        {"a card moves", [&] { cardRect->anchoredPosition.x += 1; }, [&] { cardRect->anchoredPosition.x -= 1; }},
+        {"a card moves", [&] { cardRect->anchoredPosition += glm::vec2(1, 0); }, [&] { cardRect->anchoredPosition -= glm::vec2(1, 0); }},
         {"a colour", [&] { dim->color.a = 0.6f; }, [&] { dim->color.a = 0.5f; }},
         {"a group's alpha", [&] { group->alpha = 0.5f; }, [&] { group->alpha = 1.f; }},
         {"an object hidden", [&] { card->gameObject().SetActive(false); }, [&] { card->gameObject().SetActive(true); }},
         {"another sprite", [&] { card->sprite = Frame9(); }, [&] { card->sprite = sprite; }},
-        {"a mask's size", [&] { viewRect->sizeDelta.x -= 10; }, [&] { viewRect->sizeDelta.x += 10; }},
+        {"a mask's size", [&] { viewRect->sizeDelta -= glm::vec2(10, 0); }, [&] { viewRect->sizeDelta += glm::vec2(10, 0); }},
     };
     for (const Change& c : changes) {
         SCOPED_TRACE(c.name);
