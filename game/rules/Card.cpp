@@ -91,7 +91,7 @@ bool Card::Renew() {
         engine::RectTransform& rt = *m_rectTransform;
         rt.anchorMin = rt.anchorMax = rt.pivot = glm::vec2(0.5f);
         const engine::RectTransform* size = from->rectTransform() ? from->rectTransform() : from->gameObject().rectTransform();
-        rt.sizeDelta = size ? size->sizeDelta : glm::vec2(100.f);
+        rt.sizeDelta = size ? size->sizeDelta.value() : glm::vec2(100.f);
     }
     return true;
 }
