@@ -26,15 +26,16 @@ void ActorController::InitActor(std::shared_ptr<IActorData> actorData) {
 
 void ActorController::Clear() {
     m_actorData.reset();
-    if (!m_onClear) m_onClear = [](IActorComponent* c) {
-        if (c) c->Clear();
-    };
+    if (!m_onClear)
+        m_onClear = [](IActorComponent* c) {
+            if (c) c->Clear();
+        };
     BroadcastComponents(m_onClear);
 }
 
 void ActorController::BroadcastComponents(const EventEx::On<IActorComponent*>& call) {
     if (!m_hasComponents) return;
-    auto list = m_arrActorComponents;   // a part may unload things while it runs
+    auto list = m_arrActorComponents; // a part may unload things while it runs
     EventEx::BroadcastCall(list, call);
 }
 

@@ -32,7 +32,9 @@ public:
     void LoadModel();
     void LoadModelAsync(EventEx::On<ActorController*> onLoadComplete);
     void BroadcastComponents(const EventEx::On<IActorComponent*>& call);
-    const std::vector<IActorComponent*>* components() const { return m_hasComponents ? &m_arrActorComponents : nullptr; }
+    const std::vector<IActorComponent*>* components() const {
+        return m_hasComponents ? &m_arrActorComponents : nullptr;
+    }
 
 protected:
     void OnCreate() override;

@@ -19,9 +19,10 @@ void ActorCtrlParts::Init(std::shared_ptr<IActorData> data) {
 
 void ActorCtrlParts::Clear() {
     actorData.reset();
-    if (!m_onClear) m_onClear = [](IActorComponent* c) {
-        if (c) c->Clear();
-    };
+    if (!m_onClear)
+        m_onClear = [](IActorComponent* c) {
+            if (c) c->Clear();
+        };
     Broadcast(m_onClear);
 }
 

@@ -31,17 +31,17 @@ private:
     EventEx::On<IActorComponent*> m_onClear;
 };
 
-#define TAMRI_ACTOR_CONTROLLER_MEMBERS                                                                   \
-    engine::Transform& transform() const override { return engine::Component::transform(); }           \
-    const std::shared_ptr<IActorData>& actorData() const override { return m_parts.actorData; }        \
-    ActorModel* model() const override { return m_parts.model.get(); }                                  \
-    void model(ActorModel* value) override { m_parts.model = value; }                                   \
-    IActorMovement* movement() const override { return m_parts.movement.get(); }                         \
-    void movement(IActorMovement* value) override { m_parts.movement = value; }                          \
-    IActorSociety* society() const override { return m_parts.society.get(); }                            \
-    void society(IActorSociety* value) override { m_parts.society = value; }                             \
-    void InitActor(std::shared_ptr<IActorData> data) override { m_parts.Init(std::move(data)); }       \
-    void Clear() override { m_parts.Clear(); }                                                          \
+#define TAMRI_ACTOR_CONTROLLER_MEMBERS                                                           \
+    engine::Transform& transform() const override { return engine::Component::transform(); }     \
+    const std::shared_ptr<IActorData>& actorData() const override { return m_parts.actorData; }  \
+    ActorModel* model() const override { return m_parts.model.get(); }                           \
+    void model(ActorModel* value) override { m_parts.model = value; }                            \
+    IActorMovement* movement() const override { return m_parts.movement.get(); }                 \
+    void movement(IActorMovement* value) override { m_parts.movement = value; }                  \
+    IActorSociety* society() const override { return m_parts.society.get(); }                    \
+    void society(IActorSociety* value) override { m_parts.society = value; }                     \
+    void InitActor(std::shared_ptr<IActorData> data) override { m_parts.Init(std::move(data)); } \
+    void Clear() override { m_parts.Clear(); }                                                   \
     void BroadcastComponents(const EventEx::On<IActorComponent*>& call) { m_parts.Broadcast(call); }
 
 class ActorCtrlNetBehaviour : public platform::NetworkBehaviour, public IActorController {
@@ -99,7 +99,7 @@ protected:
 
 private:
     mutable engine::Ref<engine::GameObject> m_gameObject;
-    mutable engine::Ref<engine::GameObject> m_transform;   // the object whose transform is cached
+    mutable engine::Ref<engine::GameObject> m_transform; // the object whose transform is cached
 };
 
 } // namespace Tamri

@@ -18,19 +18,24 @@ class ActorModel;
 
 // A weak reference to an object seen through one of its interfaces: reads none once the engine
 // object behind it has been destroyed (plain objects are taken as they are).
-template<class I>
-class InterfaceRef {
+template<class I> class InterfaceRef {
 public:
     InterfaceRef() = default;
     InterfaceRef(std::nullptr_t) {}
     InterfaceRef(I* p) { Reset(p); }
-    InterfaceRef& operator=(I* p) { Reset(p); return *this; }
+    InterfaceRef& operator=(I* p) {
+        Reset(p);
+        return *this;
+    }
     void Reset(I* p = nullptr) {
         m_ptr = p;
         m_tracked = false;
         m_life.reset();
         if (auto* o = p ? dynamic_cast<const engine::Object*>(p) : nullptr) {
-            if (!o->alive()) { m_ptr = nullptr; return; }
+            if (!o->alive()) {
+                m_ptr = nullptr;
+                return;
+            }
             m_life = o->lifeToken();
             m_tracked = true;
         }
@@ -52,11 +57,11 @@ class IActorData {
 public:
     virtual ~IActorData() = default;
     virtual std::string name() const = 0;
-    virtual std::string modelPath() const = 0;    // pool or asset name of the model object
+    virtual std::string modelPath() const = 0; // pool or asset name of the model object
     virtual float modelScale() const = 0;
-    virtual float fActorSpeed() const = 0;        // movement speed
-    virtual float fActorWeight() const = 0;       // 0..1 resistance to knock-back
-    virtual bool bThrowable() const = 0;          // may be knocked back
+    virtual float fActorSpeed() const = 0; // movement speed
+    virtual float fActorWeight() const = 0; // 0..1 resistance to knock-back
+    virtual bool bThrowable() const = 0; // may be knocked back
 };
 
 class IActorMovement;

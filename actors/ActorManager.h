@@ -13,8 +13,7 @@
 
 namespace Tamri {
 
-template<class T>
-class ActorManager : public MonoManager<ActorManager<T>> {
+template<class T> class ActorManager : public MonoManager<ActorManager<T>> {
 public:
     using List = std::vector<InterfaceRef<T>>;
     static constexpr const char* PATH_ACTOR_PREFAB = "010_Bundles/TALVIK/ActorController.prefab";
@@ -27,9 +26,15 @@ public:
     const List& actors() const noexcept { return m_lstActors; }
     const List& partyMembers() const noexcept { return m_lstParty; }
     const List& enemies() const noexcept { return m_lstEnemies; }
-    const List& actorsCopyEnumerator() { return Snapshot(m_lstActorsCopy, m_lstActors, "!!! actorsCopyEnumerator !!! - added ranges"); }
-    const List& partyMembersCopyEnumerator() { return Snapshot(m_lstPartyCopy, m_lstParty, "!!! partyMembersCopyEnumerator !!! - added ranges"); }
-    const List& enemiesCopyEnumerator() { return Snapshot(m_lstEnemiesCopy, m_lstEnemies, "!!! enemiesCopyEnumerator !!! - added ranges"); }
+    const List& actorsCopyEnumerator() {
+        return Snapshot(m_lstActorsCopy, m_lstActors, "!!! actorsCopyEnumerator !!! - added ranges");
+    }
+    const List& partyMembersCopyEnumerator() {
+        return Snapshot(m_lstPartyCopy, m_lstParty, "!!! partyMembersCopyEnumerator !!! - added ranges");
+    }
+    const List& enemiesCopyEnumerator() {
+        return Snapshot(m_lstEnemiesCopy, m_lstEnemies, "!!! enemiesCopyEnumerator !!! - added ranges");
+    }
 
     bool updateDistances() const noexcept { return m_bUpdateDistances; }
     void updateDistances(bool on) noexcept { m_bUpdateDistances = on; }
@@ -70,7 +75,7 @@ public:
     virtual void ClearParty() {
         while (!m_lstParty.empty()) {
             if (T* c = m_lstParty.front().get()) DelActor(c);
-            else m_lstParty.erase(m_lstParty.begin());   // a destroyed actor
+            else m_lstParty.erase(m_lstParty.begin()); // a destroyed actor
         }
     }
     virtual void ClearEnemies() {

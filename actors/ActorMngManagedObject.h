@@ -14,11 +14,14 @@ public:
 
     ActorController* CreateActorController(const std::shared_ptr<IActorData>& data);
     ActorController* CreateActor(const std::shared_ptr<IActorData>& data);
-    ActorController* CreateActorAsync(const std::shared_ptr<IActorData>& data, EventEx::On<ActorController*> onLoadComplete);
+    ActorController* CreateActorAsync(const std::shared_ptr<IActorData>& data,
+                                      EventEx::On<ActorController*> onLoadComplete);
     ActorController* CreateParty(const std::shared_ptr<IActorData>& data);
-    ActorController* CreatePartyAsync(const std::shared_ptr<IActorData>& data, EventEx::On<ActorController*> onLoadComplete);
+    ActorController* CreatePartyAsync(const std::shared_ptr<IActorData>& data,
+                                      EventEx::On<ActorController*> onLoadComplete);
     ActorController* CreateEnemy(const std::shared_ptr<IActorData>& data);
-    ActorController* CreateEnemyAsync(const std::shared_ptr<IActorData>& data, EventEx::On<ActorController*> onLoadComplete);
+    ActorController* CreateEnemyAsync(const std::shared_ptr<IActorData>& data,
+                                      EventEx::On<ActorController*> onLoadComplete);
     void DestroyActor(ActorController* c);
     void Clear() override;
     void ClearParty() override;

@@ -37,7 +37,7 @@ void ActorModel::LoadModel(const std::string& szPath) {
     UnloadModelAndStopLoading();
     ManagedObject* mo = ObjectPoolManager::PopInstance(szPath);
     auto* obj = dynamic_cast<ActorObject*>(mo);
-    if (mo && !obj) ObjectPoolManager::PushInstance(mo);   // not a model: back to its pool
+    if (mo && !obj) ObjectPoolManager::PushInstance(mo); // not a model: back to its pool
     OnLoadComplete(obj);
 }
 
@@ -129,7 +129,7 @@ void ActorModel::UpdateAssetAsync() {
     }
     engine::GameObject* go = prefab->Instantiate();
     ActorObject* obj = go ? go->GetComponent<ActorObject>() : nullptr;
-    if (go && !obj) engine::Destroy(go);   // not a model
+    if (go && !obj) engine::Destroy(go); // not a model
     OnLoadComplete(obj);
 }
 

@@ -156,7 +156,8 @@ void ActorNavAgent::OnUpdate() {
     const float now = static_cast<float>(engine::Time::time());
     if (m_fThrownFinishTime > now) {
         // Never beyond the duration, so the total stays the distance whatever the frames.
-        const float dt = std::min(static_cast<float>(engine::Time::deltaTime()), m_fThrownDuration - m_fThrownMovingTime);
+        const float dt =
+            std::min(static_cast<float>(engine::Time::deltaTime()), m_fThrownDuration - m_fThrownMovingTime);
         if (dt <= 0.f) return;
         Move(m_vThrownDirection * dt, m_fThrownSpeed);
         m_fThrownMovingTime += dt;

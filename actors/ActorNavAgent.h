@@ -11,7 +11,7 @@ class ActorNavAgent : public ActorMovement {
 public:
     ActorNavAgent() = default;
 
-    engine::Ref<platform::NavAgent> m_navAgent;   // set on the template or found on the object
+    engine::Ref<platform::NavAgent> m_navAgent; // set on the template or found on the object
 
     float actorSpeed() const noexcept { return m_fActorSpeed; }
     float actorWeight() const noexcept { return m_fActorWeight; }

@@ -17,7 +17,7 @@ public:
     // Template set-up.
     engine::Ref<engine::ui::Animator> m_animator;
     engine::Ref<engine::GameObject> m_trHeight, m_trCenter, m_trWeaponTop, m_trWeaponBottom;
-    float m_fRadius = 0.f;   // 0 or less: no radius of its own
+    float m_fRadius = 0.f; // 0 or less: no radius of its own
 
     IActorController* ownerController() const { return m_actorCtrl.get(); }
     engine::ui::Animator* animator() const { return m_animator.get(); }

@@ -23,7 +23,9 @@ bool ActorSociety::IsInSqrDistance(IActorController* otherCtrl, float fSqrDistan
     return GetSqrDistance(otherCtrl) <= fSqrDistance;
 }
 
-void ActorSociety::SetActorDistance(IActorController* otherCtrl, float distance) { m_dicSqrDistances[otherCtrl] = distance; }
+void ActorSociety::SetActorDistance(IActorController* otherCtrl, float distance) {
+    m_dicSqrDistances[otherCtrl] = distance;
+}
 
 void ActorSociety::DelActorDistance(IActorController* otherCtrl) { m_dicSqrDistances.erase(otherCtrl); }
 

@@ -24,8 +24,7 @@ public:
     static float CalcDistance(IActorController* a, IActorController* b);
     void CalcActorDistance(IActorController* otherCtrl);
     void UpdateDistances(const std::vector<IActorController*>& actors) override;
-    template<class T>
-    void UpdateDistances(const std::vector<T*>* actors) {
+    template<class T> void UpdateDistances(const std::vector<T*>* actors) {
         if (!actors) return;
         for (T* a : *actors) CalcActorDistance(a);
     }

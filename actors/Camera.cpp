@@ -19,13 +19,15 @@ std::vector<engine::Ref<Camera>>& Enabled() {
 
 void Camera::OnEnabled() {
     auto& list = Enabled();
-    list.erase(std::remove_if(list.begin(), list.end(), [this](const auto& r) { return !r || r.get() == this; }), list.end());
+    list.erase(std::remove_if(list.begin(), list.end(), [this](const auto& r) { return !r || r.get() == this; }),
+               list.end());
     list.emplace_back(this);
 }
 
 void Camera::OnDisabled() {
     auto& list = Enabled();
-    list.erase(std::remove_if(list.begin(), list.end(), [this](const auto& r) { return !r || r.get() == this; }), list.end());
+    list.erase(std::remove_if(list.begin(), list.end(), [this](const auto& r) { return !r || r.get() == this; }),
+               list.end());
 }
 
 Camera* Camera::main() {
@@ -54,7 +56,7 @@ glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world) const {
     const float halfWidth = halfHeight * aspect();
     const float w = static_cast<float>(engine::ui::Screen::width());
     const float h = static_cast<float>(engine::ui::Screen::height());
-    const float nx = view.x / (depth * halfWidth);    // -1 .. 1 across the view
+    const float nx = view.x / (depth * halfWidth); // -1 .. 1 across the view
     const float ny = view.y / (depth * halfHeight);
     return {(nx + 1.f) * 0.5f * w, (ny + 1.f) * 0.5f * h, view.z};
 }

@@ -3,8 +3,8 @@
 // (position and rotation; it looks along its +z axis with +y up and +x to the right), with a
 // vertical field of view and a perspective projection from world space to screen pixels.
 // Nothing is drawn through it; the 2D renderer does not use it.
-#include <string>
 #include <glm/glm.hpp>
+#include <string>
 
 #include "engine/Component.h"
 
@@ -17,7 +17,7 @@ public:
 
     Camera() = default;
 
-    float fieldOfView = 60.f;      // vertical, degrees
+    float fieldOfView = 60.f; // vertical, degrees
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000.f;
 

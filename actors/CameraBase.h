@@ -34,8 +34,7 @@ public:
 
     Tamri::Camera* Camera() const { return m_camera.get(); }
     // The camera object's component of type T; none without a camera.
-    template<class T>
-    T* GetCameraComponent() const {
+    template<class T> T* GetCameraComponent() const {
         Tamri::Camera* c = m_camera.get();
         return c ? c->gameObject().GetComponent<T>() : nullptr;
     }
@@ -46,7 +45,7 @@ protected:
     // Derived rigs that override it call this one.
     void OnCreate() override;
 
-    engine::Transform* m_transCamera = nullptr;   // the camera's transform, kept at creation
+    engine::Transform* m_transCamera = nullptr; // the camera's transform, kept at creation
 };
 
 class CameraFollow : public CameraBase {

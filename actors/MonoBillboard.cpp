@@ -22,7 +22,7 @@ void MonoBillboard::OnCreate() {
 
 void MonoBillboard::OnLateUpdate() {
     Camera* cam = referenceCamera.get();
-    if (!cam) return;   // no camera to face: the object keeps its rotation
+    if (!cam) return; // no camera to face: the object keeps its rotation
     const glm::quat q = cam->rotation();
     const glm::vec3 face = q * (reverseFace ? GetAxis(Axis::forward) : GetAxis(Axis::back));
     transform().SetRotation(LookRotation(face, q * GetAxis(axis)));

@@ -34,10 +34,7 @@ std::string Fill(const std::string& text, const std::vector<std::string>& args) 
     return out;
 }
 
-template<class F>
-std::string CallbackText(const F& f) {
-    return f ? "callback" : "null";
-}
+template<class F> std::string CallbackText(const F& f) { return f ? "callback" : "null"; }
 
 std::string ConnText(const std::shared_ptr<platform::NetworkConnection>& c) { return c ? c->ToString() : "null"; }
 
@@ -112,7 +109,8 @@ bool NetLobbyManager::PreCheckRequest(STATUS eStatusCondition, std::string& szEr
         szError.clear();
         return true;
     }
-    szError = Fill("only available in '{0}', current status is '{1}'.", {StatusName(eStatusCondition), StatusName(m_eStatus)});
+    szError = Fill("only available in '{0}', current status is '{1}'.",
+                   {StatusName(eStatusCondition), StatusName(m_eStatus)});
     return false;
 }
 
@@ -157,16 +155,20 @@ void NetLobbyManager::RequestCreateMatch(const std::string& szMatchName, uint32_
     const std::string size = std::to_string(uiMaxPlayer);
     std::string pre;
     if (!PreCheckRequest(STATUS::MATCHING, pre))
-        return CallbackFail(Fill("RequestCreateMatch('{1}', '{2}') is failed!! : '{0}'.", {pre, szMatchName, size}), callback);
+        return CallbackFail(Fill("RequestCreateMatch('{1}', '{2}') is failed!! : '{0}'.", {pre, szMatchName, size}),
+                            callback);
     const std::vector<std::string> args{szMatchName, size, CallbackText(callback)};
-    if (!matchMaker) return CallbackFail(Fill("RequestCreateMatch({0}, {1}, {2}) is failed. error matchMaker is null.", args), callback);
+    if (!matchMaker)
+        return CallbackFail(Fill("RequestCreateMatch({0}, {1}, {2}) is failed. error matchMaker is null.", args),
+                            callback);
     engine::Ref<NetLobbyManager> self(this);
-    auto request = matchMaker->CreateMatch(szMatchName, uiMaxPlayer, true, "", "", "", 0, 0,
-        [self, callback](bool ok, const std::string& info, platform::MatchInfo match) {
-            NetLobbyManager* m = self.get();
-            if (m) m->OnMatchCreate(ok, info, match);
-            if (callback) callback(ok, info, std::make_shared<platform::MatchInfo>(match));   // as the relay sent it
-            if (m) m->FinishRequest(ok);
+    auto request =
+        matchMaker->CreateMatch(szMatchName, uiMaxPlayer, true, "", "", "", 0, 0,
+                                [self, callback](bool ok, const std::string& info, platform::MatchInfo match) {
+        NetLobbyManager* m = self.get();
+        if (m) m->OnMatchCreate(ok, info, match);
+        if (callback) callback(ok, info, std::make_shared<platform::MatchInfo>(match)); // as the relay sent it
+        if (m) m->FinishRequest(ok);
         });
     if (!StartRequest(request))
         CallbackFail(Fill("RequestCreateMatch({0}, {1}, {2}) is failed. coroutine is null.", args), callback);
@@ -176,14 +178,18 @@ void NetLobbyManager::RequestListMatches(int32_t iPage, int32_t iPageSize, ListC
     const std::string page = std::to_string(iPage), pageSize = std::to_string(iPageSize);
     std::string pre;
     if (!PreCheckRequest(STATUS::MATCHING, pre))
-        return CallbackFail(Fill("RequestListMatches('{1}', '{2}') is failed!! : '{0}'.", {pre, page, pageSize}), callback);
+        return CallbackFail(Fill("RequestListMatches('{1}', '{2}') is failed!! : '{0}'.", {pre, page, pageSize}),
+                            callback);
     const std::vector<std::string> args{page, pageSize, CallbackText(callback)};
-    if (!matchMaker) return CallbackFail(Fill("RequestListMatches({0}, {1}, {2}) is failed. error matchMaker is null.", args), callback);
+    if (!matchMaker)
+        return CallbackFail(Fill("RequestListMatches({0}, {1}, {2}) is failed. error matchMaker is null.", args),
+                            callback);
     engine::Ref<NetLobbyManager> self(this);
-    auto request = matchMaker->ListMatches(iPage, iPageSize, "", true, 0, 0,
+    auto request = matchMaker->ListMatches(
+        iPage, iPageSize, "", true, 0, 0,
         [self, callback](bool ok, const std::string& info, std::vector<platform::MatchInfoSnapshot> list) {
-            if (callback) callback(ok, info, std::make_shared<std::vector<platform::MatchInfoSnapshot>>(std::move(list)));
-            if (NetLobbyManager* m = self.get()) m->FinishRequest(ok);
+        if (callback) callback(ok, info, std::make_shared<std::vector<platform::MatchInfoSnapshot>>(std::move(list)));
+        if (NetLobbyManager* m = self.get()) m->FinishRequest(ok);
         });
     if (!StartRequest(request))
         CallbackFail(Fill("RequestListMatches({0}, {1}, {2}) is failed. coroutine is null.", args), callback);
@@ -194,32 +200,38 @@ void NetLobbyManager::RequestJoinMatch(uint64_t networkID, MatchCallback callbac
     std::string pre;
     if (!PreCheckRequest(STATUS::MATCHING, pre))
         return CallbackFail(Fill("RequestJoinMatch('{1}') is failed!! : '{0}'.", {pre, id}), callback);
-    if (!matchMaker) return CallbackFail(Fill("RequestJoinMatch({0}) is failed. error matchMaker is null.", {id}), callback);
+    if (!matchMaker)
+        return CallbackFail(Fill("RequestJoinMatch({0}) is failed. error matchMaker is null.", {id}), callback);
     engine::Ref<NetLobbyManager> self(this);
     auto request = matchMaker->JoinMatch(networkID, "", "", "", 0, 0,
-        [self, callback](bool ok, const std::string& info, platform::MatchInfo match) {
-            NetLobbyManager* m = self.get();
-            if (m) m->OnMatchJoined(ok, info, match);
-            if (callback) callback(ok, info, std::make_shared<platform::MatchInfo>(match));   // as the relay sent it
-            if (m) m->FinishRequest(ok);
-        });
-    if (!StartRequest(request)) CallbackFail(Fill("RequestJoinMatch({0}) is failed. coroutine is null.", {id}), callback);
+                                         [self, callback](bool ok, const std::string& info, platform::MatchInfo match) {
+        NetLobbyManager* m = self.get();
+        if (m) m->OnMatchJoined(ok, info, match);
+        if (callback) callback(ok, info, std::make_shared<platform::MatchInfo>(match)); // as the relay sent it
+        if (m) m->FinishRequest(ok);
+    });
+    if (!StartRequest(request))
+        CallbackFail(Fill("RequestJoinMatch({0}) is failed. coroutine is null.", {id}), callback);
 }
 
 void NetLobbyManager::RequestDestroyMatch(uint64_t networkID, int32_t requestDomain, BasicCallback callback) {
     const std::string id = std::to_string(networkID), domain = std::to_string(requestDomain);
     std::string pre;
     if (!PreCheckRequest(STATUS::ROOM, pre))
-        return CallbackFail(Fill("RequestDestroyMatch('{1}', '{2}') is failed!! : '{0}'.", {pre, id, domain}), callback);
+        return CallbackFail(Fill("RequestDestroyMatch('{1}', '{2}') is failed!! : '{0}'.", {pre, id, domain}),
+                            callback);
     const std::vector<std::string> args{id, domain, CallbackText(callback)};
-    if (!matchMaker) return CallbackFail(Fill("RequestDestroyMatch({0}, {1}, {2}) is failed. error matchMaker is null.", args), callback);
+    if (!matchMaker)
+        return CallbackFail(Fill("RequestDestroyMatch({0}, {1}, {2}) is failed. error matchMaker is null.", args),
+                            callback);
     engine::Ref<NetLobbyManager> self(this);
-    auto request = matchMaker->DestroyMatch(networkID, requestDomain, [self, callback](bool ok, const std::string& info) {
-        NetLobbyManager* m = self.get();
-        if (m) m->OnDestroyMatch(ok, info);
-        if (callback) callback(ok, info);
-        if (m) m->FinishRequest(ok);
-    });
+    auto request =
+        matchMaker->DestroyMatch(networkID, requestDomain, [self, callback](bool ok, const std::string& info) {
+            NetLobbyManager* m = self.get();
+            if (m) m->OnDestroyMatch(ok, info);
+            if (callback) callback(ok, info);
+            if (m) m->FinishRequest(ok);
+        });
     if (!StartRequest(request))
         CallbackFail(Fill("RequestDestroyMatch({0}, {1}, {2}) is failed. coroutine is null.", args), callback);
 }
@@ -227,7 +239,8 @@ void NetLobbyManager::RequestDestroyMatch(uint64_t networkID, int32_t requestDom
 void NetLobbyManager::RequestExitMatch(BasicCallback callback) {
     std::string pre;
     if (!PreCheckRequest(STATUS::ROOM, pre))
-        return CallbackFail(Fill("RequestExitMatch('{1}') is failed!! : '{0}'.", {pre, CallbackText(callback)}), callback);
+        return CallbackFail(Fill("RequestExitMatch('{1}') is failed!! : '{0}'.", {pre, CallbackText(callback)}),
+                            callback);
     bool host = false;
     for (auto& s : lobbySlots)
         if (auto* p = s.get(); p && p->isServer()) host = true;
@@ -272,7 +285,10 @@ void NetLobbyManager::LogConnectionError(const std::shared_ptr<platform::Network
 
 using Base = platform::NetworkLobbyManager;
 
-void NetLobbyManager::OnLobbyStartServer() { Debug::Log("OnLobbyStartServer"); Base::OnLobbyStartServer(); }
+void NetLobbyManager::OnLobbyStartServer() {
+    Debug::Log("OnLobbyStartServer");
+    Base::OnLobbyStartServer();
+}
 void NetLobbyManager::OnLobbyServerConnect(std::shared_ptr<platform::NetworkConnection> conn) {
     Debug::LogFormat("OnLobbyServerConnect({0})", ConnText(conn));
     Base::OnLobbyServerConnect(conn);
@@ -285,11 +301,13 @@ void NetLobbyManager::OnServerAddPlayer(std::shared_ptr<platform::NetworkConnect
     Debug::LogFormat("OnServerAddPlayer({0}, {1})", ConnText(conn), id);
     Base::OnServerAddPlayer(conn, id);
 }
-void NetLobbyManager::OnServerAddPlayer(std::shared_ptr<platform::NetworkConnection> conn, int16_t id, const std::string& extra) {
+void NetLobbyManager::OnServerAddPlayer(std::shared_ptr<platform::NetworkConnection> conn, int16_t id,
+                                        const std::string& extra) {
     Debug::LogFormat("OnServerAddPlayer({0}, {1}, {2})", ConnText(conn), id, extra.size());
     Base::OnServerAddPlayer(conn, id, extra);
 }
-void NetLobbyManager::OnServerRemovePlayer(std::shared_ptr<platform::NetworkConnection> conn, platform::NetworkLobbyPlayer* p) {
+void NetLobbyManager::OnServerRemovePlayer(std::shared_ptr<platform::NetworkConnection> conn,
+                                           platform::NetworkLobbyPlayer* p) {
     Debug::LogFormat("OnServerRemovePlayer({0})", ConnText(conn));
     Base::OnServerRemovePlayer(conn, p);
 }
@@ -301,11 +319,13 @@ void NetLobbyManager::OnLobbyServerSceneChanged(const std::string& sceneName) {
     Debug::LogFormat("OnLobbyServerSceneChanged({0})", sceneName);
     Base::OnLobbyServerSceneChanged(sceneName);
 }
-engine::GameObject* NetLobbyManager::OnLobbyServerCreateLobbyPlayer(std::shared_ptr<platform::NetworkConnection> conn, int16_t id) {
+engine::GameObject* NetLobbyManager::OnLobbyServerCreateLobbyPlayer(std::shared_ptr<platform::NetworkConnection> conn,
+                                                                    int16_t id) {
     Debug::LogFormat("OnLobbyServerCreateLobbyPlayer({0}, {1})", ConnText(conn), id);
     return Base::OnLobbyServerCreateLobbyPlayer(conn, id);
 }
-engine::GameObject* NetLobbyManager::OnLobbyServerCreateGamePlayer(std::shared_ptr<platform::NetworkConnection> conn, int16_t id) {
+engine::GameObject* NetLobbyManager::OnLobbyServerCreateGamePlayer(std::shared_ptr<platform::NetworkConnection> conn,
+                                                                   int16_t id) {
     Debug::LogFormat("OnLobbyServerCreateGamePlayer({0}, {1})", ConnText(conn), id);
     return Base::OnLobbyServerCreateGamePlayer(conn, id);
 }
@@ -313,7 +333,8 @@ void NetLobbyManager::OnLobbyServerPlayerRemoved(std::shared_ptr<platform::Netwo
     Debug::LogFormat("OnLobbyServerPlayerRemoved({0}, {1})", ConnText(conn), id);
     Base::OnLobbyServerPlayerRemoved(conn, id);
 }
-bool NetLobbyManager::OnLobbyServerSceneLoadedForPlayer(engine::GameObject* lobbyPlayer, engine::GameObject* gamePlayer) {
+bool NetLobbyManager::OnLobbyServerSceneLoadedForPlayer(engine::GameObject* lobbyPlayer,
+                                                        engine::GameObject* gamePlayer) {
     Debug::Log("OnLobbyServerSceneLoadedForPlayer");
     return Base::OnLobbyServerSceneLoadedForPlayer(lobbyPlayer, gamePlayer);
 }
@@ -339,16 +360,46 @@ void NetLobbyManager::OnClientError(std::shared_ptr<platform::NetworkConnection>
     Debug::LogFormat("OnClientError({0}, {1})", ConnText(conn), errorCode);
     Base::OnClientError(conn, errorCode);
 }
-void NetLobbyManager::OnStartClient() { Debug::Log("OnStartClient"); Base::OnStartClient(); }
-void NetLobbyManager::OnStopClient() { Debug::Log("OnStopClient"); Base::OnStopClient(); }
-void NetLobbyManager::OnStartServer() { Debug::Log("OnStartServer"); Base::OnStartServer(); }
-void NetLobbyManager::OnStopServer() { Debug::Log("OnStopServer"); Base::OnStopServer(); }
-void NetLobbyManager::OnStartHost() { Debug::Log("OnStartHost"); Base::OnStartHost(); }
-void NetLobbyManager::OnStopHost() { Debug::Log("OnStopHost"); Base::OnStopHost(); }
-void NetLobbyManager::OnLobbyStartHost() { Debug::Log("OnLobbyStartHost"); Base::OnLobbyStartHost(); }
-void NetLobbyManager::OnLobbyStopHost() { Debug::Log("OnLobbyStopHost"); Base::OnLobbyStopHost(); }
-void NetLobbyManager::OnLobbyStartClient() { Debug::Log("OnLobbyStartClient"); Base::OnLobbyStartClient(); }
-void NetLobbyManager::OnLobbyStopClient() { Debug::Log("OnLobbyStopClient"); Base::OnLobbyStopClient(); }
+void NetLobbyManager::OnStartClient() {
+    Debug::Log("OnStartClient");
+    Base::OnStartClient();
+}
+void NetLobbyManager::OnStopClient() {
+    Debug::Log("OnStopClient");
+    Base::OnStopClient();
+}
+void NetLobbyManager::OnStartServer() {
+    Debug::Log("OnStartServer");
+    Base::OnStartServer();
+}
+void NetLobbyManager::OnStopServer() {
+    Debug::Log("OnStopServer");
+    Base::OnStopServer();
+}
+void NetLobbyManager::OnStartHost() {
+    Debug::Log("OnStartHost");
+    Base::OnStartHost();
+}
+void NetLobbyManager::OnStopHost() {
+    Debug::Log("OnStopHost");
+    Base::OnStopHost();
+}
+void NetLobbyManager::OnLobbyStartHost() {
+    Debug::Log("OnLobbyStartHost");
+    Base::OnLobbyStartHost();
+}
+void NetLobbyManager::OnLobbyStopHost() {
+    Debug::Log("OnLobbyStopHost");
+    Base::OnLobbyStopHost();
+}
+void NetLobbyManager::OnLobbyStartClient() {
+    Debug::Log("OnLobbyStartClient");
+    Base::OnLobbyStartClient();
+}
+void NetLobbyManager::OnLobbyStopClient() {
+    Debug::Log("OnLobbyStopClient");
+    Base::OnLobbyStopClient();
+}
 
 void NetLobbyManager::OnLobbyClientConnect(std::shared_ptr<platform::NetworkConnection> conn) {
     Debug::LogFormat("OnLobbyClientConnect({0})", ConnText(conn));

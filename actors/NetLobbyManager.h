@@ -25,12 +25,21 @@ public:
     struct KickMsg {};
     struct LoadPlaySceneMsg {};
 
-    enum class STATUS : int32_t { NONE = 0, LOBBY = 1, MATCHING = 2, ROOM = 3, LOAD_GAME = 4, PLAY_GAME = 5, EXIT_GAME = 6 };
+    enum class STATUS : int32_t {
+        NONE = 0,
+        LOBBY = 1,
+        MATCHING = 2,
+        ROOM = 3,
+        LOAD_GAME = 4,
+        PLAY_GAME = 5,
+        EXIT_GAME = 6
+    };
     static const char* StatusName(STATUS s);
 
     using DelegateOnStatus = std::function<void(STATUS)>;
     using BasicCallback = std::function<void(bool success, const std::string& extendedInfo)>;
-    using MatchCallback = std::function<void(bool success, const std::string& extendedInfo, std::shared_ptr<platform::MatchInfo>)>;
+    using MatchCallback =
+        std::function<void(bool success, const std::string& extendedInfo, std::shared_ptr<platform::MatchInfo>)>;
     using ListCallback = std::function<void(bool success, const std::string& extendedInfo,
                                             std::shared_ptr<std::vector<platform::MatchInfoSnapshot>>)>;
 
@@ -69,11 +78,14 @@ public:
     void OnServerAddPlayer(std::shared_ptr<platform::NetworkConnection> conn, int16_t playerControllerId) override;
     void OnServerAddPlayer(std::shared_ptr<platform::NetworkConnection> conn, int16_t playerControllerId,
                            const std::string& extraMessage) override;
-    void OnServerRemovePlayer(std::shared_ptr<platform::NetworkConnection> conn, platform::NetworkLobbyPlayer* player) override;
+    void OnServerRemovePlayer(std::shared_ptr<platform::NetworkConnection> conn,
+                              platform::NetworkLobbyPlayer* player) override;
     void OnServerError(std::shared_ptr<platform::NetworkConnection> conn, int errorCode) override;
     void OnLobbyServerSceneChanged(const std::string& sceneName) override;
-    engine::GameObject* OnLobbyServerCreateLobbyPlayer(std::shared_ptr<platform::NetworkConnection> conn, int16_t id) override;
-    engine::GameObject* OnLobbyServerCreateGamePlayer(std::shared_ptr<platform::NetworkConnection> conn, int16_t id) override;
+    engine::GameObject* OnLobbyServerCreateLobbyPlayer(std::shared_ptr<platform::NetworkConnection> conn,
+                                                       int16_t id) override;
+    engine::GameObject* OnLobbyServerCreateGamePlayer(std::shared_ptr<platform::NetworkConnection> conn,
+                                                      int16_t id) override;
     void OnLobbyServerPlayerRemoved(std::shared_ptr<platform::NetworkConnection> conn, int16_t id) override;
     bool OnLobbyServerSceneLoadedForPlayer(engine::GameObject* lobbyPlayer, engine::GameObject* gamePlayer) override;
     void OnLobbyServerPlayersReady() override;

@@ -13,7 +13,8 @@ void NetMigrationManager::OnClickExit() {
 
 void NetMigrationManager::OnClientDisconnectedFromHost(std::shared_ptr<platform::NetworkConnection> conn,
                                                        platform::SceneChangeOption& sceneChange) {
-    Debug::LogFormat("OnClientDisconnectedFromHost({0}, {1})", conn ? conn->ToString() : "null", static_cast<int>(sceneChange));
+    Debug::LogFormat("OnClientDisconnectedFromHost({0}, {1})", conn ? conn->ToString() : "null",
+                     static_cast<int>(sceneChange));
     Base::OnClientDisconnectedFromHost(conn, sceneChange);
 }
 void NetMigrationManager::OnServerHostShutdown() {
@@ -27,10 +28,12 @@ bool NetMigrationManager::OnServerReconnectPlayer(std::shared_ptr<platform::Netw
 }
 bool NetMigrationManager::OnServerReconnectPlayer(std::shared_ptr<platform::NetworkConnection> c, engine::GameObject* p,
                                                   int oldId, int16_t pc, const std::string& extra) {
-    Debug::LogFormat("OnServerReconnectPlayer({0}, {1}, {2}, {3})", c ? c->ToString() : "null", oldId, pc, extra.size());
+    Debug::LogFormat("OnServerReconnectPlayer({0}, {1}, {2}, {3})", c ? c->ToString() : "null", oldId, pc,
+                     extra.size());
     return Base::OnServerReconnectPlayer(c, p, oldId, pc, extra);
 }
-bool NetMigrationManager::OnServerReconnectObject(std::shared_ptr<platform::NetworkConnection> c, engine::GameObject* o, int oldId) {
+bool NetMigrationManager::OnServerReconnectObject(std::shared_ptr<platform::NetworkConnection> c, engine::GameObject* o,
+                                                  int oldId) {
     Debug::LogFormat("OnServerReconnectObject({0}, {1})", c ? c->ToString() : "null", oldId);
     return Base::OnServerReconnectObject(c, o, oldId);
 }

@@ -14,12 +14,14 @@ public:
     void OnClientDisconnectedFromHost(std::shared_ptr<platform::NetworkConnection> conn,
                                       platform::SceneChangeOption& sceneChange) override;
     void OnServerHostShutdown() override;
-    bool OnServerReconnectPlayer(std::shared_ptr<platform::NetworkConnection> newConnection, engine::GameObject* oldPlayer,
-                                 int oldConnectionId, int16_t playerControllerId) override;
-    bool OnServerReconnectPlayer(std::shared_ptr<platform::NetworkConnection> newConnection, engine::GameObject* oldPlayer,
-                                 int oldConnectionId, int16_t playerControllerId, const std::string& extraMessageReader) override;
-    bool OnServerReconnectObject(std::shared_ptr<platform::NetworkConnection> newConnection, engine::GameObject* oldObject,
-                                 int oldConnectionId) override;
+    bool OnServerReconnectPlayer(std::shared_ptr<platform::NetworkConnection> newConnection,
+                                 engine::GameObject* oldPlayer, int oldConnectionId,
+                                 int16_t playerControllerId) override;
+    bool OnServerReconnectPlayer(std::shared_ptr<platform::NetworkConnection> newConnection,
+                                 engine::GameObject* oldPlayer, int oldConnectionId, int16_t playerControllerId,
+                                 const std::string& extraMessageReader) override;
+    bool OnServerReconnectObject(std::shared_ptr<platform::NetworkConnection> newConnection,
+                                 engine::GameObject* oldObject, int oldConnectionId) override;
     void OnPeersUpdated(const platform::PeerListMessage& peers) override;
     void OnAuthorityUpdated(engine::GameObject* go, int connectionId, bool authorityState) override;
 };

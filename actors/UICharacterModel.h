@@ -28,8 +28,7 @@
 
 namespace Tamri {
 
-template<class T>
-class UICharacterModel : public engine::Component {
+template<class T> class UICharacterModel : public engine::Component {
 public:
     UICharacterModel() = default;
 
@@ -38,8 +37,8 @@ public:
     engine::Ref<engine::GameObject> m_tranModelRoot;
     std::string m_layer;
     float modelScale = 1.f;
-    glm::vec3 modelRotation{0.f};   // the root's rest angles; x and z stay while turning
-    float rotationSpeed = 0.4f;     // degrees per pixel of horizontal drag
+    glm::vec3 modelRotation{0.f}; // the root's rest angles; x and z stay while turning
+    float rotationSpeed = 0.4f; // degrees per pixel of horizontal drag
 
     bool isLoaded() const { return static_cast<bool>(m_actorObject); }
     bool isLoading() const { return static_cast<bool>(m_reqModel); }
@@ -81,7 +80,7 @@ public:
 
     void LoadModel(const std::string& szPath) {
         ClearModel();
-        m_reqModel = ObjectRequest::PopInstanceAsync(szPath);   // none without such a pool
+        m_reqModel = ObjectRequest::PopInstanceAsync(szPath); // none without such a pool
     }
 
     void ClearModel() {
@@ -107,7 +106,7 @@ public:
         m_reqModel.reset();
         ManagedObject* instance = req->instance();
         auto* obj = dynamic_cast<ActorObject*>(instance);
-        if (instance && !obj) ObjectPoolManager::PushInstance(instance);   // not a model: back it goes
+        if (instance && !obj) ObjectPoolManager::PushInstance(instance); // not a model: back it goes
         m_actorObject = obj;
         if (!obj) {
             Debug::LogError("UICharacterModel.UpdateModel() is failed. model is not exist.");

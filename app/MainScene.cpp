@@ -20,8 +20,7 @@
 namespace app {
 namespace {
 
-Tamri::SoundObject* MakeSoundObject(engine::GameObject* parent, const char* name,
-                                    Tamri::SoundObjectBase::TYPE type) {
+Tamri::SoundObject* MakeSoundObject(engine::GameObject* parent, const char* name, Tamri::SoundObjectBase::TYPE type) {
     engine::GameObject* go = engine::GameObject::Create(name, &parent->transform());
     go->AddComponent<engine::AudioSource>();
     auto* sound = go->AddComponent<Tamri::SoundObject>();

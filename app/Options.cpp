@@ -77,9 +77,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             inlineValue = name.substr(eq + 1);
             name = name.substr(0, eq);
         }
-        auto flag = [&]() {
-            return !inlineValue.has_value();
-        };
+        auto flag = [&]() { return !inlineValue.has_value(); };
         auto value = [&](std::string& out) {
             if (inlineValue) {
                 out = *inlineValue;
@@ -107,7 +105,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             if (!ParseInt(v, 0, o.frames)) return fail("--frames: not a whole number of frames: '" + v + "'");
         } else if (name == "--dt") {
             if (!value(v)) return fail("--dt needs a number of seconds");
-            if (!ParseSeconds(v, o.dt)) return fail("--dt: not a frame time in seconds (above 0, at most 3600): '" + v + "'");
+            if (!ParseSeconds(v, o.dt))
+                return fail("--dt: not a frame time in seconds (above 0, at most 3600): '" + v + "'");
         } else if (name == "--seed") {
             if (!value(v)) return fail("--seed needs a number");
             uint64_t s = 0;
@@ -190,8 +189,7 @@ bool CheckGameTables(std::string* error) {
         for (int line = 1; line < table.GetLineCount() && !levelOne; ++line) {
             try {
                 levelOne = table.GetInt(line, "LEVEL", 0, true) == 1 && table.GetLong(line, "BET", 0, true) > 0;
-            } catch (const std::exception&) {
-            }
+            } catch (const std::exception&) {}
         }
     }
     if (!levelOne) {

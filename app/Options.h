@@ -8,21 +8,21 @@
 namespace app {
 
 struct Options {
-    std::string dataDir;                // empty: the default data folder
-    std::string settingsFile;           // empty: PELMORA_SETTINGS or none
+    std::string dataDir; // empty: the default data folder
+    std::string settingsFile; // empty: PELMORA_SETTINGS or none
     bool headless = false;
-    int64_t frames = -1;                // -1: until the window is closed
-    double dt = 0.0;                    // 0: the real clock (headless: 1/60)
-    std::optional<uint64_t> seed;       // none: drawn from the system's entropy
-    int64_t hands = -1;                 // -1: no auto play
-    std::string screenshot;             // empty: none
+    int64_t frames = -1; // -1: until the window is closed
+    double dt = 0.0; // 0: the real clock (headless: 1/60)
+    std::optional<uint64_t> seed; // none: drawn from the system's entropy
+    int64_t hands = -1; // -1: no auto play
+    std::string screenshot; // empty: none
     bool help = false;
 };
 
 struct ParseResult {
     bool ok = false;
     Options options;
-    std::string error;                  // one line naming the problem when !ok
+    std::string error; // one line naming the problem when !ok
 };
 
 // Reads the arguments after the program name. "--name value" and "--name=value" both work.

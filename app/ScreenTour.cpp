@@ -23,15 +23,15 @@
 #include "engine/ui/TextLayout.h"
 #include "framework/StaticReset.h"
 #include "framework/TimeManager.h"
+#include "game/CommonUI.h"
+#include "game/PlayBoard.h"
+#include "game/PlayManager.h"
 #include "game/rules/Card.h"
 #include "game/rules/CardDeck.h"
 #include "game/rules/CardGroup.h"
 #include "game/rules/Defines.h"
-#include "sim/HandRunner.h"
 #include "game/rules/Level.h"
 #include "game/rules/RulesData.h"
-#include "game/PlayBoard.h"
-#include "game/PlayManager.h"
 #include "game/rules/UserDeck.h"
 #include "game/rules/UserHand.h"
 #include "platform/AdNetwork.h"
@@ -40,10 +40,10 @@
 #include "platform/ShareSheet.h"
 #include "services/AdManager.h"
 #include "services/UIButtonRV.h"
+#include "sim/HandRunner.h"
 #include "ui/framework/UIPopupOk.h"
 #include "ui/framework/UIPopupPause.h"
 #include "ui/framework/UIPopupYesNo.h"
-#include "game/CommonUI.h"
 #include "ui/game/UICardGuide.h"
 #include "ui/game/UICardView.h"
 #include "ui/game/UIGamePopups.h"
@@ -73,7 +73,8 @@ double Channel(uint32_t v) {
 
 std::string PathOf(const GameObject& go) {
     std::string path = go.name();
-    for (const engine::Transform* t = go.transform().parent(); t; t = t->parent()) path = t->gameObject().name() + "/" + path;
+    for (const engine::Transform* t = go.transform().parent(); t; t = t->parent())
+        path = t->gameObject().name() + "/" + path;
     return path;
 }
 
@@ -83,7 +84,8 @@ Rect ToScreen(const Rect& world, int screenHeight) {
 }
 
 bool Intersects(const Rect& a, const Rect& b, float margin) {
-    return a.xMin() + margin < b.xMax() && b.xMin() + margin < a.xMax() && a.yMin() + margin < b.yMax() && b.yMin() + margin < a.yMax();
+    return a.xMin() + margin < b.xMax() && b.xMin() + margin < a.xMax() && a.yMin() + margin < b.yMax() &&
+           b.yMin() + margin < a.yMax();
 }
 
 bool IsUnder(const GameObject& go, const GameObject& ancestor) {
@@ -103,15 +105,13 @@ bool RunUntil(const std::function<bool()>& done, int maxFrames) {
     return done();
 }
 // Components of the scene, also those of inactive objects (hidden popups and effects).
-template<class T>
-std::vector<T*> AllOf() {
+template<class T> std::vector<T*> AllOf() {
     std::vector<T*> out;
     for (GameObject* root : engine::SceneManager::activeScene().roots())
         for (T* c : root->GetComponentsInChildren<T>(true)) out.push_back(c);
     return out;
 }
-template<class T>
-T* AnyOf() {
+template<class T> T* AnyOf() {
     std::vector<T*> all = AllOf<T>();
     return all.empty() ? nullptr : all.front();
 }
@@ -124,7 +124,8 @@ Rect PanelOf(const GameObject& go, int screenHeight) {
         for (const engine::Transform* ch : t->children())
             if (ch->gameObject().name() == "Panel" && ch->gameObject().activeInHierarchy()) panel = ch;
         if (!panel || panel == &go.transform()) continue;
-        if (const engine::RectTransform* rt = panel->gameObject().rectTransform()) return ToScreen(engine::ui::WorldBounds(*rt), screenHeight);
+        if (const engine::RectTransform* rt = panel->gameObject().rectTransform())
+            return ToScreen(engine::ui::WorldBounds(*rt), screenHeight);
     }
     return {};
 }
@@ -144,9 +145,12 @@ std::vector<std::string> CheckLegibility(const TourFrame& f, double minContrast)
     std::vector<std::string> out;
     const std::string at = f.state + ": ";
     const float w = static_cast<float>(f.pixels.width), h = static_cast<float>(f.pixels.height);
-    auto outside = [&](const Rect& r) { return r.xMin() < -1.f || r.yMin() < -1.f || r.xMax() > w + 1.f || r.yMax() > h + 1.f; };
+    auto outside = [&](const Rect& r) {
+        return r.xMin() < -1.f || r.yMin() < -1.f || r.xMax() > w + 1.f || r.yMax() > h + 1.f;
+    };
     auto beyond = [](const Rect& r, const Rect& p) {
-        return !p.empty() && (r.xMin() < p.xMin() - 1.f || r.yMin() < p.yMin() - 1.f || r.xMax() > p.xMax() + 1.f || r.yMax() > p.yMax() + 1.f);
+        return !p.empty() && (r.xMin() < p.xMin() - 1.f || r.yMin() < p.yMin() - 1.f || r.xMax() > p.xMax() + 1.f ||
+                              r.yMax() > p.yMax() + 1.f);
     };
     auto box = [](const Rect& r) {
         return "(" + std::to_string(static_cast<int>(r.x)) + "," + std::to_string(static_cast<int>(r.y)) + " " +
@@ -164,7 +168,8 @@ std::vector<std::string> CheckLegibility(const TourFrame& f, double minContrast)
     }
     for (const TourButton& b : f.buttons)
         if (outside(b.box) || beyond(b.box, b.panel))
-            out.push_back(at + "button \"" + b.label + "\" " + b.path + " " + box(b.box) + " reaches outside the screen or its panel");
+            out.push_back(at + "button \"" + b.label + "\" " + b.path + " " + box(b.box) +
+                          " reaches outside the screen or its panel");
     for (const TourButton& c : f.cards)
         if (outside(c.box)) out.push_back(at + "card " + c.path + " " + box(c.box) + " reaches outside the screen");
     // Sizes scale with the screen; a hair of rounding is allowed.
@@ -172,14 +177,17 @@ std::vector<std::string> CheckLegibility(const TourFrame& f, double minContrast)
     for (const TourText& t : f.texts)
         if (t.pixelSize < minText) {
             char size[48];
-            std::snprintf(size, sizeof size, "%.1f px high (at least %.1f)", static_cast<double>(t.pixelSize), static_cast<double>(minText));
+            std::snprintf(size, sizeof size, "%.1f px high (at least %.1f)", static_cast<double>(t.pixelSize),
+                          static_cast<double>(minText));
             out.push_back(at + "text \"" + t.text + "\" " + t.path + " " + box(t.box) + " is " + size);
         }
     const float minW = TourLimits::kMinCardWidth * f.scale - 0.5f, minH = TourLimits::kMinCardHeight * f.scale - 0.5f;
     auto small = [&](const std::vector<TourButton>& cards, const char* what) {
         for (const TourButton& c : cards) {
-            if (outside(c.box)) out.push_back(at + what + " card " + c.label + " " + box(c.box) + " reaches outside the screen");
-            if (c.box.width < minW || c.box.height < minH) out.push_back(at + what + " card " + c.label + " " + box(c.box) + " is drawn too small");
+            if (outside(c.box))
+                out.push_back(at + what + " card " + c.label + " " + box(c.box) + " reaches outside the screen");
+            if (c.box.width < minW || c.box.height < minH)
+                out.push_back(at + what + " card " + c.label + " " + box(c.box) + " is drawn too small");
         }
     };
     small(f.captured, "captured");
@@ -191,24 +199,26 @@ std::vector<std::string> CheckLegibility(const TourFrame& f, double minContrast)
                 const Rect& a = f.captured[j].box;
                 const Rect& b = f.captured[i].box;
                 if (std::fabs(a.width - b.width) > 1.5f || std::fabs(a.height - b.height) > 1.5f)
-                    out.push_back(at + "captured card " + f.captured[i].label + " " + box(b) + " is not drawn at the size of its group's " +
-                                  f.captured[j].label + " " + box(a));
+                    out.push_back(at + "captured card " + f.captured[i].label + " " + box(b) +
+                                  " is not drawn at the size of its group's " + f.captured[j].label + " " + box(a));
                 break;
             }
     // Texts over texts, buttons over buttons, and texts over buttons that are not their own.
     for (size_t i = 0; i < f.texts.size(); ++i)
         for (size_t j = i + 1; j < f.texts.size(); ++j)
             if (Intersects(f.texts[i].box, f.texts[j].box, 1.f))
-                out.push_back(at + "text \"" + f.texts[i].text + "\" " + box(f.texts[i].box) + " overlaps text \"" + f.texts[j].text + "\" " +
-                              box(f.texts[j].box));
+                out.push_back(at + "text \"" + f.texts[i].text + "\" " + box(f.texts[i].box) + " overlaps text \"" +
+                              f.texts[j].text + "\" " + box(f.texts[j].box));
     for (size_t i = 0; i < f.buttons.size(); ++i)
         for (size_t j = i + 1; j < f.buttons.size(); ++j)
             if (Intersects(f.buttons[i].box, f.buttons[j].box, 1.f))
-                out.push_back(at + "button \"" + f.buttons[i].label + "\" overlaps button \"" + f.buttons[j].label + "\"");
+                out.push_back(at + "button \"" + f.buttons[i].label + "\" overlaps button \"" + f.buttons[j].label +
+                              "\"");
     for (const TourText& t : f.texts)
         for (const TourButton& b : f.buttons)
             if (t.path.rfind(b.path + "/", 0) != 0 && Intersects(t.box, b.box, 1.f))
-                out.push_back(at + "text \"" + t.text + "\" " + box(t.box) + " lies over button \"" + b.label + "\" " + box(b.box));
+                out.push_back(at + "text \"" + t.text + "\" " + box(t.box) + " lies over button \"" + b.label + "\" " +
+                              box(b.box));
     return out;
 }
 
@@ -274,7 +284,8 @@ struct ScreenTour::Impl {
 
         std::vector<engine::ui::Text*> texts;
         for (engine::ui::Text* t : engine::SceneManager::FindObjectsOfType<engine::ui::Text>())
-            if (t->gameObject().activeInHierarchy() && t->enabled() && t->color.a > 0.01f && !t->displayedText().empty() && inFront(t->gameObject()))
+            if (t->gameObject().activeInHierarchy() && t->enabled() && t->color.a > 0.01f &&
+                !t->displayedText().empty() && inFront(t->gameObject()))
                 texts.push_back(t);
 
         // The same frame without any text: what lies behind each one.
@@ -303,18 +314,23 @@ struct ScreenTour::Impl {
                 mx = glm::max(mx, p);
             }
             out.box = ToScreen(Rect::MinMax(mn, mx), height);
-            out.pixelSize = static_cast<float>(t->fontSize) * glm::length(a.Apply(glm::vec2(1.f, 0.f)) - a.Apply(glm::vec2(0.f)));
+            out.pixelSize =
+                static_cast<float>(t->fontSize) * glm::length(a.Apply(glm::vec2(1.f, 0.f)) - a.Apply(glm::vec2(0.f)));
             // The strokes: pixels the text changes. Its contrast is that of its strongest tenth
             // of strokes (the glyphs' cores, or their outline) against the pixels behind them.
             std::vector<double> ratios, behindLuma;
-            const int x0 = std::max(0, static_cast<int>(std::floor(out.box.xMin()))), x1 = std::min(width, static_cast<int>(std::ceil(out.box.xMax())));
-            const int y0 = std::max(0, static_cast<int>(std::floor(out.box.yMin()))), y1 = std::min(height, static_cast<int>(std::ceil(out.box.yMax())));
+            const int x0 = std::max(0, static_cast<int>(std::floor(out.box.xMin()))),
+                      x1 = std::min(width, static_cast<int>(std::ceil(out.box.xMax())));
+            const int y0 = std::max(0, static_cast<int>(std::floor(out.box.yMin()))),
+                      y1 = std::min(height, static_cast<int>(std::ceil(out.box.yMax())));
             for (int y = y0; y < y1; ++y)
                 for (int x = x0; x < x1; ++x) {
                     const size_t i = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
                     const uint32_t p = f.pixels.pixels[i], q = behind.pixels[i];
                     int diff = 0;
-                    for (int s = 0; s < 24; s += 8) diff = std::max(diff, std::abs(static_cast<int>((p >> s) & 255u) - static_cast<int>((q >> s) & 255u)));
+                    for (int s = 0; s < 24; s += 8)
+                        diff = std::max(
+                            diff, std::abs(static_cast<int>((p >> s) & 255u) - static_cast<int>((q >> s) & 255u)));
                     if (diff < 12) continue;
                     ratios.push_back(ContrastRatio(RelativeLuminance(p), RelativeLuminance(q)));
                     behindLuma.push_back(RelativeLuminance(q));
@@ -327,12 +343,16 @@ struct ScreenTour::Impl {
                 // Words in a colour of their own (rich-text tags) are few pixels among the rest:
                 // each such colour is held against the middle luminance behind the text.
                 if (t->richText && !behindLuma.empty()) {
-                    std::nth_element(behindLuma.begin(), behindLuma.begin() + static_cast<std::ptrdiff_t>(behindLuma.size() / 2), behindLuma.end());
+                    std::nth_element(behindLuma.begin(),
+                                     behindLuma.begin() + static_cast<std::ptrdiff_t>(behindLuma.size() / 2),
+                                     behindLuma.end());
                     const double bg = behindLuma[behindLuma.size() / 2];
                     for (const engine::ui::StyledChar& c : engine::ui::ParseRichText(t->text, true))
                         if (c.color && c.cp > U' ') {
                             const engine::ui::Color& k2 = *c.color;
-                            auto byte = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); };
+                            auto byte = [](float v) {
+                                return static_cast<uint32_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f);
+                            };
                             const uint32_t argb = 0xff000000u | (byte(k2.r) << 16) | (byte(k2.g) << 8) | byte(k2.b);
                             out.contrast = std::min(out.contrast, ContrastRatio(RelativeLuminance(argb), bg));
                         }
@@ -341,7 +361,8 @@ struct ScreenTour::Impl {
             // A text wholly hidden by something drawn over it is not on the frame; one drawn past
             // the screen's edges is, for the player misses it.
             const Rect& b = out.box;
-            const bool offScreen = b.xMax() < 0.f || b.yMax() < 0.f || b.xMin() > static_cast<float>(width) || b.yMin() > static_cast<float>(height);
+            const bool offScreen = b.xMax() < 0.f || b.yMax() < 0.f || b.xMin() > static_cast<float>(width) ||
+                                   b.yMin() > static_cast<float>(height);
             if (out.inkPixels > 0 || offScreen) f.texts.push_back(out);
         }
 
@@ -381,7 +402,7 @@ struct ScreenTour::Impl {
             if (!go.activeInHierarchy() || !b->enabled() || !go.rectTransform() || !inFront(go)) continue;
             engine::Transform* label = go.transform().Find("Text");
             auto* txt = label ? label->gameObject().GetComponent<engine::ui::Text>() : nullptr;
-            if (!txt || txt->text.empty()) continue;   // cards and card slots
+            if (!txt || txt->text.empty()) continue; // cards and card slots
             TourButton out;
             out.path = PathOf(go);
             out.label = txt->text;
@@ -450,7 +471,8 @@ void ScreenTour::Stop() {
 namespace {
 
 struct State {
-    State(const char* n, std::function<bool()> s, std::function<bool()> p = {}) : name(n), show(std::move(s)), present(std::move(p)) {}
+    State(const char* n, std::function<bool()> s, std::function<bool()> p = {})
+        : name(n), show(std::move(s)), present(std::move(p)) {}
     const char* name;
     // Sets the state up on the table; false when it cannot.
     std::function<bool()> show;
@@ -460,8 +482,8 @@ struct State {
 
 bool HumansTurn() {
     PlayBoard* b = PlayBoard::instance();
-    return b && PlayBoard::currentStatus.value() == PlayBoard::STATUS::PLAYER_TURN && b->isWaitingTurn() && b->playerHand() &&
-           b->playerHand()->cardCount() > 0 && !b->playerHand()->cards().front()->isMoving();
+    return b && PlayBoard::currentStatus.value() == PlayBoard::STATUS::PLAYER_TURN && b->isWaitingTurn() &&
+           b->playerHand() && b->playerHand()->cardCount() > 0 && !b->playerHand()->cards().front()->isMoving();
 }
 
 int Captured(const UserDeck* deck) {
@@ -472,10 +494,7 @@ int Captured(const UserDeck* deck) {
     return n;
 }
 
-template<class T>
-T* Popup() {
-    return engine::SceneManager::FindObjectOfType<T>();
-}
+template<class T> T* Popup() { return engine::SceneManager::FindObjectOfType<T>(); }
 
 CardList FirstCards(int n) {
     CardList out;
@@ -489,335 +508,389 @@ CardList FirstCards(int n) {
 }
 
 const std::vector<State>& States() {
-    static const std::vector<State> states = {
-        {"consent", [] { return platform::AdConsent::isAsking(); }},
-        {"title", [] {
-             if (platform::AdConsent::isAsking()) platform::AdConsent::Answer(false);
-             return true;
+    static const std::vector<State> states =
+        {
+            {"consent", [] { return platform::AdConsent::isAsking(); }},
+            {"title",
+             [] {
+        if (platform::AdConsent::isAsking()) platform::AdConsent::Answer(false);
+        return true;
+             }},
+            {"quit_question",
+             [] {
+        engine::Input::InjectKey(engine::Key::Escape, true);
+        Step();
+        engine::Input::InjectKey(engine::Key::Escape, false);
+        return true;
+             }},
+                                    {"options",
+                                     [] {
+        auto* o = AnyOf<UIOption>();
+        if (!o) return false;
+        o->Open();
+        return true;
+                                     }},
+        {"backup_question",
+         [] {
+        auto* o = AnyOf<UIOption>();
+        if (!o) return false;
+        o->Open();
+        Step();
+        o->OnClickSave();
+        return true;
          }},
-        {"quit_question", [] {
-             engine::Input::InjectKey(engine::Key::Escape, true);
-             Step();
-             engine::Input::InjectKey(engine::Key::Escape, false);
-             return true;
+        {"restore_question",
+         [] {
+        auto* o = AnyOf<UIOption>();
+        if (!o) return false;
+        o->Open();
+        Step();
+        o->OnClickLoad();
+        return true;
          }},
-        {"options", [] {
-             auto* o = AnyOf<UIOption>();
-             if (!o) return false;
-             o->Open();
-             return true;
+        {"records",
+         [] {
+        auto* o = AnyOf<UIOption>();
+        if (!o) return false;
+        o->Open();
+        Step();
+        o->onClickRecord();
+        return true;
          }},
-        {"backup_question", [] {
-             auto* o = AnyOf<UIOption>();
-             if (!o) return false;
-             o->Open();
-             Step();
-             o->OnClickSave();
-             return true;
+        {"hand",
+         [] {
+        auto* inGame = AnyOf<UIInGame>();
+        if (!inGame) return false;
+        inGame->OnClickPlay();
+        return RunUntil(HumansTurn, 20000);
          }},
-        {"restore_question", [] {
-             auto* o = AnyOf<UIOption>();
-             if (!o) return false;
-             o->Open();
-             Step();
-             o->OnClickLoad();
-             return true;
+        {"hand_probability",
+         [] {
+        UICardGuide::SetShowProbability(true);
+        return true;
          }},
-        {"records", [] {
-             auto* o = AnyOf<UIOption>();
-             if (!o) return false;
-             o->Open();
-             Step();
-             o->onClickRecord();
-             return true;
+        {"hand_late",
+         [] {
+        // Some turns later, with cards captured on both sides: auto play takes the turns.
+        UICardGuide::SetShowProbability(false);
+        PlayBoard* b = PlayBoard::instance();
+        if (!b) return false;
+        PlayBoard::SetAutoPlay(true);
+        RunUntil([b] { return Captured(b->playerDeck()) >= 4 && Captured(b->enemyDeck()) >= 4; }, 30000);
+        PlayBoard::SetAutoPlay(false);
+        // A throw the computer had begun for the player may still land: wait until the
+        // player's turn holds still for three seconds.
+        for (int tries = 0; tries < 10; ++tries) {
+            if (!RunUntil(HumansTurn, 20000)) return false;
+            const int cards = b->playerHand()->cardCount();
+            Step(180);
+            if (HumansTurn() && b->playerHand()->cardCount() == cards) return true;
+        }
+        return false;
          }},
-        {"hand", [] {
-             auto* inGame = AnyOf<UIInGame>();
-             if (!inGame) return false;
-             inGame->OnClickPlay();
-             return RunUntil(HumansTurn, 20000);
+        {"hand_full",
+         [] {
+        // Late in a hand with about as many pee as one side can take: twenty more pee cards
+        // laid into the player's pee group, face up.
+        PlayBoard* b = PlayBoard::instance();
+        CardGroup* pee = b && b->playerDeck() ? b->playerDeck()->GetGroup(Card::TYPE::PEE_A) : nullptr;
+        if (!pee) return false;
+        int added = 0;
+        for (int n = 1; n <= 12 && added < 20; ++n)
+            for (Card::TYPE t : {Card::TYPE::PEE_A, Card::TYPE::PEE_B, Card::TYPE::PEE_DOUBLE}) {
+                const Card* prefab = RulesData::GetPrefab(n * 100 + static_cast<int>(t));
+                if (!prefab || added >= 20) continue;
+                Card* card = Card::Instantiate(prefab, &pee->transform());
+                if (!card) continue;
+                card->isOpened(true);
+                pee->SetCard(card);
+                ++added;
+            }
+        return added == 20;
          }},
-        {"hand_probability", [] {
-             UICardGuide::SetShowProbability(true);
-             return true;
+        {"hand_peek",
+         [] {
+        // After the videos of the go/stop popup: the computer's hand and the next card seen.
+        PlayBoard* b = PlayBoard::instance();
+        if (!b) return false;
+        b->SeeThroughEnemyCards();
+        b->SeeThroughDeckCard();
+        return true;
          }},
-        {"hand_late", [] {
-             // Some turns later, with cards captured on both sides: auto play takes the turns.
-             UICardGuide::SetShowProbability(false);
-             PlayBoard* b = PlayBoard::instance();
-             if (!b) return false;
-             PlayBoard::SetAutoPlay(true);
-             RunUntil([b] { return Captured(b->playerDeck()) >= 4 && Captured(b->enemyDeck()) >= 4; }, 30000);
-             PlayBoard::SetAutoPlay(false);
-             // A throw the computer had begun for the player may still land: wait until the
-             // player's turn holds still for three seconds.
-             for (int tries = 0; tries < 10; ++tries) {
-                 if (!RunUntil(HumansTurn, 20000)) return false;
-                 const int cards = b->playerHand()->cardCount();
-                 Step(180);
-                 if (HumansTurn() && b->playerHand()->cardCount() == cards) return true;
-             }
-             return false;
+        {"go_stop",
+         [] {
+        PlayBoard* b = PlayBoard::instance();
+        auto* p = Popup<UIPopupGoStop>();
+        if (!b || !p) return false;
+        p->OnChoiceGoStop(b->playerDeck(), b->enemyDeck(), {}, {});
+        return true;
          }},
-        {"hand_full", [] {
-             // Late in a hand with about as many pee as one side can take: twenty more pee cards
-             // laid into the player's pee group, face up.
-             PlayBoard* b = PlayBoard::instance();
-             CardGroup* pee = b && b->playerDeck() ? b->playerDeck()->GetGroup(Card::TYPE::PEE_A) : nullptr;
-             if (!pee) return false;
-             int added = 0;
-             for (int n = 1; n <= 12 && added < 20; ++n)
-                 for (Card::TYPE t : {Card::TYPE::PEE_A, Card::TYPE::PEE_B, Card::TYPE::PEE_DOUBLE}) {
-                     const Card* prefab = RulesData::GetPrefab(n * 100 + static_cast<int>(t));
-                     if (!prefab || added >= 20) continue;
-                     Card* card = Card::Instantiate(prefab, &pee->transform());
-                     if (!card) continue;
-                     card->isOpened(true);
-                     pee->SetCard(card);
-                     ++added;
-                 }
-             return added == 20;
+        {"go_stop_hidden",
+         [] {
+        PlayBoard* b = PlayBoard::instance();
+        auto* p = Popup<UIPopupGoStop>();
+        if (!b || !p) return false;
+        p->OnChoiceGoStop(b->playerDeck(), b->enemyDeck(), {}, {});
+        p->ShowInfo(false);
+        return true;
          }},
-        {"hand_peek", [] {
-             // After the videos of the go/stop popup: the computer's hand and the next card seen.
-             PlayBoard* b = PlayBoard::instance();
-             if (!b) return false;
-             b->SeeThroughEnemyCards();
-             b->SeeThroughDeckCard();
-             return true;
+        {"go_stop_detail",
+         [] {
+        PlayBoard* b = PlayBoard::instance();
+        auto* p = Popup<UIPopupGoStop>();
+        if (!b || !p) return false;
+        p->OnChoiceGoStop(b->playerDeck(), b->enemyDeck(), {}, {});
+        Step();
+        p->OnClickDetail();
+        return true;
          }},
-        {"go_stop", [] {
-             PlayBoard* b = PlayBoard::instance();
-             auto* p = Popup<UIPopupGoStop>();
-             if (!b || !p) return false;
-             p->OnChoiceGoStop(b->playerDeck(), b->enemyDeck(), {}, {});
-             return true;
+        {"detail_enemy",
+         [] {
+        PlayBoard* b = PlayBoard::instance();
+        if (!b) return false;
+        UIUserDeck::onDeckDetail.Call(b->enemyDeck());
+        return true;
          }},
-        {"go_stop_hidden", [] {
-             PlayBoard* b = PlayBoard::instance();
-             auto* p = Popup<UIPopupGoStop>();
-             if (!b || !p) return false;
-             p->OnChoiceGoStop(b->playerDeck(), b->enemyDeck(), {}, {});
-             p->ShowInfo(false);
-             return true;
+        {"super_bet",
+         [] {
+        auto* p = Popup<UIPopupSuperBet>();
+        if (!p) return false;
+        p->OnSuperBet(2, 10);
+        return true;
          }},
-        {"go_stop_detail", [] {
-             PlayBoard* b = PlayBoard::instance();
-             auto* p = Popup<UIPopupGoStop>();
-             if (!b || !p) return false;
-             p->OnChoiceGoStop(b->playerDeck(), b->enemyDeck(), {}, {});
-             Step();
-             p->OnClickDetail();
-             return true;
+        {"super_bet_banner",
+         [] {
+        UIPopupMultiSuperBet::ShowMultiSuperBet({});
+        return true;
          }},
-        {"detail_enemy", [] {
-             PlayBoard* b = PlayBoard::instance();
-             if (!b) return false;
-             UIUserDeck::onDeckDetail.Call(b->enemyDeck());
-             return true;
+        {"chongtong_win",
+         [] {
+        auto* p = Popup<UIPopupChongtong>();
+        if (!p) return false;
+        p->Initialize(FirstCards(4), true, {});
+        p->Open();
+        return true;
          }},
-        {"super_bet", [] {
-             auto* p = Popup<UIPopupSuperBet>();
-             if (!p) return false;
-             p->OnSuperBet(2, 10);
-             return true;
+        {"chongtong_lose",
+         [] {
+        auto* p = Popup<UIPopupChongtong>();
+        if (!p) return false;
+        p->Initialize(FirstCards(4), false, {});
+        p->Open();
+        return true;
          }},
-        {"super_bet_banner", [] {
-             UIPopupMultiSuperBet::ShowMultiSuperBet({});
-             return true;
+        {"shake_question",
+         [] {
+        auto* p = Popup<UIPopupShakeAsk>();
+        CardList cards = FirstCards(1);
+        if (!p || cards.empty()) return false;
+        p->OnChoiceShake(cards.front().get());
+        return true;
          }},
-        {"chongtong_win", [] {
-             auto* p = Popup<UIPopupChongtong>();
-             if (!p) return false;
-             p->Initialize(FirstCards(4), true, {});
-             p->Open();
-             return true;
+        {"shake_alert",
+         [] {
+        auto* p = Popup<UIPopupShakeAlert>();
+        PlayBoard* b = PlayBoard::instance();
+        CardList cards = FirstCards(1);
+        if (!p || !b || cards.empty()) return false;
+        p->OnAlertShake(b->playerHand(), cards.front().get());
+        // The alert throws its card when it ends; this one only shows.
+        p->m_cardShake = nullptr;
+        return true;
          }},
-        {"chongtong_lose", [] {
-             auto* p = Popup<UIPopupChongtong>();
-             if (!p) return false;
-             p->Initialize(FirstCards(4), false, {});
-             p->Open();
-             return true;
+        {"card_choice",
+         [] {
+        auto* p = Popup<UIPopupCardChoice>();
+        CardList cards = FirstCards(2);
+        if (!p || cards.size() < 2) return false;
+        p->Initialize(cards, {});
+        p->Open();
+        return true;
          }},
-        {"shake_question", [] {
-             auto* p = Popup<UIPopupShakeAsk>();
-             CardList cards = FirstCards(1);
-             if (!p || cards.empty()) return false;
-             p->OnChoiceShake(cards.front().get());
-             return true;
+        {"card_type",
+         [] {
+        auto* p = Popup<UIPopupCardTypeChoice>();
+        CardList cards = FirstCards(1);
+        if (!p || cards.empty()) return false;
+        p->OnChoiceCardType(cards.front().get());
+        return true;
          }},
-        {"shake_alert", [] {
-             auto* p = Popup<UIPopupShakeAlert>();
-             PlayBoard* b = PlayBoard::instance();
-             CardList cards = FirstCards(1);
-             if (!p || !b || cards.empty()) return false;
-             p->OnAlertShake(b->playerHand(), cards.front().get());
-             // The alert throws its card when it ends; this one only shows.
-             p->m_cardShake = nullptr;
-             return true;
+        {"draw",
+         [] {
+        auto* m = Popup<UIPopupManager>();
+        if (!m) return false;
+        m->OnDrawGame({});
+        return true;
          }},
-        {"card_choice", [] {
-             auto* p = Popup<UIPopupCardChoice>();
-             CardList cards = FirstCards(2);
-             if (!p || cards.size() < 2) return false;
-             p->Initialize(cards, {});
-             p->Open();
-             return true;
+        {"first_ppeok",
+         [] {
+        auto* m = Popup<UIPopupManager>();
+        if (!m) return false;
+        m->OnFirstShit(-7000, {});
+        return true;
          }},
-        {"card_type", [] {
-             auto* p = Popup<UIPopupCardTypeChoice>();
-             CardList cards = FirstCards(1);
-             if (!p || cards.empty()) return false;
-             p->OnChoiceCardType(cards.front().get());
-             return true;
+        {"three_ppeok",
+         [] {
+        auto* m = Popup<UIPopupManager>();
+        if (!m) return false;
+        m->OnThreeShit(21000, {});
+        return true;
          }},
-        {"draw", [] {
-             auto* m = Popup<UIPopupManager>();
-             if (!m) return false;
-             m->OnDrawGame({});
-             return true;
+        {"ad_unavailable",
+         [] {
+        CommonUI::ShowRvUnavailable();
+        return true;
          }},
-        {"first_ppeok", [] {
-             auto* m = Popup<UIPopupManager>();
-             if (!m) return false;
-             m->OnFirstShit(-7000, {});
-             return true;
+        {"rv_prize",
+         [] {
+        auto* m = Popup<UIPopupManager>();
+        if (!m) return false;
+        m->OnRvWinPrize(12000);
+        return true;
          }},
-        {"three_ppeok", [] {
-             auto* m = Popup<UIPopupManager>();
-             if (!m) return false;
-             m->OnThreeShit(21000, {});
-             return true;
+        {"result_win",
+         [] {
+        auto* p = Popup<UIResultWin>();
+        if (!p) return false;
+        p->OnPlayerWin(ResultInfo(true, 12, 4, 1000, 48000));
+        // The win effect plays first; the screen opens when it ends.
+        return RunUntil([p] { return p->isOpend(); }, 600);
          }},
-        {"ad_unavailable", [] {
-             CommonUI::ShowRvUnavailable();
-             return true;
-         }},
-        {"rv_prize", [] {
-             auto* m = Popup<UIPopupManager>();
-             if (!m) return false;
-             m->OnRvWinPrize(12000);
-             return true;
-         }},
-        {"result_win", [] {
-             auto* p = Popup<UIResultWin>();
-             if (!p) return false;
-             p->OnPlayerWin(ResultInfo(true, 12, 4, 1000, 48000));
-             // The win effect plays first; the screen opens when it ends.
-             return RunUntil([p] { return p->isOpend(); }, 600);
-         }},
-        {"result_win_detail", [] {
-             auto* p = Popup<UIResultWin>();
-             if (!p) return false;
-             p->OnPlayerWin(ResultInfo(true, 12, 4, 1000, 48000));
-             if (!RunUntil([p] { return p->isOpend(); }, 600)) return false;
-             p->OnClickDetail();
-             return true;
+        {"result_win_detail",
+         [] {
+        auto* p = Popup<UIResultWin>();
+        if (!p) return false;
+        p->OnPlayerWin(ResultInfo(true, 12, 4, 1000, 48000));
+        if (!RunUntil([p] { return p->isOpend(); }, 600)) return false;
+        p->OnClickDetail();
+        return true;
          }},
         // A loss as the board reports it: the amount the player pays, which the screen shows lost.
-        {"result_lose", [] {
-             auto* p = Popup<UIResultLose>();
-             if (!p) return false;
-             p->OnPlayerLose(ResultInfo(false, 9, 2, 1000, 18000));
-             p->SetMode(UIResultLose::MODE::LOTTO);
-             return true;
+        {"result_lose",
+         [] {
+        auto* p = Popup<UIResultLose>();
+        if (!p) return false;
+        p->OnPlayerLose(ResultInfo(false, 9, 2, 1000, 18000));
+        p->SetMode(UIResultLose::MODE::LOTTO);
+        return true;
          }},
-        {"result_lose_recover", [] {
-             auto* p = Popup<UIResultLose>();
-             if (!p) return false;
-             p->OnPlayerLose(ResultInfo(false, 9, 2, 1000, 18000));
-             p->SetMode(UIResultLose::MODE::RECOVER);
-             return true;
+        {"result_lose_recover",
+         [] {
+        auto* p = Popup<UIResultLose>();
+        if (!p) return false;
+        p->OnPlayerLose(ResultInfo(false, 9, 2, 1000, 18000));
+        p->SetMode(UIResultLose::MODE::RECOVER);
+        return true;
          }},
-        {"win_effect", [] {
-             auto* fx = Popup<UIWinEffect>();
-             if (!fx) return false;
-             fx->OnPlayerWin(12, 48000, {});
-             return true;
+        {"win_effect",
+         [] {
+        auto* fx = Popup<UIWinEffect>();
+        if (!fx) return false;
+        fx->OnPlayerWin(12, 48000, {});
+        return true;
          }},
-        {"bankruptcy", [] {
-             auto* p = Popup<UIPopupBankruptcy>();
-             if (!p) return false;
-             p->Pelmora::UIPopupBase::Open();
-             if (engine::ui::Text* t = p->m_txtMessage.get())
-                 t->text = Defines::Text::Format(Defines::Text::BANKRUPTCY_MESSAGE_FORMAT,
-                                                 {Defines::Text::GetMoneyText(0), Defines::Text::GetMoneyText(PlayManager::defaultGameMoney())});
-             return true;
+        {"bankruptcy",
+         [] {
+        auto* p = Popup<UIPopupBankruptcy>();
+        if (!p) return false;
+        p->Pelmora::UIPopupBase::Open();
+        if (engine::ui::Text* t = p->m_txtMessage.get())
+            t->text = Defines::Text::Format(
+                Defines::Text::BANKRUPTCY_MESSAGE_FORMAT,
+                {Defines::Text::GetMoneyText(0), Defines::Text::GetMoneyText(PlayManager::defaultGameMoney())});
+        return true;
          }},
-        {"level_up", [] {
-             auto* p = Popup<UIPopupLevelUp>();
-             if (!p) return false;
-             p->OnChangedLevel(Level::GetLevel(1), Level::GetLevel(2), {});
-             return true;
+        {"level_up",
+         [] {
+        auto* p = Popup<UIPopupLevelUp>();
+        if (!p) return false;
+        p->OnChangedLevel(Level::GetLevel(1), Level::GetLevel(2), {});
+        return true;
          }},
-        {"effect_combination", [] {
-             for (auto* fx : AllOf<UIScreenEffectCombi>()) {
-                 fx->PlayEffect();
-                 return true;
-             }
-             return false;
+        {"effect_combination",
+         [] {
+        for (auto* fx : AllOf<UIScreenEffectCombi>()) {
+            fx->PlayEffect();
+            return true;
+        }
+        return false;
          }},
-        {"effect_go", [] {
-             auto* fx = AnyOf<UIScreenEffectGo>();
-             if (!fx) return false;
-             fx->OnGo(3);
-             fx->PlayEffect();
-             return true;
+        {"effect_go",
+         [] {
+        auto* fx = AnyOf<UIScreenEffectGo>();
+        if (!fx) return false;
+        fx->OnGo(3);
+        fx->PlayEffect();
+        return true;
          }},
-        {"effect_stop", [] {
-             auto* fx = AnyOf<UIScreenEffectStop>();
-             if (!fx) return false;
-             fx->PlayEffect();
-             return true;
+        {"effect_stop",
+         [] {
+        auto* fx = AnyOf<UIScreenEffectStop>();
+        if (!fx) return false;
+        fx->PlayEffect();
+        return true;
          }},
-        {"land", [] {
-             UIInGame::currentMode.value(UIInGame::MODE::LAND);
-             return true;
+        {"land",
+         [] {
+        UIInGame::currentMode.value(UIInGame::MODE::LAND);
+        return true;
          }},
-        {"framework_ok", [] {
-             return Tamri::UIPopupOk::RequestOpen(Tamri::CloudManager::CLOUD_SIGNED_IN_RESULT_TITLE,
-                                                  Tamri::CloudManager::CLOUD_SUCCESS_SIGNED_IN_MESSAGE) != nullptr;
+        {"framework_ok",
+         [] {
+        return Tamri::UIPopupOk::RequestOpen(Tamri::CloudManager::CLOUD_SIGNED_IN_RESULT_TITLE,
+                                             Tamri::CloudManager::CLOUD_SUCCESS_SIGNED_IN_MESSAGE) != nullptr;
          }},
-        {"framework_yes_no", [] {
-             return Tamri::UIPopupYesNo::RequestOpen(Tamri::CloudManager::CLOUD_NOT_SIGNED_IN_TITLE,
-                                                     Tamri::CloudManager::CLOUD_NOT_SIGNED_IN_MESSAGE, {}, {}) != nullptr;
+        {"framework_yes_no",
+         [] {
+        return Tamri::UIPopupYesNo::RequestOpen(Tamri::CloudManager::CLOUD_NOT_SIGNED_IN_TITLE,
+                                                Tamri::CloudManager::CLOUD_NOT_SIGNED_IN_MESSAGE, {}, {}) != nullptr;
          }},
-        {"pause", [] {
-             auto* p = AnyOf<Tamri::UIPopupPause>();
-             if (!p) return false;
-             p->Open();
-             return true;
-         }, [] { return AnyOf<Tamri::UIPopupPause>() != nullptr; }},
-        {"not_enough_money", [] {
-             CommonUI::onFailedNotEnoughMoney.Call(Defines::Text::NOT_ENOUGH_USER_MONEY);
-             return true;
-         }, [] { return AnyOf<UIPopupNotEnoughMoney>() != nullptr; }},
-        {"rv_limit", [] {
-             Tamri::ADX::UIButtonRV::onLimitRewardedTime.Call(0, static_cast<float>(engine::Time::realtimeSinceStartup()) + 754.f);
-             return true;
-         }, [] { return AnyOf<Tamri::ADX::UIPopupRvLimit>() != nullptr; }},
-        {"share_notice", [] {
-             platform::ShareRequest r;
-             r.body = "펠모라 맞고";
-             platform::ShareSheet::Share(r);
-             return true;
+        {"pause",
+         [] {
+        auto* p = AnyOf<Tamri::UIPopupPause>();
+        if (!p) return false;
+        p->Open();
+        return true;
+         },
+         [] { return AnyOf<Tamri::UIPopupPause>() != nullptr; }},
+        {"not_enough_money",
+         [] {
+        CommonUI::onFailedNotEnoughMoney.Call(Defines::Text::NOT_ENOUGH_USER_MONEY);
+        return true;
+         },
+         [] { return AnyOf<UIPopupNotEnoughMoney>() != nullptr; }},
+        {"rv_limit",
+         [] {
+        Tamri::ADX::UIButtonRV::onLimitRewardedTime.Call(
+            0, static_cast<float>(engine::Time::realtimeSinceStartup()) + 754.f);
+        return true;
+         },
+         [] { return AnyOf<Tamri::ADX::UIPopupRvLimit>() != nullptr; }},
+        {"share_notice",
+         [] {
+        platform::ShareRequest r;
+        r.body = "펠모라 맞고";
+        platform::ShareSheet::Share(r);
+        return true;
          }},
         // Last: a video's sponsor screen stays up for its countdown.
-        {"sponsor", [] {
-             Step(180);   // the share notice has gone
-             platform::Settings::Set("AD_SPONSOR_SECONDS", 30.0);
-             const std::string unit = Tamri::ADX::AdManager::rewardVideoUnit();
-             if (!platform::AdNetwork::HasRewardedVideo(unit)) platform::AdNetwork::RequestRewardedVideo(unit);
-             if (!RunUntil([&] {
-                     platform::AdNetwork::WaitIdle();
-                     return platform::AdNetwork::HasRewardedVideo(unit);
-                 }, 600))
-                 return false;
-             platform::AdNetwork::ShowRewardedVideo(unit);
-             return platform::AdNetwork::isShowing();
+        {"sponsor",
+         [] {
+        Step(180); // the share notice has gone
+        platform::Settings::Set("AD_SPONSOR_SECONDS", 30.0);
+        const std::string unit = Tamri::ADX::AdManager::rewardVideoUnit();
+        if (!platform::AdNetwork::HasRewardedVideo(unit)) platform::AdNetwork::RequestRewardedVideo(unit);
+        if (!RunUntil(
+                [&] {
+            platform::AdNetwork::WaitIdle();
+            return platform::AdNetwork::HasRewardedVideo(unit);
+                },
+                600))
+            return false;
+        platform::AdNetwork::ShowRewardedVideo(unit);
+        return platform::AdNetwork::isShowing();
          }},
-    };
+        };
     return states;
 }
 
@@ -829,7 +902,8 @@ std::vector<std::string> ScreenTour::StateNames() {
     return names;
 }
 
-bool ScreenTour::Run(const std::function<void(const TourFrame&)>& visit, std::string* error, std::vector<std::string>* absent) {
+bool ScreenTour::Run(const std::function<void(const TourFrame&)>& visit, std::string* error,
+                     std::vector<std::string>* absent) {
     if (!m->started) {
         if (error) *error = "not started";
         return false;
@@ -875,28 +949,36 @@ PixelBuffer ContactSheet(const std::vector<TourFrame>& frames, int columns, int 
                 for (int x = 0; x < cellWidth; ++x) {
                     // A box filter over the source pixels this cell pixel covers.
                     const int sx0 = x * src.width / cellWidth, sx1 = std::max(sx0 + 1, (x + 1) * src.width / cellWidth);
-                    const int sy0 = y * src.height / cellHeight, sy1 = std::max(sy0 + 1, (y + 1) * src.height / cellHeight);
+                    const int sy0 = y * src.height / cellHeight,
+                              sy1 = std::max(sy0 + 1, (y + 1) * src.height / cellHeight);
                     uint32_t sum[3] = {0, 0, 0}, count = 0;
                     for (int sy = sy0; sy < sy1 && sy < src.height; ++sy)
                         for (int sx = sx0; sx < sx1 && sx < src.width; ++sx) {
-                            const uint32_t p = src.pixels[static_cast<size_t>(sy) * static_cast<size_t>(src.width) + static_cast<size_t>(sx)];
+                            const uint32_t p = src.pixels[static_cast<size_t>(sy) * static_cast<size_t>(src.width) +
+                                                          static_cast<size_t>(sx)];
                             sum[0] += (p >> 16) & 255u;
                             sum[1] += (p >> 8) & 255u;
                             sum[2] += p & 255u;
                             ++count;
                         }
                     if (!count) continue;
-                    sheet.pixels[static_cast<size_t>(oy + y) * static_cast<size_t>(sheet.width) + static_cast<size_t>(ox + x)] =
+                    sheet.pixels[static_cast<size_t>(oy + y) * static_cast<size_t>(sheet.width) +
+                                 static_cast<size_t>(ox + x)] =
                         0xff000000u | ((sum[0] / count) << 16) | ((sum[1] / count) << 8) | (sum[2] / count);
                 }
         const PixelBuffer name = engine::ui::RasterizeText(engine::ui::LayoutText(frames[n].state, ts));
         for (int y = 0; y < name.height && y < label; ++y)
             for (int x = 0; x < name.width && x < cellWidth; ++x) {
-                const uint32_t p = name.pixels[static_cast<size_t>(y) * static_cast<size_t>(name.width) + static_cast<size_t>(x)];
+                const uint32_t p =
+                    name.pixels[static_cast<size_t>(y) * static_cast<size_t>(name.width) + static_cast<size_t>(x)];
                 const uint32_t a = p >> 24;
                 if (!a) continue;
-                uint32_t& d = sheet.pixels[static_cast<size_t>(oy + cellHeight + 2 + y) * static_cast<size_t>(sheet.width) + static_cast<size_t>(ox + x)];
-                auto mix = [&](int s) { return ((((p >> s) & 255u) * a + ((d >> s) & 255u) * (255u - a)) / 255u) << s; };
+                uint32_t& d =
+                    sheet.pixels[static_cast<size_t>(oy + cellHeight + 2 + y) * static_cast<size_t>(sheet.width) +
+                                 static_cast<size_t>(ox + x)];
+                auto mix = [&](int s) {
+                    return ((((p >> s) & 255u) * a + ((d >> s) & 255u) * (255u - a)) / 255u) << s;
+                };
                 d = 0xff000000u | mix(16) | mix(8) | mix(0);
             }
     }

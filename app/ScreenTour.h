@@ -17,7 +17,7 @@
 
 namespace engine::ui {
 class OffscreenTarget;
-}
+} // namespace engine::ui
 
 namespace app {
 
@@ -26,20 +26,20 @@ double RelativeLuminance(uint32_t argb);
 double ContrastRatio(double luminanceA, double luminanceB);
 
 struct TourText {
-    std::string path;         // the object's path from its canvas
+    std::string path; // the object's path from its canvas
     std::string text;
-    engine::ui::Rect box;     // drawn box on screen, pixels, y down from the top-left corner
-    float pixelSize = 0.f;    // the font's size as drawn, pixels
-    int inkPixels = 0;        // pixels the text changes
-    double contrast = 0.0;    // its strokes against what lies behind them (0 when no ink shows)
-    engine::ui::Rect panel;   // the panel it stands on (empty when none)
+    engine::ui::Rect box; // drawn box on screen, pixels, y down from the top-left corner
+    float pixelSize = 0.f; // the font's size as drawn, pixels
+    int inkPixels = 0; // pixels the text changes
+    double contrast = 0.0; // its strokes against what lies behind them (0 when no ink shows)
+    engine::ui::Rect panel; // the panel it stands on (empty when none)
 };
 
 struct TourButton {
     std::string path;
     std::string label;
-    engine::ui::Rect box;     // pixels, y down
-    engine::ui::Rect panel;   // the panel it stands on (empty when none)
+    engine::ui::Rect box; // pixels, y down
+    engine::ui::Rect panel; // the panel it stands on (empty when none)
 };
 
 struct TourFrame {
@@ -47,9 +47,9 @@ struct TourFrame {
     engine::ui::PixelBuffer pixels;
     std::vector<TourText> texts;
     std::vector<TourButton> buttons;
-    std::vector<TourButton> cards;   // the cards of both hands (labelled by name)
-    std::vector<TourButton> captured;   // captured cards (path: their group), drawn boxes
-    std::vector<TourButton> peeked;     // cards shown through a paid peek, drawn boxes
+    std::vector<TourButton> cards; // the cards of both hands (labelled by name)
+    std::vector<TourButton> captured; // captured cards (path: their group), drawn boxes
+    std::vector<TourButton> peeked; // cards shown through a paid peek, drawn boxes
     // Pixels per unit of the 1280 x 720 design: sizes a player reads scale with it.
     float scale = 1.f;
 };
@@ -84,7 +84,8 @@ public:
     // Visits every state in order; `visit` gets each frame. False with a reason when a state
     // cannot be reached (the states before it were visited). States of popups that the scene
     // does not hold are left out and named in `absent`.
-    bool Run(const std::function<void(const TourFrame&)>& visit, std::string* error, std::vector<std::string>* absent = nullptr);
+    bool Run(const std::function<void(const TourFrame&)>& visit, std::string* error,
+             std::vector<std::string>* absent = nullptr);
 
     // The names of the states, in the order Run visits them.
     static std::vector<std::string> StateNames();

@@ -8,9 +8,9 @@
 #include "engine/ErrorBanner.h"
 #include "engine/ErrorLog.h"
 #include "engine/PlayerPrefs.h"
-#include "platform/Files.h"
 #include "engine/Random.h"
 #include "engine/audio/Audio.h"
+#include "platform/Files.h"
 
 int main(int argc, char** argv) {
     const app::ParseResult parsed = app::ParseOptions(argc, argv);

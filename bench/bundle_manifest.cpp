@@ -41,7 +41,8 @@ void BM_InitChain(benchmark::State& state) {
             state.SkipWithError("the start-up failed");
             return;
         }
-        benchmark::DoNotOptimize(Managed::GetManagedBundle("b" + std::to_string(state.range(0) - 1))->dependencies().size());
+        benchmark::DoNotOptimize(
+            Managed::GetManagedBundle("b" + std::to_string(state.range(0) - 1))->dependencies().size());
     }
     Managed::ClearBundles();
     state.SetItemsProcessed(state.iterations() * state.range(0));

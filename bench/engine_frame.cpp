@@ -43,8 +43,9 @@ void BM_EngineFrame(benchmark::State& state) {
     for (int i = 0; i < objects; ++i)
         spinners.push_back(engine::GameObject::Create("o" + std::to_string(i))->AddComponent<Spinner>());
     int steps = 0;
-    for (int i = 0; i < routines; ++i) spinners[static_cast<size_t>(i) % spinners.size()]->StartRoutine(Counter(&steps));
-    engine::Engine::Tick(1.0 / 60.0);   // start pass
+    for (int i = 0; i < routines; ++i)
+        spinners[static_cast<size_t>(i) % spinners.size()]->StartRoutine(Counter(&steps));
+    engine::Engine::Tick(1.0 / 60.0); // start pass
     for (auto _ : state) engine::Engine::Tick(1.0 / 60.0);
     benchmark::DoNotOptimize(steps);
     state.SetItemsProcessed(state.iterations() * (objects + routines));

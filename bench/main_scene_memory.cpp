@@ -1,7 +1,8 @@
 // The resident memory of the main scene over many hands on auto play: the scene the pelmora
 // binary builds, drawn every frame onto a software renderer as a window would be (or not drawn, as
-// a headless run), on the silent sound backend, with every question answered as a player would. Reports the resident size after the first 100 hands, at
-// the end, and the growth per hand in between (flat means no memory is kept per hand).
+// a headless run), on the silent sound backend, with every question answered as a player would. Reports the resident
+// size after the first 100 hands, at the end, and the growth per hand in between (flat means no memory is kept per
+// hand).
 //   build/release/bench/bench_main_scene_memory --benchmark_filter='/5000/1'
 #include <benchmark/benchmark.h>
 
@@ -18,17 +19,17 @@
 
 #include "app/MainScene.h"
 #include "engine/Engine.h"
-#include "engine/audio/Audio.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Routine.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
+#include "engine/audio/Audio.h"
 #include "engine/ui/Selectable.h"
 #include "framework/StaticReset.h"
-#include "game/rules/Card.h"
 #include "game/PlayBoard.h"
 #include "game/PlayManager.h"
 #include "game/PlaySpeed.h"
+#include "game/rules/Card.h"
 
 namespace {
 
@@ -80,8 +81,8 @@ void BM_MainSceneMemory(benchmark::State& state) {
         SDL_Surface* surface = nullptr;
         SDL_Renderer* renderer = nullptr;
         if (draw) {
-            surface = SDL_CreateRGBSurfaceWithFormat(0, engine::Engine::screenWidth(), engine::Engine::screenHeight(), 32,
-                                                     SDL_PIXELFORMAT_ARGB8888);
+            surface = SDL_CreateRGBSurfaceWithFormat(0, engine::Engine::screenWidth(), engine::Engine::screenHeight(),
+                                                     32, SDL_PIXELFORMAT_ARGB8888);
             renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
             if (!renderer) {
                 state.SkipWithError("cannot make a software renderer");
@@ -104,15 +105,17 @@ void BM_MainSceneMemory(benchmark::State& state) {
             if (PlayBoard::currentStatus.value() != PlayBoard::STATUS::NONE && !PlayBoard::isAutoPlay().Value())
                 PlayBoard::SetAutoPlay(true);
             for (const char* p : windowdriver::kPopupAnswers) Press(p);
-            for (const char* p : {"PopupCanvas/ResultWin/Root/Ok", "PopupCanvas/ResultLose/Root/Ok", "PopupCanvas/PopupSpecialOkMoney/Root/Ok",
-                                  "PopupCanvas/PopupLevelUp/Root/Ok", "GameCanvas/PlayMenu/Play"})
+            for (const char* p : {"PopupCanvas/ResultWin/Root/Ok", "PopupCanvas/ResultLose/Root/Ok",
+                                  "PopupCanvas/PopupSpecialOkMoney/Root/Ok", "PopupCanvas/PopupLevelUp/Root/Ok",
+                                  "GameCanvas/PlayMenu/Play"})
                 Press(p);
             engine::Engine::Tick(NextFrame());
             const bool finished = PlayBoard::isFinishPlay();
             if (finished && !wasFinished) {
                 ++played;
                 if (played == 100) rssWarm = ResidentKilobytes();
-                if (played % 500 == 0) std::fprintf(stderr, "  %d hands: %ld KB resident\n", played, ResidentKilobytes());
+                if (played % 500 == 0)
+                    std::fprintf(stderr, "  %d hands: %ld KB resident\n", played, ResidentKilobytes());
             }
             wasFinished = finished;
         }
@@ -136,6 +139,11 @@ void BM_MainSceneMemory(benchmark::State& state) {
     state.counters["kb_per_hand"] = hands > 100 ? static_cast<double>(rssEnd - rssWarm) / (hands - 100) : 0.0;
 }
 // Arguments: hands, and whether every frame is drawn (1) or none is (0, as a headless run).
-BENCHMARK(BM_MainSceneMemory)->Args({5000, 1})->Args({5000, 0})->Args({1000, 0})->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_MainSceneMemory)
+    ->Args({5000, 1})
+    ->Args({5000, 0})
+    ->Args({1000, 0})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 } // namespace

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "engine/res/Resources.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Random.h"
+#include "engine/res/Resources.h"
 #include "framework/StaticReset.h"
 #include "game/rules/Calculator.h"
 #include "game/rules/Card.h"
@@ -44,9 +44,7 @@ struct Table {
         human->InitDeck();
         computer->InitDeck();
     }
-    ~Table() {
-        Tamri::ResetAll();
-    }
+    ~Table() { Tamri::ResetAll(); }
     Card* Give(UserDeck* deck, int id) {
         Card* c = Card::Instantiate(RulesData::GetPrefab(id), nullptr);
         deck->GetGroup(c->type())->SetCard(c);
@@ -97,7 +95,7 @@ void BM_BuildAndShuffleDrawPile(benchmark::State& state) {
         else if (build == 1) t.pile->ShufflePlayerAdvantage(true, 1.f);
         else t.pile->ShuffleEnemyDisadvantage(true);
         benchmark::DoNotOptimize(t.pile->remainCardCount());
-        engine::Engine::Tick(1.0 / 60.0);   // the previous pile's cards are destroyed at the frame's end
+        engine::Engine::Tick(1.0 / 60.0); // the previous pile's cards are destroyed at the frame's end
     }
     state.SetItemsProcessed(state.iterations());
     state.SetLabel(build == 0 ? "plain" : build == 1 ? "player advantage" : "enemy disadvantage");

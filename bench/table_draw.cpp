@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 
-#include "engine/res/Resources.h"
 #include "data/CloudManager.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -17,6 +16,7 @@
 #include "engine/Random.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
+#include "engine/res/Resources.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Screenshot.h"
 #include "engine/ui/Texture.h"
@@ -62,7 +62,7 @@ std::unique_ptr<Table> SetUpTable(benchmark::State& state) {
     platform::Settings::Load(platform::Files::AssetsDir() + "/settings.json", "");
     platform::Files::SetDataDir(dir);
     platform::Settings::Set("CLOUD_DIR", dir + "/cloud");
-    platform::Settings::Set("AD_CONSENT", "denied");   // no consent question over the table
+    platform::Settings::Set("AD_CONSENT", "denied"); // no consent question over the table
     Tamri::ResetAll();
     engine::Random::Seed(7);
     engine::Time::SetFixedClock(true);
@@ -102,7 +102,7 @@ void DrawFrame(engine::ui::OffscreenTarget& target) {
 
 void Finish(benchmark::State& state, engine::ui::OffscreenTarget& target, const char* pngVariable) {
     state.counters["drawCalls"] = engine::ui::UISystem::lastStats().drawCalls;
-    if (const char* out = std::getenv(pngVariable))   // to look at what was timed
+    if (const char* out = std::getenv(pngVariable)) // to look at what was timed
         engine::ui::SavePNG(target.Read(), out);
 }
 
@@ -122,7 +122,8 @@ void BM_TableFrameCardMoving(benchmark::State& state) {
     auto t = SetUpTable(state);
     if (!t) return;
     const PlayBoard* b = PlayBoard::instance();
-    Card* card = b && b->playerHand() && b->playerHand()->cardCount() > 0 ? b->playerHand()->cards().front().get() : nullptr;
+    Card* card =
+        b && b->playerHand() && b->playerHand()->cardCount() > 0 ? b->playerHand()->cards().front().get() : nullptr;
     if (!card) {
         state.SkipWithError("no card in the player's hand");
         return;
@@ -130,7 +131,7 @@ void BM_TableFrameCardMoving(benchmark::State& state) {
     const glm::vec3 from = card->transform().position();
     int step = 0;
     for (auto _ : state) {
-        const float f = static_cast<float>(step++ % 240) / 120.f;   // 0..2: out and back in four seconds
+        const float f = static_cast<float>(step++ % 240) / 120.f; // 0..2: out and back in four seconds
         const float along = f < 1.f ? f : 2.f - f;
         card->transform().SetPosition(from + glm::vec3(620.f * along, 330.f * along, 0.f));
         DrawFrame(*t->target);

@@ -47,11 +47,15 @@ Board Build() {
     }
     for (int i = 0; i < 40; ++i) {
         const float x = -270.f + static_cast<float>(i % 4) * 180.f, y = 560.f - static_cast<float>(i / 4) * 110.f;
-        Text* t = MakeText(canvas, "Text" + std::to_string(i), i % 2 ? "8점 3고" : "1,250,000냥", 26, {x, y}, {170, 40});
-        if (i % 5 == 0) { t->outlineWidth = 2; t->outlineColor = Color::Black(); }
+        Text* t =
+            MakeText(canvas, "Text" + std::to_string(i), i % 2 ? "8점 3고" : "1,250,000냥", 26, {x, y}, {170, 40});
+        if (i % 5 == 0) {
+            t->outlineWidth = 2;
+            t->outlineColor = Color::Black();
+        }
         b.counters.push_back(t);
     }
-    Engine::Tick(1.0 / 60.0);   // creation steps and the first drawing (texts made once)
+    Engine::Tick(1.0 / 60.0); // creation steps and the first drawing (texts made once)
     return b;
 }
 

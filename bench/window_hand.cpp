@@ -41,7 +41,8 @@ using Pelmora::PlayManager;
 double CpuSeconds() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
 long PeakKilobytes() {
@@ -75,7 +76,8 @@ protected:
             m.played = true;
             return;
         }
-        if (m.played && !m.autoPlay && PlayBoard::isPlaying() && !PlayBoard::isAutoPlay().Value() && m_input.Click("GameCanvas/SafeArea/AutoPlay")) {
+        if (m.played && !m.autoPlay && PlayBoard::isPlaying() && !PlayBoard::isAutoPlay().Value() &&
+            m_input.Click("GameCanvas/SafeArea/AutoPlay")) {
             m.autoPlay = true;
             m_cpu0 = m_lastCpu = CpuSeconds();
             m_t0 = std::chrono::steady_clock::now();
@@ -121,7 +123,7 @@ void BM_WindowHand(benchmark::State& state) {
             engine::GameObject::Create("HandDriver")->AddComponent<HandDriver>();
         });
         engine::Engine::Settings s;
-        s.maxFrames = 60 * 60 * 5;   // five minutes at the most
+        s.maxFrames = 60 * 60 * 5; // five minutes at the most
         s.firstScene = "BenchWindowHand";
         engine::Engine::Run(s);
         Tamri::ResetAll();
@@ -133,7 +135,11 @@ void BM_WindowHand(benchmark::State& state) {
         return;
     }
     std::sort(m.perFrameMs.begin(), m.perFrameMs.end());
-    auto pct = [&](double q) { return m.perFrameMs.empty() ? 0.0 : m.perFrameMs[static_cast<size_t>(q * static_cast<double>(m.perFrameMs.size() - 1))]; };
+    auto pct = [&](double q) {
+        return m.perFrameMs.empty()
+                   ? 0.0
+                   : m.perFrameMs[static_cast<size_t>(q * static_cast<double>(m.perFrameMs.size() - 1))];
+    };
     state.counters["cpu_ms_per_frame"] = m.cpu / static_cast<double>(m.frames) * 1e3;
     state.counters["p90_ms"] = pct(0.9);
     state.counters["fps"] = static_cast<double>(m.frames) / m.wall;

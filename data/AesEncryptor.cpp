@@ -15,7 +15,7 @@ using platform::CryptoError;
 struct KeyState {
     uint64_t generation = 0;
     std::string text;
-    Bytes key;   // the first 16 bytes of the text; empty when it is shorter
+    Bytes key; // the first 16 bytes of the text; empty when it is shorter
 };
 
 const KeyState& CurrentKey() {
@@ -27,8 +27,7 @@ const KeyState& CurrentKey() {
         // key the player did not set.
         if (state.text.size() == static_cast<size_t>(AesEncryptor::keySize))
             state.key.assign(state.text.begin(), state.text.end());
-        else
-            state.key.clear();
+        else state.key.clear();
         state.generation = generation;
     }
     return state;
@@ -39,7 +38,8 @@ const std::string& KeyText() { return CurrentKey().text; }
 const Bytes& Key() {
     const KeyState& k = CurrentKey();
     if (k.key.empty())
-        throw CryptoError(std::string("the cipher key setting ") + AesEncryptor::kKeySetting + " is empty or not " + std::to_string(AesEncryptor::keySize) + " bytes long");
+        throw CryptoError(std::string("the cipher key setting ") + AesEncryptor::kKeySetting + " is empty or not " +
+                          std::to_string(AesEncryptor::keySize) + " bytes long");
     return k.key;
 }
 
@@ -49,8 +49,7 @@ Bytes FromBase64(const std::string& text) {
     return std::move(*bytes);
 }
 
-template<class T>
-T FromPlain(const Bytes& plain) {
+template<class T> T FromPlain(const Bytes& plain) {
     if (plain.size() < sizeof(T)) throw CryptoError("the deciphered value is too short");
     T v;
     std::memcpy(&v, plain.data(), sizeof(T));
@@ -62,24 +61,20 @@ Bytes EncryptWithVector(const uint8_t* data, size_t n) {
     const Bytes& key = Key();
     Bytes out(AesEncryptor::IvLength + n + platform::crypto::kAesBlockSize);
     platform::crypto::RandomBytes(out.data(), AesEncryptor::IvLength);
-    const size_t length = platform::crypto::AesCbcEncryptInto(key.data(), key.size(), out.data(), AesEncryptor::IvLength,
-                                                              data, n, out.data() + AesEncryptor::IvLength);
+    const size_t length = platform::crypto::AesCbcEncryptInto(
+        key.data(), key.size(), out.data(), AesEncryptor::IvLength, data, n, out.data() + AesEncryptor::IvLength);
     out.resize(AesEncryptor::IvLength + length);
     return out;
 }
 
-template<class T>
-std::string EncryptValue(T v) {
+template<class T> std::string EncryptValue(T v) {
     static_assert(std::is_trivially_copyable_v<T>);
     uint8_t bytes[sizeof(T)];
-    std::memcpy(bytes, &v, sizeof(T));   // the machine is little-endian (x86-64, arm64)
+    std::memcpy(bytes, &v, sizeof(T)); // the machine is little-endian (x86-64, arm64)
     return platform::crypto::Base64Encode(EncryptWithVector(bytes, sizeof(T)));
 }
 
-template<class T>
-T DecryptValue(const Bytes& encrypted) {
-    return FromPlain<T>(AesEncryptor::Decrypt(encrypted));
-}
+template<class T> T DecryptValue(const Bytes& encrypted) { return FromPlain<T>(AesEncryptor::Decrypt(encrypted)); }
 
 } // namespace
 
@@ -162,8 +157,8 @@ std::string AesEncryptor::Encrypt(double v) { return EncryptValue(v); }
 bool AesEncryptor::DecryptBool(const Bytes& encrypted) { return DecryptValue<uint8_t>(encrypted) != 0; }
 bool AesEncryptor::DecryptBool(const std::string& encrypted) { return DecryptBool(FromBase64(encrypted)); }
 
-#define PELMORA_AES_DECRYPT(Name, Type)                                                                          \
-    Type AesEncryptor::Decrypt##Name(const Bytes& encrypted) { return DecryptValue<Type>(encrypted); }          \
+#define PELMORA_AES_DECRYPT(Name, Type)                                                                \
+    Type AesEncryptor::Decrypt##Name(const Bytes& encrypted) { return DecryptValue<Type>(encrypted); } \
     Type AesEncryptor::Decrypt##Name(const std::string& encrypted) { return Decrypt##Name(FromBase64(encrypted)); }
 PELMORA_AES_DECRYPT(Char, char16_t)
 PELMORA_AES_DECRYPT(Short, int16_t)

@@ -6,8 +6,8 @@
 // The key is the setting "ENCRYPT_PREFS_KEY" (platform::Settings; the shipped settings file holds
 // the key that stored data was made with), and the built-in key text when no settings file names
 // it: exactly 16 bytes of UTF-8. It is a secret: nothing here logs or returns it. An empty key,
-// or one of any other length (never cut or padded to fit), makes every operation fail; the game checks it at start (CheckKey) and
-// refuses to run without a usable one.
+// or one of any other length (never cut or padded to fit), makes every operation fail; the game checks it at start
+// (CheckKey) and refuses to run without a usable one.
 //
 // Failures raise platform::CryptoError: a missing key, a malformed Base64 text, a cipher text that
 // does not decipher (wrong key, damaged, not a whole number of blocks), or a plaintext shorter
@@ -44,8 +44,10 @@ public:
     static platform::Bytes Decrypt(const platform::Bytes& buffer);
     static platform::Bytes EncryptIV(const platform::Bytes& buffer, const platform::Bytes& IV);
     static platform::Bytes DecryptIV(const platform::Bytes& buffer, const platform::Bytes& IV);
-    static platform::Bytes EncryptKeyIV(const platform::Bytes& buffer, const platform::Bytes& key, const platform::Bytes& IV);
-    static platform::Bytes DecryptKeyIV(const platform::Bytes& buffer, const platform::Bytes& key, const platform::Bytes& IV);
+    static platform::Bytes EncryptKeyIV(const platform::Bytes& buffer, const platform::Bytes& key,
+                                        const platform::Bytes& IV);
+    static platform::Bytes DecryptKeyIV(const platform::Bytes& buffer, const platform::Bytes& key,
+                                        const platform::Bytes& IV);
 
     // Text forms (texts are UTF-8; deciphered bytes that are not UTF-8 read with U+FFFD).
     static std::string Encrypt(const std::string& unencrypted);

@@ -21,12 +21,12 @@ namespace {
 
 const char* KindName(engine::AssetKind k) {
     switch (k) {
-        case engine::AssetKind::Text: return "engine::TextAsset";
-        case engine::AssetKind::Image: return "engine::ImageAsset";
-        case engine::AssetKind::Audio: return "engine::AudioClip";
-        case engine::AssetKind::Font: return "engine::FontAsset";
-        case engine::AssetKind::Template: return "engine::Prefab";
-        case engine::AssetKind::Any: return "engine::Asset";
+    case engine::AssetKind::Text: return "engine::TextAsset";
+    case engine::AssetKind::Image: return "engine::ImageAsset";
+    case engine::AssetKind::Audio: return "engine::AudioClip";
+    case engine::AssetKind::Font: return "engine::FontAsset";
+    case engine::AssetKind::Template: return "engine::Prefab";
+    case engine::AssetKind::Any: return "engine::Asset";
     }
     return "engine::Asset";
 }
@@ -94,8 +94,11 @@ void AssetManager::ManagedAsset::UpdateManagedAssets() {
 
 // ---------------------------------------------------------------- from a bundle
 
-AssetManager::ManagedAssetFromBundle::ManagedAssetFromBundle(std::string name, std::string bundleName, std::string assetPath)
-    : ManagedAsset(TYPE::BUNDLE, std::move(name)), m_bundleName(std::move(bundleName)), m_assetPath(std::move(assetPath)) {}
+AssetManager::ManagedAssetFromBundle::ManagedAssetFromBundle(std::string name, std::string bundleName,
+                                                             std::string assetPath)
+    : ManagedAsset(TYPE::BUNDLE, std::move(name)),
+      m_bundleName(std::move(bundleName)),
+      m_assetPath(std::move(assetPath)) {}
 
 bool AssetManager::ManagedAssetFromBundle::isLoading() const {
     auto* self = const_cast<ManagedAssetFromBundle*>(this);
@@ -109,7 +112,8 @@ std::shared_ptr<engine::Asset> AssetManager::ManagedAssetFromBundle::LoadFrom(
     if (!bytes) return nullptr;
     // A template entry holds the name of a template built in code.
     engine::AssetKind k = kind;
-    if (k == engine::AssetKind::Any && m_assetPath.size() > 7 && m_assetPath.ends_with(".prefab")) k = engine::AssetKind::Template;
+    if (k == engine::AssetKind::Any && m_assetPath.size() > 7 && m_assetPath.ends_with(".prefab"))
+        k = engine::AssetKind::Template;
     auto asset = engine::Resources::Decode(m_assetPath, *bytes, k);
     return HasKind(asset, kind) ? asset : nullptr;
 }
@@ -119,8 +123,9 @@ void AssetManager::ManagedAssetFromBundle::Caching(engine::AssetKind kind) {
     auto bundle = record ? record->assetBundle() : nullptr;
     std::shared_ptr<engine::Asset> asset = LoadFrom(bundle, kind);
     if (!asset) {
-        Debug::LogErrorFormat("ManagedAssetFromBundle.Caching<{0}>() is failed. name = '{1}', assetPath = '{2}', bundleName = '{3}'",
-                              KindName(kind), m_name, m_assetPath, m_bundleName);
+        Debug::LogErrorFormat(
+            "ManagedAssetFromBundle.Caching<{0}>() is failed. name = '{1}', assetPath = '{2}', bundleName = '{3}'",
+            KindName(kind), m_name, m_assetPath, m_bundleName);
         // Nothing is held, so nothing would ever give back the references this load took.
         if (record) BundleManager::UnloadBundle(m_bundleName, 1);
         return;
@@ -149,7 +154,8 @@ bool AssetManager::ManagedAssetFromBundle::UpdateBundleRequest(const std::shared
     if (!request->isDone()) return false;
     if (!request->error().empty()) m_error = request->error();
     else if (!request->assetBundle())
-        m_error = "UpdateBundleRequest() - assetBundle is null. bundleName = '" + m_bundleName + "', assetPath = '" + m_assetPath + "'";
+        m_error = "UpdateBundleRequest() - assetBundle is null. bundleName = '" + m_bundleName + "', assetPath = '" +
+                  m_assetPath + "'";
     // A failed bundle step gives back the references its request took.
     if (!m_error.empty() && request->managedBundle()) BundleManager::UnloadBundle(m_bundleName, 1);
     return true;
@@ -161,7 +167,8 @@ bool AssetManager::ManagedAssetFromBundle::UpdateAssetRequest() {
     auto asset = LoadFrom(m_pendingBundle, m_assetType);
     m_pendingBundle.reset();
     if (!asset) {
-        m_error = "UpdateBundleRequest() - asset is null. bundleName = '" + m_bundleName + "', assetPath = '" + m_assetPath + "'";
+        m_error = "UpdateBundleRequest() - asset is null. bundleName = '" + m_bundleName + "', assetPath = '" +
+                  m_assetPath + "'";
         BundleManager::UnloadBundle(m_bundleName, 1);
     } else {
         SetMemoryObject(asset);
@@ -205,7 +212,8 @@ bool AssetManager::ManagedAssetFromBundle::LoadFromJson(const std::string& json,
         }
         if (s_dicManagedAsset.count(info.managedName))
             Debug::LogErrorFormat("{0} is already exist asset name.", info.managedName);
-        Store(info.managedName, std::make_shared<ManagedAssetFromBundle>(info.managedName, info.bundleName, info.assetPath));
+        Store(info.managedName,
+              std::make_shared<ManagedAssetFromBundle>(info.managedName, info.bundleName, info.assetPath));
     }
     return true;
 }
@@ -258,13 +266,15 @@ std::shared_ptr<AssetManager::ManagedAssetFromResource> AssetManager::ManagedAss
     const std::string& resourceName, const std::string& managedName) {
     if (resourceName.empty()) return nullptr;
     if (!engine::Resources::IsSafePath(resourceName)) {
-        Debug::LogErrorFormat("ManagedAssetFromResource.AddManagedResource('{0}') is failed. not a resource path.", resourceName);
+        Debug::LogErrorFormat("ManagedAssetFromResource.AddManagedResource('{0}') is failed. not a resource path.",
+                              resourceName);
         return nullptr;
     }
     const std::string key = managedName.empty() ? resourceName : managedName;
     if (s_dicManagedAsset.count(key)) {
-        Debug::LogErrorFormat("ManagedAssetFromResource.AddManagedResource('{0}') is failed. the key '{1}' is already exist.",
-                              resourceName, key);
+        Debug::LogErrorFormat(
+            "ManagedAssetFromResource.AddManagedResource('{0}') is failed. the key '{1}' is already exist.",
+            resourceName, key);
         return nullptr;
     }
     auto record = std::make_shared<ManagedAssetFromResource>(key, resourceName);
@@ -276,8 +286,10 @@ void AssetManager::ManagedAssetFromResource::Caching(engine::AssetKind kind) {
     UseAssetsFolderForResources();
     auto asset = engine::Resources::Load(m_resourceName, kind);
     if (asset) SetMemoryObject(asset);
-    if (!hasMemoryObject()) m_error = std::string("Caching<") + KindName(kind) + ">() is failed. '" + m_resourceName + "' is not exist resource.";
-    else m_error.clear();   // a later success clears an earlier failure
+    if (!hasMemoryObject())
+        m_error =
+            std::string("Caching<") + KindName(kind) + ">() is failed. '" + m_resourceName + "' is not exist resource.";
+    else m_error.clear(); // a later success clears an earlier failure
 }
 
 void AssetManager::ManagedAssetFromResource::LoadAsync(engine::AssetKind kind) {
@@ -317,12 +329,12 @@ void AssetManager::ManagedAssetFromResource::Release() {
 
 const char* AssetManager::StatusName(STATUS s) {
     switch (s) {
-        case STATUS::NONE: return "NONE";
-        case STATUS::INITIALIZE_STARTED: return "INITIALIZE_STARTED";
-        case STATUS::DOWNLOAD_ASSET_INFO: return "DOWNLOAD_ASSET_INFO";
-        case STATUS::LOAD_ASSET_INFO: return "LOAD_ASSET_INFO";
-        case STATUS::INITIALIZED: return "INITIALIZED";
-        case STATUS::ERROR: return "ERROR";
+    case STATUS::NONE: return "NONE";
+    case STATUS::INITIALIZE_STARTED: return "INITIALIZE_STARTED";
+    case STATUS::DOWNLOAD_ASSET_INFO: return "DOWNLOAD_ASSET_INFO";
+    case STATUS::LOAD_ASSET_INFO: return "LOAD_ASSET_INFO";
+    case STATUS::INITIALIZED: return "INITIALIZED";
+    case STATUS::ERROR: return "ERROR";
     }
     return "?";
 }
@@ -359,7 +371,8 @@ engine::GameObject* AssetManager::CreateInstance(const std::string& name) {
 void AssetManager::Unload(const std::string& name) {
     auto record = ManagedAsset::GetManagedAsset(name);
     if (!record) {
-        Debug::LogErrorFormat("AssetManager.Unload( <color=#ff0000ff>'{0}'</color> ) - failed. not exist is asset!", name);
+        Debug::LogErrorFormat("AssetManager.Unload( <color=#ff0000ff>'{0}'</color> ) - failed. not exist is asset!",
+                              name);
         return;
     }
     record->Unload();
@@ -396,7 +409,8 @@ engine::Routine AssetManager::CoInitialize() {
     s_currentStatus = STATUS::LOAD_ASSET_INFO;
     const std::string* text = bundle->Find(AssetInfo::FILE_NAME);
     if (!text) {
-        Debug::LogErrorFormat("AssetManager - '{0}' is not in the bundle '{1}'.", AssetInfo::FILE_NAME, AssetInfo::BUNDLE_NAME);
+        Debug::LogErrorFormat("AssetManager - '{0}' is not in the bundle '{1}'.", AssetInfo::FILE_NAME,
+                              AssetInfo::BUNDLE_NAME);
         s_currentStatus = STATUS::ERROR;
         giveBack();
         co_return;

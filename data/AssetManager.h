@@ -74,7 +74,7 @@ public:
         float m_progress = 0.f;
 
         static inline std::unordered_map<std::string, std::shared_ptr<ManagedAsset>> s_dicManagedAsset;
-        static inline std::vector<std::string> s_order;   // registration order of the names
+        static inline std::vector<std::string> s_order; // registration order of the names
     };
 
     class ManagedAssetFromBundle final : public ManagedAsset {
@@ -108,7 +108,9 @@ public:
         // The asset step's pending load: the bundle it reads from.
         std::shared_ptr<platform::BundleArchive> m_pendingBundle;
 
-        static inline std::map<ManagedAssetFromBundle*, std::pair<std::shared_ptr<ManagedAssetFromBundle>, std::shared_ptr<AsyncBundleRequest>>> s_dictBundleRequests;
+        static inline std::map<ManagedAssetFromBundle*,
+                               std::pair<std::shared_ptr<ManagedAssetFromBundle>, std::shared_ptr<AsyncBundleRequest>>>
+            s_dictBundleRequests;
         static inline std::map<ManagedAssetFromBundle*, std::shared_ptr<ManagedAssetFromBundle>> s_dictAssetRequests;
     };
 
@@ -131,7 +133,9 @@ public:
 
     private:
         std::string m_resourceName;
-        static inline std::map<ManagedAssetFromResource*, std::pair<std::shared_ptr<ManagedAssetFromResource>, std::shared_ptr<engine::Resources::Request>>> s_dictResourceRequests;
+        static inline std::map<ManagedAssetFromResource*, std::pair<std::shared_ptr<ManagedAssetFromResource>,
+                                                                    std::shared_ptr<engine::Resources::Request>>>
+            s_dictResourceRequests;
     };
 
     AssetManager() = default;
@@ -194,8 +198,7 @@ private:
     static inline std::vector<std::shared_ptr<AsyncAssetRequest>> s_listAssetRequests;
 };
 
-template<class T>
-class AssetRequest final : public AsyncAssetRequest {
+template<class T> class AssetRequest final : public AsyncAssetRequest {
 public:
     explicit AssetRequest(std::string assetName) : m_reqAssetName(std::move(assetName)) {}
 
@@ -250,20 +253,19 @@ private:
     std::shared_ptr<AssetManager::ManagedAsset> m_managedAsset;
 };
 
-template<class T>
-std::shared_ptr<T> AssetManager::LoadAsset(const std::string& name) {
+template<class T> std::shared_ptr<T> AssetManager::LoadAsset(const std::string& name) {
     if (name.empty()) return nullptr;
     auto record = ManagedAsset::GetManagedAsset(name);
     if (!record) {
-        Debug::LogErrorFormat("AssetManager.LoadAsset<{0}>( <color=#ff0000ff>'{1}'</color> ) - failed. not exist is asset!",
-                              TypeName<T>(), name);
+        Debug::LogErrorFormat(
+            "AssetManager.LoadAsset<{0}>( <color=#ff0000ff>'{1}'</color> ) - failed. not exist is asset!",
+            TypeName<T>(), name);
         return nullptr;
     }
     return record->template Load<T>();
 }
 
-template<class T>
-std::shared_ptr<AssetRequest<T>> AssetManager::LoadAssetAsync(const std::string& name) {
+template<class T> std::shared_ptr<AssetRequest<T>> AssetManager::LoadAssetAsync(const std::string& name) {
     return AssetRequest<T>::Create(name);
 }
 

@@ -37,11 +37,10 @@ protected:
 
     // The live-list pass: each pending request is stepped once; a done one leaves the list and the
     // same index is looked at again. Order is kept.
-    template<class R, class Step>
-    static void UpdateLiveList(std::vector<std::shared_ptr<R>>& list, Step step) {
+    template<class R, class Step> static void UpdateLiveList(std::vector<std::shared_ptr<R>>& list, Step step) {
         size_t i = 0;
         while (i < list.size()) {
-            std::shared_ptr<R> r = list[i];   // keeps it alive while it steps
+            std::shared_ptr<R> r = list[i]; // keeps it alive while it steps
             step(*r);
             if (r->isDone()) {
                 if (i < list.size() && list[i] == r) list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));

@@ -1,8 +1,8 @@
 #include "data/BundleManager.h"
 
 #include <algorithm>
-#include <unordered_set>
 #include <nlohmann/json.hpp>
+#include <unordered_set>
 
 #include "data/ResourceText.h"
 #include "engine/Json.h"
@@ -57,7 +57,8 @@ BundleSettings BundleSettings::Load() {
 // ---------------------------------------------------------------- list and info records
 
 bool BundleManager::BundleListInfo::IsStreamingBundle(const std::string& bundleName) const {
-    return hasList && std::find(streamingBundleList.begin(), streamingBundleList.end(), bundleName) != streamingBundleList.end();
+    return hasList &&
+           std::find(streamingBundleList.begin(), streamingBundleList.end(), bundleName) != streamingBundleList.end();
 }
 
 std::shared_ptr<BundleManager::BundleListInfo> BundleManager::BundleListInfo::FromJson(const std::string& json,
@@ -85,7 +86,8 @@ std::shared_ptr<BundleManager::BundleListInfo> BundleManager::BundleListInfo::Fr
     return info;
 }
 
-bool BundleManager::BundleInfo::PostLoadProcess(std::vector<std::pair<std::string, std::shared_ptr<BundleInfo>>>* table) {
+bool BundleManager::BundleInfo::PostLoadProcess(
+    std::vector<std::pair<std::string, std::shared_ptr<BundleInfo>>>* table) {
     if (!table) return false;
     for (auto& [k, v] : *table)
         if (v) v->name = k;
@@ -96,8 +98,11 @@ bool BundleManager::BundleInfo::PostLoadProcess(std::vector<std::pair<std::strin
 
 BundleManager::ManagedBundle::ManagedBundle(std::string bundleName, platform::Hash128 hash, std::string downloadUrl,
                                             std::string sha256, int64_t size)
-    : m_bundleName(std::move(bundleName)), m_hash(hash), m_downloadUrl(std::move(downloadUrl)),
-      m_sha256(std::move(sha256)), m_size(size) {}
+    : m_bundleName(std::move(bundleName)),
+      m_hash(hash),
+      m_downloadUrl(std::move(downloadUrl)),
+      m_sha256(std::move(sha256)),
+      m_size(size) {}
 
 float BundleManager::ManagedBundle::downloadProgress() const {
     if (m_assetBundle) return 1.f;
@@ -143,7 +148,8 @@ const std::vector<std::shared_ptr<BundleManager::ManagedBundle>>& BundleManager:
                 pending.push_back(d.get());
             }
     }
-    std::sort(all.begin(), all.end(), [](const auto& x, const auto& y) { return x->m_manifestIndex < y->m_manifestIndex; });
+    std::sort(all.begin(), all.end(),
+              [](const auto& x, const auto& y) { return x->m_manifestIndex < y->m_manifestIndex; });
     return m_listDependencies;
 }
 
@@ -245,7 +251,8 @@ bool BundleManager::ManagedBundle::Init(const std::shared_ptr<platform::BundleMa
             if (n == record->m_bundleName) continue;
             auto it = s_dictManagedBundle.find(n);
             if (it == s_dictManagedBundle.end()) {
-                Debug::LogErrorFormat("SetDependencies of '{0}' is failed. '{1}' is not exist", record->m_bundleName, n);
+                Debug::LogErrorFormat("SetDependencies of '{0}' is failed. '{1}' is not exist", record->m_bundleName,
+                                      n);
                 return false;
             }
             record->m_directDependencies.push_back(it->second);
@@ -416,11 +423,11 @@ BundleManager::PLATFROM BundleManager::RuntimeBundlePlatform() {
 
 std::string BundleManager::PlatformName(PLATFROM p) {
     switch (p) {
-        case PLATFROM::Standalones: return "Standalones";
-        case PLATFROM::WebGL: return "WebGL";
-        case PLATFROM::Android: return "Android";
-        case PLATFROM::iOS: return "iOS";
-        case PLATFROM::NONE: return "NONE";
+    case PLATFROM::Standalones: return "Standalones";
+    case PLATFROM::WebGL: return "WebGL";
+    case PLATFROM::Android: return "Android";
+    case PLATFROM::iOS: return "iOS";
+    case PLATFROM::NONE: return "NONE";
     }
     return "NONE";
 }
@@ -454,7 +461,8 @@ void BundleManager::OnStart() { Initialize(); }
 
 void BundleManager::OnUpdate() {
     ManagedBundle::UpdateBundles();
-    if (s_currentStatus == STATUS::INITIALIZED || s_currentStatus == STATUS::ERROR) AsyncBundleRequest::UpdateRequests();
+    if (s_currentStatus == STATUS::INITIALIZED || s_currentStatus == STATUS::ERROR)
+        AsyncBundleRequest::UpdateRequests();
 }
 
 void BundleManager::OnQuit() {}
@@ -606,7 +614,8 @@ engine::Routine BundleManager::CoLoadBundleInfo() {
 }
 
 void BundleManager::RecursiveAddPreloadBundle(const std::string& name) {
-    if (std::find(m_listDependCheckedBundles.begin(), m_listDependCheckedBundles.end(), name) != m_listDependCheckedBundles.end())
+    if (std::find(m_listDependCheckedBundles.begin(), m_listDependCheckedBundles.end(), name) !=
+        m_listDependCheckedBundles.end())
         return;
     m_listDependCheckedBundles.push_back(name);
     if (m_bundleManifest)
@@ -697,7 +706,8 @@ std::shared_ptr<AsyncBundleRequest> AsyncBundleRequest::Create(const std::string
     if (BundleManager::isInitialized()) {
         r->Update();
     } else if (BundleManager::isError()) {
-        r->m_error = "new AsyncBundleRequest() is failed. m_bundleName = '" + bundleName + "', " + BundleManager::error();
+        r->m_error =
+            "new AsyncBundleRequest() is failed. m_bundleName = '" + bundleName + "', " + BundleManager::error();
         r->SetDone();
     }
     if (!r->isDone()) s_listBundleRequests.push_back(r);

@@ -35,7 +35,15 @@ struct BundleSettings {
 
 class BundleManager : public MonoSingleton<BundleManager> {
 public:
-    enum class STATUS { NONE = 0, INITIALIZE_STARTED, LOADING_MANIFEST, LOADED_BUNDLEINFO, PREDOWNLOADING, INITIALIZED, ERROR };
+    enum class STATUS {
+        NONE = 0,
+        INITIALIZE_STARTED,
+        LOADING_MANIFEST,
+        LOADED_BUNDLEINFO,
+        PREDOWNLOADING,
+        INITIALIZED,
+        ERROR
+    };
     enum class PLATFROM { Standalones = 0, WebGL, Android, iOS, NONE };
 
     class IBundleListInfo {
@@ -72,8 +80,8 @@ public:
 
     class ManagedBundle : public std::enable_shared_from_this<ManagedBundle> {
     public:
-        ManagedBundle(std::string bundleName, platform::Hash128 hash, std::string downloadUrl,
-                      std::string sha256 = {}, int64_t size = -1);
+        ManagedBundle(std::string bundleName, platform::Hash128 hash, std::string downloadUrl, std::string sha256 = {},
+                      int64_t size = -1);
 
         const std::string& name() const noexcept { return m_bundleName; }
         const platform::Hash128& hash() const noexcept { return m_hash; }
@@ -123,11 +131,11 @@ public:
         mutable std::vector<std::shared_ptr<ManagedBundle>> m_listDependencies;
         mutable bool m_dependenciesKnown = false;
         std::vector<std::shared_ptr<ManagedBundle>> m_directDependencies;
-        size_t m_manifestIndex = 0;   // place in the manifest's order
+        size_t m_manifestIndex = 0; // place in the manifest's order
         std::string m_sha256;
         int64_t m_size = -1;
 
-        static inline std::vector<std::shared_ptr<ManagedBundle>> s_table;   // manifest order
+        static inline std::vector<std::shared_ptr<ManagedBundle>> s_table; // manifest order
         static inline std::unordered_map<std::string, std::shared_ptr<ManagedBundle>> s_dictManagedBundle;
         static inline std::vector<std::shared_ptr<ManagedBundle>> s_listLoadingBundle;
         static inline float s_downloadProgress = 0.f;

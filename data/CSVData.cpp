@@ -21,20 +21,23 @@ const CsvCell kNoCell;
 } // namespace
 
 CsvGrid::CsvGrid(int width, int height, bool linesAlongX)
-    : m_width(width), m_height(height), m_linesAlongX(linesAlongX),
+    : m_width(width),
+      m_height(height),
+      m_linesAlongX(linesAlongX),
       m_lines(static_cast<size_t>(std::max(0, linesAlongX ? width : height))) {}
 
 const CsvCell& CsvGrid::at(int x, int y) const {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height)
-        throw std::out_of_range("CSV cell [" + std::to_string(x) + ", " + std::to_string(y) + "] is outside the grid [" +
-                                std::to_string(m_width) + ", " + std::to_string(m_height) + "]");
+        throw std::out_of_range("CSV cell [" + std::to_string(x) + ", " + std::to_string(y) +
+                                "] is outside the grid [" + std::to_string(m_width) + ", " + std::to_string(m_height) +
+                                "]");
     const std::vector<CsvCell>& line = m_lines[static_cast<size_t>(m_linesAlongX ? x : y)];
     const size_t field = static_cast<size_t>(m_linesAlongX ? y : x);
     return field < line.size() ? line[field] : kNoCell;
 }
 
 CsvCell& CsvGrid::at(int x, int y) {
-    static_cast<void>(static_cast<const CsvGrid&>(*this).at(x, y));   // the range check
+    static_cast<void>(static_cast<const CsvGrid&>(*this).at(x, y)); // the range check
     std::vector<CsvCell>& line = m_lines[static_cast<size_t>(m_linesAlongX ? x : y)];
     const size_t field = static_cast<size_t>(m_linesAlongX ? y : x);
     if (field >= line.size()) line.resize(field + 1);
@@ -70,7 +73,7 @@ bool ScanQuoted(std::string_view line, size_t p, std::string& field, size_t& end
     const size_t n = line.size();
     size_t i = p + 1;
     int units = 0;
-    size_t lastPair = std::string_view::npos;   // start of the last pair that is not the first unit
+    size_t lastPair = std::string_view::npos; // start of the last pair that is not the first unit
     while (true) {
         if (i >= n) {
             // No closing quote: the last pair (with a unit before it) closes the field.
@@ -133,7 +136,8 @@ std::vector<std::vector<CsvCell>> SplitLines(std::string_view text, int& width) 
     size_t start = 0;
     while (true) {
         const size_t lf = text.find('\n', start);
-        const std::string_view line = text.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start);
+        const std::string_view line =
+            text.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start);
         std::vector<std::string> fields = CSVReader::SplitCsvLine(line);
         std::vector<CsvCell> cells;
         cells.reserve(fields.size());
@@ -193,10 +197,8 @@ CSVData::CSVData(const std::string& szTablePath) {
             Debug::LogErrorFormat("Error :{0}, {1}", szTablePath, "the file cannot be read");
             return;
         }
-        if (ParseCSV(ResourceText::StripByteOrderMark(*text)))
-            m_szTablePath = szTablePath;
-        else
-            Debug::LogErrorFormat("Error :{0}", szTablePath);
+        if (ParseCSV(ResourceText::StripByteOrderMark(*text))) m_szTablePath = szTablePath;
+        else Debug::LogErrorFormat("Error :{0}", szTablePath);
     } catch (const std::exception& e) {
         Debug::LogErrorFormat("Error :{0}, {1}", szTablePath, e.what());
     }
@@ -213,7 +215,8 @@ bool CSVData::ParseCSV(std::string_view szCSV) {
     for (int i = 0; i < named; ++i) {
         const CsvCell& name = m_szGrid.at(i, 0);
         if (!name) {
-            Debug::LogErrorFormat("load column failed. index = {0}, column = [{1}]\nerror = {2}", i, "", "no header field");
+            Debug::LogErrorFormat("load column failed. index = {0}, column = [{1}]\nerror = {2}", i, "",
+                                  "no header field");
             return false;
         }
         if (!m_dicColIndex.emplace(*name, i).second) {
@@ -248,9 +251,7 @@ CsvCell CSVData::GetString(int iLineIndex, const std::string& szColName) const {
     return GetString(iLineIndex, GetColumnIndex(szColName));
 }
 
-CsvCell CSVData::GetString(int iLineIndex, int iColIndex) const {
-    return m_szGrid.at(iColIndex, iLineIndex);
-}
+CsvCell CSVData::GetString(int iLineIndex, int iColIndex) const { return m_szGrid.at(iColIndex, iLineIndex); }
 
 namespace {
 
@@ -261,14 +262,14 @@ bool ParseCell(const std::string& s, double& v) { return platform::NumberFormat:
 
 } // namespace
 
-template<class T>
-T CSVData::GetNumber(int iLineIndex, int iColIndex, T def, bool bPassEmpty, const char* what) const {
+template<class T> T CSVData::GetNumber(int iLineIndex, int iColIndex, T def, bool bPassEmpty, const char* what) const {
     const CsvCell& cell = m_szGrid.at(iColIndex, iLineIndex);
     if (bPassEmpty && (!cell || cell->empty())) return def;
     T value{};
     if (cell && ParseCell(*cell, value)) return value;
-    Debug::LogErrorFormat(std::string("CSVData ") + what + " failed. table = [{0}], ColIndex = [{1}], LineIndex = [{2}]",
-                          m_szTablePath.value_or(""), iColIndex, iLineIndex);
+    Debug::LogErrorFormat(
+        std::string("CSVData ") + what + " failed. table = [{0}], ColIndex = [{1}], LineIndex = [{2}]",
+        m_szTablePath.value_or(""), iColIndex, iLineIndex);
     return def;
 }
 

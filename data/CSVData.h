@@ -120,8 +120,7 @@ public:
     const std::optional<std::string>& tablePath() const { return m_szTablePath; }
 
 private:
-    template<class T>
-    T GetNumber(int iLineIndex, int iColIndex, T def, bool bPassEmpty, const char* what) const;
+    template<class T> T GetNumber(int iLineIndex, int iColIndex, T def, bool bPassEmpty, const char* what) const;
 
     std::unordered_map<std::string, int> m_dicColIndex;
     CsvGrid m_szGrid;

@@ -3,9 +3,9 @@
 // ChildMaker (copies of a child template under itself), ObjectToggle (one of two objects shown),
 // RandomAniPlayer (an animation switched on after a random delay) and GameObjectInstantiater
 // (copies of two template lists, one at creation and one at start). Main thread only.
+#include <glm/glm.hpp>
 #include <memory>
 #include <vector>
-#include <glm/glm.hpp>
 
 #include "engine/GameObject.h"
 #include "engine/Routine.h"

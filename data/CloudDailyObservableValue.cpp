@@ -18,8 +18,7 @@ CloudDailyObEncInt::CloudDailyObEncInt(std::string key, PersistenceType rule, in
 
 CloudDailyObEncInt::~CloudDailyObEncInt() = default;
 
-void CloudDailyObEncInt::Initialize(const std::string& key, PersistenceType rule, int32_t value,
-                                    int32_t defaultValue) {
+void CloudDailyObEncInt::Initialize(const std::string& key, PersistenceType rule, int32_t value, int32_t defaultValue) {
     CloudDailyObservableValue::Initialize(key, rule, value, defaultValue);
     m_cloudValue = platform::GamesService::Instance().CreateInt(key, ToServiceRule(rule), value, defaultValue);
 }

@@ -73,8 +73,8 @@ public:
         if (m_cloudDateTime) {
             const std::string k = m_cloudDateTime->key();
             const int64_t def = m_cloudDateTime->defaultValue();
-            m_localDateTime = engine::DateTime(
-                detail::SafeRead("CloudDailyObservableValue.PullLocal()", k, [&] { return EncryptPrefs::GetLong(k, def); }, def));
+            m_localDateTime = engine::DateTime(detail::SafeRead(
+                "CloudDailyObservableValue.PullLocal()", k, [&] { return EncryptPrefs::GetLong(k, def); }, def));
         }
         Pulling guard(*this);
         Base::PullLocal();
@@ -83,14 +83,15 @@ public:
     // The daily part of the set-up: the date preference. The concrete form adds its own.
     void Initialize(const std::string& key, PersistenceType /*rule*/, T /*newValue*/, T /*defaultValue*/) override {
         const int64_t minTicks = engine::DateTime::MinValue().Ticks();
-        m_cloudDateTime = platform::GamesService::Instance().CreateDate(key + POSTFIX_DATE_KEY,
-                                                                        ToServiceRule(PersistenceType::Highest),
-                                                                        minTicks, minTicks);
+        m_cloudDateTime = platform::GamesService::Instance().CreateDate(
+            key + POSTFIX_DATE_KEY, ToServiceRule(PersistenceType::Highest), minTicks, minTicks);
     }
 
 protected:
     CloudDailyObservableValue(Timer timer, float cooltime)
-        : m_localDateTime(engine::DateTime::MinValue()), m_iRemainInitSec(0), m_iRemainCoolSec(0),
+        : m_localDateTime(engine::DateTime::MinValue()),
+          m_iRemainInitSec(0),
+          m_iRemainCoolSec(0),
           m_fCooltime(cooltime) {
         m_timer.Set(std::move(timer));
         m_updater.Add(EventEx::Bind<&CloudDailyObservableValue::UpdateDailyReset>(this));

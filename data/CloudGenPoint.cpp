@@ -11,7 +11,9 @@ CloudGenPoint::CloudGenPoint(const std::string& argKey, int argMaxValue, float a
     : m_iPoint(argKey, PersistenceType::Latest, 0, 0),
       m_datePointGenStart(argKey + POSTFIX_DATE_KEY, PersistenceType::Highest, engine::DateTime::MinValue(),
                           engine::DateTime::MinValue()),
-      m_iMaxPoint(argMaxValue), m_fCooltime(argCoolTime), m_bValidateTime(argValidateTime) {}
+      m_iMaxPoint(argMaxValue),
+      m_fCooltime(argCoolTime),
+      m_bValidateTime(argValidateTime) {}
 
 bool CloudGenPoint::UsePoint(int argPoint) {
     if (argPoint <= 0) return false;

@@ -188,13 +188,9 @@ void CloudManager::FallBackToLocal(const char* why, bool report) {
 // ---------------------------------------------------------------------------------------------
 // The service's events
 
-void CloudManager::OnInitializeComplete() {
-    Debug::Log("OnInitializeComplete()");
-}
+void CloudManager::OnInitializeComplete() { Debug::Log("OnInitializeComplete()"); }
 
-void CloudManager::OnSignedInChanged(bool signedIn) {
-    Debug::LogFormat("OnSignedInChanged({0})", BoolText(signedIn));
-}
+void CloudManager::OnSignedInChanged(bool signedIn) { Debug::LogFormat("OnSignedInChanged({0})", BoolText(signedIn)); }
 
 void CloudManager::OnSignInFailed() {
     Debug::Log("OnSignInFailed()");
@@ -221,7 +217,8 @@ void CloudManager::OnCloudLoadComplete(bool success) {
         CloudValue::MarkReconciled();
         CloudValue::ReqPushLocal();
         if (atStart && s_bLocalLost)
-            engine::Engine::ReportError("CloudManager", "the local store could not be read; the progress was restored from the cloud snapshot");
+            engine::Engine::ReportError(
+                "CloudManager", "the local store could not be read; the progress was restored from the cloud snapshot");
         s_bLocalLost = false;
         OnPullComplete();
         code = RESULT_CODE::SUCCESS;

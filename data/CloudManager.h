@@ -68,7 +68,8 @@ public:
     static inline const std::string CLIENT_UPDATE_NEEDED_MESSAGE = "Go to update";
     static inline const std::string CLOUD_SIGNED_IN_RESULT_TITLE = CLOUD_NAME;
     static inline const std::string CLOUD_NOT_SIGNED_IN_TITLE = "You need to sign-in to the " + CLOUD_NAME;
-    static inline const std::string CLOUD_NOT_SIGNED_IN_MESSAGE = "Would you like to sign in to the " + CLOUD_NAME + "?";
+    static inline const std::string CLOUD_NOT_SIGNED_IN_MESSAGE =
+        "Would you like to sign in to the " + CLOUD_NAME + "?";
     static inline const std::string CLOUD_SUCCESS_SIGNED_IN_MESSAGE = "Sign-in succeeded";
     static inline const std::string CLOUD_FAILED_SIGNED_IN_MESSAGE = "Sign-in failed with " + CLOUD_NAME;
     static inline const std::string CLOUD_BACKUP_SUCCESS_TITLE = "Backup";

@@ -84,7 +84,8 @@ void CloudValue::ReqPushLocal() { onPushLocal.Call(); }
 void CloudValue::ReqPullLocal() {
     s_bPulled = true;
     s_bReconciled = detail::SafeRead(
-        "CloudValue.ReqPullLocal()", kReconciledKey, [] { return EncryptPrefs::GetBool(kReconciledKey, false); }, false);
+        "CloudValue.ReqPullLocal()", kReconciledKey, [] { return EncryptPrefs::GetBool(kReconciledKey, false); },
+        false);
     onPullLocal.Call();
 }
 
@@ -120,7 +121,7 @@ const std::string& CloudValue::TimeKey(const std::string& key) const {
 
 void CloudValue::NoteStoredCopy() {
     m_storedCopy = EncryptPrefs::lastStoredText();
-    m_storedTime.clear();   // until the write time is stored with it
+    m_storedTime.clear(); // until the write time is stored with it
 }
 
 void CloudValue::ForgetStoredCopy() {
@@ -132,8 +133,9 @@ void CloudValue::RestoreLocalWrite(platform::CloudPreferenceBase& pref) {
     int64_t t = kUnreconciledWrite;
     if (s_bReconciled) {
         const std::string k = WriteTimeKey(pref.key());
-        t = detail::SafeRead("CloudValue.PullLocal()", k, [&] { return EncryptPrefs::GetLong(k, kUnreconciledWrite); },
-                             kUnreconciledWrite);
+        t = detail::SafeRead(
+            "CloudValue.PullLocal()", k, [&] { return EncryptPrefs::GetLong(k, kUnreconciledWrite); },
+            kUnreconciledWrite);
     }
     m_lLocalWriteTime = std::max(kUnreconciledWrite, t);
     pref.writeTime(m_lLocalWriteTime);
@@ -176,42 +178,34 @@ void CloudValue::LoadLocal() {
 
 namespace {
 
-template<class T>
-struct LocalAccess;
+template<class T> struct LocalAccess;
 
-template<>
-struct LocalAccess<int32_t> {
+template<> struct LocalAccess<int32_t> {
     static void Push(const std::string& k, const int32_t& v) { EncryptPrefs::SetInt(k, v); }
     static int32_t Pull(const std::string& k, const int32_t& d) { return EncryptPrefs::GetInt(k, d); }
 };
-template<>
-struct LocalAccess<int64_t> {
+template<> struct LocalAccess<int64_t> {
     static void Push(const std::string& k, const int64_t& v) { EncryptPrefs::SetLong(k, v); }
     static int64_t Pull(const std::string& k, const int64_t& d) { return EncryptPrefs::GetLong(k, d); }
 };
-template<>
-struct LocalAccess<bool> {
+template<> struct LocalAccess<bool> {
     static void Push(const std::string& k, const bool& v) { EncryptPrefs::SetBool(k, v); }
     static bool Pull(const std::string& k, const bool& d) { return EncryptPrefs::GetBool(k, d); }
 };
-template<>
-struct LocalAccess<float> {
+template<> struct LocalAccess<float> {
     static void Push(const std::string& k, const float& v) { EncryptPrefs::SetFloat(k, v); }
     static float Pull(const std::string& k, const float& d) { return EncryptPrefs::GetFloat(k, d); }
 };
-template<>
-struct LocalAccess<double> {
+template<> struct LocalAccess<double> {
     static void Push(const std::string& k, const double& v) { EncryptPrefs::SetDouble(k, v); }
     static double Pull(const std::string& k, const double& d) { return EncryptPrefs::GetDouble(k, d); }
 };
 
-template<class T>
-EventEx::On<std::string, T> Pusher() {
+template<class T> EventEx::On<std::string, T> Pusher() {
     static const EventEx::On<std::string, T> pusher = EventEx::Bind<&LocalAccess<T>::Push>();
     return pusher;
 }
-template<class T>
-EventEx::Check<T, std::string, T> Puller() {
+template<class T> EventEx::Check<T, std::string, T> Puller() {
     static const EventEx::Check<T, std::string, T> puller = EventEx::Bind<&LocalAccess<T>::Pull>();
     return puller;
 }
@@ -305,8 +299,8 @@ CloudValueDateTime::~CloudValueDateTime() = default;
 
 void CloudValueDateTime::Initialize(const std::string& key, PersistenceType rule, engine::DateTime value,
                                     engine::DateTime defaultValue) {
-    m_cloudValue = platform::GamesService::Instance().CreateDate(key, ToServiceRule(rule), value.Ticks(),
-                                                                  defaultValue.Ticks());
+    m_cloudValue =
+        platform::GamesService::Instance().CreateDate(key, ToServiceRule(rule), value.Ticks(), defaultValue.Ticks());
 }
 bool CloudValueDateTime::HasLocal() const { return m_cloudValue && LocalHas(key()); }
 
@@ -314,7 +308,8 @@ void CloudValueDateTime::PushLocalDateTime(const std::string& newKey, const engi
     EncryptPrefs::SetLong(newKey, newValue.Ticks());
 }
 
-engine::DateTime CloudValueDateTime::PullLocalDateTime(const std::string& newKey, const engine::DateTime& defaultValue) {
+engine::DateTime CloudValueDateTime::PullLocalDateTime(const std::string& newKey,
+                                                       const engine::DateTime& defaultValue) {
     return engine::DateTime(EncryptPrefs::GetLong(newKey, defaultValue.Ticks()));
 }
 

@@ -137,8 +137,7 @@ protected:
 
     // Brings the preference to `v` when it differs (or holds no write yet), stamped now once the
     // copies are reconciled and as older than any snapshot entry before.
-    template<class P, class V>
-    static void SyncPreference(P& pref, V v) {
+    template<class P, class V> static void SyncPreference(P& pref, V v) {
         if (pref.writeTime() != 0 && pref.value() == v) return;
         pref.value(std::move(v));
         if (!s_bReconciled) pref.writeTime(kUnreconciledWrite);
@@ -149,7 +148,7 @@ protected:
     // a snapshot load merges with them instead of replacing them.
     void StoreLocalWrite(const std::string& key, bool changed);
     void RestoreLocalWrite(platform::CloudPreferenceBase& pref);
-    int64_t m_lLocalWriteTime = 0;   // 0: none known yet
+    int64_t m_lLocalWriteTime = 0; // 0: none known yet
 
     // A push of a value equal to the copy last written is skipped while the store still holds
     // that copy and its write time exactly as this value stored them: the entries would only get
@@ -164,13 +163,13 @@ protected:
     bool m_bLoaded = false;
 
 private:
-    std::string m_storedCopy;      // the stored texts of the copy and its write time as last written
+    std::string m_storedCopy; // the stored texts of the copy and its write time as last written
     std::string m_storedTime;
     // WriteTimeKey of the key last asked for, made once.
     const std::string& TimeKey(const std::string& key) const;
     mutable std::string m_timeKeyOf;
     mutable std::string m_timeKey;
-    EventEx::On<> m_init;          // what makes its cloud preference; kept for a reset of the layer
+    EventEx::On<> m_init; // what makes its cloud preference; kept for a reset of the layer
     EventEx::On<> m_pendingInit;
     static inline std::vector<CloudValue*> s_values;
     static inline bool s_bPulled = false;
@@ -182,22 +181,19 @@ private:
 namespace detail {
 
 // How a value type travels to its cloud preference and back.
-template<class T>
-struct CloudConvert {
+template<class T> struct CloudConvert {
     using Cloud = T;
     static Cloud ToCloud(const T& v) { return v; }
     static T FromCloud(const Cloud& v) { return v; }
 };
-template<>
-struct CloudConvert<engine::DateTime> {
+template<> struct CloudConvert<engine::DateTime> {
     using Cloud = int64_t;
     static Cloud ToCloud(const engine::DateTime& v) { return v.Ticks(); }
     static engine::DateTime FromCloud(const Cloud& v) { return engine::DateTime(v); }
 };
 
 // Stored-value reads that never raise: a local copy that cannot be read gives the default.
-template<class F, class T>
-T SafeRead(const char* what, const std::string& key, F&& read, const T& def) {
+template<class F, class T> T SafeRead(const char* what, const std::string& key, F&& read, const T& def) {
     try {
         return read();
     } catch (const std::exception& e) {
@@ -210,12 +206,10 @@ T SafeRead(const char* what, const std::string& key, F&& read, const T& def) {
 
 } // namespace detail
 
-template<class T, class TCloud = void>
-class CloudValueOf;
+template<class T, class TCloud = void> class CloudValueOf;
 
 // A typed cloud value.
-template<class T>
-class CloudValueOf<T, void> : public CloudValue {
+template<class T> class CloudValueOf<T, void> : public CloudValue {
 public:
     virtual T value() const = 0;
     virtual void value(T newValue) = 0;
@@ -230,16 +224,14 @@ public:
 protected:
     CloudValueOf() = default;
     void ScheduleTypedInitialize(std::string key, PersistenceType rule, T newValue, T defaultValue) {
-        ScheduleInitialize(EventEx::On<>([this, key = std::move(key), rule, newValue = std::move(newValue),
-                                          defaultValue = std::move(defaultValue)] {
-            Initialize(key, rule, newValue, defaultValue);
-        }));
+        ScheduleInitialize(
+            EventEx::On<>([this, key = std::move(key), rule, newValue = std::move(newValue),
+                           defaultValue = std::move(defaultValue)] { Initialize(key, rule, newValue, defaultValue); }));
     }
 };
 
 // A typed cloud value with its cloud preference (TCloud) and its local writer and reader.
-template<class T, class TCloud>
-class CloudValueOf : public CloudValueOf<T, void> {
+template<class T, class TCloud> class CloudValueOf : public CloudValueOf<T, void> {
 public:
     using Convert = detail::CloudConvert<T>;
 
@@ -282,7 +274,8 @@ public:
         this->ForgetStoredCopy();
         const std::string k = key();
         const T def = defaultValue();
-        const T v = detail::SafeRead("CloudValue.PullLocal()", k, [&] { return m_localPuller.Call(k, def); }, def);
+        const T v = detail::SafeRead(
+            "CloudValue.PullLocal()", k, [&] { return m_localPuller.Call(k, def); }, def);
         this->value(v);
         m_lastLocal = Convert::ToCloud(v);
         // A stored copy is a write of this device's own: the preference takes it with its time.
@@ -303,7 +296,7 @@ protected:
     }
 
     std::shared_ptr<TCloud> m_cloudValue;
-    std::optional<typename Convert::Cloud> m_lastLocal;   // the local copy last written or read
+    std::optional<typename Convert::Cloud> m_lastLocal; // the local copy last written or read
     EventEx::Type<std::string, T> m_localPusher;
     EventEx::TypeCheck<T, std::string, T> m_localPuller;
 };
@@ -312,8 +305,7 @@ protected:
 
 // A cloud value kept in an observable value object (TOb), so screens see every change, from play,
 // a load or a restore alike.
-template<class T, class TOb, class TCloud>
-class CloudObservableValue : public CloudValueOf<T, TCloud> {
+template<class T, class TOb, class TCloud> class CloudObservableValue : public CloudValueOf<T, TCloud> {
 public:
     ~CloudObservableValue() override {
         m_observer.DelObserver(EventEx::Bind<&CloudObservableValue::OnObserverChanged>(this));
@@ -427,8 +419,7 @@ std::shared_ptr<platform::nrbf::SurrogateSelector> CloudDataSurrogates();
 // A serialisable object (held by std::shared_ptr; none until loaded or set), stored as the Base64
 // text of its binary object serialisation in both copies. The owner changes the object in place
 // and calls SaveLocal.
-template<class T>
-class CloudData final : public CloudValueOf<std::shared_ptr<T>> {
+template<class T> class CloudData final : public CloudValueOf<std::shared_ptr<T>> {
 public:
     using Ptr = std::shared_ptr<T>;
 
@@ -448,7 +439,7 @@ public:
 
     void Initialize(const std::string& key, PersistenceType rule, Ptr value, Ptr defaultValue) override {
         m_cloudValue = platform::GamesService::Instance().CreateText(key, ToServiceRule(rule), ToCloudString(value),
-                                                                      ToCloudString(defaultValue));
+                                                                     ToCloudString(defaultValue));
     }
 
     void CommitCloud() override {
@@ -530,8 +521,8 @@ public:
         if (cloudString.empty()) return defaultValue;
         auto bytes = platform::crypto::Base64Decode(cloudString);
         if (!bytes) {
-            Debug::LogErrorFormat("CloudData<{0}>.ToCloudValue() is failed - not Base64 : length = {1}",
-                                  TypeName<T>(), cloudString.size());
+            Debug::LogErrorFormat("CloudData<{0}>.ToCloudValue() is failed - not Base64 : length = {1}", TypeName<T>(),
+                                  cloudString.size());
             return defaultValue;
         }
         return Serializer::DeSerialize<T>(&*bytes, &defaultBinaryFormatter(), defaultValue);
@@ -553,7 +544,7 @@ private:
             if (!m_localValue) return {};
             if (m_lastWritten && *m_lastWritten == *m_localValue) return m_lastText;
             std::string text = ToCloudString(m_localValue);
-            if (text.empty()) {   // failed: nothing to reuse
+            if (text.empty()) { // failed: nothing to reuse
                 m_lastWritten.reset();
                 return text;
             }
@@ -568,8 +559,8 @@ private:
 
     std::shared_ptr<platform::CloudPrefText> m_cloudValue;
     Ptr m_localValue;
-    std::optional<std::string> m_lastLocalText;   // the local copy last written or read
-    std::unique_ptr<T> m_lastWritten;   // a copy of the object m_lastText was made from
+    std::optional<std::string> m_lastLocalText; // the local copy last written or read
+    std::unique_ptr<T> m_lastWritten; // a copy of the object m_lastText was made from
     std::string m_lastText;
 };
 

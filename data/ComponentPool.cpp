@@ -46,8 +46,8 @@ void ManagedParticle::SetUnscaledTime(bool on) {
     if (!on && m_particleSystem) m_particleSystem->Play(true);
 }
 
-void ManagedParticle::RestoreInstance(engine::Transform* poolTransform, const glm::vec3& position, const glm::quat& rotation,
-                                      const glm::vec3& scale, int layer) {
+void ManagedParticle::RestoreInstance(engine::Transform* poolTransform, const glm::vec3& position,
+                                      const glm::quat& rotation, const glm::vec3& scale, int layer) {
     ManagedObject::RestoreInstance(poolTransform, position, rotation, scale, layer);
     if (!m_particleSystem) return;
     m_particleSystem->Stop(true);

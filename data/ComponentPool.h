@@ -20,8 +20,7 @@ namespace Tamri {
 
 template<class T> class GameObjectPool;
 
-template<class T>
-class PoolMonoBehaviour : public CachedMonoBehaviour {
+template<class T> class PoolMonoBehaviour : public CachedMonoBehaviour {
 public:
     const std::string& poolName() const noexcept { return m_szPoolName; }
     bool isInPool() const noexcept { return m_bInPool; }
@@ -48,8 +47,7 @@ protected:
     bool m_bInPool = false;
 };
 
-template<class T>
-class GameObjectPool : public RegisteredMonoBehaviour {
+template<class T> class GameObjectPool : public RegisteredMonoBehaviour {
 public:
     std::string m_szPoolName = "edit pool name";
     bool m_bCreateAtRoot = false;
@@ -133,23 +131,22 @@ protected:
     // Fills itself at start with the template set on it.
     void OnStart() override { Initialize(m_prefabObject); }
 
-    std::vector<engine::Ref<T>> m_stackInactives;   // back is the top
+    std::vector<engine::Ref<T>> m_stackInactives; // back is the top
     std::vector<engine::Ref<T>> m_lstActives;
 };
 
-template<class T>
-void PoolMonoBehaviour<T>::BackToPool() {
+template<class T> void PoolMonoBehaviour<T>::BackToPool() {
     auto* pool = RegisteredMonoBehaviour::GetCachedBehaviour<GameObjectPool<T>>(m_szPoolName);
     if (!pool) return;
     pool->PushInstance(static_cast<T*>(this));
 }
 
-template<class T>
-void PoolMonoBehaviour<T>::OnDestroyed() {
+template<class T> void PoolMonoBehaviour<T>::OnDestroyed() {
     if (!m_bInPool) return;
     auto* pool = RegisteredMonoBehaviour::GetCachedBehaviour<GameObjectPool<T>>(m_szPoolName);
     if (!pool) return;
-    Debug::LogWarningFormat("Do not Destroy ManagedObject - '{0}'. use ObjectPoolManager.PushInstance().", gameObject().name());
+    Debug::LogWarningFormat("Do not Destroy ManagedObject - '{0}'. use ObjectPoolManager.PushInstance().",
+                            gameObject().name());
     pool->RemoveInstance(static_cast<T*>(this));
 }
 
@@ -162,7 +159,7 @@ protected:
     void RestoreDefault(const std::shared_ptr<engine::Prefab>& prefab) override;
     void OnCreate() override;
     void OnEnabled() override;
-    void OnUpdate() override;   // CheckAlive
+    void OnUpdate() override; // CheckAlive
 };
 
 // A particle effect of a named pool: plays when activated, goes back to its pool once dead, and

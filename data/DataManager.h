@@ -29,8 +29,7 @@
 
 namespace Tamri {
 
-template<class T>
-class DataManager : public MonoSingleton<T> {
+template<class T> class DataManager : public MonoSingleton<T> {
 public:
     enum class STATUS : uint8_t { NONE = 0, LOADING = 1, FINISHED = 2, ERROR = 3 };
 
@@ -40,7 +39,7 @@ public:
     int curLoadCount() const noexcept { return m_curLoadCount; }
     int maxLoadCount() const noexcept { return static_cast<int>(m_dicTableRegister.size()); }
 
-    bool loadTablesOnStart = false;   // scene value; nothing reads it
+    bool loadTablesOnStart = false; // scene value; nothing reads it
 
     // Runs the loaders in registration order; a loader answering false sets ERROR and stops.
     void LoadTables() {
@@ -98,8 +97,7 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 
-template<class TKey, class TValue, class TDatabase>
-class ManagedDatabase {
+template<class TKey, class TValue, class TDatabase> class ManagedDatabase {
 public:
     using Dictionary = std::map<TKey, std::shared_ptr<TValue>>;
 
@@ -110,8 +108,8 @@ public:
     // Adds a row; a key already present keeps its first row.
     void AddData(const TKey& key, std::shared_ptr<TValue> data) {
         if (!dicData.emplace(key, std::move(data)).second)
-            Debug::LogErrorFormat("{0}.AddData('{1}', '{0}') is failed. the key '{1}' is already exist.", TypeName<TValue>(),
-                                  key);
+            Debug::LogErrorFormat("{0}.AddData('{1}', '{0}') is failed. the key '{1}' is already exist.",
+                                  TypeName<TValue>(), key);
     }
     // The row, or none for a missing key.
     std::shared_ptr<TValue> GetData(const TKey& key) const {
@@ -171,8 +169,7 @@ public:
     }
 };
 
-template<class TKey, class TValue, class TDatabase>
-class ManagedData {
+template<class TKey, class TValue, class TDatabase> class ManagedData {
 public:
     virtual ~ManagedData() = default;
 
@@ -201,8 +198,7 @@ public:
 
 // ---------------------------------------------------------------------------------------------
 
-template<class TKey, class TValue>
-class BaseData {
+template<class TKey, class TValue> class BaseData {
 public:
     static std::map<TKey, TValue>& dictionary() { return s_dicData; }
     // The value, or TValue's default.
@@ -216,7 +212,7 @@ public:
         return dataLoader.Invoke(szData);
     }
 
-    static inline EventEx::TypeCheck<bool, std::string> s_dataLoader;   // nothing uses it
+    static inline EventEx::TypeCheck<bool, std::string> s_dataLoader; // nothing uses it
 
 private:
     static inline std::map<TKey, TValue> s_dicData;
@@ -228,8 +224,7 @@ public:
     virtual int level() const = 0;
 };
 
-template<class T>
-class LevelData {
+template<class T> class LevelData {
 public:
     std::vector<std::shared_ptr<T>> m_data;
 

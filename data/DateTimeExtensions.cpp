@@ -39,7 +39,7 @@ int ToIndex(DayOfWeek day) {
 
 int DateNumber(DayOfWeek day) {
     if (day == DayOfWeek::Sunday) return 7;
-    return static_cast<int>(day);   // Monday 1 ... Saturday 6, anything else itself
+    return static_cast<int>(day); // Monday 1 ... Saturday 6, anything else itself
 }
 
 bool IsGreater(DayOfWeek a, DayOfWeek b) { return DateNumber(a) > DateNumber(b); }

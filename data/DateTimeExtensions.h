@@ -47,8 +47,8 @@ int WeekNumberOfMonth(const engine::DateTime& date);
 
 // A date as one number (its ticks) for records read from JSON: {"value": ticks}.
 struct JsonData {
-    static const int64_t MinValue;   // ticks of the smallest date (0)
-    static const int64_t MaxValue;   // ticks of the last moment of 9999-12-31
+    static const int64_t MinValue; // ticks of the smallest date (0)
+    static const int64_t MaxValue; // ticks of the last moment of 9999-12-31
 
     int64_t value = 0;
 

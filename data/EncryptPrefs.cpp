@@ -50,8 +50,7 @@ std::string& LastStored() {
     return text;
 }
 
-template<class Encrypt>
-void Set(const char* op, const std::string& key, const char* postfix, Encrypt encrypt) {
+template<class Encrypt> void Set(const char* op, const std::string& key, const char* postfix, Encrypt encrypt) {
     std::string& last = LastStored();
     last.clear();
     try {
@@ -88,7 +87,7 @@ const std::string& EncryptPrefs::StoredName(const std::string& key) {
     // store asks for the same few names over and over: each is enciphered once for the key and
     // vector in use.
     struct NameCache {
-        uint64_t settings = 0;   // the settings generation the cipher key was last read at
+        uint64_t settings = 0; // the settings generation the cipher key was last read at
         std::string cipherKey;
         Bytes vector;
         std::unordered_map<std::string, std::string> names;
@@ -112,29 +111,33 @@ const std::string& EncryptPrefs::StoredName(const std::string& key) {
     }
     if (auto it = cache.names.find(key); it != cache.names.end()) return it->second;
     std::string name = AesEncryptor::EncryptIV(key, cache.vector);
-    if (cache.names.size() >= 256) cache.names.clear();   // a bound for stores with many names
+    if (cache.names.size() >= 256) cache.names.clear(); // a bound for stores with many names
     return cache.names.emplace(key, std::move(name)).first->second;
 }
 
 std::optional<Bytes> EncryptPrefs::GetEncryptedData(const std::string& encrypted, const std::string& postfix) {
     if (encrypted.empty() || postfix.empty() || encrypted.size() < postfix.size()) return std::nullopt;
     if (encrypted.compare(encrypted.size() - postfix.size(), postfix.size(), postfix) != 0) return std::nullopt;
-    auto bytes = platform::crypto::Base64Decode(std::string_view(encrypted).substr(0, encrypted.size() - postfix.size()));
+    auto bytes =
+        platform::crypto::Base64Decode(std::string_view(encrypted).substr(0, encrypted.size() - postfix.size()));
     if (!bytes) return std::nullopt;
     return bytes;
 }
 
 float EncryptPrefs::GetFloat(const std::string& key, float defaultValue) {
-    return Get("GetFloat", key, defaultValue, FLOAT_POSTFIX, [](const Bytes& b) { return AesEncryptor::DecryptFloat(b); });
+    return Get("GetFloat", key, defaultValue, FLOAT_POSTFIX,
+               [](const Bytes& b) { return AesEncryptor::DecryptFloat(b); });
 }
 int32_t EncryptPrefs::GetInt(const std::string& key, int32_t defaultValue) {
     return Get("GetInt", key, defaultValue, INT_POSTFIX, [](const Bytes& b) { return AesEncryptor::DecryptInt(b); });
 }
 std::string EncryptPrefs::GetString(const std::string& key, const std::string& defaultValue) {
-    return Get("GetString", key, defaultValue, STRING_POSTFIX, [](const Bytes& b) { return AesEncryptor::DecryptString(b); });
+    return Get("GetString", key, defaultValue, STRING_POSTFIX,
+               [](const Bytes& b) { return AesEncryptor::DecryptString(b); });
 }
 double EncryptPrefs::GetDouble(const std::string& key, double defaultValue) {
-    return Get("GetDouble", key, defaultValue, DOUBLE_POSTFIX, [](const Bytes& b) { return AesEncryptor::DecryptDouble(b); });
+    return Get("GetDouble", key, defaultValue, DOUBLE_POSTFIX,
+               [](const Bytes& b) { return AesEncryptor::DecryptDouble(b); });
 }
 int64_t EncryptPrefs::GetLong(const std::string& key, int64_t defaultValue) {
     return Get("GetLong", key, defaultValue, LONG_POSTFIX, [](const Bytes& b) { return AesEncryptor::DecryptLong(b); });
@@ -143,7 +146,8 @@ bool EncryptPrefs::GetBool(const std::string& key, bool defaultValue) {
     return Get("GetBool", key, defaultValue, BOOL_POSTFIX, [](const Bytes& b) { return AesEncryptor::DecryptBool(b); });
 }
 int16_t EncryptPrefs::GetShort(const std::string& key, int16_t defaultValue) {
-    return Get("GetShort", key, defaultValue, SHORT_POSTFIX, [](const Bytes& b) { return AesEncryptor::DecryptShort(b); });
+    return Get("GetShort", key, defaultValue, SHORT_POSTFIX,
+               [](const Bytes& b) { return AesEncryptor::DecryptShort(b); });
 }
 
 void EncryptPrefs::SetFloat(const std::string& key, float value) {
@@ -212,8 +216,7 @@ bool EncryptPrefs::CheckStoreKey(std::string* error) {
     }
     try {
         if (AesEncryptor::Decrypt(stored) == kKeyCheckName) return true;
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     if (error) {
         const std::string& path = engine::PlayerPrefs::path();
         *error = "the settings store " + (path.empty() ? std::string("in memory") : path) +

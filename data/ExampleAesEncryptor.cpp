@@ -17,8 +17,7 @@ namespace {
 
 // A text that cannot be deciphered (not Base64, wrong vector) leaves the result empty instead of
 // ending the GUI pass.
-template<class F>
-std::string Guarded(const char* what, F&& f) {
+template<class F> std::string Guarded(const char* what, F&& f) {
     try {
         return f();
     } catch (const std::exception& e) {
@@ -53,21 +52,25 @@ void ExampleAesEncryptor::PressEncrypt() {
     if (isRandomVector)
         encryptedValue = Guarded("AesEncryptor.Encrypt", [&] { return AesEncryptor::Encrypt(inputValue); });
     else
-        encryptedValue = Guarded("AesEncryptor.EncryptIV", [&] { return AesEncryptor::EncryptIV(inputValue, customVector); });
+        encryptedValue =
+            Guarded("AesEncryptor.EncryptIV", [&] { return AesEncryptor::EncryptIV(inputValue, customVector); });
     decryptedValue.clear();
 }
 
 void ExampleAesEncryptor::PressDecrypt() {
     if (isRandomVector)
-        decryptedValue = Guarded("AesEncryptor.DecryptString", [&] { return AesEncryptor::DecryptString(encryptedValue); });
+        decryptedValue =
+            Guarded("AesEncryptor.DecryptString", [&] { return AesEncryptor::DecryptString(encryptedValue); });
     else
-        decryptedValue = Guarded("AesEncryptor.DecryptIV", [&] { return AesEncryptor::DecryptIV(encryptedValue, customVector); });
+        decryptedValue =
+            Guarded("AesEncryptor.DecryptIV", [&] { return AesEncryptor::DecryptIV(encryptedValue, customVector); });
 }
 
 void ExampleAesEncryptor::OnGUI() {
     Gui::BeginArea(Rect(MARGIN, 10, WIDTH, HEIGHT_LINE));
     Gui::BeginHorizontal();
-    const bool toggled = Gui::Toggle(isRandomVector, isRandomVector ? "Random Mode" : "customVector = ", {DEFINE_WIDTH});
+    const bool toggled =
+        Gui::Toggle(isRandomVector, isRandomVector ? "Random Mode" : "customVector = ", {DEFINE_WIDTH});
     if (toggled != isRandomVector) {
         isRandomVector = toggled;
         encryptedValue.clear();
@@ -121,7 +124,9 @@ std::string ExampleEncryptPref::SaveCaption() const {
     return "EncryptPrefs.SetString(" + Quoted(saveKey) + ", " + Quoted(saveValue) + ");";
 }
 
-std::string ExampleEncryptPref::LoadCaption() const { return "loadedValue = EncryptPrefs.GetString(" + Quoted(loadKey) + ");"; }
+std::string ExampleEncryptPref::LoadCaption() const {
+    return "loadedValue = EncryptPrefs.GetString(" + Quoted(loadKey) + ");";
+}
 
 void ExampleEncryptPref::PressSave() {
     EncryptPrefs::SetString(saveKey, saveValue);

@@ -16,12 +16,10 @@ const StaticReset kResetObjectRequest("ObjectRequest", &ObjectRequest::ClearRequ
 
 namespace {
 
-template<class T>
-bool Contains(const std::vector<engine::Ref<T>>& v, const T* p) {
+template<class T> bool Contains(const std::vector<engine::Ref<T>>& v, const T* p) {
     return std::any_of(v.begin(), v.end(), [&](const engine::Ref<T>& r) { return r.get() == p; });
 }
-template<class T>
-bool Remove(std::vector<engine::Ref<T>>& v, const T* p) {
+template<class T> bool Remove(std::vector<engine::Ref<T>>& v, const T* p) {
     auto it = std::find_if(v.begin(), v.end(), [&](const engine::Ref<T>& r) { return r.get() == p; });
     if (it == v.end()) return false;
     v.erase(it);
@@ -38,8 +36,8 @@ void ManagedObject::InitInstance(engine::Transform* poolTransform, const std::st
     m_szPoolName = poolName;
 }
 
-void ManagedObject::RestoreInstance(engine::Transform* poolTransform, const glm::vec3& position, const glm::quat& rotation,
-                                    const glm::vec3& scale, int layer) {
+void ManagedObject::RestoreInstance(engine::Transform* poolTransform, const glm::vec3& position,
+                                    const glm::quat& rotation, const glm::vec3& scale, int layer) {
     engine::Transform& t = transform();
     t.SetLocalPosition(position);
     t.SetLocalRotation(rotation);
@@ -67,7 +65,8 @@ void ManagedObject::SetLayer(int layer) {
 void ManagedObject::OnDestroyed() {
     if (!m_bInPool || m_szPoolName.empty()) return;
     if (ObjectPool* pool = ObjectPool::GetPool(m_szPoolName)) {
-        Debug::LogWarningFormat("Do not Destroy ManagedObject - '{0}'. use ObjectPoolManager.PushInstance().", gameObject().name());
+        Debug::LogWarningFormat("Do not Destroy ManagedObject - '{0}'. use ObjectPoolManager.PushInstance().",
+                                gameObject().name());
         pool->DelInstance(this);
     }
 }
@@ -229,7 +228,7 @@ ManagedObject* ObjectPool::PopInstance() {
 void ObjectPool::PushInstance(ManagedObject* instance) {
     if (!engine::IsAlive(instance)) return;
     if (!Remove(m_lstActives, instance)) {
-        if (instance->isManaged()) return;   // it already waits, or another pool holds it
+        if (instance->isManaged()) return; // it already waits, or another pool holds it
         instance->Adopt(m_szName);
     }
     m_stackDisables.emplace_back(instance);

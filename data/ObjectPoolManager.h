@@ -5,12 +5,12 @@
 // template's local placement and layer, and handed out again (last pushed first). Copies can be
 // made ahead over several frames (caching, one a frame), and an ObjectRequest delivers an instance
 // asynchronously. Every pooled instance carries a ManagedObject. Main thread only.
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
-#include <glm/glm.hpp>
-#include <glm/gtc/quaternion.hpp>
 
 #include "data/AsyncRequest.h"
 #include "engine/Routine.h"
@@ -75,7 +75,9 @@ public:
         void Unload() override;
 
         static ObjectPool* GetPool(const std::string& name);
-        static const std::unordered_map<std::string, engine::Ref<ObjectPool>>& objectPools() { return s_dicObjectPools; }
+        static const std::unordered_map<std::string, engine::Ref<ObjectPool>>& objectPools() {
+            return s_dicObjectPools;
+        }
         static void DestroyPool(const std::string& name);
         static void ClearPool();
 
@@ -110,7 +112,7 @@ public:
         std::shared_ptr<engine::Prefab> m_objPrefab;
         engine::Transform* m_transform = nullptr;
         std::vector<engine::Ref<ManagedObject>> m_lstActives;
-        std::vector<engine::Ref<ManagedObject>> m_stackDisables;   // back is the top
+        std::vector<engine::Ref<ManagedObject>> m_stackDisables; // back is the top
         glm::vec3 m_orgPrefabPosition{0.f};
         glm::quat m_orgPrefabRotation{1.f, 0.f, 0.f, 0.f};
         glm::vec3 m_orgPrefabScale{1.f};

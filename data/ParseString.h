@@ -9,8 +9,7 @@ namespace Tamri {
 class ParseString {
 public:
     // result = its default; true when s is not empty.
-    template<class T>
-    static bool CheckString(std::string_view s, T& result) {
+    template<class T> static bool CheckString(std::string_view s, T& result) {
         result = T{};
         return !s.empty();
     }

@@ -43,7 +43,7 @@ struct PrefsBoolAccess {
 struct PrefsFloatAccess {
     static float Read(const std::string& key, float cached) { return EncryptPrefs::GetFloat(key, cached); }
     static void Write(const std::string& key, float v) { EncryptPrefs::SetFloat(key, v); }
-    static bool Same(float a, float b) { return a == b; }   // IEEE: a NaN never equals
+    static bool Same(float a, float b) { return a == b; } // IEEE: a NaN never equals
 };
 struct PrefsLongAccess {
     static int64_t Read(const std::string& key, int64_t cached) { return EncryptPrefs::GetLong(key, cached); }
@@ -63,7 +63,7 @@ inline int CompareValues(bool a, bool b) { return a == b ? 0 : (a ? 1 : -1); }
 inline int CompareValues(int32_t a, int32_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
 inline int CompareValues(int64_t a, int64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
 inline int CompareValues(float a, float b) {
-    if (std::isnan(a)) return std::isnan(b) ? 0 : -1;   // NaN orders first
+    if (std::isnan(a)) return std::isnan(b) ? 0 : -1; // NaN orders first
     if (std::isnan(b)) return 1;
     return a < b ? -1 : (a > b ? 1 : 0);
 }
@@ -80,13 +80,16 @@ inline int HashValue(float v) { return static_cast<int>(std::hash<float>{}(v)); 
 inline int HashValue(const engine::DateTime& v) { return HashValue(v.Ticks()); }
 
 inline std::string FormatValue(bool v, const platform::Culture&) { return v ? "True" : "False"; }
-inline std::string FormatValue(int32_t v, const platform::Culture& c) { return platform::NumberFormat::Format(v, {}, c); }
-inline std::string FormatValue(int64_t v, const platform::Culture& c) { return platform::NumberFormat::Format(v, {}, c); }
+inline std::string FormatValue(int32_t v, const platform::Culture& c) {
+    return platform::NumberFormat::Format(v, {}, c);
+}
+inline std::string FormatValue(int64_t v, const platform::Culture& c) {
+    return platform::NumberFormat::Format(v, {}, c);
+}
 inline std::string FormatValue(float v, const platform::Culture& c) { return platform::NumberFormat::Format(v, {}, c); }
 inline std::string FormatValue(const engine::DateTime& v, const platform::Culture&) { return v.ToIsoString(); }
 
-template<class T, class Access, class Self>
-class PrefsSetting {
+template<class T, class Access, class Self> class PrefsSetting {
 public:
     using ValueType = T;
 
@@ -121,14 +124,12 @@ public:
 
     int CompareTo(const Self& other) const { return CompareValues(Value(), other.Value()); }
     // With an object: 1 for none or another type.
-    template<class O>
-    int CompareTo(const O* other) const {
+    template<class O> int CompareTo(const O* other) const {
         if constexpr (std::is_same_v<std::remove_cv_t<O>, Self>) return other ? CompareTo(*other) : 1;
         else return 1;
     }
     bool Equals(const Self& other) const { return EqualValues(Value(), other.Value()); }
-    template<class O>
-    bool Equals(const O* other) const {
+    template<class O> bool Equals(const O* other) const {
         if constexpr (std::is_same_v<std::remove_cv_t<O>, Self>) return other && Equals(*other);
         else return false;
     }

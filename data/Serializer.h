@@ -27,8 +27,7 @@ public:
     }
 
     // The same for a value of any serialisable type; false on any failure.
-    template<class T>
-    static bool Serialize(const std::string& szFilePath, const T& Value) noexcept {
+    template<class T> static bool Serialize(const std::string& szFilePath, const T& Value) noexcept {
         try {
             platform::nrbf::BinaryFormatter formatter;
             WriteFile(szFilePath, formatter.Serialize(Value));
@@ -53,7 +52,8 @@ public:
     }
 
     template<class T>
-    static std::shared_ptr<T> DeSerialize(const platform::Bytes* buffer, const platform::nrbf::BinaryFormatter* bin = nullptr,
+    static std::shared_ptr<T> DeSerialize(const platform::Bytes* buffer,
+                                          const platform::nrbf::BinaryFormatter* bin = nullptr,
                                           std::shared_ptr<T> defaultValue = nullptr) {
         if (!buffer) {
             LogError("the buffer is null", "byte[]", "null");
@@ -64,13 +64,15 @@ public:
     }
 
     template<class T>
-    static std::shared_ptr<T> DeSerialize(const platform::Bytes& buffer, const platform::nrbf::BinaryFormatter* bin = nullptr,
+    static std::shared_ptr<T> DeSerialize(const platform::Bytes& buffer,
+                                          const platform::nrbf::BinaryFormatter* bin = nullptr,
                                           std::shared_ptr<T> defaultValue = nullptr) {
         return DeSerialize<T>(&buffer, bin, std::move(defaultValue));
     }
 
     template<class T>
-    static std::shared_ptr<T> DeSerialize(const std::string& szFilePath, const platform::nrbf::BinaryFormatter* bin = nullptr,
+    static std::shared_ptr<T> DeSerialize(const std::string& szFilePath,
+                                          const platform::nrbf::BinaryFormatter* bin = nullptr,
                                           std::shared_ptr<T> defaultValue = nullptr) {
         std::string bytes;
         std::string error;
@@ -94,7 +96,7 @@ private:
         }
     }
 
-    static void WriteFile(const std::string& path, const std::string& bytes);   // raises on failure
+    static void WriteFile(const std::string& path, const std::string& bytes); // raises on failure
     static bool ReadFile(const std::string& path, std::string& bytes, std::string& error);
     static bool ReadStream(std::istream& in, std::string& bytes, std::string& error);
     static void LogError(const std::string& error, const char* what, const std::string& source);

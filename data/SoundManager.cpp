@@ -23,7 +23,8 @@ engine::AudioSource* SoundManager::PlayEffectGroup(const std::shared_ptr<engine:
     return m_soundEffectGroup ? m_soundEffectGroup->PlayOnce(clip) : nullptr;
 }
 
-engine::AudioSource* SoundManager::PlayEffectGroupDistance(const std::shared_ptr<engine::AudioClip>& clip, float distance) {
+engine::AudioSource* SoundManager::PlayEffectGroupDistance(const std::shared_ptr<engine::AudioClip>& clip,
+                                                           float distance) {
     return m_soundEffectGroup ? m_soundEffectGroup->PlayOnce(clip, GetVolume(distance)) : nullptr;
 }
 
@@ -33,7 +34,7 @@ engine::AudioSource* SoundManager::PlayEffectGroupDelayed(const std::shared_ptr<
 
 float SoundManager::GetVolume(float distance) const {
     const float lo = m_fMinAudioDistance, hi = m_fMaxAudioDistance;
-    if (hi <= lo) return distance <= lo ? 1.f : 0.f;   // a degenerate range: no division by zero
+    if (hi <= lo) return distance <= lo ? 1.f : 0.f; // a degenerate range: no division by zero
     return 1.f - (std::clamp(distance, lo, hi) - lo) / (hi - lo);
 }
 

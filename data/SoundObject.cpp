@@ -22,9 +22,9 @@ void ApplyAudioSettings() {
 
 const char* SoundObjectBase::TypeName(TYPE t) {
     switch (t) {
-        case TYPE::NONE: return "NONE";
-        case TYPE::MUSIC: return "MUSIC";
-        case TYPE::SOUNDS: return "SOUNDS";
+    case TYPE::NONE: return "NONE";
+    case TYPE::MUSIC: return "MUSIC";
+    case TYPE::SOUNDS: return "SOUNDS";
     }
     return "";
 }
@@ -217,9 +217,9 @@ SoundObjectGroup::Source* SoundObjectGroup::PlayAudio(const std::function<bool(S
         if (fromStack) m_lstPlayAudios.emplace_back(source);
         return source;
     }
-    m_lstPlayAudios.erase(std::remove_if(m_lstPlayAudios.begin(), m_lstPlayAudios.end(),
-                                         [&](auto& r) { return r.get() == source; }),
-                          m_lstPlayAudios.end());
+    m_lstPlayAudios.erase(
+        std::remove_if(m_lstPlayAudios.begin(), m_lstPlayAudios.end(), [&](auto& r) { return r.get() == source; }),
+        m_lstPlayAudios.end());
     m_stackWaitAudios.emplace_back(source);
     return nullptr;
 }

@@ -127,7 +127,7 @@ protected:
 
 private:
     Source* PlayAudio(const std::function<bool(Source*)>& play);
-    std::vector<engine::Ref<Source>> m_stackWaitAudios;   // back is the top
+    std::vector<engine::Ref<Source>> m_stackWaitAudios; // back is the top
     std::vector<engine::Ref<Source>> m_lstPlayAudios;
 };
 

@@ -14,7 +14,8 @@
 
 namespace Tamri {
 
-const std::array<std::string, 5> StringLocalizer::LANGUAGE_NAMES = {"한국어", "ENGLISH", "简体中文", "繁體中文", "日本語"};
+const std::array<std::string, 5> StringLocalizer::LANGUAGE_NAMES = {"한국어", "ENGLISH", "简体中文", "繁體中文",
+                                                                    "日本語"};
 const std::array<std::string, 5> StringLocalizer::LANGUAGE_TAG = {"ko-KR", "en-US", "zh-CN", "zh-TW", "ja-JP"};
 const std::array<const platform::Culture*, 5> StringLocalizer::LANGUAGE_CULTURE = {
     platform::Culture::Find("ko-KR"), platform::Culture::Find("en-US"), platform::Culture::Find("zh-CN"),
@@ -29,8 +30,8 @@ bool InTable(int32_t language) { return language >= 0 && language < 5; }
 
 struct CodePoint {
     char32_t value;
-    size_t offset;   // byte offset in the text
-    size_t length;   // bytes
+    size_t offset; // byte offset in the text
+    size_t length; // bytes
 };
 
 // Decodes UTF-8; a byte that does not start a valid sequence stands for itself.
@@ -91,8 +92,7 @@ long FindFolded(const std::vector<CodePoint>& text, const std::vector<char32_t>&
     return -1;
 }
 
-template<class Each>
-bool ForEachRow(std::string_view csvText, const std::string& colName, Each each) {
+template<class Each> bool ForEachRow(std::string_view csvText, const std::string& colName, Each each) {
     CSVData table;
     if (!table.ParseCSV(csvText)) return false;
     const int column = table.GetColumnIndex(colName);
@@ -151,7 +151,9 @@ const platform::Culture* StringLocalizer::GetLanguageCultureInfo(int32_t languag
 
 const platform::Culture* StringLocalizer::currentCultureInfo() { return GetLanguageCultureInfo(currentLanguage()); }
 
-std::string StringLocalizer::ColName(int32_t language) { return language == KOREAN ? KOREAN_COL_NAME : ENGLISH_COL_NAME; }
+std::string StringLocalizer::ColName(int32_t language) {
+    return language == KOREAN ? KOREAN_COL_NAME : ENGLISH_COL_NAME;
+}
 
 bool StringLocalizer::LoadLocalString(LANGUAGE language) {
     if (!m_textAsset || !ParseTable(*m_textAsset, language)) {
@@ -191,7 +193,8 @@ bool StringLocalizer::ParseBannedWord(std::string_view csvText, LANGUAGE languag
     return ParseBannedWord(csvText, s_lstBannedWords, ColName(language));
 }
 
-bool StringLocalizer::ParseBannedWord(std::string_view csvText, std::vector<std::string>& list, const std::string& colName) {
+bool StringLocalizer::ParseBannedWord(std::string_view csvText, std::vector<std::string>& list,
+                                      const std::string& colName) {
     list = {};
     return ForEachRow(csvText, colName, [&](const CSVData& table, int row, int column) {
         const CsvCell cell = table.GetString(row, column);

@@ -26,10 +26,10 @@
 
 namespace engine::ui {
 class Font;
-}
+} // namespace engine::ui
 namespace platform {
 struct Culture;
-}
+} // namespace platform
 
 namespace Tamri {
 
@@ -95,9 +95,9 @@ public:
 
     static const std::shared_ptr<engine::ui::Font>& currentDefaultFont() { return s_currentDefaultFont; }
 
-    static std::string GetLanguageName(int32_t language);                 // "" out of range
-    static std::optional<std::string> GetLanguageTag(int32_t language);   // none out of range
-    static const platform::Culture* GetLanguageCultureInfo(int32_t language);   // none out of range
+    static std::string GetLanguageName(int32_t language); // "" out of range
+    static std::optional<std::string> GetLanguageTag(int32_t language); // none out of range
+    static const platform::Culture* GetLanguageCultureInfo(int32_t language); // none out of range
     static const platform::Culture* currentCultureInfo();
     static std::string ColName(int32_t language);
 

@@ -22,9 +22,7 @@ int64_t Clamp128(__int128 v) {
 }
 
 // a x b, saturating at the long limits.
-int64_t SaturatingMul(int64_t a, int64_t b) {
-    return Clamp128(static_cast<__int128>(a) * static_cast<__int128>(b));
-}
+int64_t SaturatingMul(int64_t a, int64_t b) { return Clamp128(static_cast<__int128>(a) * static_cast<__int128>(b)); }
 
 // The product lo x (lo + 1) x ... x hi (1 when hi < lo), saturating at the long limits.
 int64_t RangeProduct(int64_t lo, int64_t hi) {
@@ -60,7 +58,7 @@ const TextFormat TextFormat::Korean(koreanUnits, 1, false);
 std::string TextFormat::ToString(double value) const {
     const double p = static_cast<double>(std::pow(10.0f, static_cast<float>(m_iPrecision)));
     for (auto it = m_arrUnits.rbegin(); it != m_arrUnits.rend(); ++it) {
-        if (!(value >= it->size)) continue;   // larger than the value (or the value is not a number)
+        if (!(value >= it->size)) continue; // larger than the value (or the value is not a number)
         if (it->size == 1.0) break;
         double r = p * value / it->size;
         r = m_bCeil ? std::ceil(r) : std::floor(r);
@@ -76,7 +74,7 @@ std::string TextFormat::ToStringWithComma(int precision, double value) {
     if (decimals == 0) return text;
     const std::string& point = platform::Culture::Current().decimalSeparator;
     const size_t at = text.rfind(point);
-    if (at == std::string::npos) return text;   // not a number, infinity
+    if (at == std::string::npos) return text; // not a number, infinity
     while (text.size() > at + point.size() && text.back() == '0') text.pop_back();
     if (text.size() == at + point.size()) text.resize(at);
     return text;
@@ -153,7 +151,7 @@ int64_t SafeMoneyAdd(int64_t a, int64_t b) {
     if (b > 0) return SafeAdd(a, b);
     if (b == 0) return a;
     int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum)) return 0;   // wrapped around
+    if (__builtin_add_overflow(a, b, &sum)) return 0; // wrapped around
     return sum < 0 ? 0 : sum;
 }
 
@@ -204,7 +202,7 @@ int64_t nCr(int32_t n, int32_t r) {
         top = static_cast<int64_t>(r) - n - 1;
         negative = r % 2 == 1;
     } else if (r > n) {
-        return 0;   // a factor of the product is 0
+        return 0; // a factor of the product is 0
     }
     // Step i holds C(top - k + i, i), a whole number that grows with i up to the result, so once
     // a step leaves the long range the result does too.
@@ -223,14 +221,14 @@ float GetProbability(int32_t want, int32_t need, int32_t deck, int32_t pick) {
     if (pick <= 0 || pick < need) return 0.0f;
     const int64_t ways = SaturatingMul(nCr(want, need), nCr(deck - want, pick - need));
     const int64_t all = nCr(deck, pick);
-    if (all <= 0) return 0.0f;   // no way to draw at all
+    if (all <= 0) return 0.0f; // no way to draw at all
     return static_cast<float>(ways) / static_cast<float>(all);
 }
 
 int32_t SafeAdd(int32_t a, int32_t b) {
     const int64_t sum = static_cast<int64_t>(a) + b;
-    return static_cast<int32_t>(std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 float GetProgress(int32_t current, int32_t min, int32_t max) {
@@ -261,7 +259,7 @@ float GetProgress(float current, float min, float max) {
 }
 
 int32_t RemainSecondsToInt(float seconds) {
-    if (!(seconds > 0.0f)) return 0;   // also not a number
+    if (!(seconds > 0.0f)) return 0; // also not a number
     const double up = std::ceil(static_cast<double>(seconds));
     if (up >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
     return static_cast<int32_t>(up);

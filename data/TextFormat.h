@@ -20,7 +20,7 @@ namespace Tamri {
 class TextFormat {
 public:
     struct Unit {
-        double size = 0;   // the amount one unit stands for
+        double size = 0; // the amount one unit stands for
         std::string text;
         Unit(double size, std::string text) : size(size), text(std::move(text)) {}
     };
@@ -37,15 +37,15 @@ public:
     // trailing zeros and a bare decimal point removed (nothing removed at precision 0).
     static std::string ToStringWithComma(int precision, double value);
 
-    static const std::vector<Unit> englishShortUnits;   // K, M, B, Trillion, Quadrillion
-    static const std::vector<Unit> englishUnits;        // M, Trillion
-    static const std::vector<Unit> koreanUnits;         // 만, 억, 조, 경
+    static const std::vector<Unit> englishShortUnits; // K, M, B, Trillion, Quadrillion
+    static const std::vector<Unit> englishUnits; // M, Trillion
+    static const std::vector<Unit> koreanUnits; // 만, 억, 조, 경
     static const TextFormat EnglishShort;
     static const TextFormat English;
     static const TextFormat EnglishNoFloat;
     static const TextFormat Korean;
 
-    std::vector<Unit> m_arrUnits;   // ascending by size
+    std::vector<Unit> m_arrUnits; // ascending by size
     int m_iPrecision = 2;
     bool m_bCeil = false;
 };

@@ -13,8 +13,12 @@ using Unit = TimeFormat::Unit;
 
 TimeFormat::TimeFormat(std::string days, std::string hours, std::string minutes, std::string seconds, Unit unitMax,
                        Unit unitMin, bool bCeilSeconds)
-    : m_szDays(std::move(days)), m_szHours(std::move(hours)), m_szMinutes(std::move(minutes)),
-      m_szSeconds(std::move(seconds)), m_unitMax(unitMax), m_unitMin(unitMin > unitMax ? unitMax : unitMin),
+    : m_szDays(std::move(days)),
+      m_szHours(std::move(hours)),
+      m_szMinutes(std::move(minutes)),
+      m_szSeconds(std::move(seconds)),
+      m_unitMax(unitMax),
+      m_unitMin(unitMin > unitMax ? unitMax : unitMin),
       m_bCeilSeconds(bCeilSeconds) {}
 
 const TimeFormat TimeFormat::Default("0D ", "0:", "00:", "00", Unit::DAY, Unit::SECOND, true);
@@ -82,7 +86,7 @@ std::string ToText(int32_t days, int32_t hours, int32_t minutes, float seconds, 
     const Unit min = f.unitMin();
     std::string text;
     auto write = [&](int32_t n, const std::string& pattern) { text += platform::NumberFormat::Format(n, pattern); };
-    int32_t carry = 0;   // larger units that are not shown, in the current unit
+    int32_t carry = 0; // larger units that are not shown, in the current unit
 
     if (days >= 1) {
         if (max == Unit::DAY || max == Unit::FULL) write(days, f.days());
@@ -149,7 +153,8 @@ std::string FromSecondsToText(int64_t seconds, const TimeFormat* format) {
 
 namespace TimeSpanExtensions {
 std::string ToText(const engine::TimeSpan& span, const TimeFormat* format) {
-    return FloatExtensions::ToText(span.Days(), span.Hours(), span.Minutes(), static_cast<float>(span.Seconds()), format);
+    return FloatExtensions::ToText(span.Days(), span.Hours(), span.Minutes(), static_cast<float>(span.Seconds()),
+                                   format);
 }
 std::string ToKoreanText(const engine::TimeSpan& span) { return ToText(span, &TimeFormat::KoreanFullText); }
 int64_t TotalSecondsLong(const engine::TimeSpan& span) { return span.Ticks() / engine::TimeSpan::TicksPerSecond; }

@@ -32,13 +32,13 @@ public:
     Unit unitMin() const { return m_unitMin; }
     bool ceilSeconds() const { return m_bCeilSeconds; }
 
-    static const TimeFormat Default;               // "1D 1:01:01", "1:05", "45"
-    static const TimeFormat DefaultHours;          // "25:01:01", "00:45"
-    static const TimeFormat KoreanFullText;        // "1일 1시간 1분 1초"
-    static const TimeFormat KoreanFullTextMilli;   // "1일1시간1분1.5초"
-    static const TimeFormat KoreanDay;             // "1일1:01:01"
+    static const TimeFormat Default; // "1D 1:01:01", "1:05", "45"
+    static const TimeFormat DefaultHours; // "25:01:01", "00:45"
+    static const TimeFormat KoreanFullText; // "1일 1시간 1분 1초"
+    static const TimeFormat KoreanFullTextMilli; // "1일1시간1분1.5초"
+    static const TimeFormat KoreanDay; // "1일1:01:01"
     static const TimeFormat KoreanDayMin;
-    static const TimeFormat EnglishFullText;       // "1d 1h 1m 1s"
+    static const TimeFormat EnglishFullText; // "1d 1h 1m 1s"
     static const TimeFormat EnglishFullTextMilli;
 
     // KoreanFullText for KOREAN, EnglishFullText for every other language (the current one when
@@ -62,20 +62,28 @@ private:
 // the same text as 0 seconds.
 namespace FloatExtensions {
 std::string RemainSecondsToText(float seconds, const TimeFormat* format = nullptr);
-inline std::string RemainSecondsToText(float seconds, const TimeFormat& format) { return RemainSecondsToText(seconds, &format); }
+inline std::string RemainSecondsToText(float seconds, const TimeFormat& format) {
+    return RemainSecondsToText(seconds, &format);
+}
 std::string ToText(int32_t days, int32_t hours, int32_t minutes, float seconds, const TimeFormat* format = nullptr);
 } // namespace FloatExtensions
 
 namespace IntExtensions {
 std::string FromSecondsToText(int32_t seconds, const TimeFormat* format = nullptr);
-inline std::string FromSecondsToText(int32_t seconds, const TimeFormat& format) { return FromSecondsToText(seconds, &format); }
+inline std::string FromSecondsToText(int32_t seconds, const TimeFormat& format) {
+    return FromSecondsToText(seconds, &format);
+}
 std::string RemainSecondsToString(int32_t seconds, const TimeFormat* format = nullptr);
-inline std::string RemainSecondsToString(int32_t seconds, const TimeFormat& format) { return RemainSecondsToString(seconds, &format); }
+inline std::string RemainSecondsToString(int32_t seconds, const TimeFormat& format) {
+    return RemainSecondsToString(seconds, &format);
+}
 } // namespace IntExtensions
 
 namespace LongExtensions {
 std::string FromSecondsToText(int64_t seconds, const TimeFormat* format = nullptr);
-inline std::string FromSecondsToText(int64_t seconds, const TimeFormat& format) { return FromSecondsToText(seconds, &format); }
+inline std::string FromSecondsToText(int64_t seconds, const TimeFormat& format) {
+    return FromSecondsToText(seconds, &format);
+}
 } // namespace LongExtensions
 
 namespace TimeSpanExtensions {

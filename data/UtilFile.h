@@ -27,8 +27,7 @@ public:
 
     // A new T read from the JSON file, or none when the file is missing, unreadable, malformed,
     // nested too deeply or holds nothing.
-    template<class T>
-    static std::shared_ptr<T> LoadJsonToObject(const std::string& loadPath) {
+    template<class T> static std::shared_ptr<T> LoadJsonToObject(const std::string& loadPath) {
         try {
             std::string text;
             if (!ReadText(loadPath, text)) return nullptr;
@@ -49,7 +48,7 @@ public:
     static std::string FileLengthToString(int64_t fileLength);
 
 private:
-    static void WriteText(const std::string& path, const std::string& text);   // raises on failure
+    static void WriteText(const std::string& path, const std::string& text); // raises on failure
     static bool ReadText(const std::string& path, std::string& text);
     static void LogNothingRead(const std::string& path);
 };

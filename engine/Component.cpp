@@ -17,7 +17,10 @@ int Component::ClassIndexOf(const Component& c) {
     const std::type_info& type = typeid(c);
     // Most lookups find the class's type record at the address seen before; the map by type (which
     // hashes the class's name) settles the rest.
-    struct Seen { const std::type_info* type; int index; };
+    struct Seen {
+        const std::type_info* type;
+        int index;
+    };
     static Seen seen[64] = {};
     Seen& s = seen[(reinterpret_cast<std::uintptr_t>(&type) >> 4) % std::size(seen)];
     if (s.type == &type) return s.index;
@@ -53,9 +56,7 @@ bool Component::isActiveAndEnabled() const noexcept {
     return m_enabled && m_gameObject && m_gameObject->activeInHierarchy() && !m_destroyed;
 }
 
-RoutineHandle Component::StartRoutine(Routine r) {
-    return World::Get().StartRoutine(this, std::move(r));
-}
+RoutineHandle Component::StartRoutine(Routine r) { return World::Get().StartRoutine(this, std::move(r)); }
 
 RoutineHandle Component::StartRoutine(std::unique_ptr<IEnumerator> r) {
     return World::Get().StartRoutine(this, std::move(r));

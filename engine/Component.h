@@ -13,14 +13,14 @@
 //   OnDestroyed  once, when its destruction completes at the end of the frame (if it was created).
 //   OnAppPause(bool), OnAppFocus(bool)   application paused / focus changed.
 //   OnAppQuit    the application is quitting (before everything is destroyed).
+#include "engine/Object.h"
+#include "engine/Routine.h"
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <type_traits>
 #include <vector>
-#include "engine/Object.h"
-#include "engine/Routine.h"
 
 namespace engine {
 
@@ -87,13 +87,13 @@ private:
     bool m_enabled = true;
     bool m_created = false;
     bool m_started = false;
-    bool m_enabledCalled = false;   // OnEnabled ran and OnDisabled has not yet
+    bool m_enabledCalled = false; // OnEnabled ran and OnDisabled has not yet
     bool m_destroying = false;
     bool m_destroyed = false;
-    bool m_deferCreate = false;     // added while a scene is built: created after the build
-    int m_routineCount = 0;         // running routines hosted here
-    bool m_noUpdate = false;        // its class has no OnUpdate of its own
-    bool m_noLateUpdate = false;    // nor an OnLateUpdate
+    bool m_deferCreate = false; // added while a scene is built: created after the build
+    int m_routineCount = 0; // running routines hosted here
+    bool m_noUpdate = false; // its class has no OnUpdate of its own
+    bool m_noLateUpdate = false; // nor an OnLateUpdate
 };
 
 namespace detail {
@@ -108,8 +108,7 @@ template<class T> std::vector<std::ptrdiff_t>& CastOffsets() {
 
 // The component as a T (a subtype, or a class it also derives from), or none: the same answer as
 // dynamic_cast, which runs once per pair of classes; later lookups read the cached result.
-template<class T>
-T* ComponentCast(Component* c) {
+template<class T> T* ComponentCast(Component* c) {
     if constexpr (std::is_base_of_v<T, Component>) {
         return c;
     } else {
@@ -121,10 +120,14 @@ T* ComponentCast(Component* c) {
         std::ptrdiff_t off = v[i];
         if (off == kUnknown) {
             T* t = dynamic_cast<T*>(c);
-            off = t ? static_cast<std::ptrdiff_t>(reinterpret_cast<std::uintptr_t>(t) - reinterpret_cast<std::uintptr_t>(c)) : kNone;
+            off = t ? static_cast<std::ptrdiff_t>(reinterpret_cast<std::uintptr_t>(t) -
+                                                  reinterpret_cast<std::uintptr_t>(c))
+                    : kNone;
             v[i] = off;
         }
-        return off == kNone ? nullptr : reinterpret_cast<T*>(reinterpret_cast<std::uintptr_t>(c) + static_cast<std::uintptr_t>(off));
+        return off == kNone
+                   ? nullptr
+                   : reinterpret_cast<T*>(reinterpret_cast<std::uintptr_t>(c) + static_cast<std::uintptr_t>(off));
     }
 }
 

@@ -49,7 +49,7 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d) {
     y = static_cast<int>(yoe + era * 400 + (m <= 2));
 }
 
-constexpr int64_t kDaysTo1970 = 719162;   // days from 0001-01-01 to 1970-01-01
+constexpr int64_t kDaysTo1970 = 719162; // days from 0001-01-01 to 1970-01-01
 
 std::function<DateTime()> g_clock;
 std::optional<TimeSpan> g_offset;
@@ -58,10 +58,13 @@ std::optional<TimeSpan> g_offset;
 // ---------------------------------------------------------------- TimeSpan
 
 TimeSpan::TimeSpan(int hours, int minutes, int seconds)
-    : m_ticks(Saturate((static_cast<i128>(hours) * 3600 + static_cast<i128>(minutes) * 60 + seconds) * TicksPerSecond)) {}
+    : m_ticks(
+          Saturate((static_cast<i128>(hours) * 3600 + static_cast<i128>(minutes) * 60 + seconds) * TicksPerSecond)) {}
 
 TimeSpan::TimeSpan(int days, int hours, int minutes, int seconds, int milliseconds)
-    : m_ticks(Saturate((static_cast<i128>(days) * 86400 + static_cast<i128>(hours) * 3600 + static_cast<i128>(minutes) * 60 + seconds) * TicksPerSecond +
+    : m_ticks(Saturate((static_cast<i128>(days) * 86400 + static_cast<i128>(hours) * 3600 +
+                        static_cast<i128>(minutes) * 60 + seconds) *
+                           TicksPerSecond +
                        static_cast<i128>(milliseconds) * TicksPerMillisecond)) {}
 
 TimeSpan TimeSpan::FromMilliseconds(double v) { return TimeSpan(TicksFrom(v, TicksPerMillisecond)); }
@@ -101,8 +104,8 @@ DateTime::DateTime(int year, int month, int day, DateTimeKind kind) : DateTime(y
 DateTime::DateTime(int year, int month, int day, int hour, int minute, int second, int millisecond, DateTimeKind kind)
     : m_kind(kind) {
     const int64_t d = DateToTicks(year, month, day);
-    if (d < 0 || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 ||
-        millisecond < 0 || millisecond > 999) {
+    if (d < 0 || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || millisecond < 0 ||
+        millisecond > 999) {
         m_ticks = 0;
         return;
     }
@@ -131,12 +134,24 @@ void DateTime::GetDate(int& y, int& m, int& d) const {
     CivilFromDays(m_ticks / TimeSpan::TicksPerDay - kDaysTo1970, y, m, d);
 }
 
-int DateTime::Year() const { int y, m, d; GetDate(y, m, d); return y; }
-int DateTime::Month() const { int y, m, d; GetDate(y, m, d); return m; }
-int DateTime::Day() const { int y, m, d; GetDate(y, m, d); return d; }
+int DateTime::Year() const {
+    int y, m, d;
+    GetDate(y, m, d);
+    return y;
+}
+int DateTime::Month() const {
+    int y, m, d;
+    GetDate(y, m, d);
+    return m;
+}
+int DateTime::Day() const {
+    int y, m, d;
+    GetDate(y, m, d);
+    return d;
+}
 
 engine::DayOfWeek DateTime::DayOfWeek() const {
-    return static_cast<engine::DayOfWeek>((m_ticks / TimeSpan::TicksPerDay + 1) % 7);   // 0001-01-01 was a Monday
+    return static_cast<engine::DayOfWeek>((m_ticks / TimeSpan::TicksPerDay + 1) % 7); // 0001-01-01 was a Monday
 }
 
 int DateTime::DayOfYear() const {
@@ -158,8 +173,8 @@ DateTime DateTime::AddMonths(int months) const {
     int y, m, d;
     GetDate(y, m, d);
     const int64_t total = static_cast<int64_t>(y) * 12 + (m - 1) + months;
-    if (total < 12) return DateTime(0, m_kind);                       // before year 1
-    if (total > 9999LL * 12 + 11) return DateTime(MaxTicks, m_kind);  // after year 9999
+    if (total < 12) return DateTime(0, m_kind); // before year 1
+    if (total > 9999LL * 12 + 11) return DateTime(MaxTicks, m_kind); // after year 9999
     const int ny = static_cast<int>(total / 12);
     const int nm = static_cast<int>(total % 12) + 1;
     const int nd = d < DaysInMonth(ny, nm) ? d : DaysInMonth(ny, nm);
@@ -199,8 +214,9 @@ DateTime DateTime::ToLocalTime() const {
 
 DateTime DateTime::UtcNow() {
     if (g_clock) return DateTime(g_clock().Ticks(), DateTimeKind::Utc);
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                        std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     return DateTime(UnixEpochTicks + ns / 100, DateTimeKind::Utc);
 }
 
@@ -224,11 +240,13 @@ int64_t DateTime::ToUnixSeconds() const {
 }
 
 DateTime DateTime::FromUnixSeconds(int64_t seconds) {
-    return DateTime(Saturate(static_cast<i128>(seconds) * TimeSpan::TicksPerSecond + UnixEpochTicks), DateTimeKind::Utc);
+    return DateTime(Saturate(static_cast<i128>(seconds) * TimeSpan::TicksPerSecond + UnixEpochTicks),
+                    DateTimeKind::Utc);
 }
 
 DateTime DateTime::FromUnixMilliseconds(int64_t ms) {
-    return DateTime(Saturate(static_cast<i128>(ms) * TimeSpan::TicksPerMillisecond + UnixEpochTicks), DateTimeKind::Utc);
+    return DateTime(Saturate(static_cast<i128>(ms) * TimeSpan::TicksPerMillisecond + UnixEpochTicks),
+                    DateTimeKind::Utc);
 }
 
 std::string DateTime::ToIsoString() const {
@@ -255,7 +273,10 @@ std::optional<DateTime> DateTime::Parse(const std::string& s) {
         return true;
     };
     auto lit = [&](char c) {
-        if (i < s.size() && s[i] == c) { ++i; return true; }
+        if (i < s.size() && s[i] == c) {
+            ++i;
+            return true;
+        }
         return false;
     };
     int y, mo, d, h = 0, mi = 0, sec = 0;
@@ -269,7 +290,10 @@ std::optional<DateTime> DateTime::Parse(const std::string& s) {
             if (lit('.')) {
                 int digits = 0;
                 while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
-                    if (digits < 7) { frac = frac * 10 + (s[i] - '0'); ++digits; }
+                    if (digits < 7) {
+                        frac = frac * 10 + (s[i] - '0');
+                        ++digits;
+                    }
                     ++i;
                 }
                 if (digits == 0) return std::nullopt;
@@ -280,7 +304,8 @@ std::optional<DateTime> DateTime::Parse(const std::string& s) {
     const DateTimeKind kind = lit('Z') ? DateTimeKind::Utc : DateTimeKind::Unspecified;
     if (i != s.size() || !IsValidDate(y, mo, d) || h > 23 || mi > 59 || sec > 59) return std::nullopt;
     return DateTime(DateToTicks(y, mo, d) + h * TimeSpan::TicksPerHour + mi * TimeSpan::TicksPerMinute +
-                        sec * TimeSpan::TicksPerSecond + frac, kind);
+                        sec * TimeSpan::TicksPerSecond + frac,
+                    kind);
 }
 
 void DateTime::SetClockOverride(std::function<DateTime()> utcNow) { g_clock = std::move(utcNow); }

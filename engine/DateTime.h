@@ -44,8 +44,8 @@ public:
     double TotalSeconds() const { return static_cast<double>(m_ticks) / TicksPerSecond; }
     double TotalMilliseconds() const { return static_cast<double>(m_ticks) / TicksPerMillisecond; }
 
-    TimeSpan Duration() const;   // absolute value (saturating)
-    TimeSpan Negate() const;     // saturating
+    TimeSpan Duration() const; // absolute value (saturating)
+    TimeSpan Negate() const; // saturating
     // "[-][d.]hh:mm:ss[.fffffff]"
     std::string ToString() const;
 
@@ -65,9 +65,9 @@ enum class DateTimeKind { Unspecified = 0, Utc = 1, Local = 2 };
 
 class DateTime {
 public:
-    static constexpr int64_t MaxTicks = 3'155'378'975'999'999'999;   // 9999-12-31 23:59:59.9999999
+    static constexpr int64_t MaxTicks = 3'155'378'975'999'999'999; // 9999-12-31 23:59:59.9999999
     static constexpr int64_t UnixEpochTicks = 621'355'968'000'000'000;
-    static constexpr int64_t FileTimeEpochTicks = 504'911'232'000'000'000;   // 1601-01-01
+    static constexpr int64_t FileTimeEpochTicks = 504'911'232'000'000'000; // 1601-01-01
 
     constexpr DateTime() = default;
     // Ticks are clamped into [0, MaxTicks].
@@ -80,10 +80,10 @@ public:
     static DateTime MinValue() { return DateTime(); }
     static DateTime MaxValue() { return DateTime(MaxTicks); }
     static DateTime UtcNow();
-    static DateTime Now();     // local
-    static DateTime Today();   // local midnight
+    static DateTime Now(); // local
+    static DateTime Today(); // local midnight
     static bool IsLeapYear(int year);
-    static int DaysInMonth(int year, int month);   // 0 for a bad month
+    static int DaysInMonth(int year, int month); // 0 for a bad month
     static bool IsValidDate(int year, int month, int day);
 
     int64_t Ticks() const { return m_ticks; }
@@ -96,8 +96,8 @@ public:
     int Second() const { return static_cast<int>((m_ticks / TimeSpan::TicksPerSecond) % 60); }
     int Millisecond() const { return static_cast<int>((m_ticks / TimeSpan::TicksPerMillisecond) % 1000); }
     engine::DayOfWeek DayOfWeek() const;
-    int DayOfYear() const;     // 1..366
-    DateTime Date() const;     // midnight of the same day, same kind
+    int DayOfYear() const; // 1..366
+    DateTime Date() const; // midnight of the same day, same kind
     TimeSpan TimeOfDay() const { return TimeSpan(m_ticks % TimeSpan::TicksPerDay); }
 
     DateTime AddTicks(int64_t t) const;
@@ -111,8 +111,8 @@ public:
     DateTime AddMonths(int months) const;
     DateTime AddYears(int years) const;
 
-    DateTime ToUniversalTime() const;   // Local -> UTC by the local offset; UTC and unspecified stay
-    DateTime ToLocalTime() const;       // UTC and unspecified -> local; Local stays
+    DateTime ToUniversalTime() const; // Local -> UTC by the local offset; UTC and unspecified stay
+    DateTime ToLocalTime() const; // UTC and unspecified -> local; Local stays
     DateTime SpecifyKind(DateTimeKind k) const { return DateTime(m_ticks, k); }
 
     // Windows file time: 100 ns since 1601-01-01 UTC. Dates before 1601 give 0.
@@ -145,7 +145,7 @@ public:
     DateTime& operator-=(TimeSpan s) { return *this = *this - s; }
 
 private:
-    static int64_t DateToTicks(int year, int month, int day);   // -1 when invalid
+    static int64_t DateToTicks(int year, int month, int day); // -1 when invalid
     void GetDate(int& year, int& month, int& day) const;
     int64_t m_ticks = 0;
     DateTimeKind m_kind = DateTimeKind::Unspecified;

@@ -57,7 +57,7 @@ void DrawIfChanged(World& w) {
     SDL_GetRendererOutputSize(w.renderer, &ow, &oh);
     fp = (fp ^ (static_cast<uint64_t>(static_cast<uint32_t>(ow)) << 32 | static_cast<uint32_t>(oh))) * 0x100000001b3ull;
     const bool forced = w.forceDraw || (w.drawIfLast && w.quitRequested);
-    bool known = true;   // every hook told what it draws
+    bool known = true; // every hook told what it draws
     const auto held = w.renderHooks.Snapshot();
     static const HookList::List kNone;
     const HookList::List& hooks = held ? *held : kNone;
@@ -96,8 +96,7 @@ void RemoveFrom(HookList& hooks, int id) {
 void ReportHandOverError(const char* what) noexcept {
     try {
         Engine::ReportError("hand-over queue", what ? what : "");
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 // ---------------------------------------------------------------- state and hooks
@@ -190,8 +189,7 @@ void Engine::ReportError(const std::string& where, const std::string& what) {
     if (!g_errorSink) return;
     try {
         g_errorSink("[engine] " + where + ": " + what);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void Engine::Reset() {
@@ -246,35 +244,37 @@ namespace {
 
 Key MapKey(SDL_Keycode k) {
     switch (k) {
-        case SDLK_ESCAPE: case SDLK_AC_BACK: return Key::Escape;
-        case SDLK_RETURN: case SDLK_KP_ENTER: return Key::Return;
-        case SDLK_BACKSPACE: return Key::Backspace;
-        case SDLK_TAB: return Key::Tab;
-        case SDLK_SPACE: return Key::Space;
-        case SDLK_DELETE: return Key::Delete;
-        case SDLK_LEFT: return Key::Left;
-        case SDLK_RIGHT: return Key::Right;
-        case SDLK_UP: return Key::Up;
-        case SDLK_DOWN: return Key::Down;
-        case SDLK_HOME: return Key::Home;
-        case SDLK_END: return Key::End;
-        case SDLK_PAGEUP: return Key::PageUp;
-        case SDLK_PAGEDOWN: return Key::PageDown;
-        case SDLK_a: return Key::A;
-        case SDLK_c: return Key::C;
-        case SDLK_v: return Key::V;
-        case SDLK_x: return Key::X;
-        case SDLK_z: return Key::Z;
-        default: return Key::Unknown;
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK: return Key::Escape;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return Key::Return;
+    case SDLK_BACKSPACE: return Key::Backspace;
+    case SDLK_TAB: return Key::Tab;
+    case SDLK_SPACE: return Key::Space;
+    case SDLK_DELETE: return Key::Delete;
+    case SDLK_LEFT: return Key::Left;
+    case SDLK_RIGHT: return Key::Right;
+    case SDLK_UP: return Key::Up;
+    case SDLK_DOWN: return Key::Down;
+    case SDLK_HOME: return Key::Home;
+    case SDLK_END: return Key::End;
+    case SDLK_PAGEUP: return Key::PageUp;
+    case SDLK_PAGEDOWN: return Key::PageDown;
+    case SDLK_a: return Key::A;
+    case SDLK_c: return Key::C;
+    case SDLK_v: return Key::V;
+    case SDLK_x: return Key::X;
+    case SDLK_z: return Key::Z;
+    default: return Key::Unknown;
     }
 }
 
 int MapButton(uint8_t b) {
     switch (b) {
-        case SDL_BUTTON_LEFT: return 0;
-        case SDL_BUTTON_RIGHT: return 1;
-        case SDL_BUTTON_MIDDLE: return 2;
-        default: return -1;
+    case SDL_BUTTON_LEFT: return 0;
+    case SDL_BUTTON_RIGHT: return 1;
+    case SDL_BUTTON_MIDDLE: return 2;
+    default: return -1;
     }
 }
 
@@ -285,61 +285,64 @@ bool PumpEvents(bool& minimized) {
     bool redraw = false;
     while (SDL_PollEvent(&ev)) {
         switch (ev.type) {
-            case SDL_MOUSEMOTION: case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP: case SDL_MOUSEWHEEL:
-            case SDL_KEYDOWN: case SDL_KEYUP: case SDL_TEXTINPUT: case SDL_TEXTEDITING:
-                break;   // what they change shows in the frame's fingerprint
-            default: redraw = true; break;
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEWHEEL:
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+        case SDL_TEXTINPUT:
+        case SDL_TEXTEDITING: break; // what they change shows in the frame's fingerprint
+        default: redraw = true; break;
         }
         switch (ev.type) {
-            case SDL_QUIT: Engine::Quit(); break;
-            case SDL_APP_WILLENTERBACKGROUND: Engine::NotifyPause(true); break;
-            case SDL_APP_DIDENTERFOREGROUND: Engine::NotifyPause(false); break;
-            case SDL_WINDOWEVENT:
-                switch (ev.window.event) {
-                    case SDL_WINDOWEVENT_CLOSE: Engine::Quit(); break;
-                    case SDL_WINDOWEVENT_FOCUS_GAINED: Engine::NotifyFocus(true); break;
-                    case SDL_WINDOWEVENT_FOCUS_LOST: Engine::NotifyFocus(false); break;
-                    case SDL_WINDOWEVENT_MINIMIZED:
-                        minimized = true;
-                        Engine::NotifyPause(true);
-                        break;
-                    case SDL_WINDOWEVENT_RESTORED:
-                    case SDL_WINDOWEVENT_SHOWN:
-                        if (minimized) {
-                            minimized = false;
-                            Engine::NotifyPause(false);
-                        }
-                        break;
-                    case SDL_WINDOWEVENT_SIZE_CHANGED:
-                        Engine::SetScreenSize(ev.window.data1, ev.window.data2);
-                        break;
-                    default: break;
+        case SDL_QUIT: Engine::Quit(); break;
+        case SDL_APP_WILLENTERBACKGROUND: Engine::NotifyPause(true); break;
+        case SDL_APP_DIDENTERFOREGROUND: Engine::NotifyPause(false); break;
+        case SDL_WINDOWEVENT:
+            switch (ev.window.event) {
+            case SDL_WINDOWEVENT_CLOSE: Engine::Quit(); break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: Engine::NotifyFocus(true); break;
+            case SDL_WINDOWEVENT_FOCUS_LOST: Engine::NotifyFocus(false); break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+                minimized = true;
+                Engine::NotifyPause(true);
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_SHOWN:
+                if (minimized) {
+                    minimized = false;
+                    Engine::NotifyPause(false);
                 }
                 break;
-            case SDL_MOUSEMOTION:
-                Input::InjectPointerMove({static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y)});
-                break;
-            case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP: {
-                const int b = MapButton(ev.button.button);
-                if (b >= 0)
-                    Input::InjectPointerButton(b, ev.type == SDL_MOUSEBUTTONDOWN,
-                                               {static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)});
-                break;
-            }
-            case SDL_MOUSEWHEEL:
-                Input::InjectScroll({static_cast<float>(ev.wheel.x), static_cast<float>(ev.wheel.y)});
-                break;
-            case SDL_KEYDOWN:
-            case SDL_KEYUP: {
-                const SDL_Keymod mod = static_cast<SDL_Keymod>(ev.key.keysym.mod);
-                Input::InjectModifiers((mod & KMOD_CTRL) != 0, (mod & KMOD_SHIFT) != 0);
-                if (!(ev.type == SDL_KEYDOWN && ev.key.repeat))
-                    Input::InjectKey(MapKey(ev.key.keysym.sym), ev.type == SDL_KEYDOWN);
-                break;
-            }
-            case SDL_TEXTINPUT: Input::InjectText(ev.text.text); break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED: Engine::SetScreenSize(ev.window.data1, ev.window.data2); break;
             default: break;
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            Input::InjectPointerMove({static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y)});
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            const int b = MapButton(ev.button.button);
+            if (b >= 0)
+                Input::InjectPointerButton(b, ev.type == SDL_MOUSEBUTTONDOWN,
+                                           {static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)});
+            break;
+        }
+        case SDL_MOUSEWHEEL:
+            Input::InjectScroll({static_cast<float>(ev.wheel.x), static_cast<float>(ev.wheel.y)});
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const SDL_Keymod mod = static_cast<SDL_Keymod>(ev.key.keysym.mod);
+            Input::InjectModifiers((mod & KMOD_CTRL) != 0, (mod & KMOD_SHIFT) != 0);
+            if (!(ev.type == SDL_KEYDOWN && ev.key.repeat))
+                Input::InjectKey(MapKey(ev.key.keysym.sym), ev.type == SDL_KEYDOWN);
+            break;
+        }
+        case SDL_TEXTINPUT: Input::InjectText(ev.text.text); break;
+        default: break;
         }
     }
     return redraw;
@@ -372,7 +375,8 @@ int Engine::Run(const Settings& settings) {
     if (settings.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     // No display named and no driver chosen: nothing could show a window (and probing the
     // display libraries would only print their own complaints).
-    if (!settings.headless && !std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    if (!settings.headless && !std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") &&
+        !std::getenv("WAYLAND_DISPLAY")) {
         std::fputs(kNoDisplay, stderr);
         return 1;
     }
@@ -397,8 +401,8 @@ int Engine::Run(const Settings& settings) {
             SDL_Quit();
             return 1;
         }
-        win = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               settings.width, settings.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+        win = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings.width,
+                               settings.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
         if (!win) {
             std::fprintf(stderr, "pelmora: cannot open the window: %s\n", SDL_GetError());
             SDL_Quit();
@@ -454,7 +458,8 @@ int Engine::Run(const Settings& settings) {
         if (w.drawFrame && !w.skipUnchanged) ClearForFrame(ren);
         Tick(dt);
         ++frames;
-        const bool lastFrame = w.quitDone || w.quitRequested || (settings.maxFrames >= 0 && frames >= settings.maxFrames);
+        const bool lastFrame =
+            w.quitDone || w.quitRequested || (settings.maxFrames >= 0 && frames >= settings.maxFrames);
         if (lastFrame && wantShot) {
             if (!SaveScreenshot(ren, settings.screenshotFile)) {
                 std::fprintf(stderr, "pelmora: cannot save the screenshot to %s\n", settings.screenshotFile.c_str());
@@ -463,15 +468,15 @@ int Engine::Run(const Settings& settings) {
         }
         if (win && w.frameDrawn) SDL_RenderPresent(ren);
         if (settings.maxFrames >= 0 && frames >= settings.maxFrames) w.Quit();
-        if (w.quitRequested) w.Quit();   // asked for between frames
+        if (w.quitRequested) w.Quit(); // asked for between frames
         // Pacing: a fixed dt runs as fast as it can; otherwise the target frame rate unless vsync
         // paces. A window frame left undrawn is not presented, so vsync cannot pace it: it waits
         // its frame time (60 a second without a target) instead of spinning.
         const bool presentPaces = w.vSyncCount > 0 && (!win || w.frameDrawn);
         const int fps = w.targetFrameRate > 0 ? w.targetFrameRate : (win && !w.frameDrawn ? 60 : 0);
         if (fixedDt <= 0 && !presentPaces && fps > 0 && !w.quitDone) {
-            const auto next = frameStart + std::chrono::duration_cast<Clock::duration>(
-                                               std::chrono::duration<double>(1.0 / fps));
+            const auto next =
+                frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
             std::this_thread::sleep_until(next);
         }
     }
@@ -482,7 +487,7 @@ int Engine::Run(const Settings& settings) {
     w.skipUnchanged = false;
     w.forceDraw = false;
     w.haveShown = false;
-    ui::NoteDrawnOn(ren);   // a later renderer at the same address is not cleared
+    ui::NoteDrawnOn(ren); // a later renderer at the same address is not cleared
     SDL_DestroyRenderer(ren);
     if (win) SDL_DestroyWindow(win);
     if (canvas) SDL_FreeSurface(canvas);

@@ -28,12 +28,12 @@ public:
         std::string title = "Pelmora";
         int width = 1280;
         int height = 720;
-        bool headless = false;        // SDL's offscreen video driver, no window shown
-        double fixedDt = 0.0;         // > 0: every frame is this long (headless default 1/60)
-        int64_t maxFrames = -1;       // >= 0: quit after that many frames
-        std::string firstScene;       // loaded before the first frame (empty: none)
-        std::string screenshotFile;   // non-empty: the last frame is saved there as PNG
-        bool mustBeSeen = false;      // a window on a driver that shows nothing is an error
+        bool headless = false; // SDL's offscreen video driver, no window shown
+        double fixedDt = 0.0; // > 0: every frame is this long (headless default 1/60)
+        int64_t maxFrames = -1; // >= 0: quit after that many frames
+        std::string firstScene; // loaded before the first frame (empty: none)
+        std::string screenshotFile; // non-empty: the last frame is saved there as PNG
+        bool mustBeSeen = false; // a window on a driver that shows nothing is an error
         // Headless, only a frame whose screenshot is due is drawn (the render hooks run); with
         // this, every frame is. The screenshot is the same either way.
         bool drawEveryFrame = false;
@@ -49,15 +49,15 @@ public:
     static bool isQuitting();
     static bool isFocused();
     static bool isPaused();
-    static bool inFrame();            // a Tick is running
+    static bool inFrame(); // a Tick is running
 
     // Platform notifications (the event pump, and tests). Delivered at the next frame start.
     static void NotifyPause(bool paused);
     static void NotifyFocus(bool focused);
 
-    static void SetTargetFrameRate(int fps);   // <= 0: as fast as possible (or vsync)
+    static void SetTargetFrameRate(int fps); // <= 0: as fast as possible (or vsync)
     static int targetFrameRate();
-    static void SetVSyncCount(int n);          // 0 off, 1 every refresh
+    static void SetVSyncCount(int n); // 0 off, 1 every refresh
     static int vSyncCount();
 
     static bool IsMainThread();
@@ -87,7 +87,7 @@ public:
     static void SetRenderer(SDL_Renderer* r);
     static int screenWidth();
     static int screenHeight();
-    static void SetScreenSize(int w, int h);   // headless size and tests
+    static void SetScreenSize(int w, int h); // headless size and tests
 
     // The one error path: every failed save, set-aside file, missing table and fallback is
     // reported here, from any layer and thread. It reaches the player through ErrorLog (log file,

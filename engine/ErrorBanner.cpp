@@ -21,8 +21,8 @@ constexpr float kBannerSeconds = 8.f;
 class ErrorBannerView : public Component {
 public:
     Ref<ui::Text> m_text;
-    std::vector<std::string> m_lines;   // the latest reports
-    std::string m_shown;                // what the text was last given
+    std::vector<std::string> m_lines; // the latest reports
+    std::string m_shown; // what the text was last given
     float m_fRemain = kBannerSeconds;
     bool m_bFault = false;
 
@@ -39,7 +39,8 @@ Ref<ErrorBannerView> g_banner;
 ErrorBannerView* MakeBanner() {
     GameObject* root = ui::MakeCanvas("ErrorBanner", {1280.f, 720.f}, 0.f, 32000);
     root->KeepAcrossSceneLoads();
-    auto* bg = ui::MakeImage(root, "Background", nullptr, ui::Color::Bytes(120, 0, 0, 235), {0.f, 225.f}, {1240.f, 130.f});
+    auto* bg =
+        ui::MakeImage(root, "Background", nullptr, ui::Color::Bytes(120, 0, 0, 235), {0.f, 225.f}, {1240.f, 130.f});
     bg->raycastTarget = false;
     auto* t = ui::MakeText(&bg->gameObject(), "Text", "", 22, {0.f, 0.f}, {1210.f, 120.f}, ui::TextAnchor::MiddleLeft);
     t->raycastTarget = false;
@@ -62,8 +63,7 @@ void DrainToScreen() {
     banner->m_bFault = !faults.empty();
     for (const std::string& l : lines) banner->m_lines.push_back(l);
     constexpr size_t kShown = 4;
-    if (banner->m_lines.size() > kShown)
-        banner->m_lines.erase(banner->m_lines.begin(), banner->m_lines.end() - kShown);
+    if (banner->m_lines.size() > kShown) banner->m_lines.erase(banner->m_lines.begin(), banner->m_lines.end() - kShown);
     std::string text;
     for (const std::string& f : faults) text += (text.empty() ? "" : "\n") + f;
     for (const std::string& l : banner->m_lines) text += (text.empty() ? "" : "\n") + l;

@@ -36,7 +36,7 @@ State& S() {
 
 void AppendToFile(const std::string& file, const std::string& line) {
     if (file.empty()) return;
-    struct stat st{};
+    struct stat st {};
     if (::stat(file.c_str(), &st) == 0 && st.st_size > kMaxLogBytes) ::rename(file.c_str(), (file + ".1").c_str());
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) return;

@@ -1,15 +1,15 @@
 #pragma once
 // Scene objects: a name, a transform, components, active state and a layer. The engine owns
 // every GameObject and its components; code keeps engine::Ref<T> to them.
+#include "engine/Component.h"
+#include "engine/Object.h"
+#include "engine/Transform.h"
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
-#include "engine/Component.h"
-#include "engine/Object.h"
-#include "engine/Transform.h"
 
 namespace engine {
 
@@ -29,8 +29,7 @@ public:
 
     // Adds a component. Its creation step runs inside this call when the object is active in the
     // hierarchy (except while a scene is being built: then after the build).
-    template<class T, class... A>
-    T* AddComponent(A&&... a) {
+    template<class T, class... A> T* AddComponent(A&&... a) {
         static_assert(std::is_base_of_v<Component, T>, "T must derive from engine::Component");
         T* raw = new T(std::forward<A>(a)...);
         Attach(std::unique_ptr<Component>(raw));
@@ -65,7 +64,8 @@ public:
     }
     // This object first, then its parents.
     template<class T> T* GetComponentInParent() const {
-        for (const GameObject* g = this; g; g = g->m_transform->parent() ? &g->m_transform->parent()->gameObject() : nullptr)
+        for (const GameObject* g = this; g;
+             g = g->m_transform->parent() ? &g->m_transform->parent()->gameObject() : nullptr)
             if (auto* t = g->GetComponent<T>()) return t;
         return nullptr;
     }
@@ -98,22 +98,21 @@ private:
         for (auto& c : m_components)
             if (!c->isDestroying())
                 if (auto* t = ComponentCast<T>(c.get())) out.push_back(t);
-        for (Transform* ch : m_transform->children())
-            ch->gameObject().CollectInChildren<T>(out, includeInactive);
+        for (Transform* ch : m_transform->children()) ch->gameObject().CollectInChildren<T>(out, includeInactive);
     }
 
     friend struct World;
     friend class Transform;
     friend class Component;
     std::unique_ptr<Transform> m_transform;
-    RectTransform* m_rect = nullptr;   // the transform when it is a RectTransform
+    RectTransform* m_rect = nullptr; // the transform when it is a RectTransform
     std::vector<std::unique_ptr<Component>> m_components;
     bool m_activeSelf = true;
     bool m_activeInHierarchy = true;
     bool m_destroying = false;
-    Scene* m_scene = nullptr;     // meaningful on roots
-    size_t m_objectIndex = 0;     // its place in the engine's list of objects
-    uint64_t m_stamp = 0;         // see AncestorPath
+    Scene* m_scene = nullptr; // meaningful on roots
+    size_t m_objectIndex = 0; // its place in the engine's list of objects
+    uint64_t m_stamp = 0; // see AncestorPath
     friend struct AncestorPath;
 };
 

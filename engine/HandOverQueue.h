@@ -10,10 +10,9 @@
 
 namespace engine {
 
-void ReportHandOverError(const char* what) noexcept;   // defined with the engine
+void ReportHandOverError(const char* what) noexcept; // defined with the engine
 
-template<class F = std::function<void()>>
-class HandOverQueue {
+template<class F = std::function<void()>> class HandOverQueue {
 public:
     void Post(F f) {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -57,7 +56,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::vector<F> m_pending;
-    std::atomic<bool> m_hasPending{false};   // m_pending is not empty (written under m_mutex)
+    std::atomic<bool> m_hasPending{false}; // m_pending is not empty (written under m_mutex)
 };
 
 } // namespace engine

@@ -11,33 +11,50 @@
 namespace engine {
 
 enum class Key {
-    Unknown = 0, Escape, Return, Backspace, Tab, Space, Delete,
-    Left, Right, Up, Down, Home, End, PageUp, PageDown,
-    A, C, V, X, Z,   // editing shortcuts with Ctrl
+    Unknown = 0,
+    Escape,
+    Return,
+    Backspace,
+    Tab,
+    Space,
+    Delete,
+    Left,
+    Right,
+    Up,
+    Down,
+    Home,
+    End,
+    PageUp,
+    PageDown,
+    A,
+    C,
+    V,
+    X,
+    Z, // editing shortcuts with Ctrl
     Count
 };
 
 struct PointerEvent {
     enum class Kind { Move, Down, Up, Scroll } kind = Kind::Move;
-    int button = 0;              // 0 left, 1 right, 2 middle
+    int button = 0; // 0 left, 1 right, 2 middle
     glm::vec2 position{0.f};
-    glm::vec2 scroll{0.f};       // for Scroll
+    glm::vec2 scroll{0.f}; // for Scroll
 };
 
 class Input {
 public:
     static glm::vec2 pointerPosition();
-    static bool GetMouseButton(int button);        // held now
-    static bool GetMouseButtonDown(int button);    // pressed during this frame
-    static bool GetMouseButtonUp(int button);      // released during this frame
-    static glm::vec2 scrollDelta();                // this frame
+    static bool GetMouseButton(int button); // held now
+    static bool GetMouseButtonDown(int button); // pressed during this frame
+    static bool GetMouseButtonUp(int button); // released during this frame
+    static glm::vec2 scrollDelta(); // this frame
 
     static bool GetKey(Key k);
     static bool GetKeyDown(Key k);
     static bool GetKeyUp(Key k);
     static bool ctrlHeld();
     static bool shiftHeld();
-    static const std::string& inputString();       // UTF-8 text typed this frame
+    static const std::string& inputString(); // UTF-8 text typed this frame
 
     // Pointer events of this frame in the order they happened.
     static const std::vector<PointerEvent>& pointerEvents();
@@ -50,10 +67,13 @@ public:
     static void InjectModifiers(bool ctrl, bool shift);
     static void InjectText(const std::string& utf8);
     // A press and release at one place (two frames apart when driven through Tick).
-    static void InjectTap(glm::vec2 position) { InjectPointerButton(0, true, position); InjectPointerButton(0, false, position); }
+    static void InjectTap(glm::vec2 position) {
+        InjectPointerButton(0, true, position);
+        InjectPointerButton(0, false, position);
+    }
 
-    static void EndFrame();    // clears the state of the frame
-    static void Reset();       // everything released and cleared
+    static void EndFrame(); // clears the state of the frame
+    static void Reset(); // everything released and cleared
 };
 
 } // namespace engine

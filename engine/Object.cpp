@@ -24,8 +24,8 @@ private:
 
 // Guards the slot table's free list.
 std::atomic_flag g_lifeLock = ATOMIC_FLAG_INIT;
-int32_t g_freeHead = -1;     // first free slot, -1 for none
-uint32_t g_highWater = 1;    // slots below this have been handed out at least once (0 never is)
+int32_t g_freeHead = -1; // first free slot, -1 for none
+uint32_t g_highWater = 1; // slots below this have been handed out at least once (0 never is)
 
 std::atomic<int>& SlotAt(uint32_t slot) noexcept {
     using T = detail::LifeTable;
@@ -44,7 +44,7 @@ uint32_t LifeTable::Acquire(int id) {
     } else {
         slot = g_highWater;
         const uint32_t chunk = slot >> kChunkBits;
-        if (chunk >= kMaxChunks) std::abort();   // tens of millions of live objects
+        if (chunk >= kMaxChunks) std::abort(); // tens of millions of live objects
         if ((slot & (kChunkSize - 1)) == 0 && !chunks[chunk].load(std::memory_order_relaxed))
             chunks[chunk].store(new std::atomic<int>[kChunkSize](), std::memory_order_release);
         ++g_highWater;
@@ -88,11 +88,13 @@ void Object::ExpireLife() noexcept {
 namespace engine::detail {
 
 namespace {
-constexpr std::size_t kGrain = 16;             // the heap's own alignment
-constexpr std::size_t kClasses = 64;           // sizes up to 1 KiB
-constexpr std::size_t kKeptPerClass = 1024;    // blocks kept per size; more go back to the heap
+constexpr std::size_t kGrain = 16; // the heap's own alignment
+constexpr std::size_t kClasses = 64; // sizes up to 1 KiB
+constexpr std::size_t kKeptPerClass = 1024; // blocks kept per size; more go back to the heap
 
-struct FreeBlock { FreeBlock* next; };
+struct FreeBlock {
+    FreeBlock* next;
+};
 struct SizeClass {
     FreeBlock* head = nullptr;
     std::size_t count = 0;
@@ -101,7 +103,7 @@ SizeClass g_classes[kClasses];
 std::atomic_flag g_poolLock = ATOMIC_FLAG_INIT;
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPooled = false;   // the sanitizer sees every object's own allocation
+constexpr bool kPooled = false; // the sanitizer sees every object's own allocation
 #else
 constexpr bool kPooled = true;
 #endif

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <new>
 #include <memory>
+#include <new>
 #include <string>
 #include <type_traits>
 
@@ -49,7 +49,7 @@ public:
 
 private:
     LifeCheck(uint32_t slot, int id) noexcept : m_slot(slot), m_id(id) {}
-    uint32_t m_slot = 0;   // 0 with id 0: watches nothing
+    uint32_t m_slot = 0; // 0 with id 0: watches nothing
     int m_id = 0;
     friend class Object;
 };
@@ -64,7 +64,9 @@ public:
     static void* operator new(std::size_t size) { return detail::PoolAllocate(size); }
     static void operator delete(void* p, std::size_t size) noexcept { detail::PoolFree(p, size); }
     static void* operator new(std::size_t size, std::align_val_t al) { return ::operator new(size, al); }
-    static void operator delete(void* p, std::size_t size, std::align_val_t al) noexcept { ::operator delete(p, size, al); }
+    static void operator delete(void* p, std::size_t size, std::align_val_t al) noexcept {
+        ::operator delete(p, size, al);
+    }
 
     // Unique in the run and never reused.
     int instanceId() const noexcept { return m_id; }
@@ -100,7 +102,7 @@ private:
     int m_id;
     uint32_t m_slot;
     Kind m_kind = Kind::Other;
-    mutable std::shared_ptr<const char> m_life;   // only once someone asked for a token
+    mutable std::shared_ptr<const char> m_life; // only once someone asked for a token
     std::string m_name;
     friend struct ObjectAccess;
 };
@@ -109,17 +111,21 @@ private:
 inline bool IsAlive(const Object* o) noexcept { return o != nullptr && o->alive(); }
 
 // A weak reference to an engine object: reads as none once the object is destroyed.
-template<class T>
-class Ref {
+template<class T> class Ref {
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* p) { Reset(p); }
-    template<class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-    Ref(const Ref<U>& o) { Reset(o.get()); }
+    template<class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>> Ref(const Ref<U>& o) { Reset(o.get()); }
 
-    Ref& operator=(T* p) { Reset(p); return *this; }
-    Ref& operator=(std::nullptr_t) { Reset(nullptr); return *this; }
+    Ref& operator=(T* p) {
+        Reset(p);
+        return *this;
+    }
+    Ref& operator=(std::nullptr_t) {
+        Reset(nullptr);
+        return *this;
+    }
 
     void Reset(T* p = nullptr) {
         if (p && IsAlive(static_cast<const Object*>(p))) {

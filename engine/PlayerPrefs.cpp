@@ -39,7 +39,7 @@ struct Store {
     std::string path;
     std::string setAside;
     bool dirty = false;
-    bool writeBlocked = false;   // the file could not be read nor set aside: never overwrite it
+    bool writeBlocked = false; // the file could not be read nor set aside: never overwrite it
     bool reportedWriteFailure = false;
     int hooks[4] = {0, 0, 0, 0};
 };
@@ -167,15 +167,17 @@ void Load(Store& s) {
     if (!parsed) s.entries.clear();
 
     std::string moved = FileIO::SetAside(s.path);
-    std::string what = !readOk ? "the store file cannot be read" : !parsed ? "the store file is damaged or not a store"
-                                                                           : std::to_string(lost) + " damaged entries in the store file";
+    std::string what = !readOk   ? "the store file cannot be read"
+                       : !parsed ? "the store file is damaged or not a store"
+                                 : std::to_string(lost) + " damaged entries in the store file";
     if (moved.empty()) {
         // Keep the file as it is: saving over it would destroy what may still be recovered.
         s.writeBlocked = true;
         Report(what + " and cannot be moved aside; changes of this run are not saved (" + s.path + ")");
     } else {
         s.setAside = moved;
-        Report(what + "; it was moved to " + moved + (parsed ? " and the readable values were kept" : " and the defaults are used"));
+        Report(what + "; it was moved to " + moved +
+               (parsed ? " and the readable values were kept" : " and the defaults are used"));
         // The readable values go back to a new file at the next flush.
         s.dirty = parsed && !s.entries.empty();
     }
@@ -249,7 +251,7 @@ void PlayerPrefs::DeleteAll() {
 bool PlayerPrefs::Save() {
     Store& s = S();
     if (!s.dirty) return true;
-    if (s.path.empty()) return true;   // memory only
+    if (s.path.empty()) return true; // memory only
     if (s.writeBlocked) {
         ErrorLog::SetFault(kUnsavedKey, "the changes of this run could not be saved to " + s.path);
         return false;

@@ -37,18 +37,17 @@ uint64_t Random::seed() { return State().seed; }
 
 int Random::Range(int min, int maxExclusive) {
     if (maxExclusive <= min) return min;
-    const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(maxExclusive) - min);   // <= 2^32 - 1
+    const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(maxExclusive) - min); // <= 2^32 - 1
     // Rejection sampling keeps every value equally likely and the sequence the same on every
     // standard library.
     const uint64_t limit = (uint64_t{1} << 32) / span * span;
     uint64_t v;
-    do v = State().gen(); while (v >= limit);
+    do v = State().gen();
+    while (v >= limit);
     return static_cast<int>(static_cast<int64_t>(min) + static_cast<int64_t>(v % span));
 }
 
-float Random::value() {
-    return static_cast<float>(State().gen() >> 8) * (1.0f / 16777215.0f);
-}
+float Random::value() { return static_cast<float>(State().gen() >> 8) * (1.0f / 16777215.0f); }
 
 float Random::Range(float min, float maxInclusive) {
     if (!std::isfinite(min) || !std::isfinite(maxInclusive)) return std::isfinite(min) ? min : 0.f;

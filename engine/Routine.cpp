@@ -48,7 +48,7 @@ struct FrameCache {
 thread_local FrameCache t_frames{};
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kCacheFrames = false;   // let the sanitizer see every frame's lifetime
+constexpr bool kCacheFrames = false; // let the sanitizer see every frame's lifetime
 #else
 constexpr bool kCacheFrames = true;
 #endif
@@ -124,11 +124,11 @@ RoutineEntry* World::NewEntry() {
         e->nextFree = nullptr;
         return e;
     }
-    return new RoutineEntry();   // kept for the rest of the run
+    return new RoutineEntry(); // kept for the rest of the run
 }
 
 void World::RecycleEntry(RoutineEntry* e) {
-    ++e->serial;   // every handle to it now reads as ended
+    ++e->serial; // every handle to it now reads as ended
     e->owner = nullptr;
     e->root = nullptr;
     e->stack.clear();
@@ -193,7 +193,7 @@ void World::StopEntry(RoutineEntry& e) {
     if (e.finished) return;
     e.finished = true;
     ++finishedRoutines;
-    if (e.awaited) RoutineWakes::NotePolling();   // whoever waits for it goes on in the next frame
+    if (e.awaited) RoutineWakes::NotePolling(); // whoever waits for it goes on in the next frame
     --e.owner->m_routineCount;
     e.stack.clear();
     e.waitFor = {};
@@ -204,7 +204,7 @@ void World::Step(RoutineEntry* entry) {
     RoutineEntry& e = *entry;
     if (e.finished || e.stepping) return;
     Component* o = e.owner;
-    if (o->m_destroying) return;   // ends when the destruction completes
+    if (o->m_destroying) return; // ends when the destruction completes
     // isActiveAndEnabled, read in place (every step of every routine asks)
     if (!(o->m_enabled && o->m_gameObject && o->m_gameObject->activeInHierarchy() && !o->m_destroyed)) {
         StopEntry(e);
@@ -224,7 +224,7 @@ void World::Step(RoutineEntry* entry) {
             const uint64_t yieldsBefore = detail::g_routineYields;
             // The started routine itself is stepped without a virtual call.
             const bool more = atRoot && top == &e.rootRoutine ? e.rootRoutine.MoveNext() : top->MoveNext();
-            if (e.finished) break;   // stopped from inside
+            if (e.finished) break; // stopped from inside
             // An enumerator that is no routine says nothing of when it is next due.
             if (more && detail::g_routineYields == yieldsBefore) RoutineWakes::NotePolling();
             if (!more) {
@@ -233,8 +233,8 @@ void World::Step(RoutineEntry* entry) {
                     break;
                 }
                 e.stack.pop_back();
-                if (top == pushedNow) break;   // ended at the yield: go on next frame
-                continue;                      // ended later: the waiting one goes on now
+                if (top == pushedNow) break; // ended at the yield: go on next frame
+                continue; // ended later: the waiting one goes on now
             }
             YieldValue y = top->Current();
             if (y.kind == YieldValue::Kind::Await && y.awaited) {
@@ -246,7 +246,7 @@ void World::Step(RoutineEntry* entry) {
                 e.waitFor = y.routine;
                 e.waitingForRoutine = true;
                 if (RoutineEntry* awaited = RoutineAccess::Get(y.routine)) awaited->awaited = true;
-                else RoutineWakes::NotePolling();   // already over: goes on in the next frame
+                else RoutineWakes::NotePolling(); // already over: goes on in the next frame
             }
             break;
         }

@@ -22,8 +22,8 @@
 // yield (`co_yield WakeAt{...}`, what the waits and tweens yield) says the routine does nothing
 // before that time; any other frame yield of a routine (a nullptr that is not merely passing on a
 // nested routine's yield, or an awaited enumerator that is no routine) counts as polling, and so
-// does the end of a routine that another one waits for. A headless run may then advance time straight to the earliest wake-up
-// when nothing polled (RoutineWakes::Noted); with ordinary frames nothing changes.
+// does the end of a routine that another one waits for. A headless run may then advance time straight to the earliest
+// wake-up when nothing polled (RoutineWakes::Noted); with ordinary frames nothing changes.
 #include <coroutine>
 #include <cstddef>
 #include <cstdint>
@@ -43,9 +43,8 @@ public:
     RoutineHandle() = default;
     bool running() const noexcept;
     explicit operator bool() const noexcept { return running(); }
-    bool operator==(const RoutineHandle& o) const noexcept {
-        return m_entry == o.m_entry && m_serial == o.m_serial;
-    }
+    bool operator==(const RoutineHandle& o) const noexcept { return m_entry == o.m_entry && m_serial == o.m_serial; }
+
 private:
     friend struct RoutineAccess;
     // The scheduler keeps its entries for the whole run and gives a reused entry a new serial,
@@ -68,9 +67,9 @@ struct WakeOnSignal {};
 
 // What the routines stepped in a frame wait for (see Waking above).
 struct RoutineWakes {
-    bool polling = false;                 // something wants the very next frame
-    double wakeTime = 1e300;              // earliest game-time wake-up
-    double wakeUnscaledTime = 1e300;      // earliest unscaled wake-up
+    bool polling = false; // something wants the very next frame
+    double wakeTime = 1e300; // earliest game-time wake-up
+    double wakeUnscaledTime = 1e300; // earliest unscaled wake-up
 
     // The frame start clears the notes (the engine calls it).
     static void BeginFrame();
@@ -98,8 +97,8 @@ void FreeFrame(void* p, std::size_t size) noexcept;
 // What a step yielded.
 struct YieldValue {
     enum class Kind { NextFrame, Await, AwaitRoutine } kind = Kind::NextFrame;
-    IEnumerator* awaited = nullptr;    // Await: stepped until its MoveNext() is false
-    RoutineHandle routine;             // AwaitRoutine: until that routine no longer runs
+    IEnumerator* awaited = nullptr; // Await: stepped until its MoveNext() is false
+    RoutineHandle routine; // AwaitRoutine: until that routine no longer runs
 };
 
 // Something that can be stepped until it ends: a polled request, a nested routine, a wait.
@@ -131,10 +130,10 @@ public:
 
     struct promise_type {
         YieldValue current;
-        std::unique_ptr<IEnumerator> owned;      // a yielded nested routine, kept until the next step
-        std::shared_ptr<IEnumerator> shared;     // a yielded shared request, likewise
+        std::unique_ptr<IEnumerator> owned; // a yielded nested routine, kept until the next step
+        std::shared_ptr<IEnumerator> shared; // a yielded shared request, likewise
         std::exception_ptr error;
-        uint64_t yieldsAtResume = 0;             // detail::g_routineYields when the step began
+        uint64_t yieldsAtResume = 0; // detail::g_routineYields when the step began
 
         static void* operator new(std::size_t size) { return detail::AllocateFrame(size); }
         static void operator delete(void* p, std::size_t size) noexcept { detail::FreeFrame(p, size); }
@@ -167,8 +166,7 @@ public:
             owned = std::move(e);
             return yield_value(owned.get());
         }
-        template<class T>
-        std::suspend_always yield_value(std::shared_ptr<T> e) noexcept {
+        template<class T> std::suspend_always yield_value(std::shared_ptr<T> e) noexcept {
             shared = std::move(e);
             return yield_value(static_cast<IEnumerator*>(shared.get()));
         }
@@ -208,7 +206,8 @@ inline bool Routine::MoveNext() {
     if (p.shared) p.shared.reset();
     p.yieldsAtResume = detail::g_routineYields;
     m_h.resume();
-    if (p.error) [[unlikely]] RethrowStepError(p);
+    if (p.error) [[unlikely]]
+        RethrowStepError(p);
     if (m_h.done()) return false;
     ++detail::g_routineYields;
     return true;
@@ -224,6 +223,7 @@ class FunctionEnumerator final : public IEnumerator {
 public:
     explicit FunctionEnumerator(std::function<bool()> step) : m_step(std::move(step)) {}
     bool MoveNext() override;
+
 private:
     std::function<bool()> m_step;
     bool m_done = false;
@@ -231,8 +231,8 @@ private:
 
 // Waits, to yield under the scheduler or to step by hand. Each step of a wait tests its
 // condition (the first step included) and it ends once the condition holds.
-Routine WaitForSeconds(double seconds);            // game time (scaled)
-Routine WaitForUnscaledSeconds(double seconds);    // unscaled time, independent of time scale
+Routine WaitForSeconds(double seconds); // game time (scaled)
+Routine WaitForUnscaledSeconds(double seconds); // unscaled time, independent of time scale
 Routine WaitUntil(std::function<bool()> condition);
 Routine WaitWhile(std::function<bool()> condition);
 

@@ -15,13 +15,9 @@ std::vector<GameObject*> Scene::roots() const {
     return out;
 }
 
-void SceneManager::Register(const std::string& name, Builder build) {
-    World::Get().builders[name] = std::move(build);
-}
+void SceneManager::Register(const std::string& name, Builder build) { World::Get().builders[name] = std::move(build); }
 
-bool SceneManager::IsRegistered(const std::string& name) {
-    return World::Get().builders.count(name) != 0;
-}
+bool SceneManager::IsRegistered(const std::string& name) { return World::Get().builders.count(name) != 0; }
 
 bool SceneManager::LoadScene(const std::string& name, LoadMode mode) {
     Engine::AssertMainThread("LoadScene");
@@ -47,9 +43,7 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
     return op;
 }
 
-bool SceneManager::ReloadActiveScene() {
-    return LoadScene(activeScene().name(), LoadMode::Single);
-}
+bool SceneManager::ReloadActiveScene() { return LoadScene(activeScene().name(), LoadMode::Single); }
 
 bool SceneManager::UnloadScene(const std::string& name) {
     World& w = World::Get();
@@ -116,7 +110,8 @@ void World::ProcessLoads(bool force) {
         CompleteLoad(load);
     }
     // Loads asked for during these loads come after the ones still waiting.
-    later.insert(later.end(), std::make_move_iterator(pendingLoads.begin()), std::make_move_iterator(pendingLoads.end()));
+    later.insert(later.end(), std::make_move_iterator(pendingLoads.begin()),
+                 std::make_move_iterator(pendingLoads.end()));
     pendingLoads = std::move(later);
 }
 
@@ -154,7 +149,7 @@ void World::CompleteLoad(PendingLoad& load) {
         return;
     }
     auto found = builders.find(load.name);
-    if (found == builders.end()) {   // unregistered meanwhile
+    if (found == builders.end()) { // unregistered meanwhile
         if (load.op) load.op->m_done = true;
         return;
     }
@@ -178,7 +173,9 @@ void World::CompleteLoad(PendingLoad& load) {
     Scene* outer = buildTarget;
     buildTarget = target;
     ++buildDepth;
-    Guard("scene builder", [&] { if (build) build(); });
+    Guard("scene builder", [&] {
+        if (build) build();
+    });
     --buildDepth;
     buildTarget = outer;
     if (buildDepth == 0) {

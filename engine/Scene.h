@@ -2,12 +2,12 @@
 // Scenes are built in code: a builder registered by name creates the scene's objects. A single
 // load destroys every object not kept across scene loads and builds the new scene; an additive
 // load builds it beside the loaded ones. Loads complete at the end of the frame.
+#include "engine/GameObject.h"
+#include "engine/Routine.h"
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-#include "engine/GameObject.h"
-#include "engine/Routine.h"
 
 namespace engine {
 
@@ -20,6 +20,7 @@ public:
     bool isLoaded() const noexcept { return m_loaded; }
     // The root objects of the scene (not being destroyed), in creation order.
     std::vector<GameObject*> roots() const;
+
 private:
     friend struct World;
     friend class SceneManager;
@@ -34,6 +35,7 @@ public:
     bool isDone() const noexcept { return m_done; }
     float progress() const noexcept { return m_progress; }
     bool MoveNext() override { return !m_done; }
+
 private:
     friend class SceneManager;
     friend struct World;
@@ -61,16 +63,19 @@ public:
     static bool UnloadScene(const std::string& name);
 
     static Scene& activeScene();
-    static Scene* GetSceneByName(const std::string& name);   // loaded scenes only
-    static int sceneCount();                                  // loaded scenes (not the kept set)
-    static bool isLoading();                                  // a load waits for the frame end
+    static Scene* GetSceneByName(const std::string& name); // loaded scenes only
+    static int sceneCount(); // loaded scenes (not the kept set)
+    static bool isLoading(); // a load waits for the frame end
 
     // Components of objects active in the hierarchy, in every loaded scene and the kept set;
     // a subtype matches. Components being destroyed are skipped.
     template<class T> static T* FindObjectOfType() {
         T* found = nullptr;
         ForEachActiveComponent([&](Component* c) {
-            if (auto* t = ComponentCast<T>(c)) { found = t; return false; }
+            if (auto* t = ComponentCast<T>(c)) {
+                found = t;
+                return false;
+            }
             return true;
         });
         return found;

@@ -35,8 +35,8 @@ double Time::realtimeSinceStartup() {
 float Time::timeScale() { return g.scale; }
 
 void Time::SetTimeScale(float s) {
-    if (!(s > 0.f)) s = 0.f;                  // negative and NaN
-    if (s > kMaxTimeScale) s = kMaxTimeScale;  // infinity would make game time infinite
+    if (!(s > 0.f)) s = 0.f; // negative and NaN
+    if (s > kMaxTimeScale) s = kMaxTimeScale; // infinity would make game time infinite
     g.scale = s;
 }
 

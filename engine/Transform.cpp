@@ -17,7 +17,7 @@ glm::vec2 g_rootSize{1280.f, 720.f};
 float Wrap360(float deg) {
     float r = std::fmod(deg, 360.f);
     if (r < 0.f) r += 360.f;
-    if (r >= 360.f) r -= 360.f;   // fmod of a tiny negative value
+    if (r >= 360.f) r -= 360.f; // fmod of a tiny negative value
     return r;
 }
 
@@ -62,7 +62,7 @@ bool Transform::SetParent(Transform* p, bool keepWorld) {
     m_parent = p;
     NoteChange();
     if (p) p->m_children.push_back(this);
-    else go.m_scene = oldScene;   // a new root stays in the scene it was in
+    else go.m_scene = oldScene; // a new root stays in the scene it was in
     if (keepWorld) {
         // The new parent's chain is checked once; its rotation, scale and inverse are
         // then read from the cache (the writes below touch only this transform).
@@ -123,7 +123,10 @@ Transform* Transform::Find(const std::string& path) const {
         const std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         const Transform* next = nullptr;
         for (Transform* c : cur->m_children)
-            if (c->gameObject().name() == part) { next = c; break; }
+            if (c->gameObject().name() == part) {
+                next = c;
+                break;
+            }
         if (!next) return nullptr;
         if (slash == std::string::npos) return const_cast<Transform*>(next);
         cur = next;
@@ -148,10 +151,10 @@ int Transform::GetSiblingIndex() const noexcept {
 }
 
 void Transform::SetSiblingIndex(int i) {
-    if (!m_parent) return;   // roots keep creation order
+    if (!m_parent) return; // roots keep creation order
     auto& sib = m_parent->m_children;
     const auto at = std::find(sib.begin(), sib.end(), this);
-    if (at == sib.end()) return;   // cannot happen: a child is in its parent's list
+    if (at == sib.end()) return; // cannot happen: a child is in its parent's list
     const auto to = sib.begin() + std::clamp(i, 0, static_cast<int>(sib.size()) - 1);
     if (to > at) std::rotate(at, at + 1, to + 1);
     else if (to < at) std::rotate(to, at, at + 1);
@@ -182,7 +185,7 @@ glm::quat Transform::EulerToQuat(const glm::vec3& deg) {
     const glm::quat qx = AxisTurn(r.x, glm::vec3(1, 0, 0));
     const glm::quat qy = AxisTurn(r.y, glm::vec3(0, 1, 0));
     const glm::quat qz = AxisTurn(r.z, glm::vec3(0, 0, 1));
-    return qy * qx * qz;   // Z first, then X, then Y
+    return qy * qx * qz; // Z first, then X, then Y
 }
 
 glm::vec3 Transform::QuatToEuler(const glm::quat& q) {
@@ -193,7 +196,7 @@ glm::vec3 Transform::QuatToEuler(const glm::quat& q) {
     if (std::abs(sx) < 0.9999995f) {
         y = std::atan2(R(0, 2), R(2, 2));
         z = std::atan2(R(1, 0), R(1, 1));
-    } else {   // gimbal lock: the Z angle is folded into Y
+    } else { // gimbal lock: the Z angle is folded into Y
         y = std::atan2(-R(2, 0), R(0, 0));
         z = 0.f;
     }
@@ -209,9 +212,7 @@ void Transform::SetLocalRotation(const glm::quat& q) {
     NoteChange();
 }
 
-glm::vec3 Transform::localEulerAngles() const {
-    return m_eulerHint ? *m_eulerHint : QuatToEuler(m_localRotation);
-}
+glm::vec3 Transform::localEulerAngles() const { return m_eulerHint ? *m_eulerHint : QuatToEuler(m_localRotation); }
 
 void Transform::SetLocalEulerAngles(const glm::vec3& degrees) {
     const glm::quat q = EulerToQuat(degrees);
@@ -238,7 +239,7 @@ constexpr int kCachedDepth = 64;
 } // namespace
 
 void Transform::MarkStale() noexcept {
-    if (m_matrices.stale) return;   // everything below is stale already
+    if (m_matrices.stale) return; // everything below is stale already
     m_matrices.stale = true;
     for (Transform* c : m_children) c->MarkStale();
 }
@@ -265,7 +266,8 @@ const glm::mat4& Transform::WorldMatrix() const {
                 const glm::mat4 local = ComposeLocal(lp, t->m_localRotation, t->localScale);
                 world = i == k - 1 ? local : world * local;
             }
-            assert(SameBits(world, m_matrices.world) && "a transform value changed without a note (a vector component written?)");
+            assert(SameBits(world, m_matrices.world) &&
+                   "a transform value changed without a note (a vector component written?)");
         }
     }
 #endif
@@ -275,7 +277,7 @@ const glm::mat4& Transform::WorldMatrix() const {
     int n = 0;
     const Transform* top = this;
     for (; top && top->m_matrices.stale; top = top->m_parent) {
-        if (n == kCachedDepth) {   // deeper than any real scene: computed without the cache
+        if (n == kCachedDepth) { // deeper than any real scene: computed without the cache
             MatrixCache& c = m_matrices;
             c.world = m_parent ? m_parent->localToWorld() * localMatrix() : localMatrix();
             c.version = 0;
@@ -300,8 +302,9 @@ const glm::mat4& Transform::WorldMatrix() const {
         }
         MatrixCache& c = t->m_matrices;
         const uint64_t parentVersion = above ? above->version : 0;
-        if (c.version == 0 || c.parent != parent || c.parentVersion != parentVersion || !SameBits(c.localPosition, lp) ||
-            !SameBits(c.localRotation, t->m_localRotation) || !SameBits(c.localScale, t->localScale.value())) {
+        if (c.version == 0 || c.parent != parent || c.parentVersion != parentVersion ||
+            !SameBits(c.localPosition, lp) || !SameBits(c.localRotation, t->m_localRotation) ||
+            !SameBits(c.localScale, t->localScale.value())) {
             const glm::mat4 local = ComposeLocal(lp, t->m_localRotation, t->localScale);
             c.world = above ? above->world * local : local;
             c.localPosition = lp;
@@ -328,7 +331,7 @@ const glm::mat4& Transform::WorldMatrix() const {
 const glm::mat4& Transform::WorldInverse() const {
     const glm::mat4& world = WorldMatrix();
     MatrixCache& c = m_matrices;
-    if (c.version == 0) {   // not cached: computed anew
+    if (c.version == 0) { // not cached: computed anew
         c.inverse = glm::inverse(world);
         return c.inverse;
     }
@@ -388,9 +391,7 @@ glm::vec3 Transform::eulerAngles() const { return QuatToEuler(rotation()); }
 
 void Transform::SetEulerAngles(const glm::vec3& degrees) { SetRotation(EulerToQuat(degrees)); }
 
-glm::vec3 Transform::lossyScale() const {
-    return m_parent ? m_parent->lossyScale() * localScale : localScale.value();
-}
+glm::vec3 Transform::lossyScale() const { return m_parent ? m_parent->lossyScale() * localScale : localScale.value(); }
 
 glm::vec3 Transform::TransformPoint(const glm::vec3& local) const {
     return glm::vec3(WorldMatrix() * glm::vec4(local, 1.f));
@@ -428,13 +429,15 @@ RectTransform::Rect RectTransform::ParentRect() const {
     for (const Transform* t = parent(); t; t = t->parent()) {
         const RectTransform* rt = t->gameObject().rectTransform();
         if (!rt) break;
-        if (n == kCachedDepth) return static_cast<const RectTransform*>(parent())->rect();   // needlessly deep: one level at a time
+        if (n == kCachedDepth)
+            return static_cast<const RectTransform*>(parent())->rect(); // needlessly deep: one level at a time
         chain[n++] = rt;
     }
     Rect r{0.f, 0.f, g_rootSize.x, g_rootSize.y};
     for (int i = n - 1; i >= 0; --i) r = chain[i]->RectIn(r);
 #ifndef NDEBUG
-    assert((!known || r == Rect{kept[0], kept[1], kept[2], kept[3]}) && "a rectangle changed without a note (a vector component written?)");
+    assert((!known || r == Rect{kept[0], kept[1], kept[2], kept[3]}) &&
+           "a rectangle changed without a note (a vector component written?)");
 #endif
     return r;
 }
@@ -464,16 +467,17 @@ void RectTransform::SetLocalPosition(const glm::vec3& p) { SetLocalPositionIn(p,
 
 void RectTransform::SetLocalPositionIn(const glm::vec3& p, const Rect& pr) {
     const glm::vec3 cur = LocalPositionIn(pr);
-    anchoredPosition += glm::vec2(p) - glm::vec2(cur);   // noted when it moves
+    anchoredPosition += glm::vec2(p) - glm::vec2(cur); // noted when it moves
     if (std::memcmp(&m_localPosition, &p, sizeof p) == 0) return;
-    m_localPosition = p;   // only z is read back; x and y follow from the rectangle
+    m_localPosition = p; // only z is read back; x and y follow from the rectangle
     NoteChange();
 }
 
 void RectTransform::GetWorldCorners(glm::vec3 out[4]) const {
     const Rect r = rect();
     const glm::mat4& m = WorldMatrix();
-    const glm::vec4 local[4] = {{r.x, r.y, 0, 1}, {r.x, r.y + r.h, 0, 1}, {r.x + r.w, r.y + r.h, 0, 1}, {r.x + r.w, r.y, 0, 1}};
+    const glm::vec4 local[4] = {
+        {r.x, r.y, 0, 1}, {r.x, r.y + r.h, 0, 1}, {r.x + r.w, r.y + r.h, 0, 1}, {r.x + r.w, r.y, 0, 1}};
     for (int i = 0; i < 4; ++i) out[i] = glm::vec3(m * local[i]);
 }
 

@@ -2,10 +2,10 @@
 // Position, rotation and scale of a scene object, and its place in the hierarchy.
 // Owned by its GameObject. World values are computed from the parents on demand.
 // Euler angles are in degrees and apply Z first, then X, then Y.
-#include <glm/glm.hpp>
-#include <glm/gtc/quaternion.hpp>
 #include <cstdint>
 #include <cstring>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,8 +27,7 @@ inline void NoteTransformChange() noexcept { ++g_transformEpoch; }
 // +=, -=, *=, /=) or one component with Set. A write to a component itself (`v.x = 1`) would go
 // unseen, so [] only reads (debug builds check that no value changed unseen). A copy belongs to
 // no transform.
-template<class V>
-struct Noted : V {
+template<class V> struct Noted : V {
     using V::V;
     Noted() = default;
     Noted(const V& v) : V(v) {}
@@ -77,13 +76,13 @@ public:
     bool SetParent(Transform* p, bool keepWorld = true);
     Transform* root() noexcept;
     int childCount() const noexcept { return static_cast<int>(m_children.size()); }
-    Transform* GetChild(int i) const noexcept;   // none when out of range
+    Transform* GetChild(int i) const noexcept; // none when out of range
     const std::vector<Transform*>& children() const noexcept { return m_children; }
-    void DetachChildren();                       // every child becomes a root (world values kept)
-    bool IsChildOf(const Transform* p) const noexcept;   // true for p itself and anything below it
-    Transform* Find(const std::string& path) const;      // child by name; "a/b" walks down
+    void DetachChildren(); // every child becomes a root (world values kept)
+    bool IsChildOf(const Transform* p) const noexcept; // true for p itself and anything below it
+    Transform* Find(const std::string& path) const; // child by name; "a/b" walks down
     int GetSiblingIndex() const noexcept;
-    void SetSiblingIndex(int i);                 // clamped into the sibling range
+    void SetSiblingIndex(int i); // clamped into the sibling range
     void SetAsFirstSibling() { SetSiblingIndex(0); }
     void SetAsLastSibling();
 
@@ -96,30 +95,30 @@ public:
     }
     Noted<glm::vec3> localScale{1.f};
     glm::quat localRotation() const noexcept { return m_localRotation; }
-    void SetLocalRotation(const glm::quat& q);   // clears the Euler hint
+    void SetLocalRotation(const glm::quat& q); // clears the Euler hint
     // The angles last set (read-back hint) when present, otherwise the decomposition of the
     // rotation, each angle in [0, 360).
     glm::vec3 localEulerAngles() const;
-    void SetLocalEulerAngles(const glm::vec3& degrees);   // keeps the angles as read-back hint
+    void SetLocalEulerAngles(const glm::vec3& degrees); // keeps the angles as read-back hint
 
     // ----- world values -----
     glm::vec3 position() const;
     void SetPosition(const glm::vec3& world);
     glm::quat rotation() const;
     void SetRotation(const glm::quat& world);
-    glm::vec3 eulerAngles() const;               // decomposition of rotation(), [0, 360)
+    glm::vec3 eulerAngles() const; // decomposition of rotation(), [0, 360)
     void SetEulerAngles(const glm::vec3& degrees);
-    glm::vec3 lossyScale() const;                // product of the local scales up the hierarchy
+    glm::vec3 lossyScale() const; // product of the local scales up the hierarchy
 
-    glm::mat4 localMatrix() const;               // translation * rotation * scale
+    glm::mat4 localMatrix() const; // translation * rotation * scale
     glm::mat4 localToWorld() const;
     glm::mat4 worldToLocal() const;
     glm::vec3 TransformPoint(const glm::vec3& local) const;
     glm::vec3 InverseTransformPoint(const glm::vec3& world) const;
-    glm::vec3 TransformDirection(const glm::vec3& local) const;   // rotation only
+    glm::vec3 TransformDirection(const glm::vec3& local) const; // rotation only
 
     static glm::quat EulerToQuat(const glm::vec3& degrees);
-    static glm::vec3 QuatToEuler(const glm::quat& q);   // each angle in [0, 360)
+    static glm::vec3 QuatToEuler(const glm::quat& q); // each angle in [0, 360)
 
 protected:
     explicit Transform(GameObject& go) : m_gameObject(&go) { localScale.m_owner = this; }
@@ -145,12 +144,12 @@ private:
         glm::vec3 localScale{1.f};
         const Transform* parent = nullptr;
         uint64_t parentVersion = 0;
-        uint64_t version = 0;   // none cached while 0; otherwise unique to this computed value
+        uint64_t version = 0; // none cached while 0; otherwise unique to this computed value
         // Computed anew when next read. Whenever it is set, it is set on everything below too, so
         // a transform whose cache is current has current ones all the way up.
         bool stale = true;
         bool hasInverse = false;
-        bool hasRotation = false;   // world rotation and lossy scale, filled on demand
+        bool hasRotation = false; // world rotation and lossy scale, filled on demand
         bool hasScale = false;
         glm::mat4 world{1.f};
         glm::mat4 inverse{1.f};
@@ -194,11 +193,14 @@ public:
     Noted<glm::vec2> sizeDelta{100.f};
 
     struct Rect {
-        float x = 0, y = 0, w = 0, h = 0;   // lower-left corner relative to the pivot, and size
+        float x = 0, y = 0, w = 0, h = 0; // lower-left corner relative to the pivot, and size
         bool operator==(const Rect&) const = default;
     };
-    Rect rect() const;                       // in local space
-    glm::vec2 size() const { Rect r = rect(); return {r.w, r.h}; }
+    Rect rect() const; // in local space
+    glm::vec2 size() const {
+        Rect r = rect();
+        return {r.w, r.h};
+    }
     // Sets sizeDelta so that the rectangle gets this size (anchors unchanged).
     void SetSize(glm::vec2 size);
     // World corners: bottom-left, top-left, top-right, bottom-right.

@@ -21,9 +21,7 @@ World::World() {
     scenes.push_back(std::move(s));
 }
 
-void World::Report(const std::string& where, const std::string& what) {
-    Engine::ReportError(where, what);
-}
+void World::Report(const std::string& where, const std::string& what) { Engine::ReportError(where, what); }
 
 // ---------------------------------------------------------------- lifecycle
 
@@ -38,7 +36,7 @@ void World::Attach(GameObject& go, std::unique_ptr<Component> up) {
     go.m_components.push_back(std::move(up));
     components.push_back(c);
     attachedSinceLists.push_back(c);
-    if (go.m_destroying) {   // goes with its object, never created
+    if (go.m_destroying) { // goes with its object, never created
         c->m_destroying = true;
         return;
     }
@@ -65,7 +63,7 @@ void World::Sync(Component* c) {
     }
     if (c->m_deferCreate) return;
     if (!c->m_created) {
-        if (c->m_destroying) return;   // destroyed before it was ever created
+        if (c->m_destroying) return; // destroyed before it was ever created
         c->m_created = true;
         pendingStart.push_back(c);
         Guard("OnCreate", [&] { CallCreate(c); });
@@ -86,7 +84,7 @@ void World::PropagateActive(GameObject& root) {
     std::vector<GameObject*> changed;
     std::function<void(GameObject&, bool)> visit = [&](GameObject& g, bool parentActive) {
         const bool ah = g.m_activeSelf && parentActive;
-        if (ah == g.m_activeInHierarchy) return;   // nothing below changes either
+        if (ah == g.m_activeInHierarchy) return; // nothing below changes either
         g.m_activeInHierarchy = ah;
         changed.push_back(&g);
         for (Transform* t : g.m_transform->m_children) visit(t->gameObject(), ah);
@@ -148,7 +146,7 @@ void World::CompleteQueuedDestroys() {
                 else StopRoutinesOf(static_cast<Component*>(d.obj));
             }
             for (auto& d : batch) {
-                if (!d.life.alive()) continue;   // went with its parent
+                if (!d.life.alive()) continue; // went with its parent
                 if (d.go) DestroyObjectNow(*d.go);
                 else DestroyComponentNow(static_cast<Component*>(d.obj));
             }
@@ -158,7 +156,7 @@ void World::CompleteQueuedDestroys() {
         Compact();
         std::vector<std::unique_ptr<Object>> dead = std::move(spareGraveyard);
         dead.swap(graveyard);
-        dead.clear();   // destructors run here; they may queue more
+        dead.clear(); // destructors run here; they may queue more
         spareGraveyard = std::move(dead);
     } while (!destroyQueue.empty());
 }
@@ -194,10 +192,10 @@ void World::DestroyObjectNow(GameObject& go) {
         Transform* t = go.m_transform->m_children.back();
         DestroyObjectNow(t->gameObject());
         if (!go.m_transform->m_children.empty() && go.m_transform->m_children.back() == t)
-            go.m_transform->m_children.pop_back();   // cannot happen; guards against a loop
+            go.m_transform->m_children.pop_back(); // cannot happen; guards against a loop
     }
     if (Transform* p = go.m_transform->m_parent) {
-        auto& sib = p->m_children;   // holds each child once
+        auto& sib = p->m_children; // holds each child once
         if (auto it = std::find(sib.begin(), sib.end(), go.m_transform.get()); it != sib.end()) sib.erase(it);
         go.m_transform->m_parent = nullptr;
         go.m_transform->NoteChange();
@@ -247,7 +245,8 @@ void World::Compact() {
     else PruneUpdaters();
     auto gone = [](Component* c) { return c->m_destroyed; };
     components.erase(std::remove_if(components.begin(), components.end(), gone), components.end());
-    attachedSinceLists.erase(std::remove_if(attachedSinceLists.begin(), attachedSinceLists.end(), gone), attachedSinceLists.end());
+    attachedSinceLists.erase(std::remove_if(attachedSinceLists.begin(), attachedSinceLists.end(), gone),
+                             attachedSinceLists.end());
     pendingStart.erase(std::remove_if(pendingStart.begin(), pendingStart.end(), gone), pendingStart.end());
     deferredCreate.erase(std::remove_if(deferredCreate.begin(), deferredCreate.end(), gone), deferredCreate.end());
     // Objects before the first gap keep their places.
@@ -289,8 +288,7 @@ void World::StartPass() {
                        pendingStart.end());
 }
 
-template<bool Late>
-void World::UpdateOne(Component* c) {
+template<bool Late> void World::UpdateOne(Component* c) {
     if constexpr (Late) {
         if (!c->m_noLateUpdate) Guard("OnLateUpdate", [&] { CallLateUpdate(c); });
     } else if (!c->m_noUpdate) {
@@ -298,8 +296,7 @@ void World::UpdateOne(Component* c) {
     }
 }
 
-template<bool Late>
-void World::RunUpdates(const std::vector<Component*>& list, size_t from) {
+template<bool Late> void World::RunUpdates(const std::vector<Component*>& list, size_t from) {
     const size_t n = list.size();
     for (size_t i = from; i < n; ++i) {
         Component* c = list[i];
@@ -326,8 +323,9 @@ bool World::MayUpdate(Component* c, bool late) {
 void World::PruneUpdaters() {
     updatersPrune = false;
     readyStale = readyLateStale = true;
-    updaters.erase(std::remove_if(updaters.begin(), updaters.end(), [](Component* c) { return c->m_destroyed || c->m_noUpdate; }),
-                   updaters.end());
+    updaters.erase(
+        std::remove_if(updaters.begin(), updaters.end(), [](Component* c) { return c->m_destroyed || c->m_noUpdate; }),
+        updaters.end());
     lateUpdaters.erase(std::remove_if(lateUpdaters.begin(), lateUpdaters.end(),
                                       [](Component* c) { return c->m_destroyed || c->m_noLateUpdate; }),
                        lateUpdaters.end());
@@ -387,7 +385,7 @@ void World::UpdatePass(bool late) {
             Component* c = due[k];
             if (!Updatable(c)) continue;
             UpdateOne<kLate>(c);
-            if (enabledInPass) [[unlikely]] {   // one that was skipped may be due now: the rest of the whole list
+            if (enabledInPass) [[unlikely]] { // one that was skipped may be due now: the rest of the whole list
                 RunUpdates<kLate>(list, ready.places[k] + 1);
                 break;
             }
@@ -444,7 +442,7 @@ void World::ResetAll() {
     routines.clear();
     finishedRoutines = 0;
     for (RoutineEntry* e : oldRoutines) {
-        if (e->stepping) continue;   // reset from inside its own step: left to that step
+        if (e->stepping) continue; // reset from inside its own step: left to that step
         ReleaseRoutine(*e);
         RecycleEntry(e);
     }

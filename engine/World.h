@@ -1,16 +1,16 @@
 #pragma once
 // Inside of the engine: the objects, components, routines, scenes and hooks of the run, and the
 // lifecycle steps. Only the engine's own sources include this.
+#include "engine/Component.h"
+#include "engine/GameObject.h"
+#include "engine/Routine.h"
+#include "engine/Scene.h"
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
-#include "engine/Component.h"
-#include "engine/GameObject.h"
-#include "engine/Routine.h"
-#include "engine/Scene.h"
 
 struct SDL_Renderer;
 struct SDL_Window;
@@ -32,17 +32,17 @@ struct ObjectAccess {
 // has ended leaves the list at the next compaction and is handed out again under a new serial.
 struct RoutineEntry {
     Component* owner = nullptr;
-    Routine rootRoutine;                       // the routine started, when it is a Routine
-    std::unique_ptr<IEnumerator> rootOwned;    // otherwise the enumerator started
-    IEnumerator* root = nullptr;               // whichever of the two it is
-    std::vector<IEnumerator*> stack;   // awaited enumerators (owned by the ones yielding them)
+    Routine rootRoutine; // the routine started, when it is a Routine
+    std::unique_ptr<IEnumerator> rootOwned; // otherwise the enumerator started
+    IEnumerator* root = nullptr; // whichever of the two it is
+    std::vector<IEnumerator*> stack; // awaited enumerators (owned by the ones yielding them)
     RoutineHandle waitFor;
     bool waitingForRoutine = false;
     int64_t startFrame = 0;
     bool finished = false;
     bool stepping = false;
-    bool awaited = false;   // another routine waits for its end
-    uint64_t serial = 1;    // changes each time the entry is reused
+    bool awaited = false; // another routine waits for its end
+    uint64_t serial = 1; // changes each time the entry is reused
     RoutineEntry* nextFree = nullptr;
 };
 
@@ -74,7 +74,8 @@ struct AncestorPath {
     }
     void Record(const GameObject& go) {
         nodes.clear();
-        for (const Transform* t = &go.transform(); t; t = t->parent()) nodes.emplace_back(&t->gameObject(), t->gameObject().m_stamp);
+        for (const Transform* t = &go.transform(); t; t = t->parent())
+            nodes.emplace_back(&t->gameObject(), t->gameObject().m_stamp);
     }
     // Matches, given the world's last stamp: while no stamp at all has been given out since the
     // path last matched, it still does, and the walk up is skipped.
@@ -88,14 +89,14 @@ struct AncestorPath {
         Record(go);
         matchedAt = lastStamp;
     }
-    uint64_t matchedAt = 0;   // 0: never (stamps start at 1)
+    uint64_t matchedAt = 0; // 0: never (stamps start at 1)
 };
 
 struct PendingLoad {
     std::string name;
     LoadMode mode = LoadMode::Single;
     std::shared_ptr<AsyncOperation> op;
-    int64_t notBeforeFrame = 0;   // completes at the end of a frame >= this
+    int64_t notBeforeFrame = 0; // completes at the end of a frame >= this
     bool unload = false;
 };
 
@@ -105,7 +106,7 @@ struct Hook {
     std::function<void()> plain;
     std::function<void(bool)> flag;
     std::function<void(SDL_Renderer*)> render;
-    std::function<uint64_t()> prepare;   // render hooks that can say in advance what they will draw
+    std::function<uint64_t()> prepare; // render hooks that can say in advance what they will draw
 };
 
 // A list of hooks whose runs each go over the list as it stood when the run began: hooks added
@@ -130,6 +131,7 @@ public:
         return false;
     }
     void clear() noexcept { m_list.reset(); }
+
 private:
     std::shared_ptr<List> m_list;
 };
@@ -142,16 +144,16 @@ struct World {
     }
 
     // ----- objects -----
-    std::vector<std::unique_ptr<GameObject>> objects;   // creation order
-    std::vector<Component*> components;                 // adding order
+    std::vector<std::unique_ptr<GameObject>> objects; // creation order
+    std::vector<Component*> components; // adding order
     std::vector<Component*> pendingStart;
     struct Doomed {
         Object* obj;
-        GameObject* go;   // the object when it is a GameObject, else none (a component)
+        GameObject* go; // the object when it is a GameObject, else none (a component)
         LifeCheck life;
     };
     std::vector<Doomed> destroyQueue;
-    std::vector<std::unique_ptr<Object>> graveyard;     // freed after the destroy phase
+    std::vector<std::unique_ptr<Object>> graveyard; // freed after the destroy phase
     // Emptied lists kept for their memory: the destroy phase's working lists, and the component
     // lists of destroyed objects, handed to new objects as they get their first component.
     std::vector<Doomed> spareQueue;
@@ -172,11 +174,11 @@ struct World {
     // appended, and gone ones (destroyed, or found to have no update) are dropped. Stale: made
     // again from `components`.
     std::vector<Component*> updaters, lateUpdaters;
-    std::vector<Component*> attachedSinceLists;   // in adding order
+    std::vector<Component*> attachedSinceLists; // in adding order
     bool updatersStale = true;
     bool updatersPrune = false;
     void RefreshUpdaters();
-    void PruneUpdaters();   // drops the destroyed and those found to have no update
+    void PruneUpdaters(); // drops the destroyed and those found to have no update
     // Per class (Component::typeIndex): bit 1 when its components have no update of their own,
     // bit 2 no late update, as the first call of one of them found. Components of such a class
     // join the lists above no more.
@@ -190,14 +192,16 @@ struct World {
     // enabled, which makes them stale (and, inside a pass, sends the pass on over the whole list).
     struct ReadyList {
         std::vector<Component*> components;
-        std::vector<uint32_t> places;   // each one's place in the whole list
+        std::vector<uint32_t> places; // each one's place in the whole list
     };
     ReadyList readyUpdaters, readyLateUpdaters;
     bool readyStale = true, readyLateStale = true;
     bool inUpdatePass = false;
-    bool enabledInPass = false;   // a started component was enabled during the running pass
+    bool enabledInPass = false; // a started component was enabled during the running pass
     // Started, enabled and not being destroyed: what an update pass steps.
-    static bool Updatable(const Component* c) noexcept { return c->m_started && c->m_enabledCalled && !c->m_destroying; }
+    static bool Updatable(const Component* c) noexcept {
+        return c->m_started && c->m_enabledCalled && !c->m_destroying;
+    }
     // One component's update (Late: late update) step, when its class has one.
     template<bool Late> void UpdateOne(Component* c);
     // The update steps of `list` from place `from` on.
@@ -210,8 +214,8 @@ struct World {
 
     // ----- scenes -----
     std::map<std::string, SceneManager::Builder> builders;
-    std::vector<std::unique_ptr<Scene>> scenes;   // loaded scenes, in load order
-    std::vector<std::unique_ptr<Scene>> retired;  // unloaded scenes (kept so references stay valid)
+    std::vector<std::unique_ptr<Scene>> scenes; // loaded scenes, in load order
+    std::vector<std::unique_ptr<Scene>> retired; // unloaded scenes (kept so references stay valid)
     Scene persistent;
     Scene* active = nullptr;
     int nextSceneHandle = 1;
@@ -219,9 +223,9 @@ struct World {
     std::vector<std::pair<int, std::function<void(Scene&, LoadMode)>>> sceneHooks;
 
     // ----- routines -----
-    std::vector<RoutineEntry*> routines;   // start order
-    RoutineEntry* freeEntries = nullptr;   // entries ready for reuse
-    size_t finishedRoutines = 0;           // finished entries still in the list
+    std::vector<RoutineEntry*> routines; // start order
+    RoutineEntry* freeEntries = nullptr; // entries ready for reuse
+    size_t finishedRoutines = 0; // finished entries still in the list
 
     // ----- frame and application state -----
     bool inFrame = false;
@@ -230,18 +234,18 @@ struct World {
     bool quitDone = false;
     bool focused = true;
     bool paused = false;
-    std::vector<std::pair<int, bool>> notifications;   // 0 pause, 1 focus
+    std::vector<std::pair<int, bool>> notifications; // 0 pause, 1 focus
     int targetFrameRate = 60;
     int vSyncCount = 0;
     SDL_Renderer* renderer = nullptr;
     SDL_Window* window = nullptr;
-    bool drawFrame = true;   // the render hooks run in this frame (headless runs draw only seen frames)
+    bool drawFrame = true; // the render hooks run in this frame (headless runs draw only seen frames)
     bool drawIfLast = false; // an undrawn frame is drawn all the same when a quit makes it the last
     // In a window: a frame whose picture equals the one on screen is not drawn again.
     bool skipUnchanged = false;
-    bool forceDraw = false;            // this frame is drawn whatever it shows
-    bool frameDrawn = false;           // this frame's render hooks ran
-    bool haveShown = false;            // shownFingerprint names what the screen shows
+    bool forceDraw = false; // this frame is drawn whatever it shows
+    bool frameDrawn = false; // this frame's render hooks ran
+    bool haveShown = false; // shownFingerprint names what the screen shows
     uint64_t shownFingerprint = 0;
     int screenW = 1280, screenH = 720;
 
@@ -257,7 +261,7 @@ struct World {
     void Attach(GameObject& go, std::unique_ptr<Component> c);
     // Brings a component's creation and enable/disable steps in line with its state.
     void Sync(Component* c);
-    void Disable(Component* c);   // disable step, then its routines end
+    void Disable(Component* c); // disable step, then its routines end
     // After an object's own active state or its parent changed. Most calls change no active state
     // at all and end here; the rest go over the subtree.
     void HierarchyChanged(GameObject& go) {
@@ -271,7 +275,7 @@ struct World {
     void QueueDestroy(Object* o);
     // Completes every queued destruction (and those queued meanwhile); frees memory.
     void CompleteDestroys() {
-        if (destroyQueue.empty() && graveyard.empty() && !componentsDirty) return;   // the usual frame
+        if (destroyQueue.empty() && graveyard.empty() && !componentsDirty) return; // the usual frame
         CompleteQueuedDestroys();
     }
     void CompleteQueuedDestroys();
@@ -292,19 +296,25 @@ struct World {
     // ----- routines -----
     RoutineHandle StartRoutine(Component* owner, std::unique_ptr<IEnumerator> r);
     RoutineHandle StartRoutine(Component* owner, Routine&& r);
-    bool AcceptsRoutine(Component* owner);   // false (reported) when the owner cannot host one
+    bool AcceptsRoutine(Component* owner); // false (reported) when the owner cannot host one
     RoutineHandle Launch(RoutineEntry* e, Component* owner);
     RoutineEntry* NewEntry();
     void RecycleEntry(RoutineEntry* e);
     void Step(RoutineEntry* e);
     void StopEntry(RoutineEntry& e);
-    static void ReleaseRoutine(RoutineEntry& e);   // destroys what the entry runs
+    static void ReleaseRoutine(RoutineEntry& e); // destroys what the entry runs
     void StopRoutinesOf(Component* c);
     void CompactRoutines();
 
     // ----- guarded calls -----
     template<class F> void Guard(const char* where, F&& f) {
-        try { f(); } catch (const std::exception& ex) { Report(where, ex.what()); } catch (...) { Report(where, "unknown exception"); }
+        try {
+            f();
+        } catch (const std::exception& ex) {
+            Report(where, ex.what());
+        } catch (...) {
+            Report(where, "unknown exception");
+        }
     }
     static void Report(const std::string& where, const std::string& what);
 

@@ -26,7 +26,7 @@ protected:
 
 private:
     mutable engine::Ref<engine::GameObject> m_gameObject;
-    mutable engine::Transform* m_transform = nullptr;   // owned by m_gameObject
+    mutable engine::Transform* m_transform = nullptr; // owned by m_gameObject
 };
 
 } // namespace Tamri

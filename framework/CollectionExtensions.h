@@ -26,20 +26,15 @@ concept IndexedCollection = requires(const C& c, size_t i) {
     c[i];
 };
 
-template<class C>
-using CollectionValue = std::remove_cvref_t<decltype(std::declval<const C&>()[size_t{}])>;
+template<class C> using CollectionValue = std::remove_cvref_t<decltype(std::declval<const C&>()[size_t{}])>;
 
 namespace detail {
-template<class C>
-bool InRange(const C& c, int i) {
-    return i >= 0 && static_cast<size_t>(i) < c.size();
-}
+template<class C> bool InRange(const C& c, int i) { return i >= 0 && static_cast<size_t>(i) < c.size(); }
 } // namespace detail
 
 // A lazy walk of a list from its last element to its first, read from the list at each step
 // (the list must outlive it).
-template<class List>
-class ReverseSequence {
+template<class List> class ReverseSequence {
 public:
     using value_type = CollectionValue<List>;
 
@@ -114,48 +109,45 @@ public:
     }
 
     // Last to first; a none list gives an empty sequence.
-    template<IndexedCollection L>
-    static ReverseSequence<L> ReverseIterator(const L& source) { return ReverseSequence<L>(&source); }
-    template<IndexedCollection L>
-    static ReverseSequence<L> ReverseIterator(const L* source) { return ReverseSequence<L>(source); }
-    template<IndexedCollection L>
-    static ReverseSequence<L> ReverseIterator(const L&& source) = delete;   // would outlive the list
-
-    template<IndexedCollection L>
-    static typename ReverseSequence<L>::Enumerator GetReverseEnumerator(const L& source) {
-        return ReverseSequence<L>(&source).GetEnumerator();
+    template<IndexedCollection L> static ReverseSequence<L> ReverseIterator(const L& source) {
+        return ReverseSequence<L>(&source);
+    }
+    template<IndexedCollection L> static ReverseSequence<L> ReverseIterator(const L* source) {
+        return ReverseSequence<L>(source);
     }
     template<IndexedCollection L>
-    static typename ReverseSequence<L>::Enumerator GetReverseEnumerator(const L* source) {
+    static ReverseSequence<L> ReverseIterator(const L&& source) = delete; // would outlive the list
+
+    template<IndexedCollection L> static typename ReverseSequence<L>::Enumerator GetReverseEnumerator(const L& source) {
+        return ReverseSequence<L>(&source).GetEnumerator();
+    }
+    template<IndexedCollection L> static typename ReverseSequence<L>::Enumerator GetReverseEnumerator(const L* source) {
         return ReverseSequence<L>(source).GetEnumerator();
     }
     template<IndexedCollection L>
     static typename ReverseSequence<L>::Enumerator GetReverseEnumerator(const L&& source) = delete;
 
     // -1 for a none or empty list, else a random index in [0, count).
-    template<IndexedCollection L>
-    static int PickRandomIndex(const L& source) {
+    template<IndexedCollection L> static int PickRandomIndex(const L& source) {
         if (source.size() == 0) return -1;
         return engine::Random::Range(0, static_cast<int>(source.size()));
     }
-    template<IndexedCollection L>
-    static int PickRandomIndex(const L* source) { return source ? PickRandomIndex(*source) : -1; }
+    template<IndexedCollection L> static int PickRandomIndex(const L* source) {
+        return source ? PickRandomIndex(*source) : -1;
+    }
 
     // Default for a none or empty list, else the element at a random index.
-    template<IndexedCollection L>
-    static CollectionValue<L> PickRandomElement(const L& source) {
+    template<IndexedCollection L> static CollectionValue<L> PickRandomElement(const L& source) {
         const int i = PickRandomIndex(source);
         return i < 0 ? CollectionValue<L>{} : CollectionValue<L>(source[static_cast<size_t>(i)]);
     }
-    template<IndexedCollection L>
-    static CollectionValue<L> PickRandomElement(const L* source) {
+    template<IndexedCollection L> static CollectionValue<L> PickRandomElement(const L* source) {
         return source ? PickRandomElement(*source) : CollectionValue<L>{};
     }
 
     // Removes and returns the element at iIndex; a negative index takes a random element.
     // Default for a none or empty list; an index at or past the end throws ArgumentOutOfRange.
-    template<class T, class A>
-    static T PopAt(std::vector<T, A>& source, int iIndex = -1) {
+    template<class T, class A> static T PopAt(std::vector<T, A>& source, int iIndex = -1) {
         if (source.empty()) return T{};
         if (iIndex < 0) iIndex = engine::Random::Range(0, static_cast<int>(source.size()));
         if (static_cast<size_t>(iIndex) >= source.size()) throw ArgumentOutOfRangeException("index");
@@ -163,15 +155,14 @@ public:
         source.erase(source.begin() + iIndex);
         return value;
     }
-    template<class T, class A>
-    static T PopAt(std::vector<T, A>* source, int iIndex = -1) {
+    template<class T, class A> static T PopAt(std::vector<T, A>* source, int iIndex = -1) {
         return source ? PopAt(*source, iIndex) : T{};
     }
 
     // Exchanges two elements; equal indexes do nothing, a none list does nothing. An index
     // outside throws IndexOutOfRange with "indexA" or "indexB" (indexA checked first).
     template<class L>
-        requires IndexedCollection<L>
+    requires IndexedCollection<L>
     static void Swap(L& source, int indexA, int indexB) {
         if (!detail::InRange(source, indexA)) throw IndexOutOfRangeException("indexA");
         if (!detail::InRange(source, indexB)) throw IndexOutOfRangeException("indexB");
@@ -180,7 +171,7 @@ public:
         swap(source[static_cast<size_t>(indexA)], source[static_cast<size_t>(indexB)]);
     }
     template<class L>
-        requires IndexedCollection<L>
+    requires IndexedCollection<L>
     static void Swap(L* source, int indexA, int indexB) {
         if (source) Swap(*source, indexA, indexB);
     }
@@ -189,22 +180,20 @@ public:
 class ArrayExtensions {
 public:
     // -1 for a none or empty array, else iIndex clamped into [0, length - 1].
-    template<IndexedCollection C>
-    static int ClampIndex(const C& array, int iIndex) {
+    template<IndexedCollection C> static int ClampIndex(const C& array, int iIndex) {
         if (array.size() == 0) return -1;
         return std::clamp(iIndex, 0, static_cast<int>(array.size()) - 1);
     }
-    template<IndexedCollection C>
-    static int ClampIndex(const C* array, int iIndex) { return array ? ClampIndex(*array, iIndex) : -1; }
+    template<IndexedCollection C> static int ClampIndex(const C* array, int iIndex) {
+        return array ? ClampIndex(*array, iIndex) : -1;
+    }
 
     // The element at the clamped index: the first or last one for an index outside; default for a
     // none or empty array.
-    template<IndexedCollection C>
-    static CollectionValue<C> ClampGetAt(const C& array, int iIndex) {
+    template<IndexedCollection C> static CollectionValue<C> ClampGetAt(const C& array, int iIndex) {
         return SafeGetAt(array, ClampIndex(array, iIndex));
     }
-    template<IndexedCollection C>
-    static CollectionValue<C> ClampGetAt(const C* array, int iIndex) {
+    template<IndexedCollection C> static CollectionValue<C> ClampGetAt(const C* array, int iIndex) {
         return array ? ClampGetAt(*array, iIndex) : CollectionValue<C>{};
     }
 
@@ -219,38 +208,38 @@ public:
     }
     // With an enumeration value (over a 32-bit int) as the index.
     template<IndexedCollection C, class E>
-        requires std::is_enum_v<E>
+    requires std::is_enum_v<E>
     static CollectionValue<C> SafeGetAt(const C& array, E eIndex, CollectionValue<C> defaultValue = {}) {
         static_assert(sizeof(std::underlying_type_t<E>) == sizeof(int32_t), "the index is a 32-bit int enumeration");
         return SafeGetAt(array, static_cast<int>(eIndex), std::move(defaultValue));
     }
     template<IndexedCollection C, class E>
-        requires std::is_enum_v<E>
+    requires std::is_enum_v<E>
     static CollectionValue<C> SafeGetAt(const C* array, E eIndex, CollectionValue<C> defaultValue = {}) {
         return array ? SafeGetAt(*array, eIndex, std::move(defaultValue)) : defaultValue;
     }
 
     // Stores and answers true when the index is inside; else false and nothing is stored.
     template<class C, class V>
-        requires IndexedCollection<C>
+    requires IndexedCollection<C>
     static bool SafeSetAt(C& array, int iIndex, V&& argValue) {
         if (!detail::InRange(array, iIndex)) return false;
         array[static_cast<size_t>(iIndex)] = std::forward<V>(argValue);
         return true;
     }
     template<class C, class V>
-        requires IndexedCollection<C>
+    requires IndexedCollection<C>
     static bool SafeSetAt(C* array, int iIndex, V&& argValue) {
         return array && SafeSetAt(*array, iIndex, std::forward<V>(argValue));
     }
 
     // True for a none array or when iIndex >= length - 1.
-    template<IndexedCollection C>
-    static bool IsLastIndex(const C& array, int iIndex) {
+    template<IndexedCollection C> static bool IsLastIndex(const C& array, int iIndex) {
         return static_cast<int64_t>(iIndex) >= static_cast<int64_t>(array.size()) - 1;
     }
-    template<IndexedCollection C>
-    static bool IsLastIndex(const C* array, int iIndex) { return !array || IsLastIndex(*array, iIndex); }
+    template<IndexedCollection C> static bool IsLastIndex(const C* array, int iIndex) {
+        return !array || IsLastIndex(*array, iIndex);
+    }
 };
 
 class DictionaryExtensions {
@@ -270,8 +259,7 @@ public:
 
     // A random key (value) of the dictionary, in its own enumeration order; false with a default
     // out for a none or empty dictionary.
-    template<class M>
-    static bool TryPickRandomKey(const M& source, typename M::key_type& argKey) {
+    template<class M> static bool TryPickRandomKey(const M& source, typename M::key_type& argKey) {
         if (source.empty()) {
             argKey = typename M::key_type{};
             return false;
@@ -279,14 +267,12 @@ public:
         argKey = RandomEntry(source)->first;
         return true;
     }
-    template<class M>
-    static bool TryPickRandomKey(const M* source, typename M::key_type& argKey) {
+    template<class M> static bool TryPickRandomKey(const M* source, typename M::key_type& argKey) {
         if (source) return TryPickRandomKey(*source, argKey);
         argKey = typename M::key_type{};
         return false;
     }
-    template<class M>
-    static bool TryPickRandomValue(const M& source, typename M::mapped_type& argValue) {
+    template<class M> static bool TryPickRandomValue(const M& source, typename M::mapped_type& argValue) {
         if (source.empty()) {
             argValue = typename M::mapped_type{};
             return false;
@@ -294,16 +280,14 @@ public:
         argValue = RandomEntry(source)->second;
         return true;
     }
-    template<class M>
-    static bool TryPickRandomValue(const M* source, typename M::mapped_type& argValue) {
+    template<class M> static bool TryPickRandomValue(const M* source, typename M::mapped_type& argValue) {
         if (source) return TryPickRandomValue(*source, argValue);
         argValue = typename M::mapped_type{};
         return false;
     }
 
 private:
-    template<class M>
-    static auto RandomEntry(const M& source) {
+    template<class M> static auto RandomEntry(const M& source) {
         const int k = engine::Random::Range(0, static_cast<int>(source.size()));
         return std::next(source.begin(), k);
     }
@@ -312,8 +296,7 @@ private:
 class QueueExtensions {
 public:
     // Takes the head and puts it at the tail; an empty queue throws InvalidOperation.
-    template<class T, class C>
-    static void MoveHeadToTail(std::queue<T, C>& source) {
+    template<class T, class C> static void MoveHeadToTail(std::queue<T, C>& source) {
         if (source.empty()) throw InvalidOperationException("Queue empty.");
         T head = std::move(source.front());
         source.pop();
@@ -322,8 +305,7 @@ public:
 
     // Removes the element at that position from the head, the rest in order; an index outside
     // [0, count) does nothing.
-    template<class T, class C>
-    static void RemoveAt(std::queue<T, C>& queue, int index) {
+    template<class T, class C> static void RemoveAt(std::queue<T, C>& queue, int index) {
         const int count = static_cast<int>(queue.size());
         if (index < 0 || index >= count) return;
         for (int i = 0; i < index; ++i) MoveHeadToTail(queue);
@@ -332,8 +314,7 @@ public:
     }
 
     // Removes the first element equal to remValue, the rest in order; true when one was removed.
-    template<class T, class C, class V>
-    static bool Remove(std::queue<T, C>& source, const V& remValue) {
+    template<class T, class C, class V> static bool Remove(std::queue<T, C>& source, const V& remValue) {
         if (source.empty()) return false;
         bool removed = false;
         const size_t count = source.size();
@@ -373,8 +354,7 @@ class StackExtensions {
 public:
     // Removes the topmost element equal to remValue, the others keep their order; true when one
     // was removed.
-    template<class T, class C, class V>
-    static bool Remove(std::stack<T, C>& source, const V& remValue) {
+    template<class T, class C, class V> static bool Remove(std::stack<T, C>& source, const V& remValue) {
         if (source.empty()) return false;
         std::vector<T> held;
         bool removed = false;

@@ -19,8 +19,7 @@
 namespace Tamri {
 
 // A stop without a colour gives the transparent black (0, 0, 0, 0).
-template<>
-struct ProportionalValueDefault<engine::ui::Color> {
+template<> struct ProportionalValueDefault<engine::ui::Color> {
     static engine::ui::Color Get() { return engine::ui::Color::Clear(); }
 };
 

@@ -29,9 +29,7 @@ M DivideBy10Rounded(M v) {
 
 } // namespace
 
-void Decimal::ThrowOverflow() {
-    throw OverflowException("Value was either too large or too small for a Decimal.");
-}
+void Decimal::ThrowOverflow() { throw OverflowException("Value was either too large or too small for a Decimal."); }
 
 Decimal Decimal::FromParts(Mantissa mantissa, int scale, bool negative) {
     if (mantissa > MAX_MANTISSA || scale < 0 || scale > MAX_SCALE) ThrowOverflow();
@@ -111,9 +109,7 @@ Decimal::operator double() const noexcept {
     return static_cast<double>(isNegative() ? -v : v);
 }
 
-Decimal::Mantissa Decimal::Truncated() const noexcept {
-    return m_mantissa / Pow10(m_scale);
-}
+Decimal::Mantissa Decimal::Truncated() const noexcept { return m_mantissa / Pow10(m_scale); }
 
 std::string Decimal::ToString() const {
     std::string digits;

@@ -18,8 +18,7 @@ public:
 
     Decimal() = default;
     template<class I>
-        requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
-    Decimal(I v) {
+    requires(std::is_integral_v<I> && !std::is_same_v<I, bool>) Decimal(I v) {
         if constexpr (std::is_signed_v<I>) {
             m_negative = v < 0;
             const uint64_t u = static_cast<uint64_t>(static_cast<int64_t>(v));
@@ -48,12 +47,13 @@ public:
     explicit operator float() const noexcept { return static_cast<float>(static_cast<double>(*this)); }
     // Truncated toward zero; OverflowException when it does not fit I.
     template<class I>
-        requires std::is_integral_v<I>
-    I ToInteger() const {
+    requires std::is_integral_v<I> I ToInteger()
+    const {
         const Mantissa whole = Truncated();
         if (isNegative() && whole != 0) {
             if constexpr (std::is_signed_v<I>) {
-                const uint64_t limit = 0ull - static_cast<uint64_t>(static_cast<int64_t>(std::numeric_limits<I>::min()));
+                const uint64_t limit =
+                    0ull - static_cast<uint64_t>(static_cast<int64_t>(std::numeric_limits<I>::min()));
                 if (whole > Mantissa(limit)) ThrowOverflow();
                 return static_cast<I>(static_cast<int64_t>(0ull - static_cast<uint64_t>(whole)));
             } else {

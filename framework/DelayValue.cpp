@@ -71,8 +71,8 @@ int64_t DelayValue::LerpValue(int64_t iCurValue, int64_t iDestValue, float fStar
 
 void DelayValue::WriteText(engine::ui::Text* textUI) const {
     if (!engine::IsAlive(textUI)) return;
-    textUI->text = m_valueFormatter ? m_valueFormatter.Invoke(m_iCurValue)
-                                    : LongExtensions::ToStringWithComma(m_iCurValue);
+    textUI->text =
+        m_valueFormatter ? m_valueFormatter.Invoke(m_iCurValue) : LongExtensions::ToStringWithComma(m_iCurValue);
 }
 
 } // namespace Tamri

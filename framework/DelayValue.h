@@ -26,11 +26,11 @@ public:
     using Color = engine::ui::Color;
 
     // Configuration (the owner's scene values).
-    float m_fDuration = 0.f;               // 0 or less: every change is a jump
+    float m_fDuration = 0.f; // 0 or less: every change is a jump
     Color m_colDefault{0, 0, 0, 0};
     Color m_colPositive{0, 0, 0, 0};
     Color m_colNegative{0, 0, 0, 0};
-    bool m_bUnscaledTime = false;          // count in real time instead of game time
+    bool m_bUnscaledTime = false; // count in real time instead of game time
 
     // State.
     float m_fStartTime = 0.f;

@@ -255,12 +255,12 @@ engine::RoutineHandle EngineManager::LoadSceneAsync(const std::string& sceneName
         });
         chains.failure = EventEx::On<std::string>([](const std::string& text) { FailRequest(text); });
     }
-    if (onLoaded) EventEx::Combine(chains.completion, EventEx::On<std::string>([onLoaded](const std::string&) {
-        onLoaded.Invoke();
-    }));
-    if (onFailed) EventEx::Combine(chains.failure, EventEx::On<std::string>([onFailed](const std::string&) {
-        onFailed.Invoke();
-    }));
+    if (onLoaded)
+        EventEx::Combine(chains.completion,
+                         EventEx::On<std::string>([onLoaded](const std::string&) { onLoaded.Invoke(); }));
+    if (onFailed)
+        EventEx::Combine(chains.failure,
+                         EventEx::On<std::string>([onFailed](const std::string&) { onFailed.Invoke(); }));
 
     engine::RoutineHandle handle = StartRoutine(CoLoadSceneAsync(sceneName, mode, bundleName, chains));
     if (!handle && mode == engine::LoadMode::Single && s_isSceneLoading && !isActiveAndEnabled()) {

@@ -80,7 +80,7 @@ public:
     static bool IsPaused();
 
     // ---------- events ----------
-    using EventSceneRequest = EventEx::On<std::string, std::string>;   // current, requested scene
+    using EventSceneRequest = EventEx::On<std::string, std::string>; // current, requested scene
     static inline EventEx::On<> onLogOut;
     static inline EventSceneRequest onSceneRequest;
     static inline EventEx::On<std::string> onSceneLoaded;
@@ -110,8 +110,7 @@ public:
                                                    const std::string& bundleName, EventEx::On<> onLoaded,
                                                    EventEx::On<> onFailed);
     engine::RoutineHandle LoadSceneAsync(const std::string& sceneName, engine::LoadMode mode,
-                                         const std::string& bundleName, EventEx::On<> onLoaded,
-                                         EventEx::On<> onFailed);
+                                         const std::string& bundleName, EventEx::On<> onLoaded, EventEx::On<> onFailed);
     static bool isSceneLoading() { return s_isSceneLoading; }
     static float sceneLoadingProgress() { return s_sceneLoadingProgress; }
 

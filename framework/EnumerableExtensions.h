@@ -28,8 +28,7 @@
 namespace Tamri {
 
 // The lazy inside-out Fisher-Yates permutation of a copied source.
-template<class T>
-class ShuffleSequence {
+template<class T> class ShuffleSequence {
 public:
     ShuffleSequence(std::shared_ptr<const std::vector<T>> source, std::shared_ptr<std::mt19937> rng)
         : m_source(std::move(source)), m_rng(std::move(rng)) {}
@@ -107,8 +106,7 @@ private:
 // A typed enumerator over an untyped one (MoveNext(), and Current() giving a std::any). Each
 // item is converted when it is reached: an empty item (none) reads as T{} (none for pointers),
 // an item of another type throws InvalidCastException. It cannot be reset.
-template<class T, class Untyped>
-class CastEnumerator {
+template<class T, class Untyped> class CastEnumerator {
 public:
     explicit CastEnumerator(Untyped source) : m_source(std::move(source)) {}
 
@@ -129,8 +127,7 @@ private:
 };
 
 // The untyped enumerator over a list of std::any (the list must outlive it).
-template<class List>
-class AnyListEnumerator {
+template<class List> class AnyListEnumerator {
 public:
     explicit AnyListEnumerator(const List* source) : m_source(source) {}
     bool MoveNext() {
@@ -150,31 +147,26 @@ class EnumerableExtensions {
 public:
     // A typed view over untyped items, converted lazily as they are reached (see CastEnumerator).
     template<class T, class Untyped>
-        requires requires(Untyped& u) {
-            { u.MoveNext() } -> std::convertible_to<bool>;
-            { u.Current() } -> std::convertible_to<const std::any&>;
-        }
-    static CastEnumerator<T, Untyped> Cast(Untyped source) {
-        return CastEnumerator<T, Untyped>(std::move(source));
+    requires requires(Untyped& u) {
+        { u.MoveNext() } -> std::convertible_to<bool>;
+        { u.Current() } -> std::convertible_to<const std::any&>;
     }
+    static CastEnumerator<T, Untyped> Cast(Untyped source) { return CastEnumerator<T, Untyped>(std::move(source)); }
     // Over a list of std::any that outlives the enumerator.
     template<class T, std::ranges::random_access_range List>
-        requires std::same_as<std::ranges::range_value_t<List>, std::any>
+    requires std::same_as<std::ranges::range_value_t<List>, std::any>
     static CastEnumerator<T, AnyListEnumerator<List>> Cast(const List& source) {
         return CastEnumerator<T, AnyListEnumerator<List>>(AnyListEnumerator<List>(&source));
     }
 
-    template<std::ranges::input_range R>
-    using ElementOf = std::remove_cvref_t<std::ranges::range_value_t<R>>;
+    template<std::ranges::input_range R> using ElementOf = std::remove_cvref_t<std::ranges::range_value_t<R>>;
 
     // A lazy random permutation with a generator seeded from engine::Random.
-    template<std::ranges::input_range R>
-    static ShuffleSequence<ElementOf<R>> Shuffle(const R& source) {
+    template<std::ranges::input_range R> static ShuffleSequence<ElementOf<R>> Shuffle(const R& source) {
         return ShuffleIterator(source, std::make_shared<std::mt19937>(engine::Random::NextSeed()));
     }
     // The same order for the same seed and source.
-    template<std::ranges::input_range R>
-    static ShuffleSequence<ElementOf<R>> Shuffle(const R& source, int Seed) {
+    template<std::ranges::input_range R> static ShuffleSequence<ElementOf<R>> Shuffle(const R& source, int Seed) {
         return ShuffleIterator(source, std::make_shared<std::mt19937>(static_cast<uint32_t>(Seed)));
     }
     // With the caller's generator, which must outlive the enumerations; none throws "rng".
@@ -196,14 +188,12 @@ public:
     }
 
     // False for a none source, else whether some element equals argValue.
-    template<std::ranges::input_range R, class V>
-    static bool SafeContains(const R& source, const V& argValue) {
+    template<std::ranges::input_range R, class V> static bool SafeContains(const R& source, const V& argValue) {
         for (const auto& e : source)
             if (e == argValue) return true;
         return false;
     }
-    template<std::ranges::input_range R, class V>
-    static bool SafeContains(const R* source, const V& argValue) {
+    template<std::ranges::input_range R, class V> static bool SafeContains(const R* source, const V& argValue) {
         return source && SafeContains(*source, argValue);
     }
 
@@ -228,28 +218,24 @@ public:
     // Steps every routine of the list once (finished ones report no more work); true when at
     // least one has more. Elements: engine::Routine, std::unique_ptr<engine::IEnumerator> or
     // engine::IEnumerator*.
-    template<std::ranges::range L>
-    static bool MoveNext(L& enumerators) {
+    template<std::ranges::range L> static bool MoveNext(L& enumerators) {
         bool more = false;
         for (auto& e : enumerators)
             if (StepOne(e)) more = true;
         return more;
     }
-    template<std::ranges::range L>
-    static bool MoveNext(L* enumerators) {
+    template<std::ranges::range L> static bool MoveNext(L* enumerators) {
         if (!enumerators) throw ArgumentNullException("enumerators");
         return MoveNext(*enumerators);
     }
 
     // A routine that steps all the given routines together, one pass per step (the first at its
     // first step), until none has more work. What they yield is ignored.
-    template<std::ranges::range L>
-    static engine::Routine CoWaitEnumerators(L enumerators) {
+    template<std::ranges::range L> static engine::Routine CoWaitEnumerators(L enumerators) {
         while (MoveNext(enumerators)) co_yield nullptr;
     }
     // Over a list the caller keeps alive; a none list throws "enumerators" at the first step.
-    template<std::ranges::range L>
-    static engine::Routine CoWaitEnumerators(L* enumerators) {
+    template<std::ranges::range L> static engine::Routine CoWaitEnumerators(L* enumerators) {
         if (!enumerators) throw ArgumentNullException("enumerators");
         while (MoveNext(*enumerators)) co_yield nullptr;
     }
@@ -258,10 +244,8 @@ private:
     static bool StepOne(engine::IEnumerator& e) { return e.MoveNext(); }
     static bool StepOne(engine::IEnumerator* e) { return e && e->MoveNext(); }
     template<class P>
-        requires requires(P& p) { p.get(); }
-    static bool StepOne(P& p) {
-        return p && p->MoveNext();
-    }
+    requires requires(P& p) { p.get(); }
+    static bool StepOne(P& p) { return p && p->MoveNext(); }
 };
 
 } // namespace Tamri

@@ -65,27 +65,18 @@ uintptr_t NextCaptureId() noexcept;
 // "&Card::OnFlip" out of a compiler signature text "... [with auto M = &Card::OnFlip]".
 std::string ParseTemplateArgument(std::string_view prettyFunction);
 
-template<auto M>
-std::string MethodText() {
+template<auto M> std::string MethodText() {
     return ParseTemplateArgument(__PRETTY_FUNCTION__) + " : " + TypeName<decltype(M)>();
 }
-template<class F>
-std::string CallableText() {
-    return TypeName<F>() + "::operator()";
-}
+template<class F> std::string CallableText() { return TypeName<F>() + "::operator()"; }
 
 struct MethodInfo {
     std::string (*text)();
 };
-template<auto M> struct MethodTag {
-    static inline const MethodInfo info{&MethodText<M>};
-};
-template<class F> struct CallableTag {
-    static inline const MethodInfo info{&CallableText<F>};
-};
+template<auto M> struct MethodTag { static inline const MethodInfo info{&MethodText<M>}; };
+template<class F> struct CallableTag { static inline const MethodInfo info{&CallableText<F>}; };
 
-template<class C>
-std::string ObjectText(const void* p) {
+template<class C> std::string ObjectText(const void* p) {
     if constexpr (std::is_base_of_v<engine::Object, std::remove_cv_t<C>>) {
         auto* o = static_cast<const engine::Object*>(static_cast<const C*>(p));
         return o->name() + " (" + TypeName<std::remove_cv_t<C>>() + ")";
@@ -104,8 +95,7 @@ template<class T, class D> struct IsNullable<std::unique_ptr<T, D>> : std::true_
 template<class T> struct IsNullable<engine::Ref<T>> : std::true_type {};
 template<class R, class... A> struct IsNullable<std::function<R(A...)>> : std::true_type {};
 
-template<class T>
-bool IsNone(const T& v) {
+template<class T> bool IsNone(const T& v) {
     if constexpr (IsNullable<std::remove_cvref_t<T>>::value) return !static_cast<bool>(v);
     else return false;
 }
@@ -113,18 +103,15 @@ bool IsNone(const T& v) {
 } // namespace detail
 
 // The value Bind<&C::M>(obj) gives; converts to any listener type M can serve.
-template<auto M, class C>
-struct BoundMember {
+template<auto M, class C> struct BoundMember {
     C* object = nullptr;
     std::weak_ptr<const void> life;
     bool hasLife = false;
 };
 // The value Bind<&F>() gives.
-template<auto F>
-struct BoundFunction {};
+template<auto F> struct BoundFunction {};
 
-template<auto M, class C>
-BoundMember<M, C> Bind(C* object) {
+template<auto M, class C> BoundMember<M, C> Bind(C* object) {
     static_assert(std::is_member_function_pointer_v<decltype(M)>, "Bind<&C::M>(obj) takes a member function");
     BoundMember<M, C> b;
     b.object = object;
@@ -136,8 +123,7 @@ BoundMember<M, C> Bind(C* object) {
     }
     return b;
 }
-template<auto M, class C>
-BoundMember<M, C> Bind(const std::shared_ptr<C>& object) {
+template<auto M, class C> BoundMember<M, C> Bind(const std::shared_ptr<C>& object) {
     static_assert(std::is_member_function_pointer_v<decltype(M)>, "Bind<&C::M>(obj) takes a member function");
     BoundMember<M, C> b;
     b.object = object.get();
@@ -147,8 +133,7 @@ BoundMember<M, C> Bind(const std::shared_ptr<C>& object) {
     }
     return b;
 }
-template<auto F>
-BoundFunction<F> Bind() {
+template<auto F> BoundFunction<F> Bind() {
     static_assert(std::is_pointer_v<decltype(F)> && std::is_function_v<std::remove_pointer_t<decltype(F)>>,
                   "Bind<&F>() takes a free or static function");
     return {};
@@ -157,13 +142,11 @@ BoundFunction<F> Bind() {
 template<class Sig> class Listener;
 
 // One listener: a call and its identity. Values never change.
-template<class R, class... A>
-class Listener<R(A...)> {
+template<class R, class... A> class Listener<R(A...)> {
 public:
     using Function = std::function<R(A...)>;
 
-    template<auto M, class C>
-    static Listener Member(const BoundMember<M, C>& b) {
+    template<auto M, class C> static Listener Member(const BoundMember<M, C>& b) {
         using Owner = typename detail::MemberClass<decltype(M)>::type;
         Listener l;
         C* obj = b.object;
@@ -182,8 +165,7 @@ public:
         return l;
     }
 
-    template<class Fp>
-    static Listener FunctionPointer(Fp fn) {
+    template<class Fp> static Listener FunctionPointer(Fp fn) {
         Listener l;
         l.m_fn = [fn](A... a) -> R {
             if constexpr (std::is_void_v<R>) std::invoke(fn, std::forward<A>(a)...);
@@ -194,15 +176,13 @@ public:
         return l;
     }
 
-    template<auto F>
-    static Listener StaticFunction() {
+    template<auto F> static Listener StaticFunction() {
         Listener l = FunctionPointer(F);
         l.m_methodText = detail::MethodTag<F>::info.text;
         return l;
     }
 
-    template<class F>
-    static Listener Capture(F&& f) {
+    template<class F> static Listener Capture(F&& f) {
         using D = std::decay_t<F>;
         Listener l;
         l.m_fn = Function(std::forward<F>(f));
@@ -246,8 +226,7 @@ private:
 namespace detail {
 
 // An immutable chain of listeners of R(A...), or none. Copies share the chain.
-template<class R, class... A>
-class Delegate {
+template<class R, class... A> class Delegate {
 public:
     using ListenerType = Listener<R(A...)>;
     using List = std::vector<ListenerType>;
@@ -257,18 +236,17 @@ public:
     Delegate(ListenerType l) : m_list(std::make_shared<const List>(List{std::move(l)})) {}
 
     template<auto M, class C>
-        requires std::is_invocable_r_v<R, decltype(M), C*, A...>
-    Delegate(const BoundMember<M, C>& b) {
+    requires std::is_invocable_r_v<R, decltype(M), C*, A...> Delegate(const BoundMember<M, C>& b) {
         if (b.object) m_list = std::make_shared<const List>(List{ListenerType::Member(b)});
     }
     template<auto F>
-        requires std::is_invocable_r_v<R, decltype(F), A...>
-    Delegate(BoundFunction<F>) : m_list(std::make_shared<const List>(List{ListenerType::template StaticFunction<F>()})) {}
+    requires std::is_invocable_r_v<R, decltype(F), A...> Delegate(BoundFunction<F>)
+        : m_list(std::make_shared<const List>(List{ListenerType::template StaticFunction<F>()})) {}
 
     template<class F>
-        requires(!std::is_base_of_v<Delegate, std::decay_t<F>> && !std::is_same_v<std::decay_t<F>, ListenerType> &&
-                 !std::is_same_v<std::decay_t<F>, std::nullptr_t> && std::is_invocable_r_v<R, std::decay_t<F>&, A...>)
-    Delegate(F&& f) {
+    requires(!std::is_base_of_v<Delegate, std::decay_t<F>> && !std::is_same_v<std::decay_t<F>, ListenerType> &&
+             !std::is_same_v<std::decay_t<F>, std::nullptr_t> && std::is_invocable_r_v<R, std::decay_t<F>&, A...>)
+        Delegate(F&& f) {
         using D = std::decay_t<F>;
         if constexpr (std::is_pointer_v<D> && std::is_function_v<std::remove_pointer_t<D>>) {
             if (f) m_list = std::make_shared<const List>(List{ListenerType::FunctionPointer(f)});
@@ -326,8 +304,7 @@ private:
 } // namespace detail
 
 // A listener chain without result, taking A...: EventEx::On<>, EventEx::On<int>, ...
-template<class... A>
-class On : public detail::Delegate<void, A...> {
+template<class... A> class On : public detail::Delegate<void, A...> {
 public:
     using Base = detail::Delegate<void, A...>;
     using Base::Base;
@@ -336,8 +313,7 @@ public:
 };
 
 // A listener chain with a result R, taking A...: EventEx::Check<> returns bool.
-template<class R = bool, class... A>
-class Check : public detail::Delegate<R, A...> {
+template<class R = bool, class... A> class Check : public detail::Delegate<R, A...> {
 public:
     using Base = detail::Delegate<R, A...>;
     using Base::Base;
@@ -348,13 +324,13 @@ public:
 template<class T> struct IsChain : std::false_type {};
 template<class... A> struct IsChain<On<A...>> : std::true_type {};
 template<class R, class... A> struct IsChain<Check<R, A...>> : std::true_type {};
-template<class T> concept Chain = IsChain<std::remove_cvref_t<T>>::value;
+template<class T>
+concept Chain = IsChain<std::remove_cvref_t<T>>::value;
 
 // ---------- static operations ----------
 
 // Array form: true when some element equals newCallback (a single listener); none matches nothing.
-template<Chain D>
-bool isAlreadyAdded(const typename D::List* arrayCallbacks, const D& newCallback) {
+template<Chain D> bool isAlreadyAdded(const typename D::List* arrayCallbacks, const D& newCallback) {
     if (!arrayCallbacks || newCallback.count() != 1) return false;
     const auto& l = newCallback[0];
     for (const auto& e : *arrayCallbacks)
@@ -363,16 +339,14 @@ bool isAlreadyAdded(const typename D::List* arrayCallbacks, const D& newCallback
 }
 
 // Chain form: false for a none chain; true for a none newCallback; else the array form.
-template<Chain D>
-bool isAlreadyAdded(const D& callbackList, const std::type_identity_t<D>& newCallback) {
+template<Chain D> bool isAlreadyAdded(const D& callbackList, const std::type_identity_t<D>& newCallback) {
     if (!callbackList) return false;
     if (!newCallback) return true;
     return isAlreadyAdded<D>(callbackList.listeners(), newCallback);
 }
 
 // Appends newDelegate's listeners to func unless it is already there; true when it was appended.
-template<Chain D>
-bool Combine(D& func, const std::type_identity_t<D>& newDelegate) {
+template<Chain D> bool Combine(D& func, const std::type_identity_t<D>& newDelegate) {
     if (isAlreadyAdded<D>(func, newDelegate)) return false;
     if (!newDelegate) return true;
     if (!func) {
@@ -387,8 +361,7 @@ bool Combine(D& func, const std::type_identity_t<D>& newDelegate) {
 
 // Removes the most recent occurrence of newDelegate's listeners (as one contiguous run) from func;
 // none when nothing remains.
-template<Chain D>
-void Remove(D& func, const std::type_identity_t<D>& newDelegate) {
+template<Chain D> void Remove(D& func, const std::type_identity_t<D>& newDelegate) {
     if (!func || !newDelegate) return;
     const size_t n = func.count(), k = newDelegate.count();
     if (k > n) return;
@@ -409,30 +382,25 @@ void Remove(D& func, const std::type_identity_t<D>& newDelegate) {
     }
 }
 
-template<Chain D>
-bool AddTo(const std::type_identity_t<D>& newDelegate, D& targetList) {
+template<Chain D> bool AddTo(const std::type_identity_t<D>& newDelegate, D& targetList) {
     return Combine<D>(targetList, newDelegate);
 }
-template<Chain D>
-void DelFrom(const std::type_identity_t<D>& newDelegate, D& targetList) {
+template<Chain D> void DelFrom(const std::type_identity_t<D>& newDelegate, D& targetList) {
     Remove<D>(targetList, newDelegate);
 }
 
 // Calls `call` once per item in order (none items included); nothing when either is none.
-template<class Range>
-void BroadcastCall(const Range& targets, const On<std::ranges::range_value_t<Range>>& call) {
+template<class Range> void BroadcastCall(const Range& targets, const On<std::ranges::range_value_t<Range>>& call) {
     if (!call) return;
     for (const auto& item : targets) call.Invoke(item);
 }
-template<class Range>
-void BroadcastCall(const Range* targets, const On<std::ranges::range_value_t<Range>>& call) {
+template<class Range> void BroadcastCall(const Range* targets, const On<std::ranges::range_value_t<Range>>& call) {
     if (!targets) return;
     BroadcastCall(*targets, call);
 }
 
 namespace detail {
-template<class... A>
-std::string ArgumentList() {
+template<class... A> std::string ArgumentList() {
     std::string out;
     ((out += (out.empty() ? "" : ", ") + TypeName<A>()), ...);
     return out;
@@ -441,8 +409,7 @@ std::string ArgumentList() {
 
 // Diagnostic text of a chain, naming its most recently added listener: "null" for none, else
 // "'EventOn<int> : Target = [...], Method = [...]'".
-template<class... A>
-std::string ToLogString(const On<A...>& source) {
+template<class... A> std::string ToLogString(const On<A...>& source) {
     if (!source) return "null";
     const auto& last = source[source.count() - 1];
     std::string head = "EventOn";
@@ -453,8 +420,7 @@ std::string ToLogString(const On<A...>& source) {
 // ---------- event holders ----------
 
 // An event: one chain of On<A...> listeners, embedded by value in its owner.
-template<class... A>
-class Type {
+template<class... A> class Type {
 public:
     using Listener = On<A...>;
 
@@ -480,8 +446,7 @@ public:
     // Calls the chain once per item (read anew for each item); none items of a pointer-like type
     // are skipped. False for a none sequence or an empty holder.
     template<class Range>
-        requires(sizeof...(A) == 1)
-    bool BatchCall(const Range& value) const {
+    requires(sizeof...(A) == 1) bool BatchCall(const Range& value) const {
         if (!m_delegate) return false;
         for (const auto& item : value) {
             if (detail::IsNone(item)) continue;
@@ -491,8 +456,7 @@ public:
         return true;
     }
     template<class Range>
-        requires(sizeof...(A) == 1)
-    bool BatchCall(const Range* value) const {
+    requires(sizeof...(A) == 1) bool BatchCall(const Range* value) const {
         if (!value) return false;
         return BatchCall(*value);
     }
@@ -502,8 +466,7 @@ private:
 };
 
 // An event whose Call answers the last listener's result, or R's default when nobody listens.
-template<class R = bool, class... A>
-class TypeCheck {
+template<class R = bool, class... A> class TypeCheck {
 public:
     using Listener = Check<R, A...>;
 
@@ -529,15 +492,13 @@ private:
 
 // Whether an observable field counts a write as a change. Floating-point values and two-float
 // vectors count not-a-number as equal to itself (and +0 equal to -0).
-template<class T>
-struct ValueEquality {
+template<class T> struct ValueEquality {
     static bool Equal(const T& a, const T& b) {
         if constexpr (std::is_floating_point_v<T>) return a == b || (std::isnan(a) && std::isnan(b));
         else return a == b;
     }
 };
-template<>
-struct ValueEquality<glm::vec2> {
+template<> struct ValueEquality<glm::vec2> {
     static bool Equal(const glm::vec2& a, const glm::vec2& b) {
         return ValueEquality<float>::Equal(a.x, b.x) && ValueEquality<float>::Equal(a.y, b.y);
     }
@@ -545,8 +506,7 @@ struct ValueEquality<glm::vec2> {
 
 // A value that calls its updaters and then its observers when, and only when, it changes.
 // Embedded by value in its owner (usually a static member). Main thread only.
-template<class T>
-class Value {
+template<class T> class Value {
 public:
     Value() : m_value{} {}
     explicit Value(T initValue) : m_value(std::move(initValue)) {}
@@ -590,8 +550,7 @@ private:
 
 // An observable field that any thread may write; its owner publishes the value on the main thread
 // once per frame with Update(). T must be a small trivially copyable value (a bool here).
-template<class T>
-class ValueThreadSafe {
+template<class T> class ValueThreadSafe {
     static_assert(std::is_trivially_copyable_v<T>, "ValueThreadSafe holds a single-word value");
 
 public:

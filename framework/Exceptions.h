@@ -13,6 +13,7 @@ public:
     explicit ArgumentNullException(const std::string& paramName)
         : std::invalid_argument(paramName), m_paramName(paramName) {}
     const std::string& paramName() const noexcept { return m_paramName; }
+
 private:
     std::string m_paramName;
 };

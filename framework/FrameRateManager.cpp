@@ -62,7 +62,8 @@ void FrameRateManager::ApplyFrameRate(int newFrameRate) {
     const int previous = engine::Engine::targetFrameRate();
     if (previous != newFrameRate) {
         engine::Engine::SetTargetFrameRate(newFrameRate);
-        Debug::LogFormat("FrameRateManager.ApplyFrameRate({0}) : previous targetFrameRate = {1}", newFrameRate, previous);
+        Debug::LogFormat("FrameRateManager.ApplyFrameRate({0}) : previous targetFrameRate = {1}", newFrameRate,
+                         previous);
     }
 }
 

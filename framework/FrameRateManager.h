@@ -27,8 +27,8 @@ struct FrameRateDisplayOption {
     int m_iFontSize = 100;
     engine::ui::Color m_color = engine::ui::Color::Red();
     std::string m_format = "0.# fps";
-    engine::ui::Rect m_rect;            // taken on the first draw
-    engine::ui::GuiStyle m_style;       // built on the first draw
+    engine::ui::Rect m_rect; // taken on the first draw
+    engine::ui::GuiStyle m_style; // built on the first draw
 
     // The whole screen at the time of the call.
     static engine::ui::Rect GetRect();

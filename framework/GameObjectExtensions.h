@@ -46,43 +46,37 @@ public:
         SafeSetActive(gameObject.get(), bActive);
     }
 
-    template<std::ranges::range Range>
-    static void SetActiveAll(const Range& gameObjects, bool bActive) {
+    template<std::ranges::range Range> static void SetActiveAll(const Range& gameObjects, bool bActive) {
         for (const auto& go : gameObjects) SafeSetActive(detail::Resolve(go), bActive);
     }
-    template<class Range>
-    static void SetActiveAll(const Range* gameObjects, bool bActive) {
+    template<class Range> static void SetActiveAll(const Range* gameObjects, bool bActive) {
         if (gameObjects) SetActiveAll(*gameObjects, bActive);
     }
 
     // Only the element at iIndex ends up active (none of them for an index outside the list).
-    template<std::ranges::range Range>
-    static void SetActiveIndex(const Range& gameObjects, int32_t iIndex) {
+    template<std::ranges::range Range> static void SetActiveIndex(const Range& gameObjects, int32_t iIndex) {
         int32_t i = 0;
         for (const auto& go : gameObjects) SafeSetActive(detail::Resolve(go), i++ == iIndex);
     }
-    template<class Range>
-    static void SetActiveIndex(const Range* gameObjects, int32_t iIndex) {
+    template<class Range> static void SetActiveIndex(const Range* gameObjects, int32_t iIndex) {
         if (gameObjects) SetActiveIndex(*gameObjects, iIndex);
     }
     template<std::ranges::range Range, class E>
-        requires std::is_enum_v<E>
+    requires std::is_enum_v<E>
     static void SetActiveIndex(const Range& gameObjects, E eIndex) {
         SetActiveIndex(gameObjects, static_cast<int32_t>(eIndex));
     }
     template<class Range, class E>
-        requires std::is_enum_v<E>
+    requires std::is_enum_v<E>
     static void SetActiveIndex(const Range* gameObjects, E eIndex) {
         if (gameObjects) SetActiveIndex(*gameObjects, static_cast<int32_t>(eIndex));
     }
 
-    template<std::ranges::range Range>
-    static void SetTextAll(const Range& texts, const std::string& newText) {
+    template<std::ranges::range Range> static void SetTextAll(const Range& texts, const std::string& newText) {
         for (const auto& t : texts)
             if (auto* text = detail::Resolve(t)) text->text = newText;
     }
-    template<class Range>
-    static void SetTextAll(const Range* texts, const std::string& newText) {
+    template<class Range> static void SetTextAll(const Range* texts, const std::string& newText) {
         if (texts) SetTextAll(*texts, newText);
     }
 
@@ -99,30 +93,25 @@ public:
     static void SafeSetActive(engine::Component* source, bool bActive) {
         if (auto* c = detail::Resolve(source)) c->gameObject().SetActive(bActive);
     }
-    template<class T>
-    static void SafeSetActive(const engine::Ref<T>& source, bool bActive) {
+    template<class T> static void SafeSetActive(const engine::Ref<T>& source, bool bActive) {
         SafeSetActive(static_cast<engine::Component*>(source.get()), bActive);
     }
 };
 
 class MonoBehaviourExtensions {
 public:
-    template<std::ranges::range Range>
-    static void SetActiveAll(const Range& monoBehaviour, bool bActive) {
+    template<std::ranges::range Range> static void SetActiveAll(const Range& monoBehaviour, bool bActive) {
         for (const auto& b : monoBehaviour) ComponentExtensions::SafeSetActive(detail::Resolve(b), bActive);
     }
-    template<class Range>
-    static void SetActiveAll(const Range* monoBehaviour, bool bActive) {
+    template<class Range> static void SetActiveAll(const Range* monoBehaviour, bool bActive) {
         if (monoBehaviour) SetActiveAll(*monoBehaviour, bActive);
     }
 
-    template<std::ranges::range Range>
-    static void SetActiveIndex(const Range& monoBehaviour, int32_t iIndex) {
+    template<std::ranges::range Range> static void SetActiveIndex(const Range& monoBehaviour, int32_t iIndex) {
         int32_t i = 0;
         for (const auto& b : monoBehaviour) ComponentExtensions::SafeSetActive(detail::Resolve(b), i++ == iIndex);
     }
-    template<class Range>
-    static void SetActiveIndex(const Range* monoBehaviour, int32_t iIndex) {
+    template<class Range> static void SetActiveIndex(const Range* monoBehaviour, int32_t iIndex) {
         if (monoBehaviour) SetActiveIndex(*monoBehaviour, iIndex);
     }
 

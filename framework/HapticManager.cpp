@@ -7,18 +7,18 @@ namespace Tamri {
 
 const char* ToString(NotificationFeedback feedback) {
     switch (feedback) {
-        case NotificationFeedback::Success: return "Success";
-        case NotificationFeedback::Warning: return "Warning";
-        case NotificationFeedback::Error: return "Error";
+    case NotificationFeedback::Success: return "Success";
+    case NotificationFeedback::Warning: return "Warning";
+    case NotificationFeedback::Error: return "Error";
     }
     return "";
 }
 
 const char* ToString(ImpactFeedback feedback) {
     switch (feedback) {
-        case ImpactFeedback::Light: return "Light";
-        case ImpactFeedback::Medium: return "Medium";
-        case ImpactFeedback::Heavy: return "Heavy";
+    case ImpactFeedback::Light: return "Light";
+    case ImpactFeedback::Medium: return "Medium";
+    case ImpactFeedback::Heavy: return "Heavy";
     }
     return "";
 }
@@ -35,7 +35,9 @@ void HapticManager::Notification(NotificationFeedback feedback) {
     Debug::LogFormat("HapticManager.Notification({0})", ToString(feedback));
 }
 
-void HapticManager::Impact(ImpactFeedback feedback) { Debug::LogFormat("HapticManager.Impact({0})", ToString(feedback)); }
+void HapticManager::Impact(ImpactFeedback feedback) {
+    Debug::LogFormat("HapticManager.Impact({0})", ToString(feedback));
+}
 
 void HapticManager::Selection() { Debug::Log("HapticManager.Selection()"); }
 

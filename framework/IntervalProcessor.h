@@ -57,8 +57,8 @@ class MonoDestroyTimer : public engine::Component {
 public:
     MonoDestroyTimer() = default;
 
-    float m_fTime = 1.f;       // seconds after enabling
-    bool m_bDisable = false;   // false: destroy the object; true: deactivate it
+    float m_fTime = 1.f; // seconds after enabling
+    bool m_bDisable = false; // false: destroy the object; true: deactivate it
 
 protected:
     void OnEnabled() override;

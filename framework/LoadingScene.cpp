@@ -73,7 +73,8 @@ void LoadingScene::RequestSceneAsync(std::shared_ptr<Option> option, const std::
 
 void LoadingScene::RequestSceneAsync(const std::string& sceneName, const std::string& bundleName, bool autoDestroy,
                                      EventEx::On<> onLoaded, EventEx::On<> onFailed) {
-    auto option = std::make_shared<Option>(sceneName, bundleName, autoDestroy, std::move(onLoaded), std::move(onFailed));
+    auto option =
+        std::make_shared<Option>(sceneName, bundleName, autoDestroy, std::move(onLoaded), std::move(onFailed));
     RequestSceneAsync(std::move(option), LOADING_SCENE_NAME, LOADING_SCENE_BUNDLE_NAME);
 }
 
@@ -108,12 +109,12 @@ void LoadingScene::OnStart() {
     std::shared_ptr<Option> option = s_loadingOption;
     if (!option) return;
     if (!option->m_bAutoDestroy) gameObject().KeepAcrossSceneLoads();
-    StartRoutine(CoLoadingProcess(option->m_szSceneName, option->m_szSceneBundle, option->m_onLoaded,
-                                  option->m_onFailed));
+    StartRoutine(
+        CoLoadingProcess(option->m_szSceneName, option->m_szSceneBundle, option->m_onLoaded, option->m_onFailed));
 }
 
-engine::Routine LoadingScene::CoLoadingProcess(std::string sceneName, std::string sceneBundle,
-                                               EventEx::On<> onLoaded, EventEx::On<> onFailed) {
+engine::Routine LoadingScene::CoLoadingProcess(std::string sceneName, std::string sceneBundle, EventEx::On<> onLoaded,
+                                               EventEx::On<> onFailed) {
     ObjectPoolManager::PushAllInstaces();
     MemoryScope::BeginNextScope(sceneName);
     co_yield CoPreLoading();
@@ -147,7 +148,8 @@ engine::Routine LoadingScene::CoPreLoading() {
         auto request = AssetManager::LoadAssetAsync<AnyAsset>(s_lstPreloadAssets[i]);
         while (request && !request->isDone()) co_yield nullptr;
         if (request && !request->error().empty())
-            Debug::LogWarningFormat("LoadingScene.CoPreLoading() - '{0}' : {1}", s_lstPreloadAssets[i], request->error());
+            Debug::LogWarningFormat("LoadingScene.CoPreLoading() - '{0}' : {1}", s_lstPreloadAssets[i],
+                                    request->error());
         ++currentPreloadingCount;
         co_yield nullptr;
     }

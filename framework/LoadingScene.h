@@ -105,9 +105,8 @@ public:
                                   const std::string& loadingBundleName);
     // The same with an option of these values and the constant loading-scene name and bundle;
     // while those are empty the engine manager refuses the request and nothing is loaded.
-    static void RequestSceneAsync(const std::string& sceneName, const std::string& bundleName,
-                                  bool autoDestroy = true, EventEx::On<> onLoaded = nullptr,
-                                  EventEx::On<> onFailed = nullptr);
+    static void RequestSceneAsync(const std::string& sceneName, const std::string& bundleName, bool autoDestroy = true,
+                                  EventEx::On<> onLoaded = nullptr, EventEx::On<> onFailed = nullptr);
     // Destroys the live loading scene's object, if any, and forgets it.
     static void ExitLoadingScene();
 

@@ -33,7 +33,8 @@ std::string LogManager::GetLogPrefix(const std::string& logType) {
 std::string LogManager::GetLogFilePath() const {
     std::string name = m_logFilePath;
     const std::string placeholder = "{0}";
-    for (size_t at = name.find(placeholder); at != std::string::npos; at = name.find(placeholder, at + m_logName.size()))
+    for (size_t at = name.find(placeholder); at != std::string::npos;
+         at = name.find(placeholder, at + m_logName.size()))
         name.replace(at, placeholder.size(), m_logName);
     return platform::Files::DataDir() + "/" + name;
 }

@@ -15,14 +15,14 @@ class LogManager : public MonoSingleton<LogManager> {
 public:
     struct Column {
         std::string name;
-        EventEx::TypeCheck<std::string> getValue;   // the last listener's answer is the value
+        EventEx::TypeCheck<std::string> getValue; // the last listener's answer is the value
     };
 
     static constexpr const char* DELIMETER = ",";
 
     LogManager() = default;
 
-    bool m_bEnableLog = false;               // scene value; nothing reads it
+    bool m_bEnableLog = false; // scene value; nothing reads it
     std::string m_logName = "test";
     std::string m_logFilePath = "LOG_PLAY_{0}.csv";
     std::vector<Column> m_columns;

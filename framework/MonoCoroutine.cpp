@@ -36,7 +36,7 @@ engine::Routine RunManaged(std::shared_ptr<RoutineRunState> state, uint64_t runI
     auto& inner = Inner(routine);
     for (;;) {
         const bool more = inner.MoveNext();
-        if (state->runId != runId) co_return;   // stopped from inside the step
+        if (state->runId != runId) co_return; // stopped from inside the step
         if (!more) break;
         co_yield nullptr;
         if (state->runId != runId) co_return;
@@ -75,17 +75,15 @@ engine::RoutineHandle MonoCoroutine::StartCo(std::unique_ptr<engine::IEnumerator
     return Start(std::move(routine), std::move(onFinished));
 }
 
-template<class Wrapped>
-engine::RoutineHandle MonoCoroutine::Start(Wrapped routine, EventEx::On<> onFinished) {
+template<class Wrapped> engine::RoutineHandle MonoCoroutine::Start(Wrapped routine, EventEx::On<> onFinished) {
     if (m_state->m_isRunning) {
         Debug::LogErrorFormat("{1} is still running. failed StartCoroutine( {2} )", gameObject().name(),
                               "MonoCoroutine", "routine");
         return {};
     }
-    m_onFinished.DeleteAll();   // left from a routine that ended by itself
+    m_onFinished.DeleteAll(); // left from a routine that ended by itself
     const uint64_t id = ++m_state->runId;
-    engine::RoutineHandle h =
-        StartRoutine(detail::ManagedRoutine(m_state, id, std::move(routine), onFinished));
+    engine::RoutineHandle h = StartRoutine(detail::ManagedRoutine(m_state, id, std::move(routine), onFinished));
     if (m_state->m_isRunning && m_state->runId == id) {
         m_state->m_coroutine = h;
         m_onFinished.Set(std::move(onFinished));
@@ -98,7 +96,7 @@ void MonoCoroutine::StopCo(bool bFinished) {
     engine::RoutineHandle h = m_state->m_coroutine;
     m_state->m_coroutine = {};
     m_state->m_isRunning = false;
-    ++m_state->runId;   // the wrapper ends quietly
+    ++m_state->runId; // the wrapper ends quietly
     StopRoutine(h);
     EventEx::On<> callback = m_onFinished.Get();
     m_onFinished.DeleteAll();
@@ -135,17 +133,17 @@ MonoCoroutine* MonoCoroutineExtension::SafeMonoCoroutine(engine::Component* beha
 }
 
 engine::RoutineHandle MonoCoroutineExtension::SafeStartCo(engine::Component* behaviour,
-                                                         engine::Ref<MonoCoroutine>& field, engine::Routine routine,
-                                                         EventEx::On<> onFinished) {
+                                                          engine::Ref<MonoCoroutine>& field, engine::Routine routine,
+                                                          EventEx::On<> onFinished) {
     MonoCoroutine* mc = SafeMonoCoroutine(behaviour, field);
     if (!mc) return {};
     return mc->StartCo(std::move(routine), std::move(onFinished));
 }
 
 engine::RoutineHandle MonoCoroutineExtension::SafeStartCo(engine::Component* behaviour,
-                                                         engine::Ref<MonoCoroutine>& field,
-                                                         std::unique_ptr<engine::IEnumerator> routine,
-                                                         EventEx::On<> onFinished) {
+                                                          engine::Ref<MonoCoroutine>& field,
+                                                          std::unique_ptr<engine::IEnumerator> routine,
+                                                          EventEx::On<> onFinished) {
     MonoCoroutine* mc = SafeMonoCoroutine(behaviour, field);
     if (!mc) return {};
     return mc->StartCo(std::move(routine), std::move(onFinished));
@@ -161,15 +159,15 @@ void MonoCoroutineExtension::SafeStopCo(engine::Component* behaviour, engine::Re
 ManagedCoroutine::ManagedCoroutine() = default;
 
 engine::RoutineHandle ManagedCoroutine::StartCoroutine(engine::Component* behaviour, engine::Routine routine,
-                                                      EventEx::On<> onFinished) {
+                                                       EventEx::On<> onFinished) {
     if (!routine.valid()) return {};
     if (!engine::IsAlive(behaviour)) return {};
     return Start(behaviour, std::move(routine), std::move(onFinished));
 }
 
 engine::RoutineHandle ManagedCoroutine::StartCoroutine(engine::Component* behaviour,
-                                                      std::unique_ptr<engine::IEnumerator> routine,
-                                                      EventEx::On<> onFinished) {
+                                                       std::unique_ptr<engine::IEnumerator> routine,
+                                                       EventEx::On<> onFinished) {
     if (!engine::IsAlive(behaviour) || !routine) return {};
     return Start(behaviour, std::move(routine), std::move(onFinished));
 }

@@ -26,9 +26,9 @@ namespace Tamri {
 namespace detail {
 // What a runner and its wrapper routine share; the wrapper may outlive the runner.
 struct RoutineRunState {
-    engine::RoutineHandle m_coroutine;   // none when idle
+    engine::RoutineHandle m_coroutine; // none when idle
     bool m_isRunning = false;
-    uint64_t runId = 0;                  // changes at every start and stop
+    uint64_t runId = 0; // changes at every start and stop
 };
 
 // The wrapper: advances `routine` one step per frame, then marks the run idle and calls

@@ -14,8 +14,7 @@ public:
     virtual void OnLogOut() = 0;
 };
 
-template<class T>
-class MonoManager : public MonoSingleton<T>, public ISingletonManager {
+template<class T> class MonoManager : public MonoSingleton<T>, public ISingletonManager {
 public:
     // Calls OnLogOut on every live manager of the list, in list order.
     static void LogOut() {

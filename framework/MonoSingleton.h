@@ -31,8 +31,7 @@
 
 namespace Tamri {
 
-template<class T>
-class MonoSingleton : public engine::Component {
+template<class T> class MonoSingleton : public engine::Component {
 public:
     // The single instance: found among the active objects or created on first use. None after
     // the instance was destroyed, and none while the engine is quitting.
@@ -81,7 +80,7 @@ protected:
     void OnCreate() final { AwakeStep(); }
 
     void OnDestroyed() final {
-        if (singleInstance.get() != static_cast<T*>(this)) return;   // a duplicate changes nothing
+        if (singleInstance.get() != static_cast<T*>(this)) return; // a duplicate changes nothing
         Debug::LogFormat("MonoSingleton<{0}> - destroyed", TypeName<T>());
         onQuit = true;
         OnQuit();
@@ -111,7 +110,8 @@ private:
 
     static void RegisterReset() {
         static const bool registered =
-            (StaticReset::Register("MonoSingleton", &MonoSingleton<T>::ResetStatics, StaticReset::Stage::Framework), true);
+            (StaticReset::Register("MonoSingleton", &MonoSingleton<T>::ResetStatics, StaticReset::Stage::Framework),
+             true);
         (void)registered;
     }
 

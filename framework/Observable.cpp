@@ -7,8 +7,7 @@ namespace Tamri::detail {
 
 namespace {
 
-template<class F>
-std::string FloatText(F v) {
+template<class F> std::string FloatText(F v) {
     if (std::isnan(v)) return "NaN";
     if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
     char buf[64];

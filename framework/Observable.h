@@ -26,8 +26,7 @@ namespace Tamri {
 
 // The observer list under every observable value; ThisT is the concrete class, which observers
 // receive.
-template<class ThisT>
-class Observable {
+template<class ThisT> class Observable {
 public:
     using Callback = EventEx::On<ThisT&>;
     using ListenerType = typename Callback::ListenerType;
@@ -64,7 +63,7 @@ public:
     // Notifies every observer with the observable itself.
     void OnChanged() {
         Callback snapshot = onChanged;
-        size_t index = 0;        // next position in `snapshot`
+        size_t index = 0; // next position in `snapshot`
         while (true) {
             if (!onChanged.SameChain(snapshot)) {
                 // The list changed during the walk (added, removed or dropped observers): go on
@@ -124,8 +123,7 @@ private:
 };
 
 // The interface of an observable value of T.
-template<class T>
-class IObservableType {
+template<class T> class IObservableType {
 public:
     virtual ~IObservableType() = default;
     virtual T Value() const = 0;
@@ -143,8 +141,7 @@ std::string ObservableValueText(uint64_t v);
 std::string ObservableValueText(float v);
 std::string ObservableValueText(double v);
 std::string ObservableValueText(char16_t v);
-template<class T>
-std::string ObservableValueText(const T& v) {
+template<class T> std::string ObservableValueText(const T& v) {
     if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) return ObservableValueText(static_cast<int64_t>(v));
     else if constexpr (std::is_integral_v<T>) return ObservableValueText(static_cast<uint64_t>(v));
     else return v.ToString();
@@ -192,15 +189,13 @@ private:
 
 // ObservableType<T, ThisT>: the plain form; ObservableType<T, Holder, ThisT>: the form whose text
 // is its value's text (the ObEnc family). The value type itself serves as the holder.
-template<class T, class A, class B = void>
-class ObservableType : public detail::ObservableValue<T, A, B> {
+template<class T, class A, class B = void> class ObservableType : public detail::ObservableValue<T, A, B> {
 public:
     using detail::ObservableValue<T, A, B>::ObservableValue;
     std::string ToString() const { return detail::ObservableValueText(this->Value()); }
 };
 
-template<class T, class ThisT>
-class ObservableType<T, ThisT, void> : public detail::ObservableValue<T, T, ThisT> {
+template<class T, class ThisT> class ObservableType<T, ThisT, void> : public detail::ObservableValue<T, T, ThisT> {
 public:
     using detail::ObservableValue<T, T, ThisT>::ObservableValue;
     // The object's default text: its class name.

@@ -39,8 +39,7 @@ inline constexpr bool IsObConversionTarget =
     std::is_same_v<U, int16_t> || std::is_same_v<U, uint16_t> || std::is_same_v<U, uint8_t> ||
     std::is_same_v<U, int8_t>;
 
-template<class U, class T>
-U ConvertNumber(const T& v) {
+template<class U, class T> U ConvertNumber(const T& v) {
     if constexpr (std::is_same_v<T, Decimal>) {
         if constexpr (std::is_floating_point_v<U>) return static_cast<U>(static_cast<double>(v));
         else return v.template ToInteger<U>();
@@ -59,8 +58,7 @@ U ConvertNumber(const T& v) {
     }
 }
 
-template<class T>
-T StepNumber(const T& v, int delta) {
+template<class T> T StepNumber(const T& v, int delta) {
     if constexpr (std::is_same_v<T, Decimal>) {
         return v.AddInteger(delta);
     } else if constexpr (std::is_floating_point_v<T>) {
@@ -73,16 +71,14 @@ T StepNumber(const T& v, int delta) {
 }
 
 // The observable of a number: plain equality, the ten explicit conversions, ++ and --.
-template<class T, class ThisT, class Form>
-class ObNumber : public Form {
+template<class T, class ThisT, class Form> class ObNumber : public Form {
 public:
     explicit ObNumber(T initValue) : Form(std::move(initValue)) {}
 
     bool Equals(T newValue) const override { return newValue == this->curValue; }
 
     template<class U>
-        requires(IsObConversionTarget<U> && !std::is_same_v<U, T>)
-    explicit operator U() const {
+    requires(IsObConversionTarget<U> && !std::is_same_v<U, T>) explicit operator U() const {
         return ConvertNumber<U>(this->Value());
     }
 
@@ -100,8 +96,7 @@ public:
 };
 
 // The observable of a bool: plain equality, no conversions.
-template<class T, class ThisT, class Form>
-class ObFlag : public Form {
+template<class T, class ThisT, class Form> class ObFlag : public Form {
 public:
     explicit ObFlag(T initValue) : Form(std::move(initValue)) {}
     bool Equals(T newValue) const override { return newValue == this->curValue; }
@@ -109,22 +104,22 @@ public:
 
 } // namespace detail
 
-#define TAMRI_OB_CLASS(NAME, T, KIND)                                                                  \
-    class NAME final : public detail::KIND<T, NAME, ObservableType<T, NAME>> {                          \
-    public:                                                                                            \
+#define TAMRI_OB_CLASS(NAME, T, KIND)                                                                        \
+    class NAME final : public detail::KIND<T, NAME, ObservableType<T, NAME>> {                               \
+    public:                                                                                                  \
         explicit NAME(T initValue) : detail::KIND<T, NAME, ObservableType<T, NAME>>(std::move(initValue)) {} \
     };
 
-#define TAMRI_OB_ENC_CLASS(NAME, T, KIND)                                                              \
-    class NAME final : public detail::KIND<T, NAME, ObservableType<T, T, NAME>> {                       \
-    public:                                                                                            \
+#define TAMRI_OB_ENC_CLASS(NAME, T, KIND)                                                                       \
+    class NAME final : public detail::KIND<T, NAME, ObservableType<T, T, NAME>> {                               \
+    public:                                                                                                     \
         explicit NAME(T initValue) : detail::KIND<T, NAME, ObservableType<T, T, NAME>>(std::move(initValue)) {} \
     };
 
-#define TAMRI_OB_ENC_CLASS_DEFAULT(NAME, T, KIND)                                                      \
-    class NAME final : public detail::KIND<T, NAME, ObservableType<T, T, NAME>> {                       \
-    public:                                                                                            \
-        NAME() : NAME(T{}) {}                                                                          \
+#define TAMRI_OB_ENC_CLASS_DEFAULT(NAME, T, KIND)                                                               \
+    class NAME final : public detail::KIND<T, NAME, ObservableType<T, T, NAME>> {                               \
+    public:                                                                                                     \
+        NAME() : NAME(T{}) {}                                                                                   \
         explicit NAME(T initValue) : detail::KIND<T, NAME, ObservableType<T, T, NAME>>(std::move(initValue)) {} \
     };
 

@@ -10,8 +10,7 @@
 
 namespace Tamri {
 
-template<class T>
-class ProportionalValue {
+template<class T> class ProportionalValue {
 public:
     ProportionalValue(float newProp, T newValue, std::string newName = {})
         : m_szName(std::move(newName)), m_fProportion(newProp), m_value(std::move(newValue)) {}
@@ -32,14 +31,12 @@ protected:
 
 // What a group gives for an index without an entry: T's zero (0, none). A value type whose zero
 // is not its default constructed value (a colour) specialises this.
-template<class T>
-struct ProportionalValueDefault {
+template<class T> struct ProportionalValueDefault {
     static T Get() { return T{}; }
 };
 
 // An ordered list of weighted entries (shared, possibly none), supplied by the subclass.
-template<class T, class TRandom = ProportionalValue<T>>
-class PropotionalValueGroup {
+template<class T, class TRandom = ProportionalValue<T>> class PropotionalValueGroup {
 public:
     using Entry = std::shared_ptr<TRandom>;
     using List = std::vector<Entry>;

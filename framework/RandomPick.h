@@ -18,8 +18,7 @@
 
 namespace Tamri {
 
-template<class T, class TRandom = ProportionalValue<T>>
-class RandomPick : public PropotionalValueGroup<T, TRandom> {
+template<class T, class TRandom = ProportionalValue<T>> class RandomPick : public PropotionalValueGroup<T, TRandom> {
 public:
     using Group = PropotionalValueGroup<T, TRandom>;
     using typename Group::Entry;

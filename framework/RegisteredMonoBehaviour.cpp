@@ -22,7 +22,7 @@ void RegisteredMonoBehaviour::OnCreate() {
         Debug::LogErrorFormat("RegisteredMonoBehaviour - failed to register '{0}': the key is already present", key);
         return;
     }
-    table[key] = this;   // a destroyed entry counts as absent
+    table[key] = this; // a destroyed entry counts as absent
     m_inTable = true;
     m_registeredKey = key;
 }

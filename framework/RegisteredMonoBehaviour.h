@@ -16,8 +16,7 @@ class RegisteredMonoBehaviour : public CachedMonoBehaviour {
 public:
     // The registered behaviour under key when it is a T; none for an empty key, an unknown key,
     // a destroyed entry or an entry of another type.
-    template<class T>
-    static T* GetCachedBehaviour(const std::string& key) {
+    template<class T> static T* GetCachedBehaviour(const std::string& key) {
         if (key.empty()) return nullptr;
         auto it = Table().find(key);
         if (it == Table().end()) return nullptr;

@@ -26,10 +26,7 @@ public:
     static SceneObject* currentScene() { return s_curScene.get(); }
     static bool IsAutoPlay() { return s_bAutoPlay; }
     static bool IsSpeedUp() { return s_bSpeedUp; }
-    template<class T>
-    static bool IsScene() {
-        return dynamic_cast<T*>(s_curScene.get()) != nullptr;
-    }
+    template<class T> static bool IsScene() { return dynamic_cast<T*>(s_curScene.get()) != nullptr; }
     static void ToggleAutoPlay();
     static void ToggleSpeedUp();
 
@@ -39,9 +36,9 @@ public:
     void LoadSpeedUp() { SetSpeedUp(LoadSpeedUpSetting()); }
 
     // Scene values.
-    std::vector<std::shared_ptr<engine::Prefab>> arrPostScenePrefabs;   // entries may be none
+    std::vector<std::shared_ptr<engine::Prefab>> arrPostScenePrefabs; // entries may be none
     std::string pathBgmClip;
-    std::string bgmClip;   // data for subclasses; nothing here reads it
+    std::string bgmClip; // data for subclasses; nothing here reads it
 
     // Both switches back to off and no root registered (Tamri::ResetAll).
     static void ResetStatics();

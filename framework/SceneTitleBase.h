@@ -44,10 +44,7 @@ public:
     void initProgress(GAME_INIT_PROGRESS value);
 
     static SceneTitleBase* CurrentScene() { return s_titleScene.get(); }
-    template<class T>
-    static T* GetCurrentScene() {
-        return dynamic_cast<T*>(s_titleScene.get());
-    }
+    template<class T> static T* GetCurrentScene() { return dynamic_cast<T*>(s_titleScene.get()); }
     static GAME_INIT_PROGRESS currentInitProgress() {
         return s_titleScene ? s_titleScene->m_initProgress : GAME_INIT_PROGRESS::NONE;
     }

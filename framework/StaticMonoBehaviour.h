@@ -17,16 +17,12 @@
 
 namespace Tamri {
 
-template<class T>
-class StaticMonoBehaviour : public CachedMonoBehaviour {
+template<class T> class StaticMonoBehaviour : public CachedMonoBehaviour {
 public:
     // The current instance, or none.
     static T* instance() { return currentInstance.get(); }
     // The current instance when it is a U, otherwise none.
-    template<class U>
-    static U* GetInstance() {
-        return dynamic_cast<U*>(currentInstance.get());
-    }
+    template<class U> static U* GetInstance() { return dynamic_cast<U*>(currentInstance.get()); }
 
 protected:
     StaticMonoBehaviour() = default;

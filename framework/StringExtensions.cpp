@@ -39,7 +39,7 @@ bool SplitScheme(std::string_view url, std::string_view& rest) {
         const char c = url[i];
         if (c == ':') {
             rest = url.substr(i + 1);
-            return i >= 2;   // a single letter would be a drive name, not a scheme
+            return i >= 2; // a single letter would be a drive name, not a scheme
         }
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return false;
     }
@@ -72,7 +72,7 @@ std::string StringExtensions::GetFileNameFromUrl(std::string_view url) {
         const auto slash = rest.find('/');
         if (slash == std::string_view::npos) {
             if (rest.empty()) return Fail(url);
-            return {};   // an address without a path names no file
+            return {}; // an address without a path names no file
         }
         rest = rest.substr(slash);
     }

@@ -33,9 +33,7 @@ TimeManager::PauseHandler s_backgroundPause;
 float RealTime() { return static_cast<float>(engine::Time::realtimeSinceStartup()); }
 
 // A date a time service may give: strictly inside the calendar's range.
-bool IsValidServerDate(const DateTime& d) {
-    return d > DateTime::MinValue() && d < DateTime::MaxValue();
-}
+bool IsValidServerDate(const DateTime& d) { return d > DateTime::MinValue() && d < DateTime::MaxValue(); }
 
 std::optional<nlohmann::json> ReadObject(const std::string& text) {
     if (text.empty()) return std::nullopt;
@@ -59,8 +57,7 @@ std::optional<int64_t> ReadInt64(const nlohmann::json& j, const char* name) {
 
 std::optional<int32_t> ReadInt32(const nlohmann::json& j, const char* name) {
     auto v = ReadInt64(j, name);
-    if (!v || *v < std::numeric_limits<int32_t>::min() || *v > std::numeric_limits<int32_t>::max())
-        return std::nullopt;
+    if (!v || *v < std::numeric_limits<int32_t>::min() || *v > std::numeric_limits<int32_t>::max()) return std::nullopt;
     return static_cast<int32_t>(*v);
 }
 
@@ -101,9 +98,12 @@ std::shared_ptr<TimeGoogleUserContents> TimeGoogleUserContents::Parse(const std:
     auto j = ReadObject(text);
     if (!j) return nullptr;
     auto r = std::make_shared<TimeGoogleUserContents>();
-    struct Member { const char* name; int32_t* field; };
-    const Member members[] = {{"day", &r->day},         {"month", &r->month},     {"year", &r->year},
-                              {"hours", &r->hours},     {"minutes", &r->minutes}, {"seconds", &r->seconds},
+    struct Member {
+        const char* name;
+        int32_t* field;
+    };
+    const Member members[] = {{"day", &r->day},      {"month", &r->month},     {"year", &r->year},
+                              {"hours", &r->hours},  {"minutes", &r->minutes}, {"seconds", &r->seconds},
                               {"millis", &r->millis}};
     for (const Member& m : members) {
         auto v = ReadInt32(*j, m.name);
@@ -144,7 +144,7 @@ void TimeManager::PauseGame(bool bSilently) {
 }
 
 void TimeManager::ResumeGame() {
-    if (s_iPauseCount <= 0) return;   // surplus releases are ignored
+    if (s_iPauseCount <= 0) return; // surplus releases are ignored
     if (--s_iPauseCount > 0) return;
     if (!s_bTimeStoped) ApplyGameSpeed();
     Debug::LogFormat("TimeManager.ResumeGame() - restored timeScale to '{0}'", engine::Time::timeScale());
@@ -224,20 +224,20 @@ void TimeManager::UpdateTime() {
 engine::Routine TimeManager::CoFetchServerTime() {
     Debug::Log("TimeManager.CoFetchServerTime() - Started");
     {
-        auto attempt = CoFetchServerTime(
-            TimeWorldClockApi::Uri(),
-            TimeParser([](const std::string& text) -> std::shared_ptr<ITime> { return TimeWorldClockApi::Parse(text); }),
-            TimeWorldClockApi::Uri());
+        auto attempt = CoFetchServerTime(TimeWorldClockApi::Uri(),
+                                         TimeParser([](const std::string& text) -> std::shared_ptr<ITime> {
+                                             return TimeWorldClockApi::Parse(text);
+                                         }),
+                                         TimeWorldClockApi::Uri());
         while (attempt.MoveNext()) co_yield nullptr;
     }
     if (!s_bSyncedServerTime) {
         // The diagnostics show the address as set, without its token.
-        auto attempt = CoFetchServerTime(
-            TimeGoogleUserContents::Uri(),
-            TimeParser([](const std::string& text) -> std::shared_ptr<ITime> {
-                return TimeGoogleUserContents::Parse(text);
-            }),
-            platform::Settings::GetString(TimeGoogleUserContents::URL_SETTING));
+        auto attempt = CoFetchServerTime(TimeGoogleUserContents::Uri(),
+                                         TimeParser([](const std::string& text) -> std::shared_ptr<ITime> {
+                                             return TimeGoogleUserContents::Parse(text);
+                                         }),
+                                         platform::Settings::GetString(TimeGoogleUserContents::URL_SETTING));
         while (attempt.MoveNext()) co_yield nullptr;
     }
     if (!s_bSyncedServerTime) {
@@ -329,7 +329,7 @@ void TimeManager::OnUpdate() {
     if (s_bFetchedFinished) {
         UpdateTime();
         if (engine::Engine::isFocused()) {
-            if (m_bFocusedNow) m_bFocusedNow = false;   // the time away does not count
+            if (m_bFocusedNow) m_bFocusedNow = false; // the time away does not count
             else s_fFocusedTime += static_cast<float>(engine::Time::unscaledDeltaTime());
             const DateTime localNow = LocalNow();
             if (DateTimeExtensions::HasDayPassed(m_dateTimeLastUpdate, localNow)) {
@@ -342,8 +342,7 @@ void TimeManager::OnUpdate() {
         }
         if (!s_bSyncedServerTime && !isFetching() && real >= s_fNextRetryRealTime) FetchServerTime();
     }
-    if (real > s_fFetchedRealTime + fetchInterval && real >= s_fNextRetryRealTime && !isFetching())
-        FetchServerTime();
+    if (real > s_fFetchedRealTime + fetchInterval && real >= s_fNextRetryRealTime && !isFetching()) FetchServerTime();
     const double apart = std::fabs((Now() - s_dateLastFetchedCached).TotalSeconds());
     s_bExpiredServerTime = apart > static_cast<double>(fetchInterval) * EXPIRE_LIMIT;
 }
@@ -385,7 +384,7 @@ void TimeManager::OnAppPaused(bool paused) {
         return;
     }
     m_bFocusedNow = true;
-    if (!m_bAway) return;   // this return was handled by an earlier report
+    if (!m_bAway) return; // this return was handled by an earlier report
     m_bAway = false;
     if (real - m_fApplicationPausedRealTime > resumeTimeOut) {
         FetchServerTime();

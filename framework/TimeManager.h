@@ -190,7 +190,7 @@ private:
     static inline bool s_bSyncedServerTime = false;
     static inline bool s_bFetchedFinished = false;
     static inline PrefsDateTime s_dateLastFetched{"PREFS_LAST_FETCHED_SERVER_TIME", engine::DateTime::MinValue()};
-    static inline engine::DateTime s_dateLastFetchedCached;   // the stored value, read once
+    static inline engine::DateTime s_dateLastFetchedCached; // the stored value, read once
     static inline bool s_bLastFetchedRead = false;
     static inline bool s_bExpiredServerTime = false;
     static inline float s_fFetchedRealTime = 0.f;
@@ -209,7 +209,7 @@ private:
 
     // per component
     float m_fApplicationPausedRealTime = 0.f;
-    bool m_bAway = false;            // left the foreground and not yet handled the return
+    bool m_bAway = false; // left the foreground and not yet handled the return
     bool m_bFocusedNow = false;
     engine::TimeSpan m_timeClientGap = engine::TimeSpan::MinValue();
     engine::TimeSpan m_timeLocalGap = engine::TimeSpan::MinValue();

@@ -33,20 +33,15 @@ float Progress(double startTime, float duration) {
 }
 
 // How one tweened value is read, written and blended.
-template<class V>
-struct Channel {
+template<class V> struct Channel {
     V (*get)(engine::Transform&);
     void (*set)(engine::Transform&, const V&);
     V (*lerp)(const V&, const V&, float);
 };
 
-template<class V>
-V Mix(const V& a, const V& b, float t) {
-    return a + (b - a) * t;
-}
+template<class V> V Mix(const V& a, const V& b, float t) { return a + (b - a) * t; }
 
-template<class V>
-engine::Routine CoLinear(Target target, V end, float duration, Channel<V> channel) {
+template<class V> engine::Routine CoLinear(Target target, V end, float duration, Channel<V> channel) {
     engine::Transform* t = target.get();
     if (!t) co_return;
     if (duration <= 0.f) {
@@ -58,7 +53,7 @@ engine::Routine CoLinear(Target target, V end, float duration, Channel<V> channe
     co_yield nullptr;
     for (;;) {
         t = target.get();
-        if (!t) co_return;   // destroyed on the way: nothing more to move
+        if (!t) co_return; // destroyed on the way: nothing more to move
         const float progress = Progress(startTime, duration);
         if (progress >= 1.f) {
             channel.set(*t, end);
@@ -202,8 +197,7 @@ engine::Routine TransformExtension::CoSizingFor(engine::RectTransform* rectTrans
         [](engine::Transform& t) { return static_cast<engine::RectTransform&>(t).size(); },
         [](engine::Transform& t, const glm::vec2& v) { static_cast<engine::RectTransform&>(t).SetSize(v); },
         &Mix<glm::vec2>};
-    return CoLinear<glm::vec2>(Target(rectTransform), glm::vec2(destSize.x, destSize.y), duration,
-                               std::move(channel));
+    return CoLinear<glm::vec2>(Target(rectTransform), glm::vec2(destSize.x, destSize.y), duration, std::move(channel));
 }
 
 } // namespace Tamri

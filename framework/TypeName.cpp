@@ -8,8 +8,7 @@ namespace Tamri {
 
 std::string DemangleTypeName(const std::type_info& info) {
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> text(abi::__cxa_demangle(info.name(), nullptr, nullptr, &status),
-                                                 std::free);
+    std::unique_ptr<char, void (*)(void*)> text(abi::__cxa_demangle(info.name(), nullptr, nullptr, &status), std::free);
     if (status == 0 && text) return std::string(text.get());
     return std::string(info.name());
 }

@@ -9,8 +9,7 @@ namespace Tamri {
 // The demangled name of a std::type_info ("Tamri::ObInt", "int").
 std::string DemangleTypeName(const std::type_info& info);
 
-template<class T>
-const std::string& TypeName() {
+template<class T> const std::string& TypeName() {
     static const std::string name = DemangleTypeName(typeid(T));
     return name;
 }

@@ -6,8 +6,7 @@
 
 namespace Tamri {
 
-template<class... A>
-class UEvent {
+template<class... A> class UEvent {
 public:
     // Bound by the scene (stays when run-time listeners are removed).
     void AddPersistentListener(const EventEx::On<A...>& listener) { EventEx::Combine(m_persistent, listener); }

@@ -6,7 +6,7 @@ namespace Tamri {
 
 namespace {
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
-}
+} // namespace
 
 float UtilPhysics::GetDistance(float time, float speed) { return time * speed; }
 

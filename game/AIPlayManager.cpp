@@ -66,7 +66,8 @@ void AIPlayManager::RecvNextTurn() {
 
 // ---------------------------------------------------------------- settlement
 
-AIPlayManager::Settlement AIPlayManager::CalcSettlement(const UserDeck* winner, const UserDeck* loser, int64_t loserMoney) {
+AIPlayManager::Settlement AIPlayManager::CalcSettlement(const UserDeck* winner, const UserDeck* loser,
+                                                        int64_t loserMoney) {
     int score = 0;
     int64_t mult = 0;
     UserDeck::CalcScore(winner, loser, score, mult);
@@ -186,8 +187,8 @@ void AIPlayManager::RecvFinishGame() {
     const int64_t money = GetBaseMoney(newLevel ? newLevel : Level::GetLevelNoLimit(userLevel().Value()));
     engine::Ref<AIPlayManager> self(this);
     LevelUp(newLevel, money, EventOn<>([self] {
-        if (AIPlayManager* m = self.get()) m->ProcReadyGame();
-    }));
+                if (AIPlayManager* m = self.get()) m->ProcReadyGame();
+            }));
     Tamri::CloudManager::SaveCloud({});
 }
 
@@ -285,7 +286,9 @@ void AIPlayManager::RecvSelectCardType(const ICard* icard) {
             return;
         }
     }
-    auto countOf = [&](const char* name) { return std::dynamic_pointer_cast<CombiCountInfo>(deck->GetCombiInfo(name)); };
+    auto countOf = [&](const char* name) {
+        return std::dynamic_pointer_cast<CombiCountInfo>(deck->GetCombiInfo(name));
+    };
     auto pee = countOf("피");
     auto mung = countOf("멍");
     const bool peePending = pee && pee->remainCount() > 0;

@@ -57,11 +57,11 @@ public:
     // The settlement's numbers for a winner and a loser (also used by the headless checks).
     struct Settlement {
         int score = 0;
-        int64_t multiplier = 0;   // the winner's multiplier x the hand's total bet multiplier
-        int64_t total = 0;        // score x multiplier, saturated
+        int64_t multiplier = 0; // the winner's multiplier x the hand's total bet multiplier
+        int64_t total = 0; // score x multiplier, saturated
         int64_t bet = 0;
-        int64_t amount = 0;       // min(bet x total, loser's money), never negative
-        int64_t uncapped = 0;     // bet x total
+        int64_t amount = 0; // min(bet x total, loser's money), never negative
+        int64_t uncapped = 0; // bet x total
     };
     static Settlement CalcSettlement(const UserDeck* winner, const UserDeck* loser, int64_t loserMoney);
     // The same for a given score and winner's multiplier (a third ppeok: 7 and 1).

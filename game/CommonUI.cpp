@@ -19,7 +19,8 @@ void CommonUI::ShowNotice(const std::string& newTitle, const std::string& szMess
     if (onClickOk) onClickOk.Invoke();
 }
 
-void CommonUI::ShowYesNo(const std::string& newTitle, const std::string& szMessage, const On& onClickYes, const On& onClickNo) {
+void CommonUI::ShowYesNo(const std::string& newTitle, const std::string& szMessage, const On& onClickYes,
+                         const On& onClickNo) {
     if (!onShowYesNo.isEmpty()) {
         onShowYesNo.Call(newTitle, szMessage, onClickYes, onClickNo);
         return;
@@ -27,7 +28,8 @@ void CommonUI::ShowYesNo(const std::string& newTitle, const std::string& szMessa
     if (onClickYes) onClickYes.Invoke();
 }
 
-void CommonUI::ShowNoticeMoney(const std::string& newTitle, const std::string& szMessage, int64_t iMoney, const On& onClickOk) {
+void CommonUI::ShowNoticeMoney(const std::string& newTitle, const std::string& szMessage, int64_t iMoney,
+                               const On& onClickOk) {
     if (!onShowSpecialNoticeMoney.isEmpty()) {
         onShowSpecialNoticeMoney.Call(newTitle, szMessage, iMoney, onClickOk);
         return;
@@ -38,7 +40,8 @@ void CommonUI::ShowNoticeMoney(const std::string& newTitle, const std::string& s
 bool CommonUI::CheckUserLevel(int iLevel, const On& onConfirmNotEnoughLevel) {
     if (PlayManager::userLevel().Value() >= iLevel) return true;
     ShowNotice(Defines::Text::NOT_ENOUGH_USER_LEVEL,
-               Defines::Text::Format(Defines::Text::NEED_LEVEL_FORMAT, {std::to_string(iLevel)}), onConfirmNotEnoughLevel);
+               Defines::Text::Format(Defines::Text::NEED_LEVEL_FORMAT, {std::to_string(iLevel)}),
+               onConfirmNotEnoughLevel);
     return false;
 }
 

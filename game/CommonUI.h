@@ -23,8 +23,10 @@ public:
     static inline Tamri::EventEx::Type<On> onShowAttendance;
 
     static void ShowNotice(const std::string& newTitle, const std::string& szMessage, const On& onClickOk);
-    static void ShowYesNo(const std::string& newTitle, const std::string& szMessage, const On& onClickYes, const On& onClickNo);
-    static void ShowNoticeMoney(const std::string& newTitle, const std::string& szMessage, int64_t iMoney, const On& onClickOk);
+    static void ShowYesNo(const std::string& newTitle, const std::string& szMessage, const On& onClickYes,
+                          const On& onClickNo);
+    static void ShowNoticeMoney(const std::string& newTitle, const std::string& szMessage, int64_t iMoney,
+                                const On& onClickOk);
     static bool CheckUserLevel(int iLevel, const On& onConfirmNotEnoughLevel);
     static bool CheckUserMoney(int64_t iNeedMoney, const On& onConfirmNotEnoughMoney);
     static void ShowRvUnavailable();

@@ -20,18 +20,23 @@ using Tamri::FirebaseManager;
 std::vector<std::pair<FUNNEL, std::string_view>> EnumNames(FUNNEL) {
     using F = FUNNEL;
     return {
-        {F::TITLE_SCREEN, "TITLE_SCREEN"}, {F::FIRST_PLAY_START, "FIRST_PLAY_START"}, {F::FIRST_PLAY_END, "FIRST_PLAY_END"},
-        {F::SECOND_PLAY_START, "SECOND_PLAY_START"}, {F::SECOND_PLAY_END, "SECOND_PLAY_END"},
-        {F::THIRD_PLAY_START, "THIRD_PLAY_START"}, {F::THIRD_PLAY_END, "THIRD_PLAY_END"}, {F::LEVEL_UP_5, "LEVEL_UP_5"},
-        {F::LEVEL_UP_10, "LEVEL_UP_10"}, {F::LEVEL_UP_20, "LEVEL_UP_20"}, {F::LEVEL_UP_30, "LEVEL_UP_30"},
-        {F::LEVEL_UP_40, "LEVEL_UP_40"}, {F::LEVEL_UP_50, "LEVEL_UP_50"}, {F::LEVEL_UP_60, "LEVEL_UP_60"},
-        {F::LEVEL_UP_70, "LEVEL_UP_70"}, {F::LEVEL_UP_80, "LEVEL_UP_80"}, {F::LEVEL_UP_90, "LEVEL_UP_90"},
-        {F::LEVEL_UP_100, "LEVEL_UP_100"}, {F::LEVEL_UP_120, "LEVEL_UP_120"}, {F::LEVEL_UP_140, "LEVEL_UP_140"},
-        {F::LEVEL_UP_160, "LEVEL_UP_160"}, {F::LEVEL_UP_180, "LEVEL_UP_180"}, {F::LEVEL_UP_200, "LEVEL_UP_200"},
-        {F::LEVEL_UP_250, "LEVEL_UP_250"}, {F::LEVEL_UP_300, "LEVEL_UP_300"}, {F::LEVEL_UP_350, "LEVEL_UP_350"},
-        {F::LEVEL_UP_400, "LEVEL_UP_400"}, {F::LEVEL_UP_450, "LEVEL_UP_450"}, {F::LEVEL_UP_500, "LEVEL_UP_500"},
-        {F::LEVEL_UP_600, "LEVEL_UP_600"}, {F::LEVEL_UP_700, "LEVEL_UP_700"}, {F::LEVEL_UP_800, "LEVEL_UP_800"},
-        {F::LEVEL_UP_900, "LEVEL_UP_900"}, {F::LEVEL_UP_999, "LEVEL_UP_999"},
+        {F::TITLE_SCREEN, "TITLE_SCREEN"},       {F::FIRST_PLAY_START, "FIRST_PLAY_START"},
+        {F::FIRST_PLAY_END, "FIRST_PLAY_END"},   {F::SECOND_PLAY_START, "SECOND_PLAY_START"},
+        {F::SECOND_PLAY_END, "SECOND_PLAY_END"}, {F::THIRD_PLAY_START, "THIRD_PLAY_START"},
+        {F::THIRD_PLAY_END, "THIRD_PLAY_END"},   {F::LEVEL_UP_5, "LEVEL_UP_5"},
+        {F::LEVEL_UP_10, "LEVEL_UP_10"},         {F::LEVEL_UP_20, "LEVEL_UP_20"},
+        {F::LEVEL_UP_30, "LEVEL_UP_30"},         {F::LEVEL_UP_40, "LEVEL_UP_40"},
+        {F::LEVEL_UP_50, "LEVEL_UP_50"},         {F::LEVEL_UP_60, "LEVEL_UP_60"},
+        {F::LEVEL_UP_70, "LEVEL_UP_70"},         {F::LEVEL_UP_80, "LEVEL_UP_80"},
+        {F::LEVEL_UP_90, "LEVEL_UP_90"},         {F::LEVEL_UP_100, "LEVEL_UP_100"},
+        {F::LEVEL_UP_120, "LEVEL_UP_120"},       {F::LEVEL_UP_140, "LEVEL_UP_140"},
+        {F::LEVEL_UP_160, "LEVEL_UP_160"},       {F::LEVEL_UP_180, "LEVEL_UP_180"},
+        {F::LEVEL_UP_200, "LEVEL_UP_200"},       {F::LEVEL_UP_250, "LEVEL_UP_250"},
+        {F::LEVEL_UP_300, "LEVEL_UP_300"},       {F::LEVEL_UP_350, "LEVEL_UP_350"},
+        {F::LEVEL_UP_400, "LEVEL_UP_400"},       {F::LEVEL_UP_450, "LEVEL_UP_450"},
+        {F::LEVEL_UP_500, "LEVEL_UP_500"},       {F::LEVEL_UP_600, "LEVEL_UP_600"},
+        {F::LEVEL_UP_700, "LEVEL_UP_700"},       {F::LEVEL_UP_800, "LEVEL_UP_800"},
+        {F::LEVEL_UP_900, "LEVEL_UP_900"},       {F::LEVEL_UP_999, "LEVEL_UP_999"},
     };
 }
 
@@ -56,8 +61,10 @@ PlaySpeed FirebaseGostop::BuiltInPreset(SPEED speed) {
 }
 
 FirebaseGostop::FirebaseGostop()
-    : speedSlow(BuiltInPreset(SPEED::SPEED_SLOW)), speedNormal(BuiltInPreset(SPEED::SPEED_NORMAL)),
-      speedFast(BuiltInPreset(SPEED::SPEED_FAST)), speedVeryFast(BuiltInPreset(SPEED::SPEED_FAST_2)),
+    : speedSlow(BuiltInPreset(SPEED::SPEED_SLOW)),
+      speedNormal(BuiltInPreset(SPEED::SPEED_NORMAL)),
+      speedFast(BuiltInPreset(SPEED::SPEED_FAST)),
+      speedVeryFast(BuiltInPreset(SPEED::SPEED_FAST_2)),
       speedSuperFast(BuiltInPreset(SPEED::SPEED_FAST_3)) {
     EnsureFunnel();
 }
@@ -115,12 +122,16 @@ int RangedInt(const char* key, int def, int lo, int hi) {
 }
 } // namespace
 
-int FirebaseGostop::GetInterstialInterval() { return RangedInt(INTERSTIAL_INTERVAL, DEFAULT_INTERSTITAIL_INTERVAL, 1, INT32_MAX); }
+int FirebaseGostop::GetInterstialInterval() {
+    return RangedInt(INTERSTIAL_INTERVAL, DEFAULT_INTERSTITAIL_INTERVAL, 1, INT32_MAX);
+}
 int FirebaseGostop::GetAdvantageLevel() { return RangedInt(ADVANTAGE_LEVEL, DEFAULT_ADVANTAGE_LEVEL, 1, INT32_MAX); }
 int FirebaseGostop::GetEqualShufflePercentMax() {
     return RangedInt(EQUALSHUFFLE_PERCENT_MAX, DEFAULT_EQUALSHUFFLE_PERCENT_MAX, 0, 100);
 }
-int FirebaseGostop::GetEqualShuffleLevel() { return RangedInt(EQUALSHUFFLE_LEVEL, DEFAULT_EQUALSHUFFLE_LEVEL, 1, INT32_MAX); }
+int FirebaseGostop::GetEqualShuffleLevel() {
+    return RangedInt(EQUALSHUFFLE_LEVEL, DEFAULT_EQUALSHUFFLE_LEVEL, 1, INT32_MAX);
+}
 
 std::shared_ptr<RandomBaseMoney> FirebaseGostop::GetRandomBaseMoney() {
     auto table = FirebaseConfig::GetValue<std::shared_ptr<RandomBaseMoney>>(ENEMY_LEVEL_MONEY, nullptr);
@@ -156,11 +167,12 @@ void FirebaseGostop::LogStopPlay(bool win, int level, int score, int goCount, in
                                  int64_t playerMoney, int playCount) {
     if (!FirebaseManager::isInitialized.value()) return;
     using P = Analytics::Parameter;
-    Analytics::LogEvent(platform::Analytics::EventLevelEnd,
-                        std::vector<P>{P(platform::Analytics::ParameterSuccess, win ? ParameterValueWin : ParameterValueLose),
-                                       P(platform::Analytics::ParameterLevel, level), P(platform::Analytics::ParameterScore, score),
-                                       P(ParameterGo, goCount), P(ParameterEarn, moneyChange), P(ParameterSuperBet, superBet),
-                                       P(ParameterMoney, playerMoney), P(ParameterPlayCount, playCount)});
+    Analytics::LogEvent(
+        platform::Analytics::EventLevelEnd,
+        std::vector<P>{P(platform::Analytics::ParameterSuccess, win ? ParameterValueWin : ParameterValueLose),
+                       P(platform::Analytics::ParameterLevel, level), P(platform::Analytics::ParameterScore, score),
+                       P(ParameterGo, goCount), P(ParameterEarn, moneyChange), P(ParameterSuperBet, superBet),
+                       P(ParameterMoney, playerMoney), P(ParameterPlayCount, playCount)});
     if (playCount == 1) Funnel::LogStep(FUNNEL::FIRST_PLAY_END);
     else if (playCount == 2) Funnel::LogStep(FUNNEL::SECOND_PLAY_END);
     else if (playCount == 3) Funnel::LogStep(FUNNEL::THIRD_PLAY_END);
@@ -168,7 +180,8 @@ void FirebaseGostop::LogStopPlay(bool win, int level, int score, int goCount, in
 
 void FirebaseGostop::LogLevelUp(int newLevel) {
     if (!FirebaseManager::isInitialized.value()) return;
-    Analytics::LogEvent(platform::Analytics::EventLevelUp, platform::Analytics::ParameterLevel, static_cast<int32_t>(newLevel));
+    Analytics::LogEvent(platform::Analytics::EventLevelUp, platform::Analytics::ParameterLevel,
+                        static_cast<int32_t>(newLevel));
     const int64_t step = static_cast<int64_t>(newLevel) * 100;
     for (const auto& [value, name] : EnumNames(FUNNEL{}))
         if (static_cast<int64_t>(value) == step && value >= FUNNEL::LEVEL_UP_5) {

@@ -52,7 +52,8 @@ PlayBoard* GameScene::BuildBoard() {
     engine::GameObject* root = engine::GameObject::Create("PlayBoard");
     for (int i = 0; i < kTablePiles + kTemporaryPiles; ++i) {
         engine::GameObject* go = engine::GameObject::Create("CardOpenSpace", &root->transform());
-        go->transform().SetLocalPosition(glm::vec3(-330.f + 60.f * static_cast<float>(i % 12), i < 6 ? 80.f : -80.f, 0.f));
+        go->transform().SetLocalPosition(
+            glm::vec3(-330.f + 60.f * static_cast<float>(i % 12), i < 6 ? 80.f : -80.f, 0.f));
         go->AddComponent<CardOpenSpace>(i >= kTablePiles);
     }
     engine::GameObject* deckObj = engine::GameObject::Create("CardDeck", &root->transform());

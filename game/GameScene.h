@@ -16,8 +16,8 @@ struct GameScene {
     // Both of the above.
     static PlayBoard* Build();
 
-    static constexpr int kTablePiles = 12;      // one per month
-    static constexpr int kTemporaryPiles = 2;   // after them in the list
+    static constexpr int kTablePiles = 12; // one per month
+    static constexpr int kTemporaryPiles = 2; // after them in the list
 };
 
 } // namespace Pelmora

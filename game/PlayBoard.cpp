@@ -26,19 +26,20 @@ const Tamri::StaticReset kResetPlayBoard("PlayBoard", &PlayBoard::ResetStatics, 
 // board destroyed). The caller checks Alive(gen) after it and returns when the hand is over. A
 // macro rather than a wrapping routine, so that the many nested steps that end at once (instant
 // moves) cost no routine of their own.
-#define PELMORA_RUN_IN_HAND(gen, inner)                                              \
+#define PELMORA_RUN_IN_HAND(gen, inner)                                                  \
     for (engine::Routine inHandStep_ = (inner); inHandStep_.MoveNext() && Alive(gen);) { \
-        co_yield nullptr;                                                              \
-        if (!Alive(gen)) break;                                                        \
+        co_yield nullptr;                                                                \
+        if (!Alive(gen)) break;                                                          \
     }
 
 // Waits `seconds` of game time inside the calling routine, as the engine's wait does, and ends
 // early once the hand is over (the caller checks Alive(gen) after it). With instant motion it
 // waits for nothing (see Paced).
-#define PELMORA_WAIT_IN_HAND(gen, seconds)                                                               \
-    for (const double waitEnd_ = engine::Time::time() + Paced(seconds); engine::Time::time() < waitEnd_ && Alive(gen);) { \
-        co_yield engine::WakeAt{waitEnd_, false};                                                        \
-        if (!Alive(gen)) break;                                                                          \
+#define PELMORA_WAIT_IN_HAND(gen, seconds)                              \
+    for (const double waitEnd_ = engine::Time::time() + Paced(seconds); \
+         engine::Time::time() < waitEnd_ && Alive(gen);) {              \
+        co_yield engine::WakeAt{waitEnd_, false};                       \
+        if (!Alive(gen)) break;                                         \
     }
 
 namespace {
@@ -75,7 +76,8 @@ void PlayBoard::CardPlayer::Initialize() {
     if (UserDeck* d = m_deck.get()) d->InitDeck();
 }
 
-void PlayBoard::CardPlayer::ProcessTurn(const CardSpaceList* spaces, const CardDeck* cardDeck, const EventOn<Card*>& onClick) {
+void PlayBoard::CardPlayer::ProcessTurn(const CardSpaceList* spaces, const CardDeck* cardDeck,
+                                        const EventOn<Card*>& onClick) {
     UserHand* h = m_hand.get();
     UserDeck* d = m_deck.get();
     if (!h || !d) return;
@@ -228,7 +230,9 @@ CardOpenSpace* PlayBoard::GetSpace(int iNumber, bool bEmpty) const {
     return bEmpty ? GetEmtpySpace(true) : nullptr;
 }
 
-int PlayBoard::CalcNagariMultiplier(int nagariCount) { return std::max(1, Saturate::ToInt(Saturate::Mul(2, nagariCount))); }
+int PlayBoard::CalcNagariMultiplier(int nagariCount) {
+    return std::max(1, Saturate::ToInt(Saturate::Mul(2, nagariCount)));
+}
 int PlayBoard::nagariMultiplier() { return CalcNagariMultiplier(s_iNagariCount.Value()); }
 int PlayBoard::totalBetMultiplier() { return Saturate::ToInt(Saturate::Mul(nagariMultiplier(), s_iSuperBet.Value())); }
 bool PlayBoard::isBigWin() { return currentStatus.value() == STATUS::WIN && s_iLastWinScore >= 100; }
@@ -423,10 +427,10 @@ engine::Routine PlayBoard::CoDistributeToUser(uint64_t gen, engine::Ref<UserHand
         if (!card) continue;
         hand->RecieveCard(card.get(), speed().cardMoveDuration);
         while (hand && card && !hand->IsInHand(card.get())) {
-            co_yield hand->wakeOnCard().WaitYield();   // the hand signals when it takes the card
+            co_yield hand->wakeOnCard().WaitYield(); // the hand signals when it takes the card
             if (!Alive(gen)) co_return;
         }
-        if (Card::instantMotion) continue;   // no move to watch: the next card at once
+        if (Card::instantMotion) continue; // no move to watch: the next card at once
         co_yield nullptr;
         if (!Alive(gen)) co_return;
     }
@@ -460,7 +464,7 @@ size_t PlayBoard::PileToMerge(size_t end) const {
             last = i;
             continue;
         }
-        bool& earlier = held[static_cast<size_t>(top->number())];   // a month, 1 to 12
+        bool& earlier = held[static_cast<size_t>(top->number())]; // a month, 1 to 12
         if (earlier) last = i;
         earlier = true;
     }
@@ -493,11 +497,13 @@ engine::Routine PlayBoard::CoMergeCard(uint64_t gen, engine::Ref<UserDeck> userD
             target = GetSpace(repl->number(), false);
             repl->isOpened(true);
             if (CardDeck* deck = m_cardDeck.get()) {
-                PELMORA_RUN_IN_HAND(gen, CoOpenCard(gen, repl, deck->openTransform(), speed().cardMoveFastDuration, speed().cardOpenChecking, 1.f));
+                PELMORA_RUN_IN_HAND(gen, CoOpenCard(gen, repl, deck->openTransform(), speed().cardMoveFastDuration,
+                                                    speed().cardOpenChecking, 1.f));
             }
             if (!Alive(gen)) co_return;
             if (pile) {
-                PELMORA_RUN_IN_HAND(gen, pile->CoSetCard(repl.get(), speed().cardMoveSlowDuration, false, moveSound(repl)));
+                PELMORA_RUN_IN_HAND(gen,
+                                    pile->CoSetCard(repl.get(), speed().cardMoveSlowDuration, false, moveSound(repl)));
             }
             if (!Alive(gen)) co_return;
             first = repl;
@@ -506,7 +512,8 @@ engine::Routine PlayBoard::CoMergeCard(uint64_t gen, engine::Ref<UserDeck> userD
         if (!target) target = GetSpace(first->number(), false);
         if (target && target.get() != pile.get()) {
             pile->UnsetCard(first.get(), &transform());
-            PELMORA_RUN_IN_HAND(gen, target->CoSetCard(first.get(), speed().cardMoveSlowDuration, false, moveSound(first)));
+            PELMORA_RUN_IN_HAND(gen,
+                                target->CoSetCard(first.get(), speed().cardMoveSlowDuration, false, moveSound(first)));
             if (!Alive(gen)) co_return;
             if (target && !target->isShit() && target->cardNoCount() > 2) target->SetShit(nullptr);
         }
@@ -621,7 +628,7 @@ engine::Routine PlayBoard::CoScreenEffects(uint64_t gen) {
     // No captures: the routine keeps only its parameters, not the lambda that made it.
     return [](PlayBoard* self, uint64_t gen) -> engine::Routine {
         while (self->m_bWaitingScreenEffects) {
-            co_yield self->m_wakeScreenEffects.WaitYield();   // OnFinishedScreenEffects signals
+            co_yield self->m_wakeScreenEffects.WaitYield(); // OnFinishedScreenEffects signals
             if (!self->Alive(gen)) co_return;
         }
     }(this, gen);
@@ -630,7 +637,7 @@ engine::Routine PlayBoard::CoScreenEffects(uint64_t gen) {
 engine::Routine PlayBoard::CoWaitThrow(uint64_t gen) {
     const int64_t turnFrame = engine::Time::frameCount();
     while (m_bWaitingTurn) {
-        co_yield m_wakeTurn.WaitYield();   // the throw turn signals when it clears the flag
+        co_yield m_wakeTurn.WaitYield(); // the throw turn signals when it clears the flag
         if (!Alive(gen)) co_return;
     }
     if (isFinishPlay()) co_return;
@@ -691,15 +698,19 @@ engine::Routine PlayBoard::CoOpenCard(uint64_t gen, CardRef card, engine::Transf
 engine::Routine PlayBoard::CoThrowCard(uint64_t gen, CardRef card, engine::Ref<CardOpenSpace> pile, float openDuration,
                                        float landDuration, bool slow) {
     if (!card || !pile) co_return;
-    PELMORA_RUN_IN_HAND(gen, pile->CoThrowCard(card.get(), openDuration, [pile] {
+    PELMORA_RUN_IN_HAND(gen, pile->CoThrowCard(
+                                 card.get(), openDuration,
+                                 [pile] {
         if (pile) pile->PlayHitSound();
-    }, slow ? Defines::Time::LAST_CARD_SLOW_RATIO : 1.f));
+                                 },
+                                 slow ? Defines::Time::LAST_CARD_SLOW_RATIO : 1.f));
     if (!Alive(gen)) co_return;
     PELMORA_RUN_IN_HAND(gen, CoPlayCardEffect(card, CardEffectType::LANDING, landDuration));
     if (!Alive(gen)) co_return;
 }
 
-engine::Routine PlayBoard::CoSetCard(uint64_t gen, CardRef card, engine::Ref<CardOpenSpace> pile, float duration, float landDuration) {
+engine::Routine PlayBoard::CoSetCard(uint64_t gen, CardRef card, engine::Ref<CardOpenSpace> pile, float duration,
+                                     float landDuration) {
     if (!card || !pile) co_return;
     PELMORA_RUN_IN_HAND(gen, pile->CoSetCard(card.get(), duration, true, [pile] {
         if (pile) pile->PlayHitSound();
@@ -734,7 +745,8 @@ engine::Routine PlayBoard::CoThrowTurn(uint64_t gen, engine::Ref<UserDeck> area,
             card->isOpened(true);
             hand->ThrowCard(card.get(), &transform());
             if (CardDeck* deck = m_cardDeck.get()) {
-                PELMORA_RUN_IN_HAND(gen, CoOpenCard(gen, card, deck->openTransform(), speed().cardMoveDuration, speed().cardOpenChecking, 1.f));
+                PELMORA_RUN_IN_HAND(gen, CoOpenCard(gen, card, deck->openTransform(), speed().cardMoveDuration,
+                                                    speed().cardOpenChecking, 1.f));
             }
             if (!Alive(gen)) co_return;
             PELMORA_RUN_IN_HAND(gen, area->CoRecvCard(card.get(), speed().cardMoveSlowDuration));
@@ -743,7 +755,7 @@ engine::Routine PlayBoard::CoThrowTurn(uint64_t gen, engine::Ref<UserDeck> area,
             if (repl && hand) {
                 hand->RecieveCard(repl.get(), speed().cardMoveSlowDuration);
                 while (hand && repl && !hand->IsInHand(repl.get())) {
-                    co_yield hand->wakeOnCard().WaitYield();   // the hand signals when it takes the card
+                    co_yield hand->wakeOnCard().WaitYield(); // the hand signals when it takes the card
                     if (!Alive(gen)) co_return;
                 }
             }
@@ -760,7 +772,7 @@ engine::Routine PlayBoard::CoThrowTurn(uint64_t gen, engine::Ref<UserDeck> area,
             hand->ThrowCard(card.get(), nullptr);
             engine::Destroy(&card->gameObject());
         } else {
-            thrown.reserve(2);   // the card, and the flipped card it may come to take with it
+            thrown.reserve(2); // the card, and the flipped card it may come to take with it
             thrown.push_back(card);
             float check = speed().cardOpenChecking;
             thrownPile = GetSpace(card->number(), true);
@@ -786,7 +798,8 @@ engine::Routine PlayBoard::CoThrowTurn(uint64_t gen, engine::Ref<UserDeck> area,
                 PELMORA_RUN_IN_HAND(gen, CoThrowCard(gen, card, thrownPile, check, speed().cardLandChecking, slow));
                 if (!Alive(gen)) co_return;
                 if (thrownPile && area && thrownPile->IsSelfShit(area.get())) {
-                    PELMORA_RUN_IN_HAND(gen, CoPlayCardEffect(card, CardEffectType::GET_SELF_SHIT, speed().cardEffectDuration));
+                    PELMORA_RUN_IN_HAND(
+                        gen, CoPlayCardEffect(card, CardEffectType::GET_SELF_SHIT, speed().cardEffectDuration));
                 }
                 if (!Alive(gen)) co_return;
             }
@@ -800,13 +813,15 @@ engine::Routine PlayBoard::CoThrowTurn(uint64_t gen, engine::Ref<UserDeck> area,
         flip->isOpened(true);
         if (CardDeck* deck = m_cardDeck.get()) {
             const bool last = hand && hand->cardCount() == 0 && human;
-            PELMORA_RUN_IN_HAND(gen, CoOpenCard(gen, flip, deck->openTransform(), speed().cardMoveDuration, speed().cardOpenChecking,
-                                   last ? Defines::Time::LAST_CARD_SLOW_RATIO : 1.f));
+            PELMORA_RUN_IN_HAND(
+                gen, CoOpenCard(gen, flip, deck->openTransform(), speed().cardMoveDuration, speed().cardOpenChecking,
+                                last ? Defines::Time::LAST_CARD_SLOW_RATIO : 1.f));
             if (!Alive(gen)) co_return;
         }
         if (flip->isBonusPee()) {
             if (thrownPile) {
-                PELMORA_RUN_IN_HAND(gen, CoSetCard(gen, flip, thrownPile, speed().cardMoveFastDuration, speed().cardLandChecking));
+                PELMORA_RUN_IN_HAND(
+                    gen, CoSetCard(gen, flip, thrownPile, speed().cardMoveFastDuration, speed().cardLandChecking));
                 if (!Alive(gen)) co_return;
                 if (thrownPile && PlayManager::stealOnBonusPee().Value()) thrownPile->SetShit(nullptr);
             } else {
@@ -835,11 +850,13 @@ engine::Routine PlayBoard::CoThrowTurn(uint64_t gen, engine::Ref<UserDeck> area,
 
 // ---------------------------------------------------------------- kiss, double, ppeok and takes
 
-engine::Routine PlayBoard::CoProcessKissDoubleShit(uint64_t gen, engine::Ref<UserDeck> area, CardRef card, CardList* thrown) {
+engine::Routine PlayBoard::CoProcessKissDoubleShit(uint64_t gen, engine::Ref<UserDeck> area, CardRef card,
+                                                   CardList* thrown) {
     m_bWaitingConfirm = false;
     if (!card || !thrown) co_return;
     const int month = card->number();
-    auto it = std::find_if(thrown->begin(), thrown->end(), [month](const CardRef& c) { return c && c->number() == month; });
+    auto it =
+        std::find_if(thrown->begin(), thrown->end(), [month](const CardRef& c) { return c && c->number() == month; });
     engine::Ref<CardOpenSpace> pile(GetSpace(month, false));
     if (it == thrown->end()) {
         thrown->push_back(card);
@@ -870,7 +887,7 @@ engine::Routine PlayBoard::CoProcessKissDoubleShit(uint64_t gen, engine::Ref<Use
             }
             if (!Alive(gen)) co_return;
             while (m_bWaitingConfirm) {
-                co_yield m_wakeConfirm.WaitYield();   // the confirmation signals
+                co_yield m_wakeConfirm.WaitYield(); // the confirmation signals
                 if (!Alive(gen)) co_return;
             }
             co_return;
@@ -937,7 +954,7 @@ engine::Routine PlayBoard::CoTakeCard(uint64_t gen, engine::Ref<UserDeck> area, 
     if (!pile) co_return;
     ProcessCardChoice(card.get(), &pile->cards());
     while (s_bWaitingCardChoice) {
-        co_yield s_wakeCardChoice.WaitYield();   // the choice signals when it is made
+        co_yield s_wakeCardChoice.WaitYield(); // the choice signals when it is made
         if (!Alive(gen)) co_return;
     }
     if (s_lstCardsToTake.empty()) co_return;
@@ -950,7 +967,7 @@ engine::Routine PlayBoard::CoTakeCard(uint64_t gen, engine::Ref<UserDeck> area, 
         else PlayManager::ReqSelectCardType(c.get());
         if (!Alive(gen)) co_return;
         while (c && c->isTypeSelecting()) {
-            co_yield c->wakeOnType().WaitYield();   // the card signals when its type is set
+            co_yield c->wakeOnType().WaitYield(); // the card signals when its type is set
             if (!Alive(gen)) co_return;
         }
     }
@@ -1068,7 +1085,7 @@ engine::Routine PlayBoard::CoCheckGoStop(uint64_t gen, engine::Ref<UserDeck> are
         if (!Alive(gen)) co_return;
     }
     while (area && area->isWaitGoStop()) {
-        co_yield area->wakeOnGo().WaitYield();   // the deck signals when it plays on
+        co_yield area->wakeOnGo().WaitYield(); // the deck signals when it plays on
         if (!Alive(gen)) co_return;
     }
 }
@@ -1090,7 +1107,7 @@ engine::Routine PlayBoard::CoYellStop(uint64_t gen) {
     }
     onPlayScreenEffects.Call(Guard(&PlayBoard::OnFinishedScreenEffects));
     while (m_bWaitingScreenEffects) {
-        co_yield m_wakeScreenEffects.WaitYield();   // OnFinishedScreenEffects signals
+        co_yield m_wakeScreenEffects.WaitYield(); // OnFinishedScreenEffects signals
         if (!Alive(gen)) co_return;
     }
     PlayManager::ReqStopPlay(true);
@@ -1216,8 +1233,7 @@ void PlayBoard::OnConfirmThreeShit() {
 
 namespace {
 
-template<class Pred>
-Card* FirstIn(const CardList& cards, Pred pred) {
+template<class Pred> Card* FirstIn(const CardList& cards, Pred pred) {
     for (const auto& c : cards)
         if (Card* x = c.get(); x && pred(x)) return x;
     return nullptr;
@@ -1279,7 +1295,8 @@ Card* PlayBoard::ChoiceThowCard(UserHand* hand, UserDeck* deck, const CardSpaceL
             if (FirstIn(s->cards(), [](const Card* c) { return c->peeScore() >= 2; })) return x;
         }
         auto available = state(GS::AVAILABLE);
-        if (Card* c = FirstIn(cards, [&](const Card* c) { return available(c) && c->type() == Card::TYPE::GWANG; })) return c;
+        if (Card* c = FirstIn(cards, [&](const Card* c) { return available(c) && c->type() == Card::TYPE::GWANG; }))
+            return c;
         if (Card* c = FirstIn(cards, [&](const Card* c) { return available(c) && c->peeScore() >= 2; })) return c;
         if (Card* c = FirstIn(cards, available)) return c;
         if (oppPee && !oppPee->isEmpty())

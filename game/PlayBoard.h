@@ -23,8 +23,8 @@
 #include "framework/ObservableTypes.h"
 #include "framework/StaticMonoBehaviour.h"
 #include "game/PlaySpeed.h"
-#include "game/rules/Card.h"
 #include "game/rules/BoardWake.h"
+#include "game/rules/Card.h"
 #include "game/rules/CardDeck.h"
 #include "game/rules/CardOpenSpace.h"
 #include "game/rules/Combination.h"
@@ -41,7 +41,16 @@ enum class CardEffectType : int { LANDING = 0, KISS = 1, DOUBLE = 2, SHIT = 3, G
 
 class PlayBoard : public Tamri::StaticMonoBehaviour<PlayBoard>, public IPlayBoard {
 public:
-    enum class STATUS : int { NONE = 0, DISTRIBUTE = 1, START_ROUND = 2, PLAYER_TURN = 3, ENEMY_TURN = 4, WIN = 5, LOSE = 6, DRAW = 7 };
+    enum class STATUS : int {
+        NONE = 0,
+        DISTRIBUTE = 1,
+        START_ROUND = 2,
+        PLAYER_TURN = 3,
+        ENEMY_TURN = 4,
+        WIN = 5,
+        LOSE = 6,
+        DRAW = 7
+    };
 
     // A player's hand and captured-card area.
     struct CardPlayer {
@@ -80,7 +89,7 @@ public:
     static inline EventValue<bool> isSeeThroughEnemyCards{false};
     static inline bool s_bWaitingCardChoice = false;
     static inline CardList s_lstCardsToTake;
-    static inline BoardWake s_wakeCardChoice;   // wakes the take's wait for the card choice
+    static inline BoardWake s_wakeCardChoice; // wakes the take's wait for the card choice
     static inline Tamri::ObEncBool s_bAutoPlay{false};
     static constexpr const char* PREFS_KEY_PLAY_SPEED = "PREFS_KEY_PLAY_SPEED";
     static inline PlaySpeed currentSpeed{};
@@ -253,7 +262,8 @@ private:
                                float checkDuration, float openSpeed);
     engine::Routine CoThrowCard(uint64_t gen, CardRef card, engine::Ref<CardOpenSpace> pile, float openDuration,
                                 float landDuration, bool slow);
-    engine::Routine CoSetCard(uint64_t gen, CardRef card, engine::Ref<CardOpenSpace> pile, float duration, float landDuration);
+    engine::Routine CoSetCard(uint64_t gen, CardRef card, engine::Ref<CardOpenSpace> pile, float duration,
+                              float landDuration);
     engine::Routine CoPlayCardEffect(CardRef card, CardEffectType type, float duration);
     engine::Routine CoProcessKissDoubleShit(uint64_t gen, engine::Ref<UserDeck> area, CardRef card, CardList* thrown);
     engine::Routine CoTakeCards(uint64_t gen, engine::Ref<UserDeck> area, CardList thrown);

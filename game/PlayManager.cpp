@@ -78,7 +78,7 @@ RecordSave& PlayManager::playRecord() {
 }
 
 void PlayManager::SavePlayRecord() {
-    playRecord();   // a record nobody has read yet is still saved as a record, not as none
+    playRecord(); // a record nobody has read yet is still saved as a record, not as none
     S().record.SaveLocal();
 }
 
@@ -214,7 +214,8 @@ void PlayManager::ReqShake(const ICard* card) {
     PlayBoard* b = PlayBoard::instance();
     const Card* c = dynamic_cast<const Card*>(card);
     if (!b || !b->CanAcceptThrow(c, true)) {
-        Debug::LogWarning("PlayManager::ReqShake() refused: the board does not wait for the human's throw of this card");
+        Debug::LogWarning(
+            "PlayManager::ReqShake() refused: the board does not wait for the human's throw of this card");
         return;
     }
     if (PlayManager* m = flow()) m->ProcShake(card);
@@ -270,7 +271,8 @@ int64_t PlayManager::AddEnemyMoney(int64_t iAmount) {
 void PlayManager::RestorePlayerMoney(EventOn<> onClick) {
     // Stored at once, not left for a later save that a crash could prevent.
     S().playerMoney.SetValue(defaultGameMoney());
-    CommonUI::ShowNotice(Defines::Text::PLAYER_MONEY_RESTORE_TITLE, Defines::Text::PLAYER_MONEY_RESTORE_MESSAGE, onClick);
+    CommonUI::ShowNotice(Defines::Text::PLAYER_MONEY_RESTORE_TITLE, Defines::Text::PLAYER_MONEY_RESTORE_MESSAGE,
+                         onClick);
 }
 
 void PlayManager::SetNewEnemy(LevelPtr newLevel, int64_t newEnemyMoney) {
@@ -330,7 +332,8 @@ void PlayManager::OnMultiSuperBet() {
 }
 
 void PlayManager::ReqRvWinPrize() {
-    if (PlayBoard::currentStatus.value() != PlayBoard::STATUS::WIN || s_bRvRewardPaid || !s_lastResult.isPlayerWin()) return;
+    if (PlayBoard::currentStatus.value() != PlayBoard::STATUS::WIN || s_bRvRewardPaid || !s_lastResult.isPlayerWin())
+        return;
     s_bRvRewardPaid = true;
     // The last win's own numbers: its total score (score x multiplier) and its bet.
     const int64_t total = Saturate::Mul(s_lastResult.score(), s_lastResult.multiplier());
@@ -391,7 +394,8 @@ void PlayManager::SignedInCloudOnce() {
 
 void PlayManager::OnCloudOnceSignedInResult(RESULT_CODE code) {
     using T = Defines::Text;
-    if (code == RESULT_CODE::SUCCESS) CommonUI::ShowNotice(T::CLOUD_SIGNED_IN_RESULT_TITLE, T::CLOUD_SUCCESS_SIGNED_IN_MESSAGE, {});
+    if (code == RESULT_CODE::SUCCESS)
+        CommonUI::ShowNotice(T::CLOUD_SIGNED_IN_RESULT_TITLE, T::CLOUD_SUCCESS_SIGNED_IN_MESSAGE, {});
     else if (code == RESULT_CODE::ERROR_NETWORK_FAILED)
         CommonUI::ShowNotice(T::CLOUD_SIGNED_IN_RESULT_TITLE, T::CHECK_NETWORK_CONNECTION_MESSAGE, {});
     else CommonUI::ShowNotice(T::CLOUD_SIGNED_IN_RESULT_TITLE, T::CLOUD_FAILED_SIGNED_IN_MESSAGE, {});
@@ -399,7 +403,8 @@ void PlayManager::OnCloudOnceSignedInResult(RESULT_CODE code) {
 
 void PlayManager::OnCloudOnceSaveComplete(RESULT_CODE code) {
     using T = Defines::Text;
-    if (code == RESULT_CODE::SUCCESS) CommonUI::ShowNotice(T::CLOUD_BACKUP_SUCCESS_TITLE, T::CLOUD_BACKUP_SUCCESS_MESSAGE, {});
+    if (code == RESULT_CODE::SUCCESS)
+        CommonUI::ShowNotice(T::CLOUD_BACKUP_SUCCESS_TITLE, T::CLOUD_BACKUP_SUCCESS_MESSAGE, {});
     else CommonUI::ShowNotice(T::CLOUD_BACKUP_FAILED_TITLE, T::CHECK_NETWORK_CONNECTION_MESSAGE, {});
 }
 
@@ -408,7 +413,8 @@ void PlayManager::OnCloudOnceLoadComplete(RESULT_CODE code) {
     if (code == RESULT_CODE::SUCCESS) {
         // The restored values are in the local store already (the cloud layer writes them on a
         // successful load); the restart reloads the scene with them.
-        CommonUI::ShowNotice(T::CLOUD_LOAD_SUCCESS_TITLE, T::CLOUD_LOAD_SUCCESS_MESSAGE, Tamri::EventEx::Bind<&PlayManager::OnRestartScene>());
+        CommonUI::ShowNotice(T::CLOUD_LOAD_SUCCESS_TITLE, T::CLOUD_LOAD_SUCCESS_MESSAGE,
+                             Tamri::EventEx::Bind<&PlayManager::OnRestartScene>());
     } else {
         CommonUI::ShowNotice(T::CLOUD_LOAD_FAILED_TITLE, T::CHECK_NETWORK_CONNECTION_MESSAGE, {});
     }

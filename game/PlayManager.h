@@ -22,7 +22,7 @@
 
 namespace Tamri {
 enum class RESULT_CODE : int;
-}
+} // namespace Tamri
 
 namespace Pelmora {
 
@@ -174,7 +174,10 @@ public:
     virtual void RecvFirstShit() {}
     virtual void ProcThreeShit() {}
     virtual void RecvThreeShit() {}
-    virtual int64_t GetBaseMoney(LevelPtr newLevel) { (void)newLevel; return 0; }
+    virtual int64_t GetBaseMoney(LevelPtr newLevel) {
+        (void)newLevel;
+        return 0;
+    }
 
     PlayBoard* playBoard() const;
 

@@ -2,8 +2,8 @@
 // The pace of the card animations: eight durations (seconds of game time) and the speed factor
 // of the card's turning animation. Five presets, chosen by the speed button and stored on the
 // device; each may be replaced by a remote JSON record under the preset's name.
-#include <string>
 #include <nlohmann/json_fwd.hpp>
+#include <string>
 
 namespace Pelmora {
 

@@ -253,8 +253,8 @@ void AskConsent() {
             return;
         }
     engine::GameObject* root = MakeOverlay("ConsentQuestion");
-    engine::ui::MakeText(root, "Message", AdConsent::kQuestionText, 36, {0.f, 120.f},
-                         {640.f, 200.f}, engine::ui::TextAnchor::MiddleCenter);
+    engine::ui::MakeText(root, "Message", AdConsent::kQuestionText, 36, {0.f, 120.f}, {640.f, 200.f},
+                         engine::ui::TextAnchor::MiddleCenter);
     auto* yes = engine::ui::MakeButton(root, "Grant", AdConsent::kGrantText, {-140.f, -80.f}, {220.f, 90.f});
     auto* no = engine::ui::MakeButton(root, "Deny", AdConsent::kDenyText, {140.f, -80.f}, {220.f, 90.f});
     yes->onClick.AddListener([] { AdConsent::Answer(true); });
@@ -308,21 +308,21 @@ void RequestFill(const std::string& unit, std::set<std::string> NetworkState::*u
     }
     Thread().Post(
         [unit, units, ready, listener, onFailed] {
-            NetworkState& s = State();
-            std::string error;
-            {
-                std::lock_guard<std::mutex> lock(s.mutex);
-                error = Decide(s.*units, unit);
-                if (error.empty()) (s.*ready)[unit] = true;
+        NetworkState& s = State();
+        std::string error;
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            error = Decide(s.*units, unit);
+            if (error.empty()) (s.*ready)[unit] = true;
+        }
+        ToMain([unit, error, listener, onFailed] {
+            const Listener& l = Main().*listener;
+            if (error.empty()) {
+                if (l.onLoaded) l.onLoaded(unit);
+            } else if (l.*onFailed) {
+                (l.*onFailed)(unit, error);
             }
-            ToMain([unit, error, listener, onFailed] {
-                const Listener& l = Main().*listener;
-                if (error.empty()) {
-                    if (l.onLoaded) l.onLoaded(unit);
-                } else if (l.*onFailed) {
-                    (l.*onFailed)(unit, error);
-                }
-            });
+        });
         },
         LoadDelay());
 }

@@ -28,7 +28,7 @@
 
 namespace engine {
 class GameObject;
-}
+} // namespace engine
 
 namespace platform {
 

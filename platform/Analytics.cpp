@@ -1,15 +1,15 @@
 #include "platform/Analytics.h"
 
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -96,12 +96,13 @@ std::string UtcStamp() {
 void RotateIfFull(const std::string& path, size_t adding) {
     const int64_t limit = Settings::GetInt("ANALYTICS_MAX_BYTES", Analytics::DEFAULT_MAX_BYTES);
     if (limit <= 0 || Files::IsInMemory(path)) return;
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || st.st_size <= 0) return;
     if (static_cast<uint64_t>(st.st_size) + adding <= static_cast<uint64_t>(limit)) return;
     const std::string previous = path + ".1";
     if (::rename(path.c_str(), previous.c_str()) != 0)
-        engine::Engine::ReportError("Analytics", "cannot move " + path + " to " + previous + ": " + std::strerror(errno));
+        engine::Engine::ReportError("Analytics",
+                                    "cannot move " + path + " to " + previous + ": " + std::strerror(errno));
 }
 
 void Append(const std::string& path, std::string text) {
@@ -146,7 +147,8 @@ void PutMember(std::string& out, const char* name, const std::string& text) {
 }
 
 // {"event":name,"params":{...},"t":stamp}; false (nothing written) when a member is not plain.
-bool WritePlainEvent(const std::string& path, const std::string& name, const std::vector<Analytics::Parameter>* params) {
+bool WritePlainEvent(const std::string& path, const std::string& name,
+                     const std::vector<Analytics::Parameter>* params) {
     if (!JsonPlainText(name)) return false;
     std::vector<const Analytics::Parameter*> order;
     if (params) {
@@ -168,7 +170,7 @@ bool WritePlainEvent(const std::string& path, const std::string& name, const std
         line += ",\"params\":{";
         bool first = true;
         for (size_t i = 0; i < order.size(); ++i) {
-            if (i + 1 < order.size() && order[i + 1]->name == order[i]->name) continue;   // a later value wins
+            if (i + 1 < order.size() && order[i + 1]->name == order[i]->name) continue; // a later value wins
             if (!first) line += ',';
             first = false;
             PutText(line, order[i]->name);
@@ -187,8 +189,7 @@ bool WritePlainEvent(const std::string& path, const std::string& name, const std
 
 json ParamsJson(const std::vector<Analytics::Parameter>& params) {
     json p = json::object();
-    for (auto& param : params)
-        std::visit([&](const auto& v) { p[param.name] = v; }, param.value);
+    for (auto& param : params) std::visit([&](const auto& v) { p[param.name] = v; }, param.value);
     return p;
 }
 
@@ -246,7 +247,7 @@ int Analytics::checksStarted() { return g_checksStarted.load(); }
 std::string Analytics::FilePath() {
     std::string name = Settings::Has("ANALYTICS_FILE") ? Settings::GetString("ANALYTICS_FILE", "") : "analytics.jsonl";
     if (name.empty()) return {};
-    if (name.front() == '/') return {};   // absolute
+    if (name.front() == '/') return {}; // absolute
     for (size_t start = 0; start <= name.size();) {
         size_t end = name.find('/', start);
         if (end == std::string::npos) end = name.size();

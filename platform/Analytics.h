@@ -55,6 +55,7 @@ public:
     class App {
     public:
         const std::string& name() const noexcept { return m_name; }
+
     private:
         friend class Analytics;
         explicit App(std::string n) : m_name(std::move(n)) {}

@@ -53,9 +53,7 @@ std::string& CacheFolderOverride() {
     return dir;
 }
 
-bool IsHttp(const std::string& url) {
-    return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
-}
+bool IsHttp(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
 
 // Notes the member names of the root object (`member` empty) or of the root's member `member`
 // as the parser meets them, and builds nothing. Depth 1 is inside the root.
@@ -159,7 +157,8 @@ std::shared_ptr<BundleArchive> BundleArchive::Parse(std::string_view bytes, std:
     std::set<std::string> seen;
     for (uint64_t i = 0; i < count; ++i) {
         uint64_t nameLen = 0, dataLen = 0;
-        if (!GetLe(bytes, pos, 4, nameLen) || nameLen == 0 || nameLen > bytes.size() - pos) return fail("truncated bundle archive");
+        if (!GetLe(bytes, pos, 4, nameLen) || nameLen == 0 || nameLen > bytes.size() - pos)
+            return fail("truncated bundle archive");
         std::string name(bytes.substr(pos, nameLen));
         pos += nameLen;
         if (!GetLe(bytes, pos, 8, dataLen) || dataLen > bytes.size() - pos) return fail("truncated bundle archive");
@@ -223,7 +222,8 @@ std::shared_ptr<BundleManifest> BundleManifest::Parse(std::string_view json, std
         const nlohmann::json& v = *found;
         if (!v.is_object()) return fail("bad manifest entry '" + name + "'");
         Info info;
-        auto hash = v.contains("hash") && v["hash"].is_string() ? Hash128::Parse(v["hash"].get<std::string>()) : std::nullopt;
+        auto hash =
+            v.contains("hash") && v["hash"].is_string() ? Hash128::Parse(v["hash"].get<std::string>()) : std::nullopt;
         if (!hash) return fail("bad hash of '" + name + "'");
         info.hash = *hash;
         if (v.contains("sha256") && v["sha256"].is_string()) info.sha256 = v["sha256"].get<std::string>();
@@ -331,7 +331,7 @@ bool BundleCache::Store(const std::string& url, const Hash128& hash, const std::
 }
 
 void BundleCache::Remove(const std::string& url, const Hash128& hash) {
-    if (!IsHttp(url)) return;   // never touches shipped files
+    if (!IsHttp(url)) return; // never touches shipped files
     std::error_code ec;
     std::filesystem::remove(PathOf(url, hash), ec);
 }
@@ -413,7 +413,7 @@ std::shared_ptr<BundleDownload> BundleDownload::Start(const std::string& url, co
             d->m_done = true;
             d->m_error = "cannot read bundle '" + bundleName + "'";
         }
-        if (!IsHttp(url)) return d;   // a local archive has nowhere else to come from
+        if (!IsHttp(url)) return d; // a local archive has nowhere else to come from
         // A damaged cache file is dropped and fetched again.
         BundleCache::Remove(url, expect.hash);
         d->m_done = false;
@@ -445,7 +445,7 @@ void BundleDownload::Finish(const std::string& bytes, bool fromCache) {
         return;
     }
     m_bundle->name(m_name);
-    if (!fromCache) BundleCache::Store(m_url, m_expect.hash, bytes);   // a full cache only costs a fetch later
+    if (!fromCache) BundleCache::Store(m_url, m_expect.hash, bytes); // a full cache only costs a fetch later
 }
 
 bool BundleDownload::Poll() {
@@ -487,7 +487,8 @@ bool BuildBundleFolder(const std::vector<BundleSource>& bundles, const std::stri
     auto validName = [](const std::string& n) {
         if (n.empty() || n.find("..") != std::string::npos) return false;
         return std::all_of(n.begin(), n.end(), [](char c) {
-            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+                   c == '.';
         });
     };
     if (!validName(platformName)) return fail("bad platform name '" + platformName + "'");

@@ -32,7 +32,7 @@ class WebRequest;
 // A 128-bit content hash.
 struct Hash128 {
     uint8_t bytes[16] = {};
-    std::string ToString() const;                 // 32 lower-case hex digits
+    std::string ToString() const; // 32 lower-case hex digits
     static std::optional<Hash128> Parse(std::string_view hex);
     bool operator==(const Hash128&) const = default;
 };
@@ -80,7 +80,7 @@ public:
         Hash128 hash;
         std::string sha256;
         int64_t size = 0;
-        std::vector<std::string> dependencies;   // direct
+        std::vector<std::string> dependencies; // direct
     };
     // None (with `error`) when the text is not a manifest.
     static std::shared_ptr<BundleManifest> Parse(std::string_view json, std::string* error = nullptr);
@@ -97,7 +97,7 @@ public:
 
 private:
     std::vector<std::string> m_order;
-    std::unordered_map<std::string, size_t> m_position;   // index in m_order
+    std::unordered_map<std::string, size_t> m_position; // index in m_order
     std::map<std::string, Info> m_infos;
 };
 
@@ -146,8 +146,8 @@ class BundleDownload {
 public:
     struct Expect {
         Hash128 hash;
-        std::string sha256;   // empty: the hash's 128 bits are checked
-        int64_t size = -1;    // negative: not checked
+        std::string sha256; // empty: the hash's 128 bits are checked
+        int64_t size = -1; // negative: not checked
     };
     static std::shared_ptr<BundleDownload> Start(const std::string& url, const Expect& expect,
                                                  const std::string& bundleName);
@@ -174,8 +174,8 @@ private:
 // marked streaming). Bundles are listed in the given order; dependencies must name listed bundles.
 struct BundleSource {
     std::string name;
-    std::vector<std::pair<std::string, std::string>> entries;   // entry name, bytes
-    std::vector<std::string> dependencies;                      // direct
+    std::vector<std::pair<std::string, std::string>> entries; // entry name, bytes
+    std::vector<std::string> dependencies; // direct
     bool preload = false;
     bool streaming = false;
 };

@@ -4,10 +4,10 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
-#include <openssl/core_names.h>
 #include <openssl/rand.h>
 
 namespace platform::crypto {
@@ -60,7 +60,7 @@ EVP_CIPHER_CTX* Context(CipherContext& c) {
         ERR_clear_error();
         throw CryptoError("cannot set up AES-128-CBC");
     }
-    EVP_CIPHER_CTX_set_padding(c.ctx.get(), 1);   // PKCS#7; a new key and vector keep it
+    EVP_CIPHER_CTX_set_padding(c.ctx.get(), 1); // PKCS#7; a new key and vector keep it
     c.ready = true;
     return c.ctx.get();
 }
@@ -77,7 +77,7 @@ size_t Run(bool encrypt, const uint8_t* key, const uint8_t* iv, const uint8_t* d
     CipherContext& c = contexts[encrypt ? 1 : 0];
     EVP_CIPHER_CTX* ctx = Context(c);
     const bool sameKey = c.keyed && CRYPTO_memcmp(c.key, key, kAesKeySize) == 0;
-    c.keyed = false;   // until the context holds `key`
+    c.keyed = false; // until the context holds `key`
     if (EVP_CipherInit_ex2(ctx, nullptr, sameKey ? nullptr : key, iv, encrypt ? 1 : 0, nullptr) != 1) {
         ERR_clear_error();
         throw CryptoError("cannot set up AES-128-CBC");
@@ -139,7 +139,7 @@ size_t SequenceLength(const uint8_t* s, size_t n, size_t i, size_t& consumed) {
     } else if (b >= 0xE0 && b <= 0xEF) {
         need = 2;
         if (b == 0xE0) lo = 0xA0;
-        if (b == 0xED) hi = 0x9F;   // no surrogates
+        if (b == 0xED) hi = 0x9F; // no surrogates
     } else if (b >= 0xF0 && b <= 0xF4) {
         need = 3;
         if (b == 0xF0) lo = 0x90;
@@ -206,20 +206,18 @@ Bytes RandomBytes(size_t n) {
     return b;
 }
 
-Bytes AesCbcEncrypt(const uint8_t* key, size_t keyLen, const uint8_t* iv, size_t ivLen,
-                    const uint8_t* data, size_t n) {
+Bytes AesCbcEncrypt(const uint8_t* key, size_t keyLen, const uint8_t* iv, size_t ivLen, const uint8_t* data, size_t n) {
     CheckSizes(keyLen, ivLen);
     return Run(true, key, iv, data, n);
 }
 
-size_t AesCbcEncryptInto(const uint8_t* key, size_t keyLen, const uint8_t* iv, size_t ivLen,
-                         const uint8_t* data, size_t n, uint8_t* out) {
+size_t AesCbcEncryptInto(const uint8_t* key, size_t keyLen, const uint8_t* iv, size_t ivLen, const uint8_t* data,
+                         size_t n, uint8_t* out) {
     CheckSizes(keyLen, ivLen);
     return Run(true, key, iv, data, n, out);
 }
 
-Bytes AesCbcDecrypt(const uint8_t* key, size_t keyLen, const uint8_t* iv, size_t ivLen,
-                    const uint8_t* data, size_t n) {
+Bytes AesCbcDecrypt(const uint8_t* key, size_t keyLen, const uint8_t* iv, size_t ivLen, const uint8_t* data, size_t n) {
     CheckSizes(keyLen, ivLen);
     if (n == 0 || n % kAesBlockSize != 0) throw CryptoError("cipher text length is not a whole number of blocks");
     return Run(false, key, iv, data, n);
@@ -234,7 +232,7 @@ std::string Base64Encode(const uint8_t* data, size_t n) {
     for (; i + 8 <= n; i += 6, p += 8) {
         uint64_t w;
         std::memcpy(&w, data + i, 8);
-        if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);   // first byte on top
+        if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w); // first byte on top
         std::memcpy(p, &kPairs[2 * ((w >> 52) & 4095)], 2);
         std::memcpy(p + 2, &kPairs[2 * ((w >> 40) & 4095)], 2);
         std::memcpy(p + 4, &kPairs[2 * ((w >> 28) & 4095)], 2);
@@ -273,7 +271,7 @@ std::optional<Bytes> Base64Decode(std::string_view text) {
         char c3 = text[i + 2];
         char c4 = text[i + 3];
         if (last && c3 == '=' && c4 == '=') {
-            if (b & 0x0F) return std::nullopt;   // unused bits must be zero
+            if (b & 0x0F) return std::nullopt; // unused bits must be zero
             out.push_back(static_cast<uint8_t>((a << 2) | (b >> 4)));
             break;
         }
@@ -418,9 +416,9 @@ std::string Seal(const Bytes& key, std::string_view plain) {
     const Bytes& macKey = keys.macKey;
     Bytes out(kAesBlockSize + plain.size() + kAesBlockSize);
     RandomBytes(out.data(), kAesBlockSize);
-    const size_t length = AesCbcEncryptInto(cipherKey.data(), cipherKey.size(), out.data(), kAesBlockSize,
-                                            reinterpret_cast<const uint8_t*>(plain.data()), plain.size(),
-                                            out.data() + kAesBlockSize);
+    const size_t length =
+        AesCbcEncryptInto(cipherKey.data(), cipherKey.size(), out.data(), kAesBlockSize,
+                          reinterpret_cast<const uint8_t*>(plain.data()), plain.size(), out.data() + kAesBlockSize);
     out.resize(kAesBlockSize + length);
     const Bytes tag = HmacSha256(macKey, out.data(), out.size());
     out.insert(out.end(), tag.begin(), tag.end());

@@ -24,8 +24,8 @@ public:
 
 namespace crypto {
 
-constexpr size_t kAesKeySize = 16;     // AES-128
-constexpr size_t kAesBlockSize = 16;   // also the vector length
+constexpr size_t kAesKeySize = 16; // AES-128
+constexpr size_t kAesBlockSize = 16; // also the vector length
 
 // Fills `n` bytes from the system's secure random source (short requests come from a per-thread
 // block drawn from it ahead); raises CryptoError when it fails.
@@ -35,13 +35,11 @@ Bytes RandomBytes(size_t n);
 // AES-128-CBC with PKCS#7 padding. `key` and `iv` must hold exactly 16 bytes. The cipher text is
 // always 16 * (n / 16 + 1) bytes long. Decryption raises CryptoError when the cipher text is empty,
 // not a multiple of 16 bytes, or its padding does not check (as with a text made under another key).
-Bytes AesCbcEncrypt(const uint8_t* key, size_t keyLen, const uint8_t* iv, size_t ivLen,
-                    const uint8_t* data, size_t n);
-Bytes AesCbcDecrypt(const uint8_t* key, size_t keyLen, const uint8_t* iv, size_t ivLen,
-                    const uint8_t* data, size_t n);
+Bytes AesCbcEncrypt(const uint8_t* key, size_t keyLen, const uint8_t* iv, size_t ivLen, const uint8_t* data, size_t n);
+Bytes AesCbcDecrypt(const uint8_t* key, size_t keyLen, const uint8_t* iv, size_t ivLen, const uint8_t* data, size_t n);
 // Encryption into the caller's buffer, which has room for n + 16 bytes; the cipher text's length.
-size_t AesCbcEncryptInto(const uint8_t* key, size_t keyLen, const uint8_t* iv, size_t ivLen,
-                         const uint8_t* data, size_t n, uint8_t* out);
+size_t AesCbcEncryptInto(const uint8_t* key, size_t keyLen, const uint8_t* iv, size_t ivLen, const uint8_t* data,
+                         size_t n, uint8_t* out);
 inline Bytes AesCbcEncrypt(const Bytes& key, const Bytes& iv, const Bytes& data) {
     return AesCbcEncrypt(key.data(), key.size(), iv.data(), iv.size(), data.data(), data.size());
 }

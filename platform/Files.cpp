@@ -48,10 +48,10 @@ bool PlainPath(const std::string& path) {
         size_t end = path.find('/', start);
         if (end == std::string::npos) end = n;
         const size_t len = end - start;
-        if (len == 0) return false;   // "//"
+        if (len == 0) return false; // "//"
         if (path[start] == '.' && (len == 1 || (len == 2 && path[start + 1] == '.'))) return false;
         start = end + 1;
-        if (end + 1 == n) break;      // one trailing '/'
+        if (end + 1 == n) break; // one trailing '/'
     }
     return true;
 }
@@ -126,9 +126,9 @@ bool Files::LockDataDir(const std::string& dir, std::string* error) {
         while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) pid.pop_back();
         if (error) {
             if (why == EWOULDBLOCK)
-                *error = "the data folder " + dir + " is in use by another game" + (pid.empty() ? "" : " (process " + pid + ")");
-            else
-                *error = "cannot lock the data folder " + dir + ": " + std::strerror(why);
+                *error = "the data folder " + dir + " is in use by another game" +
+                         (pid.empty() ? "" : " (process " + pid + ")");
+            else *error = "cannot lock the data folder " + dir + ": " + std::strerror(why);
         }
         return false;
     }

@@ -37,9 +37,9 @@ std::unique_ptr<GamesService> g_instance;
 int g_hookId = -1;
 
 int64_t NextStamp() {
-    const int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     int64_t last = g_lastStamp.load();
     int64_t next;
     do {
@@ -212,10 +212,7 @@ std::string RandomHex(size_t bytes) {
     return s;
 }
 
-template<class T>
-int Cmp(const T& a, const T& b) {
-    return a < b ? -1 : (b < a ? 1 : 0);
-}
+template<class T> int Cmp(const T& a, const T& b) { return a < b ? -1 : (b < a ? 1 : 0); }
 
 // Stored value -> T; false when the stored value is not of that shape.
 bool FromStored(const json& j, int32_t& out) {
@@ -261,21 +258,16 @@ void CloudPreferenceBase::Stamp() { m_writeTime = NextStamp(); }
 
 int64_t CloudPreferenceBase::NextWriteTime() { return NextStamp(); }
 
-template<class T>
-json CloudPreference<T>::ValueToJson() const {
-    return json(m_value);
-}
+template<class T> json CloudPreference<T>::ValueToJson() const { return json(m_value); }
 
-template<class T>
-bool CloudPreference<T>::CompareStored(const json& stored, int& cmp) const {
+template<class T> bool CloudPreference<T>::CompareStored(const json& stored, int& cmp) const {
     T v{};
     if (!FromStored(stored, v)) return false;
     cmp = Cmp(m_value, v);
     return true;
 }
 
-template<class T>
-bool CloudPreference<T>::AssignStored(const json& stored) {
+template<class T> bool CloudPreference<T>::AssignStored(const json& stored) {
     T v{};
     if (!FromStored(stored, v)) return false;
     m_value = std::move(v);
@@ -350,7 +342,7 @@ void GamesService::Queue(std::function<void()> run) {
 }
 
 void GamesService::Pump() {
-    if (m_pumping || m_queue.empty()) return;   // most frames have nothing to deliver
+    if (m_pumping || m_queue.empty()) return; // most frames have nothing to deliver
     m_pumping = true;
     const int64_t frame = engine::Time::frameCount();
     std::vector<Pending> due;
@@ -470,25 +462,32 @@ std::shared_ptr<CloudPreference<T>> GamesService::Create(const std::string& key,
     return pref;
 }
 
-std::shared_ptr<CloudPrefInt> GamesService::CreateInt(const std::string& key, PersistenceRule rule, int32_t value, int32_t def) {
+std::shared_ptr<CloudPrefInt> GamesService::CreateInt(const std::string& key, PersistenceRule rule, int32_t value,
+                                                      int32_t def) {
     return Create<int32_t>(key, rule, CloudPreferenceBase::Kind::Int, value, def);
 }
-std::shared_ptr<CloudPrefLong> GamesService::CreateLong(const std::string& key, PersistenceRule rule, int64_t value, int64_t def) {
+std::shared_ptr<CloudPrefLong> GamesService::CreateLong(const std::string& key, PersistenceRule rule, int64_t value,
+                                                        int64_t def) {
     return Create<int64_t>(key, rule, CloudPreferenceBase::Kind::Long, value, def);
 }
-std::shared_ptr<CloudPrefBool> GamesService::CreateBool(const std::string& key, PersistenceRule rule, bool value, bool def) {
+std::shared_ptr<CloudPrefBool> GamesService::CreateBool(const std::string& key, PersistenceRule rule, bool value,
+                                                        bool def) {
     return Create<bool>(key, rule, CloudPreferenceBase::Kind::Bool, value, def);
 }
-std::shared_ptr<CloudPrefFloat> GamesService::CreateFloat(const std::string& key, PersistenceRule rule, float value, float def) {
+std::shared_ptr<CloudPrefFloat> GamesService::CreateFloat(const std::string& key, PersistenceRule rule, float value,
+                                                          float def) {
     return Create<float>(key, rule, CloudPreferenceBase::Kind::Float, value, def);
 }
-std::shared_ptr<CloudPrefDouble> GamesService::CreateDouble(const std::string& key, PersistenceRule rule, double value, double def) {
+std::shared_ptr<CloudPrefDouble> GamesService::CreateDouble(const std::string& key, PersistenceRule rule, double value,
+                                                            double def) {
     return Create<double>(key, rule, CloudPreferenceBase::Kind::Double, value, def);
 }
-std::shared_ptr<CloudPrefText> GamesService::CreateText(const std::string& key, PersistenceRule rule, std::string value, std::string def) {
+std::shared_ptr<CloudPrefText> GamesService::CreateText(const std::string& key, PersistenceRule rule, std::string value,
+                                                        std::string def) {
     return Create<std::string>(key, rule, CloudPreferenceBase::Kind::Text, std::move(value), std::move(def));
 }
-std::shared_ptr<CloudPrefDate> GamesService::CreateDate(const std::string& key, PersistenceRule rule, int64_t ticks, int64_t defTicks) {
+std::shared_ptr<CloudPrefDate> GamesService::CreateDate(const std::string& key, PersistenceRule rule, int64_t ticks,
+                                                        int64_t defTicks) {
     return Create<int64_t>(key, rule, CloudPreferenceBase::Kind::Date, ticks, defTicks);
 }
 
@@ -511,11 +510,12 @@ void GamesService::SaveSnapshot() {
     if (ok) {
         const std::string path = m_cloudDir + "/snapshot.json";
         json stored;
-        if (ReadJsonObject(path, stored, where.c_str(), &m_written->snapshot, true) != ReadResult::Ok) stored = json::object();
+        if (ReadJsonObject(path, stored, where.c_str(), &m_written->snapshot, true) != ReadResult::Ok)
+            stored = json::object();
         json values = json::object();
         if (auto v = stored.find("values"); v != stored.end() && v->is_object()) values = std::move(*v);
         for (auto& [key, pref] : m_prefs) {
-            if (pref->writeTime() == 0) continue;   // nothing of its own to save
+            if (pref->writeTime() == 0) continue; // nothing of its own to save
             auto it = values.find(key);
             bool take = true;
             if (it != values.end() && EntryUsable(*it) && (*it)["kind"] == KindName(pref->kind())) {
@@ -524,8 +524,12 @@ void GamesService::SaveSnapshot() {
                 const bool comparable = pref->CompareStored((*it)["value"], cmp);
                 switch (pref->rule()) {
                 case PersistenceRule::Latest: take = pref->writeTime() > storedTime; break;
-                case PersistenceRule::Highest: take = !comparable || cmp > 0 || (cmp == 0 && pref->writeTime() > storedTime); break;
-                case PersistenceRule::Lowest: take = !comparable || cmp < 0 || (cmp == 0 && pref->writeTime() > storedTime); break;
+                case PersistenceRule::Highest:
+                    take = !comparable || cmp > 0 || (cmp == 0 && pref->writeTime() > storedTime);
+                    break;
+                case PersistenceRule::Lowest:
+                    take = !comparable || cmp < 0 || (cmp == 0 && pref->writeTime() > storedTime);
+                    break;
                 }
             }
             if (!take) continue;
@@ -598,7 +602,8 @@ void GamesService::LoadSnapshot() {
 bool GamesService::IsValidBoardId(const std::string& board) {
     if (board.empty() || board.size() > 64) return false;
     for (char c : board) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        const bool ok =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
         if (!ok) return false;
     }
     return true;
@@ -632,7 +637,7 @@ void GamesService::SubmitScore(const std::string& board, int64_t score, std::fun
             out["scores"] = std::move(mine);
             ok = WriteJson(path, std::move(out), where, &last);
         } else if (read == ReadResult::Ok) {
-            Keep(last, std::move(file));   // the file is left as it was read
+            Keep(last, std::move(file)); // the file is left as it was read
         }
     }
     Queue([ok, done = std::move(done)] {
@@ -657,7 +662,8 @@ std::vector<LeaderboardEntry> GamesService::ReadLeaderboard(const std::string& b
         entry.score = e["score"].get<int64_t>();
         out.push_back(std::move(entry));
     }
-    std::stable_sort(out.begin(), out.end(), [](const LeaderboardEntry& a, const LeaderboardEntry& b) { return a.score > b.score; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const LeaderboardEntry& a, const LeaderboardEntry& b) { return a.score > b.score; });
     return out;
 }
 

@@ -49,8 +49,7 @@ enum class PersistenceRule : int { Latest = 0, Highest = 1, Lowest = 2 };
 
 // A list of listeners with ids; listeners may add or remove listeners while it is raised (that
 // changes the next raise only).
-template<class... A>
-class ServiceEvent {
+template<class... A> class ServiceEvent {
 public:
     using Listener = std::function<void(A...)>;
     int Add(Listener l) {
@@ -121,11 +120,11 @@ private:
 };
 
 // T is int32_t, int64_t (long, and a date as its ticks), bool, float, double or std::string.
-template<class T>
-class CloudPreference final : public CloudPreferenceBase {
+template<class T> class CloudPreference final : public CloudPreferenceBase {
 public:
     CloudPreference(std::string key, PersistenceRule rule, Kind kind, T value, T defaultValue)
-        : CloudPreferenceBase(std::move(key), rule, kind), m_value(std::move(value)),
+        : CloudPreferenceBase(std::move(key), rule, kind),
+          m_value(std::move(value)),
           m_default(std::move(defaultValue)) {}
     const T& value() const noexcept { return m_value; }
     void value(T v) {
@@ -151,7 +150,7 @@ using CloudPrefBool = CloudPreference<bool>;
 using CloudPrefFloat = CloudPreference<float>;
 using CloudPrefDouble = CloudPreference<double>;
 using CloudPrefText = CloudPreference<std::string>;
-using CloudPrefDate = CloudPreference<int64_t>;   // ticks (100 ns since 0001-01-01)
+using CloudPrefDate = CloudPreference<int64_t>; // ticks (100 ns since 0001-01-01)
 
 struct LeaderboardEntry {
     std::string playerId;
@@ -162,7 +161,7 @@ struct LeaderboardEntry {
 class GamesService {
 public:
     struct Options {
-        std::string cloudDir;   // empty: the setting "CLOUD_DIR", else <data-dir>/cloud
+        std::string cloudDir; // empty: the setting "CLOUD_DIR", else <data-dir>/cloud
     };
     explicit GamesService(Options options = {});
     ~GamesService();
@@ -216,9 +215,12 @@ public:
     std::shared_ptr<CloudPrefLong> CreateLong(const std::string& key, PersistenceRule rule, int64_t value, int64_t def);
     std::shared_ptr<CloudPrefBool> CreateBool(const std::string& key, PersistenceRule rule, bool value, bool def);
     std::shared_ptr<CloudPrefFloat> CreateFloat(const std::string& key, PersistenceRule rule, float value, float def);
-    std::shared_ptr<CloudPrefDouble> CreateDouble(const std::string& key, PersistenceRule rule, double value, double def);
-    std::shared_ptr<CloudPrefText> CreateText(const std::string& key, PersistenceRule rule, std::string value, std::string def);
-    std::shared_ptr<CloudPrefDate> CreateDate(const std::string& key, PersistenceRule rule, int64_t ticks, int64_t defTicks);
+    std::shared_ptr<CloudPrefDouble> CreateDouble(const std::string& key, PersistenceRule rule, double value,
+                                                  double def);
+    std::shared_ptr<CloudPrefText> CreateText(const std::string& key, PersistenceRule rule, std::string value,
+                                              std::string def);
+    std::shared_ptr<CloudPrefDate> CreateDate(const std::string& key, PersistenceRule rule, int64_t ticks,
+                                              int64_t defTicks);
     std::shared_ptr<CloudPreferenceBase> Find(const std::string& key) const;
 
     // ---- snapshot ----
@@ -263,7 +265,7 @@ private:
                                                CloudPreferenceBase::Kind kind, T value, T def);
 
 public:
-    struct WrittenFile;   // what the service last wrote to one of its files (GamesService.cpp)
+    struct WrittenFile; // what the service last wrote to one of its files (GamesService.cpp)
 
 private:
     struct WrittenFiles;

@@ -18,7 +18,7 @@ void PutString(std::string& out, const std::string& s) {
         out += s;
         out += '"';
     } else {
-        out += json(s).dump();   // escaped by the library (which refuses a text that is not UTF-8)
+        out += json(s).dump(); // escaped by the library (which refuses a text that is not UTF-8)
     }
 }
 
@@ -76,7 +76,7 @@ bool Put(std::string& out, const json& v, int indent, int current) {
     case json::value_t::number_integer: out += std::to_string(v.get<int64_t>()); return true;
     case json::value_t::number_unsigned: out += std::to_string(v.get<uint64_t>()); return true;
     case json::value_t::null: out += "null"; return true;
-    case json::value_t::number_float: out += v.dump(); return true;   // the library's shortest form
+    case json::value_t::number_float: out += v.dump(); return true; // the library's shortest form
     default: return false;
     }
 }
@@ -89,8 +89,7 @@ namespace {
 // above ASCII (which need the UTF-8 check), 0 for the rest.
 constexpr std::array<uint8_t, 256> kByteClass = [] {
     std::array<uint8_t, 256> t{};
-    for (int c = 0; c < 256; ++c)
-        t[c] = (c < 0x20 || c == 0x7F || c == '"' || c == '\\') ? 1 : (c >= 0x80 ? 2 : 0);
+    for (int c = 0; c < 256; ++c) t[c] = (c < 0x20 || c == 0x7F || c == '"' || c == '\\') ? 1 : (c >= 0x80 ? 2 : 0);
     return t;
 }();
 

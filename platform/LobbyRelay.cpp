@@ -26,7 +26,7 @@ using json = nlohmann::json;
 
 namespace {
 
-constexpr size_t kHeader = 6;   // type + peer after the length
+constexpr size_t kHeader = 6; // type + peer after the length
 
 void PutU32(std::string& s, uint32_t v) {
     for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
@@ -43,8 +43,7 @@ json ParseObject(const std::string& text) {
     return j;
 }
 
-template<class T>
-T Field(const json& j, const char* key, T fallback) {
+template<class T> T Field(const json& j, const char* key, T fallback) {
     auto it = j.find(key);
     if (it == j.end()) return fallback;
     if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
@@ -137,7 +136,9 @@ RelayCore::Match* RelayCore::MatchOf(uint32_t peer) {
     return m == m_matches.end() ? nullptr : &m->second;
 }
 
-void RelayCore::Answer(uint32_t peer, uint16_t type, const std::string& text) { m_sink(peer, RelayFrame{type, 0, text}); }
+void RelayCore::Answer(uint32_t peer, uint16_t type, const std::string& text) {
+    m_sink(peer, RelayFrame{type, 0, text});
+}
 
 void RelayCore::Leave(uint32_t peer) {
     Match* m = MatchOf(peer);
@@ -221,10 +222,16 @@ void RelayCore::Receive(uint32_t from, const RelayFrame& frame) {
             if (!m.advertise || m.domain != domain) continue;
             if (!filter.empty() && m.name.find(filter) == std::string::npos) continue;
             if (noPrivate && !m.password.empty()) continue;
-            if (skip > 0) { --skip; continue; }
+            if (skip > 0) {
+                --skip;
+                continue;
+            }
             if (static_cast<int>(list.size()) >= pageSize) break;
-            list.push_back({{"networkId", m.id}, {"name", m.name}, {"maxSize", m.size},
-                            {"currentSize", m.members.size()}, {"isPrivate", !m.password.empty()},
+            list.push_back({{"networkId", m.id},
+                            {"name", m.name},
+                            {"maxSize", m.size},
+                            {"currentSize", m.members.size()},
+                            {"isPrivate", !m.password.empty()},
                             {"hostPeer", m.host}});
         }
         out["success"] = true;
@@ -346,7 +353,7 @@ bool RelayServer::Start(uint16_t port, std::string* error) {
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);   // loopback only
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK); // loopback only
     if (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) < 0) return failWith("bind");
     if (::listen(m_listenFd, 16) < 0) return failWith("listen");
     socklen_t len = sizeof addr;
@@ -363,7 +370,7 @@ void RelayServer::Stop() {
     m_listenFd = -1;
     {
         std::lock_guard<std::mutex> lock(m_closeMutex);
-        m_closeRequests.push_back(-1);   // stop the loop
+        m_closeRequests.push_back(-1); // stop the loop
     }
     Wake();
     if (m_thread.joinable()) m_thread.join();
@@ -402,7 +409,7 @@ void RelayServer::IoLoop() {
     // Only this thread accepts, reads and closes peer sockets; the main thread writes to them
     // until it asks for their closing.
     std::vector<int> clients;
-    std::vector<int> open;   // accepted and not yet closed (also those at end of stream)
+    std::vector<int> open; // accepted and not yet closed (also those at end of stream)
     const int listenFd = m_listenFd;
     for (;;) {
         std::vector<pollfd> fds;
@@ -422,7 +429,10 @@ void RelayServer::IoLoop() {
         }
         bool stop = false;
         for (int fd : closing) {
-            if (fd < 0) { stop = true; continue; }
+            if (fd < 0) {
+                stop = true;
+                continue;
+            }
             std::erase(clients, fd);
             if (std::find(open.begin(), open.end(), fd) != open.end()) {
                 std::erase(open, fd);
@@ -431,7 +441,7 @@ void RelayServer::IoLoop() {
         }
         if (stop) {
             for (int fd : open)
-                if (m_fdPeer.count(fd) == 0) ::close(fd);   // never handed over
+                if (m_fdPeer.count(fd) == 0) ::close(fd); // never handed over
             return;
         }
         if (fds[1].revents & POLLIN) {
@@ -472,7 +482,7 @@ void RelayServer::IoLoop() {
                     for (auto& f : frames) m_core.Receive(peer, f);
                 });
             } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-                std::erase(clients, fd);   // no more reads; closed when the main thread asks
+                std::erase(clients, fd); // no more reads; closed when the main thread asks
                 m_queue.Post([this, fd] {
                     auto it = m_fdPeer.find(fd);
                     if (it == m_fdPeer.end()) return;
@@ -581,8 +591,9 @@ MatchMaker::~MatchMaker() {
 
 bool MatchMaker::connected() const { return m_link && m_link->connected(); }
 
-std::shared_ptr<RelayRequest> MatchMaker::Start(uint16_t type, const std::string& what, std::string text,
-                                                std::function<void(bool, const std::string&, const std::string&)> answer) {
+std::shared_ptr<RelayRequest> MatchMaker::Start(
+    uint16_t type, const std::string& what, std::string text,
+    std::function<void(bool, const std::string&, const std::string&)> answer) {
     if (!connected()) return nullptr;
     uint32_t id = m_nextRequest++;
     json j = ParseObject(text);
@@ -604,60 +615,62 @@ MatchInfo MatchFrom(const json& j) {
 }
 } // namespace
 
-std::shared_ptr<RelayRequest> MatchMaker::CreateMatch(const std::string& matchName, uint32_t matchSize, bool matchAdvertise,
-                                                      const std::string& matchPassword, const std::string&,
-                                                      const std::string&, int eloScore, int requestDomain,
-                                                      DataResponse<MatchInfo> callback) {
-    json j = {{"name", matchName}, {"size", matchSize}, {"advertise", matchAdvertise}, {"password", matchPassword},
-              {"elo", eloScore}, {"domain", requestDomain}};
+std::shared_ptr<RelayRequest> MatchMaker::CreateMatch(const std::string& matchName, uint32_t matchSize,
+                                                      bool matchAdvertise, const std::string& matchPassword,
+                                                      const std::string&, const std::string&, int eloScore,
+                                                      int requestDomain, DataResponse<MatchInfo> callback) {
+    json j = {{"name", matchName},         {"size", matchSize}, {"advertise", matchAdvertise},
+              {"password", matchPassword}, {"elo", eloScore},   {"domain", requestDomain}};
     return Start(RelayMsg::CreateMatch, "CreateMatch", j.dump(),
                  [callback](bool ok, const std::string& info, const std::string& text) {
-                     if (callback) callback(ok, info, MatchFrom(ParseObject(text)));
-                 });
+        if (callback) callback(ok, info, MatchFrom(ParseObject(text)));
+    });
 }
 
-std::shared_ptr<RelayRequest> MatchMaker::ListMatches(int startPageNumber, int resultPageSize, const std::string& matchNameFilter,
-                                                      bool filterOutPrivateMatches, int eloScoreTarget, int requestDomain,
+std::shared_ptr<RelayRequest> MatchMaker::ListMatches(int startPageNumber, int resultPageSize,
+                                                      const std::string& matchNameFilter, bool filterOutPrivateMatches,
+                                                      int eloScoreTarget, int requestDomain,
                                                       DataResponse<std::vector<MatchInfoSnapshot>> callback) {
-    json j = {{"page", startPageNumber}, {"pageSize", resultPageSize}, {"filter", matchNameFilter},
-              {"filterOutPrivate", filterOutPrivateMatches}, {"elo", eloScoreTarget}, {"domain", requestDomain}};
+    json j = {{"page", startPageNumber},   {"pageSize", resultPageSize},
+              {"filter", matchNameFilter}, {"filterOutPrivate", filterOutPrivateMatches},
+              {"elo", eloScoreTarget},     {"domain", requestDomain}};
     return Start(RelayMsg::ListMatches, "ListMatches", j.dump(),
                  [callback](bool ok, const std::string& info, const std::string& text) {
-                     std::vector<MatchInfoSnapshot> list;
-                     json in = ParseObject(text);
-                     if (auto it = in.find("matches"); it != in.end() && it->is_array()) {
-                         for (auto& m : *it) {
-                             if (!m.is_object()) continue;
-                             MatchInfoSnapshot s;
-                             s.networkId = Field<uint64_t>(m, "networkId", 0);
-                             s.name = Field<std::string>(m, "name", "");
-                             s.maxSize = Field<uint32_t>(m, "maxSize", 0);
-                             s.currentSize = Field<uint32_t>(m, "currentSize", 0);
-                             s.isPrivate = Field<bool>(m, "isPrivate", false);
-                             s.hostPeer = Field<uint32_t>(m, "hostPeer", 0);
-                             list.push_back(std::move(s));
-                         }
-                     }
-                     if (callback) callback(ok, info, std::move(list));
-                 });
+        std::vector<MatchInfoSnapshot> list;
+        json in = ParseObject(text);
+        if (auto it = in.find("matches"); it != in.end() && it->is_array()) {
+            for (auto& m : *it) {
+                if (!m.is_object()) continue;
+                MatchInfoSnapshot s;
+                s.networkId = Field<uint64_t>(m, "networkId", 0);
+                s.name = Field<std::string>(m, "name", "");
+                s.maxSize = Field<uint32_t>(m, "maxSize", 0);
+                s.currentSize = Field<uint32_t>(m, "currentSize", 0);
+                s.isPrivate = Field<bool>(m, "isPrivate", false);
+                s.hostPeer = Field<uint32_t>(m, "hostPeer", 0);
+                list.push_back(std::move(s));
+            }
+        }
+        if (callback) callback(ok, info, std::move(list));
+    });
 }
 
-std::shared_ptr<RelayRequest> MatchMaker::JoinMatch(uint64_t networkId, const std::string& matchPassword, const std::string&,
-                                                    const std::string&, int eloScore, int requestDomain,
-                                                    DataResponse<MatchInfo> callback) {
+std::shared_ptr<RelayRequest> MatchMaker::JoinMatch(uint64_t networkId, const std::string& matchPassword,
+                                                    const std::string&, const std::string&, int eloScore,
+                                                    int requestDomain, DataResponse<MatchInfo> callback) {
     json j = {{"networkId", networkId}, {"password", matchPassword}, {"elo", eloScore}, {"domain", requestDomain}};
     return Start(RelayMsg::JoinMatch, "JoinMatch", j.dump(),
                  [callback](bool ok, const std::string& info, const std::string& text) {
-                     if (callback) callback(ok, info, MatchFrom(ParseObject(text)));
-                 });
+        if (callback) callback(ok, info, MatchFrom(ParseObject(text)));
+    });
 }
 
 std::shared_ptr<RelayRequest> MatchMaker::DestroyMatch(uint64_t networkId, int requestDomain, BasicResponse callback) {
     json j = {{"networkId", networkId}, {"domain", requestDomain}};
     return Start(RelayMsg::DestroyMatch, "DestroyMatch", j.dump(),
                  [callback](bool ok, const std::string& info, const std::string&) {
-                     if (callback) callback(ok, info);
-                 });
+        if (callback) callback(ok, info);
+    });
 }
 
 void MatchMaker::LeaveMatch() {
@@ -723,7 +736,7 @@ void NetworkConnection::Disconnect() {
 bool NetworkConnection::InvokeHandler(NetworkMessage& message) {
     auto it = m_handlers.find(message.msgType);
     if (it == m_handlers.end() || !it->second) return false;
-    auto handler = it->second;   // a handler may replace itself
+    auto handler = it->second; // a handler may replace itself
     handler(message);
     return true;
 }
@@ -779,14 +792,16 @@ void NetworkMigrationManager::OnClientDisconnectedFromHost(std::shared_ptr<Netwo
     m_disconnectedFromHost = true;
 }
 void NetworkMigrationManager::OnServerHostShutdown() { m_peers.clear(); }
-bool NetworkMigrationManager::OnServerReconnectPlayer(std::shared_ptr<NetworkConnection> c, engine::GameObject* p, int, int16_t) {
+bool NetworkMigrationManager::OnServerReconnectPlayer(std::shared_ptr<NetworkConnection> c, engine::GameObject* p, int,
+                                                      int16_t) {
     return c && c->isConnected() && engine::IsAlive(p);
 }
-bool NetworkMigrationManager::OnServerReconnectPlayer(std::shared_ptr<NetworkConnection> c, engine::GameObject* p, int id,
-                                                      int16_t pc, const std::string&) {
+bool NetworkMigrationManager::OnServerReconnectPlayer(std::shared_ptr<NetworkConnection> c, engine::GameObject* p,
+                                                      int id, int16_t pc, const std::string&) {
     return OnServerReconnectPlayer(std::move(c), p, id, pc);
 }
-bool NetworkMigrationManager::OnServerReconnectObject(std::shared_ptr<NetworkConnection> c, engine::GameObject* o, int) {
+bool NetworkMigrationManager::OnServerReconnectObject(std::shared_ptr<NetworkConnection> c, engine::GameObject* o,
+                                                      int) {
     return c && c->isConnected() && engine::IsAlive(o);
 }
 void NetworkMigrationManager::OnPeersUpdated(const PeerListMessage& peers) { m_peers = peers.peers; }
@@ -806,7 +821,8 @@ void NetworkLobbyManager::SetRelayConnector(std::function<std::unique_ptr<IRelay
 
 void NetworkLobbyManager::OnCreate() {
     if (!s_singleton) s_singleton = this;
-    if (static_cast<int>(lobbySlots.size()) < maxPlayers) lobbySlots.resize(static_cast<size_t>(std::max(0, maxPlayers)));
+    if (static_cast<int>(lobbySlots.size()) < maxPlayers)
+        lobbySlots.resize(static_cast<size_t>(std::max(0, maxPlayers)));
     engine::Ref<NetworkLobbyManager> self(this);
     m_sceneHook = engine::SceneManager::AddSceneLoadedHook([self](engine::Scene& s, engine::LoadMode) {
         if (auto* m = self.get()) m->OnSceneLoaded(s.name());
@@ -831,7 +847,7 @@ void NetworkLobbyManager::OnUpdate() {
 void NetworkLobbyManager::StartMatchMaker() {
     if (matchMaker) return;
     std::unique_ptr<IRelayLink> link = s_connector ? s_connector() : InProcessRelay::Shared()->Connect();
-    if (!link) return;   // no relay: the match maker stays absent
+    if (!link) return; // no relay: the match maker stays absent
     matchMaker = std::make_unique<MatchMaker>(std::move(link));
     engine::Ref<NetworkLobbyManager> self(this);
     matchMaker->onPeerFrame = [self](const RelayFrame& f) {
@@ -874,16 +890,22 @@ std::shared_ptr<NetworkConnection> NetworkLobbyManager::MakeConnection(uint32_t 
     return conn;
 }
 
-NetworkLobbyPlayer* NetworkLobbyManager::AddSlotPlayer(uint32_t peer, bool serverSide, bool local, engine::GameObject* made) {
-    if (static_cast<int>(lobbySlots.size()) < maxPlayers) lobbySlots.resize(static_cast<size_t>(std::max(0, maxPlayers)));
+NetworkLobbyPlayer* NetworkLobbyManager::AddSlotPlayer(uint32_t peer, bool serverSide, bool local,
+                                                       engine::GameObject* made) {
+    if (static_cast<int>(lobbySlots.size()) < maxPlayers)
+        lobbySlots.resize(static_cast<size_t>(std::max(0, maxPlayers)));
     int free = -1;
     for (size_t i = 0; i < lobbySlots.size(); ++i)
-        if (!lobbySlots[i]) { free = static_cast<int>(i); break; }
+        if (!lobbySlots[i]) {
+            free = static_cast<int>(i);
+            break;
+        }
     if (free < 0) {
         if (made) engine::Destroy(made);
         return nullptr;
     }
-    engine::GameObject* go = made ? made : engine::GameObject::Create("LobbyPlayer " + std::to_string(peer), &transform());
+    engine::GameObject* go =
+        made ? made : engine::GameObject::Create("LobbyPlayer " + std::to_string(peer), &transform());
     auto* p = go->GetComponent<NetworkLobbyPlayer>();
     if (!p) p = go->AddComponent<NetworkLobbyPlayer>();
     p->slot = free;
@@ -1000,7 +1022,7 @@ void NetworkLobbyManager::StartClient(const MatchInfo& info) {
     });
     m_clientConnection->RegisterHandler(MsgLobbySceneChange, [self](NetworkMessage& msg) {
         auto* m = self.get();
-        if (!m || !engine::SceneManager::IsRegistered(msg.payload)) return;   // unknown scenes are refused
+        if (!m || !engine::SceneManager::IsRegistered(msg.payload)) return; // unknown scenes are refused
         m->m_pendingNetScene = msg.payload;
         engine::SceneManager::LoadScene(msg.payload);
     });
@@ -1134,7 +1156,7 @@ void NetworkLobbyManager::OnLobbyServerConnect(std::shared_ptr<NetworkConnection
 void NetworkLobbyManager::OnServerAddPlayer(std::shared_ptr<NetworkConnection> conn, int16_t playerControllerId) {
     if (!m_isHost || !conn) return;
     engine::GameObject* made = OnLobbyServerCreateLobbyPlayer(conn, playerControllerId);
-    if (!AddSlotPlayer(conn->peer, true, false, made)) return;   // the lobby is full
+    if (!AddSlotPlayer(conn->peer, true, false, made)) return; // the lobby is full
     BroadcastSlots();
 }
 

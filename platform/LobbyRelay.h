@@ -22,8 +22,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -48,7 +48,7 @@ struct RelayFrame {
 namespace RelayMsg {
 enum : uint16_t {
     FirstRelayType = 1000,
-    Welcome = 1000,          // relay -> peer: peer = the peer's own id
+    Welcome = 1000, // relay -> peer: peer = the peer's own id
     CreateMatch = 1001,
     ListMatches = 1002,
     JoinMatch = 1003,
@@ -58,10 +58,10 @@ enum : uint16_t {
     ListAnswer = 1102,
     JoinAnswer = 1103,
     DestroyAnswer = 1104,
-    PeerJoined = 1200,       // relay -> host: peer = the new member
-    PeerLeft = 1201,         // relay -> members: peer = the member that left
+    PeerJoined = 1200, // relay -> host: peer = the new member
+    PeerLeft = 1201, // relay -> members: peer = the member that left
 };
-}
+} // namespace RelayMsg
 
 std::string EncodeFrame(const RelayFrame& frame);
 
@@ -85,9 +85,9 @@ public:
     using Sink = std::function<void(uint32_t toPeer, const RelayFrame& frame)>;
     explicit RelayCore(Sink sink);
 
-    uint32_t AddPeer();                 // a new peer id
-    void Greet(uint32_t peer);          // sends Welcome to the peer
-    void RemovePeer(uint32_t peer);     // leaves its match
+    uint32_t AddPeer(); // a new peer id
+    void Greet(uint32_t peer); // sends Welcome to the peer
+    void RemovePeer(uint32_t peer); // leaves its match
     void Receive(uint32_t fromPeer, const RelayFrame& frame);
     size_t matchCount() const noexcept { return m_matches.size(); }
 
@@ -100,7 +100,7 @@ private:
         std::string password;
         int domain = 0;
         uint32_t host = 0;
-        std::vector<uint32_t> members;   // host first
+        std::vector<uint32_t> members; // host first
     };
     void Answer(uint32_t peer, uint16_t type, const std::string& json);
     void Leave(uint32_t peer);
@@ -182,7 +182,7 @@ std::unique_ptr<IRelayLink> ConnectTcpRelay(uint16_t port, std::string* error = 
 
 struct MatchInfo {
     uint64_t networkId = 0;
-    uint32_t nodeId = 0;      // the local peer
+    uint32_t nodeId = 0; // the local peer
     uint32_t hostPeer = 0;
     std::string name;
 };
@@ -197,8 +197,7 @@ struct MatchInfoSnapshot {
 };
 
 using BasicResponse = std::function<void(bool success, const std::string& extendedInfo)>;
-template<class T>
-using DataResponse = std::function<void(bool success, const std::string& extendedInfo, T data)>;
+template<class T> using DataResponse = std::function<void(bool success, const std::string& extendedInfo, T data)>;
 
 // A running relay request: done once the relay has answered (or the link was lost).
 class RelayRequest : public engine::IEnumerator {
@@ -227,8 +226,9 @@ public:
                                               const std::string& matchPassword, const std::string& publicClientAddress,
                                               const std::string& privateClientAddress, int eloScore, int requestDomain,
                                               DataResponse<MatchInfo> callback);
-    std::shared_ptr<RelayRequest> ListMatches(int startPageNumber, int resultPageSize, const std::string& matchNameFilter,
-                                              bool filterOutPrivateMatches, int eloScoreTarget, int requestDomain,
+    std::shared_ptr<RelayRequest> ListMatches(int startPageNumber, int resultPageSize,
+                                              const std::string& matchNameFilter, bool filterOutPrivateMatches,
+                                              int eloScoreTarget, int requestDomain,
                                               DataResponse<std::vector<MatchInfoSnapshot>> callback);
     std::shared_ptr<RelayRequest> JoinMatch(uint64_t networkId, const std::string& matchPassword,
                                             const std::string& publicClientAddress,
@@ -279,8 +279,8 @@ public:
     NetworkConnection(int connectionId, uint32_t peer) : connectionId(connectionId), peer(peer) {}
 
     const int connectionId;
-    const uint32_t peer;      // the relay peer at the other end
-    int lastError = 0;        // 0: no error
+    const uint32_t peer; // the relay peer at the other end
+    int lastError = 0; // 0: no error
 
     bool isConnected() const noexcept { return m_connected; }
     void RegisterHandler(uint16_t msgType, Handler handler) { m_handlers[msgType] = std::move(handler); }
@@ -377,12 +377,14 @@ public:
     // Notices; the base versions are the default handling.
     virtual void OnClientDisconnectedFromHost(std::shared_ptr<NetworkConnection> conn, SceneChangeOption& sceneChange);
     virtual void OnServerHostShutdown();
-    virtual bool OnServerReconnectPlayer(std::shared_ptr<NetworkConnection> newConnection, engine::GameObject* oldPlayer,
-                                         int oldConnectionId, int16_t playerControllerId);
-    virtual bool OnServerReconnectPlayer(std::shared_ptr<NetworkConnection> newConnection, engine::GameObject* oldPlayer,
-                                         int oldConnectionId, int16_t playerControllerId, const std::string& extraMessageReader);
-    virtual bool OnServerReconnectObject(std::shared_ptr<NetworkConnection> newConnection, engine::GameObject* oldObject,
-                                         int oldConnectionId);
+    virtual bool OnServerReconnectPlayer(std::shared_ptr<NetworkConnection> newConnection,
+                                         engine::GameObject* oldPlayer, int oldConnectionId,
+                                         int16_t playerControllerId);
+    virtual bool OnServerReconnectPlayer(std::shared_ptr<NetworkConnection> newConnection,
+                                         engine::GameObject* oldPlayer, int oldConnectionId, int16_t playerControllerId,
+                                         const std::string& extraMessageReader);
+    virtual bool OnServerReconnectObject(std::shared_ptr<NetworkConnection> newConnection,
+                                         engine::GameObject* oldObject, int oldConnectionId);
     virtual void OnPeersUpdated(const PeerListMessage& peers);
     virtual void OnAuthorityUpdated(engine::GameObject* go, int connectionId, bool authorityState);
 
@@ -406,13 +408,13 @@ public:
     // How StartMatchMaker reaches a relay; by default the process's in-process relay.
     static void SetRelayConnector(std::function<std::unique_ptr<IRelayLink>()> connector);
 
-    std::unique_ptr<MatchMaker> matchMaker;          // none until StartMatchMaker
-    std::optional<MatchInfo> matchInfo;              // the current match
-    std::vector<engine::Ref<NetworkLobbyPlayer>> lobbySlots;   // maxPlayers entries, empty ones none
+    std::unique_ptr<MatchMaker> matchMaker; // none until StartMatchMaker
+    std::optional<MatchInfo> matchInfo; // the current match
+    std::vector<engine::Ref<NetworkLobbyPlayer>> lobbySlots; // maxPlayers entries, empty ones none
     int maxPlayers = 4;
     std::string playScene;
     std::string lobbyScene;
-    bool logNetworkMessages = false;                 // error logging of the platform
+    bool logNetworkMessages = false; // error logging of the platform
 
     void StartMatchMaker();
     void StopMatchMaker();
@@ -426,7 +428,9 @@ public:
     bool isHost() const noexcept { return m_isHost; }
     bool isClientActive() const noexcept { return static_cast<bool>(m_clientConnection); }
     const std::shared_ptr<NetworkConnection>& clientConnection() const noexcept { return m_clientConnection; }
-    const std::vector<std::shared_ptr<NetworkConnection>>& serverConnections() const noexcept { return m_serverConnections; }
+    const std::vector<std::shared_ptr<NetworkConnection>>& serverConnections() const noexcept {
+        return m_serverConnections;
+    }
     // Host: marks the slot's player (not) ready and checks whether all are.
     void SetPlayerReady(NetworkLobbyPlayer* player, bool ready);
 
@@ -436,13 +440,17 @@ public:
     virtual void OnLobbyServerConnect(std::shared_ptr<NetworkConnection> conn);
     virtual void OnLobbyServerDisconnect(std::shared_ptr<NetworkConnection> conn);
     virtual void OnServerAddPlayer(std::shared_ptr<NetworkConnection> conn, int16_t playerControllerId);
-    virtual void OnServerAddPlayer(std::shared_ptr<NetworkConnection> conn, int16_t playerControllerId, const std::string& extraMessage);
+    virtual void OnServerAddPlayer(std::shared_ptr<NetworkConnection> conn, int16_t playerControllerId,
+                                   const std::string& extraMessage);
     virtual void OnServerRemovePlayer(std::shared_ptr<NetworkConnection> conn, NetworkLobbyPlayer* player);
     virtual void OnServerError(std::shared_ptr<NetworkConnection> /*conn*/, int /*errorCode*/) {}
     virtual void OnLobbyServerSceneChanged(const std::string& /*sceneName*/) {}
-    virtual engine::GameObject* OnLobbyServerCreateLobbyPlayer(std::shared_ptr<NetworkConnection> conn, int16_t playerControllerId);
-    virtual engine::GameObject* OnLobbyServerCreateGamePlayer(std::shared_ptr<NetworkConnection> conn, int16_t playerControllerId);
-    virtual void OnLobbyServerPlayerRemoved(std::shared_ptr<NetworkConnection> /*conn*/, int16_t /*playerControllerId*/) {}
+    virtual engine::GameObject* OnLobbyServerCreateLobbyPlayer(std::shared_ptr<NetworkConnection> conn,
+                                                               int16_t playerControllerId);
+    virtual engine::GameObject* OnLobbyServerCreateGamePlayer(std::shared_ptr<NetworkConnection> conn,
+                                                              int16_t playerControllerId);
+    virtual void OnLobbyServerPlayerRemoved(std::shared_ptr<NetworkConnection> /*conn*/,
+                                            int16_t /*playerControllerId*/) {}
     virtual bool OnLobbyServerSceneLoadedForPlayer(engine::GameObject* lobbyPlayer, engine::GameObject* gamePlayer);
     virtual void OnLobbyServerPlayersReady();
     // client side
@@ -494,7 +502,7 @@ private:
     int m_nextConnectionId = 1;
     int m_sceneHook = 0;
     std::string m_pendingNetScene;
-    std::vector<std::unique_ptr<MatchMaker>> m_retired;   // stopped inside their own answers
+    std::vector<std::unique_ptr<MatchMaker>> m_retired; // stopped inside their own answers
     static inline NetworkLobbyManager* s_singleton = nullptr;
     static inline std::function<std::unique_ptr<IRelayLink>()> s_connector;
 };

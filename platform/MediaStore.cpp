@@ -7,8 +7,8 @@ namespace platform {
 
 std::string MediaStore::PicturesDir() { return Files::DataDir() + "/pictures"; }
 
-std::string MediaStore::InsertImage(const engine::ui::PixelBuffer& pixels, const std::string& title,
-                                    const std::string&, std::string* error) {
+std::string MediaStore::InsertImage(const engine::ui::PixelBuffer& pixels, const std::string& title, const std::string&,
+                                    std::string* error) {
     if (pixels.empty()) {
         if (error) *error = "no picture";
         return {};

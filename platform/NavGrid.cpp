@@ -20,7 +20,9 @@ float Flat(const glm::vec3& a, const glm::vec3& b) { return glm::length(glm::vec
 } // namespace
 
 NavGrid::NavGrid(glm::vec3 origin, int width, int depth, float cellSize)
-    : m_origin(origin), m_width(std::max(0, width)), m_depth(std::max(0, depth)),
+    : m_origin(origin),
+      m_width(std::max(0, width)),
+      m_depth(std::max(0, depth)),
       m_cell(cellSize > 0.f ? cellSize : 1.f),
       m_walkable(static_cast<size_t>(m_width) * static_cast<size_t>(m_depth), 1),
       m_area(m_walkable.size(), 0) {}
@@ -58,14 +60,17 @@ bool NavGrid::SamplePosition(const glm::vec3& source, NavHit& hit, float maxDist
     if (!(maxDistance >= 0.f) || m_width == 0 || m_depth == 0) return false;
     float fx = (source.x - m_origin.x) / m_cell, fz = (source.z - m_origin.z) / m_cell;
     float reach = std::min(maxDistance / m_cell + 1.f, static_cast<float>(m_width + m_depth));
-    int x0 = std::max(0, static_cast<int>(std::floor(fx - reach))), x1 = std::min(m_width - 1, static_cast<int>(std::floor(fx + reach)));
-    int z0 = std::max(0, static_cast<int>(std::floor(fz - reach))), z1 = std::min(m_depth - 1, static_cast<int>(std::floor(fz + reach)));
+    int x0 = std::max(0, static_cast<int>(std::floor(fx - reach))),
+        x1 = std::min(m_width - 1, static_cast<int>(std::floor(fx + reach)));
+    int z0 = std::max(0, static_cast<int>(std::floor(fz - reach))),
+        z1 = std::min(m_depth - 1, static_cast<int>(std::floor(fz + reach)));
     float best = std::numeric_limits<float>::infinity();
     for (int z = z0; z <= z1; ++z)
         for (int x = x0; x <= x1; ++x) {
             if (!IsWalkable(x, z, areaMask)) continue;
             glm::vec3 lo = m_origin + glm::vec3(static_cast<float>(x) * m_cell, 0.f, static_cast<float>(z) * m_cell);
-            glm::vec3 p{std::clamp(source.x, lo.x, lo.x + m_cell), m_origin.y, std::clamp(source.z, lo.z, lo.z + m_cell)};
+            glm::vec3 p{std::clamp(source.x, lo.x, lo.x + m_cell), m_origin.y,
+                        std::clamp(source.z, lo.z, lo.z + m_cell)};
             float d = glm::length(p - source);
             if (d < best) {
                 best = d;
@@ -119,7 +124,10 @@ NavPathStatus NavGrid::CalculatePath(const glm::vec3& from, const glm::vec3& to,
         closed[static_cast<size_t>(cur)] = 1;
         int cx = cur % m_width, cz = cur / m_width;
         float hc = h(cx, cz);
-        if (hc < bestH) { bestH = hc; bestCell = cur; }
+        if (hc < bestH) {
+            bestH = hc;
+            bestCell = cur;
+        }
         if (cur == goal) break;
         for (int dz = -1; dz <= 1; ++dz)
             for (int dx = -1; dx <= 1; ++dx) {

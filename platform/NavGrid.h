@@ -4,9 +4,9 @@
 // corner. NavAgent is the component that walks an object along such paths.
 // Main thread only.
 #include <cstdint>
+#include <glm/glm.hpp>
 #include <memory>
 #include <vector>
-#include <glm/glm.hpp>
 
 #include "engine/Component.h"
 
@@ -37,7 +37,7 @@ public:
     void SetArea(int x, int z, int area);
     // Walkable, inside the grid and in one of the mask's areas.
     bool IsWalkable(int x, int z, int areaMask = kAllAreas) const;
-    bool CellOf(const glm::vec3& p, int& x, int& z) const;   // false outside the grid
+    bool CellOf(const glm::vec3& p, int& x, int& z) const; // false outside the grid
     glm::vec3 CellCenter(int x, int z) const;
 
     // The nearest walkable point within maxDistance of `source` (areas of the mask).
@@ -78,7 +78,7 @@ public:
     const glm::vec3& destination() const noexcept { return m_destination; }
     bool isStopped() const noexcept { return m_stopped; }
     void isStopped(bool stopped);
-    bool pathPending() const noexcept { return false; }   // paths are computed at once
+    bool pathPending() const noexcept { return false; } // paths are computed at once
     bool hasPath() const noexcept { return m_hasPath; }
     NavPathStatus pathStatus() const noexcept { return m_status; }
     float remainingDistance() const;

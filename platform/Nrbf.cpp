@@ -35,18 +35,24 @@ constexpr uint8_t ArraySingleString = 17;
 
 namespace {
 
-bool ValidPrimitive(uint8_t p) {
-    return p >= 1 && p <= 16 && p != 4;
-}
+bool ValidPrimitive(uint8_t p) { return p >= 1 && p <= 16 && p != 4; }
 
 // Fixed size of a primitive, 0 for the variable ones (Char, Decimal).
 size_t FixedSize(PrimitiveType p) {
     switch (p) {
-    case PrimitiveType::Boolean: case PrimitiveType::Byte: case PrimitiveType::SByte: return 1;
-    case PrimitiveType::Int16: case PrimitiveType::UInt16: return 2;
-    case PrimitiveType::Int32: case PrimitiveType::UInt32: case PrimitiveType::Single: return 4;
-    case PrimitiveType::Int64: case PrimitiveType::UInt64: case PrimitiveType::Double:
-    case PrimitiveType::TimeSpan: case PrimitiveType::DateTime: return 8;
+    case PrimitiveType::Boolean:
+    case PrimitiveType::Byte:
+    case PrimitiveType::SByte: return 1;
+    case PrimitiveType::Int16:
+    case PrimitiveType::UInt16: return 2;
+    case PrimitiveType::Int32:
+    case PrimitiveType::UInt32:
+    case PrimitiveType::Single: return 4;
+    case PrimitiveType::Int64:
+    case PrimitiveType::UInt64:
+    case PrimitiveType::Double:
+    case PrimitiveType::TimeSpan:
+    case PrimitiveType::DateTime: return 8;
     default: return 0;
     }
 }
@@ -92,9 +98,7 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-bool ValidCodePoint(char32_t cp) {
-    return cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-}
+bool ValidCodePoint(char32_t cp) { return cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF); }
 
 } // namespace
 
@@ -188,10 +192,10 @@ void Value::Mismatch(const char* wanted) const {
     throw Error(std::string("expected ") + wanted + ", found " + Describe());
 }
 
-#define PELMORA_NRBF_AS(Name, Type, Prim)                                               \
-    Type Value::As##Name() const {                                                      \
+#define PELMORA_NRBF_AS(Name, Type, Prim)                                                \
+    Type Value::As##Name() const {                                                       \
         if (m_kind != Kind::Primitive || m_prim != PrimitiveType::Prim) Mismatch(#Prim); \
-        return static_cast<Type>(m_bits);                                               \
+        return static_cast<Type>(m_bits);                                                \
     }
 PELMORA_NRBF_AS(Byte, uint8_t, Byte)
 PELMORA_NRBF_AS(SByte, int8_t, SByte)
@@ -225,8 +229,7 @@ double Value::AsDouble() const {
 }
 
 const std::string& Value::AsString() const {
-    if (m_kind != Kind::String && !(m_kind == Kind::Primitive && m_prim == PrimitiveType::Decimal))
-        Mismatch("String");
+    if (m_kind != Kind::String && !(m_kind == Kind::Primitive && m_prim == PrimitiveType::Decimal)) Mismatch("String");
     return m_text;
 }
 
@@ -261,7 +264,7 @@ class Writer {
 public:
     std::string Run(const Value& root) {
         out.clear();
-        out.reserve(512);   // a record of a dozen members takes about half of that
+        out.reserve(512); // a record of a dozen members takes about half of that
         Put8(rec::SerializedStreamHeader);
         if (root.kind() == Value::Kind::Primitive) throw Error("a primitive cannot be the root of a stream");
         Put32(root.isNull() ? 0 : 1);
@@ -269,9 +272,7 @@ public:
         Put32(1);
         Put32(0);
         switch (root.kind()) {
-        case Value::Kind::Null:
-            Put8(rec::ObjectNull);
-            break;
+        case Value::Kind::Null: Put8(rec::ObjectNull); break;
         case Value::Kind::String:
             Put8(rec::BinaryObjectString);
             Put32(NewId());
@@ -288,8 +289,7 @@ public:
                 else WriteArray(id, v.AsArray());
             }
             break;
-        default:
-            break;
+        default: break;
         }
         Put8(rec::MessageEnd);
         return std::move(out);
@@ -330,7 +330,7 @@ private:
 
     int32_t IdFor(const Value& v) {
         const void* key = v.kind() == Value::Kind::Class ? static_cast<const void*>(v.classPtr().get())
-                                                          : static_cast<const void*>(v.arrayPtr().get());
+                                                         : static_cast<const void*>(v.arrayPtr().get());
         auto it = ids.find(key);
         if (it != ids.end()) return it->second;
         int32_t id = NewId();
@@ -371,15 +371,12 @@ private:
                 throw Error("a primitive member needs a primitive type");
             Put8(static_cast<uint8_t>(t.primitive));
             break;
-        case BinaryType::SystemClass:
-            PutString(t.className);
-            break;
+        case BinaryType::SystemClass: PutString(t.className); break;
         case BinaryType::Class:
             PutString(t.className);
             Put32(LibraryIdOf(t.library));
             break;
-        default:
-            break;
+        default: break;
         }
     }
 
@@ -400,7 +397,7 @@ private:
         const auto repeated = [&c](const Member& m) {
             return Error("member '" + m.name + "' is repeated in '" + c.name + "'");
         };
-        if (c.members.size() <= 32) {   // a record's few members: compared pairwise, no allocation
+        if (c.members.size() <= 32) { // a record's few members: compared pairwise, no allocation
             for (size_t i = 1; i < c.members.size(); ++i)
                 for (size_t j = 0; j < i; ++j)
                     if (c.members[i].name == c.members[j].name) throw repeated(c.members[i]);
@@ -460,12 +457,9 @@ private:
     // A value written as a record (member of a non-primitive type, or element of an array).
     void PutRecord(const TypeInfo& declared, const Value& v) {
         switch (v.kind()) {
-        case Value::Kind::Null:
-            Put8(rec::ObjectNull);
-            break;
+        case Value::Kind::Null: Put8(rec::ObjectNull); break;
         case Value::Kind::Primitive:
-            if (declared.binaryType != BinaryType::Object)
-                throw Error("a primitive needs a member of type Object");
+            if (declared.binaryType != BinaryType::Object) throw Error("a primitive needs a member of type Object");
             Put8(rec::MemberPrimitiveTyped);
             Put8(static_cast<uint8_t>(v.primitiveType()));
             PutPrimitive(v.primitiveType(), v);
@@ -529,8 +523,8 @@ private:
             EnsureLibraries(e);
             Put8(rec::BinaryArray);
             Put32(id);
-            Put8(0);   // single dimension
-            Put32(1);  // rank
+            Put8(0); // single dimension
+            Put32(1); // rank
             Put32(length);
             Put8(static_cast<uint8_t>(e.binaryType));
             PutAdditional(e);
@@ -583,7 +577,7 @@ public:
     Value Run() {
         if (Get8() != rec::SerializedStreamHeader) throw Error("not a serialised object stream (no header)");
         int32_t rootId = Get32();
-        Get32();   // header id
+        Get32(); // header id
         int32_t major = Get32();
         int32_t minor = Get32();
         if (major != 1 || minor != 0) throw Error("unsupported stream version");
@@ -625,7 +619,7 @@ private:
         std::shared_ptr<ArrayObject> arr;
         std::string text;
         bool isString = false;
-        int state = 0;   // 0 unresolved, 1 resolving, 2 done
+        int state = 0; // 0 unresolved, 1 resolving, 2 done
     };
 
     const uint8_t* p;
@@ -712,18 +706,13 @@ private:
         t.binaryType = static_cast<BinaryType>(binaryType);
         switch (t.binaryType) {
         case BinaryType::Primitive:
-        case BinaryType::PrimitiveArray:
-            t.primitive = GetPrimitiveType();
-            break;
-        case BinaryType::SystemClass:
-            t.className = GetString();
-            break;
+        case BinaryType::PrimitiveArray: t.primitive = GetPrimitiveType(); break;
+        case BinaryType::SystemClass: t.className = GetString(); break;
         case BinaryType::Class:
             t.className = GetString();
             t.library = LibraryName(Get32());
             break;
-        default:
-            break;
+        default: break;
         }
         return t;
     }
@@ -767,8 +756,7 @@ private:
             for (int i = 1; i <= extra; ++i) cp = (cp << 6) | (static_cast<uint8_t>(s[static_cast<size_t>(i)]) & 0x3F);
             return Value::Char(cp);
         }
-        default:
-            throw Error("invalid primitive type");
+        default: throw Error("invalid primitive type");
         }
     }
 
@@ -818,8 +806,7 @@ private:
             return ReaderAccess::MakeRef(id);
         }
         case rec::SystemClassWithMembers:
-        case rec::ClassWithMembers:
-            throw Error("class records without member types are not supported");
+        case rec::ClassWithMembers: throw Error("class records without member types are not supported");
         case rec::BinaryObjectString: {
             int32_t id = GetObjectId();
             Node& node = AddNode(id);
@@ -872,8 +859,7 @@ private:
             }
             return ReaderAccess::MakeRef(id);
         }
-        default:
-            throw Error("unexpected record type " + std::to_string(type));
+        default: throw Error("unexpected record type " + std::to_string(type));
         }
     }
 
@@ -906,12 +892,8 @@ private:
         for (;;) {
             uint8_t type = Get8();
             switch (type) {
-            case rec::BinaryLibrary:
-                ReadLibrary();
-                continue;
-            case rec::ObjectNull:
-                nulls = 1;
-                return Value();
+            case rec::BinaryLibrary: ReadLibrary(); continue;
+            case rec::ObjectNull: nulls = 1; return Value();
             case rec::ObjectNullMultiple256:
                 if (!inArray) throw Error("a run of nulls outside an array");
                 nulls = Get8();
@@ -927,12 +909,9 @@ private:
                 if (id == 0) throw Error("reference to object id 0");
                 return ReaderAccess::MakeRef(id);
             }
-            case rec::MemberPrimitiveTyped:
-                return GetPrimitive(GetPrimitiveType());
-            case rec::MessageEnd:
-                throw Error("the stream ends inside an object");
-            default:
-                return ReadObjectRecord(type, depth + 1);
+            case rec::MemberPrimitiveTyped: return GetPrimitive(GetPrimitiveType());
+            case rec::MessageEnd: throw Error("the stream ends inside an object");
+            default: return ReadObjectRecord(type, depth + 1);
             }
         }
     }
@@ -1016,8 +995,7 @@ private:
         case BinaryType::Class:
             if (v.kind() != Value::Kind::Class && v.kind() != Value::Kind::Array) fail();
             break;
-        case BinaryType::Object:
-            break;
+        case BinaryType::Object: break;
         }
     }
 };
@@ -1064,8 +1042,7 @@ void SerializationInfo::AddValue(std::string name, std::string v) {
 }
 
 namespace {
-template<class F>
-auto ReadMember(const ClassObject& o, std::string_view name, F read) {
+template<class F> auto ReadMember(const ClassObject& o, std::string_view name, F read) {
     try {
         return read(o.Get(name));
     } catch (const Error& e) {
@@ -1146,7 +1123,7 @@ ClassBuilder::ClassBuilder(const BinaryFormatter& f, std::string name, std::stri
     m_object->name = std::move(name);
     m_object->library = library == kSystemLibrary ? std::string() : std::move(library);
     m_object->isValueType = isValueType;
-    m_object->members.reserve(16);   // room for a record's members without growing on the way
+    m_object->members.reserve(16); // room for a record's members without growing on the way
 }
 
 void ClassBuilder::AddMember(std::string memberName, TypeInfo type, Value v) {
@@ -1154,9 +1131,7 @@ void ClassBuilder::AddMember(std::string memberName, TypeInfo type, Value v) {
     m_object->members.push_back(nrbf::Member{std::move(memberName), std::move(type), std::move(v)});
 }
 
-Value ClassBuilder::Build() {
-    return Value::Class(m_object);
-}
+Value ClassBuilder::Build() { return Value::Class(m_object); }
 
 ClassReader::ClassReader(const BinaryFormatter& f, const Value& v, std::string_view expectedName)
     : m_formatter(f), m_object(nullptr) {
@@ -1169,8 +1144,8 @@ ClassReader::ClassReader(const BinaryFormatter& f, const Value& v, std::string_v
 
 // Primitives
 
-#define PELMORA_NRBF_PRIM(T, Name)                                                    \
-    Value PrimitiveValueOf(T v) { return Value::Name(v); }                            \
+#define PELMORA_NRBF_PRIM(T, Name)                         \
+    Value PrimitiveValueOf(T v) { return Value::Name(v); } \
     void PrimitiveFromValue(const Value& v, T& out) { out = v.As##Name(); }
 PELMORA_NRBF_PRIM(bool, Boolean)
 PELMORA_NRBF_PRIM(uint8_t, Byte)
@@ -1226,13 +1201,13 @@ bool IsGeneric(std::string_view name, std::string_view prefix, std::initializer_
 }
 
 int32_t NextPrime(int32_t min) {
-    static const int32_t primes[] = {3, 7, 11, 17, 23, 29, 37, 47, 59, 71, 89, 107, 131, 163, 197, 239, 293,
-                                     353, 431, 521, 631, 761, 919, 1103, 1327, 1597, 1931, 2333, 2801, 3371,
-                                     4049, 4861, 5839, 7013, 8419, 10103, 12143, 14591, 17519, 21023, 25229,
-                                     30293, 36353, 43627, 52361, 62851, 75431, 90523, 108631, 130363, 156437,
-                                     187751, 225307, 270371, 324449, 389357, 467237, 560689, 672827, 807403,
-                                     968897, 1162687, 1395263, 1674319, 2009191, 2411033, 2893249, 3471899,
-                                     4166287, 4999559, 5999471, 7199369};
+    static const int32_t primes[] = {
+        3,      7,       11,      17,      23,      29,      37,      47,      59,      71,      89,      107,
+        131,    163,     197,     239,     293,     353,     431,     521,     631,     761,     919,     1103,
+        1327,   1597,    1931,    2333,    2801,    3371,    4049,    4861,    5839,    7013,    8419,    10103,
+        12143,  14591,   17519,   21023,   25229,   30293,   36353,   43627,   52361,   62851,   75431,   90523,
+        108631, 130363,  156437,  187751,  225307,  270371,  324449,  389357,  467237,  560689,  672827,  807403,
+        968897, 1162687, 1395263, 1674319, 2009191, 2411033, 2893249, 3471899, 4166287, 4999559, 5999471, 7199369};
     for (int32_t p : primes)
         if (p >= min) return p;
     for (int32_t c = min | 1; c < INT32_MAX; c += 2) {
@@ -1287,13 +1262,15 @@ Value MakeList(std::string_view elementSystemName, const TypeInfo& itemsType, co
     auto list = std::make_shared<ClassObject>();
     list->name = ListTypeName(elementSystemName);
     list->members.push_back(Member{"_items", itemsType, Value::Array(arr)});
-    list->members.push_back(Member{"_size", TypeInfo::Primitive(PrimitiveType::Int32), Value::Int32(static_cast<int32_t>(size))});
-    list->members.push_back(Member{"_version", TypeInfo::Primitive(PrimitiveType::Int32), Value::Int32(static_cast<int32_t>(size))});
+    list->members.push_back(
+        Member{"_size", TypeInfo::Primitive(PrimitiveType::Int32), Value::Int32(static_cast<int32_t>(size))});
+    list->members.push_back(
+        Member{"_version", TypeInfo::Primitive(PrimitiveType::Int32), Value::Int32(static_cast<int32_t>(size))});
     return Value::Class(list);
 }
 
 std::pair<const ArrayObject*, int32_t> ReadList(const Value& v, std::string_view elementSystemName,
-                                                 const TypeInfo& itemsType) {
+                                                const TypeInfo& itemsType) {
     if (v.kind() != Value::Kind::Class || !IsGeneric(v.AsClass().name, kListPrefix, {elementSystemName}))
         throw Error("expected a list of " + std::string(elementSystemName) + ", found " + v.Describe());
     const ClassObject& list = v.AsClass();
@@ -1327,11 +1304,12 @@ Value MakeDictionary(std::string_view keySystemName, std::string_view valueSyste
     if (pairs.size() > static_cast<size_t>(INT32_MAX)) throw Error("dictionary too large");
     std::string pairName = std::string(kPairPrefix) + GenericArgs({keySystemName, valueSystemName});
     auto comparer = std::make_shared<ClassObject>();
-    comparer->name = "System.Collections.Generic.GenericEqualityComparer`1[[" + QualifiedSystemName(keySystemName) + "]]";
+    comparer->name =
+        "System.Collections.Generic.GenericEqualityComparer`1[[" + QualifiedSystemName(keySystemName) + "]]";
     auto dict = std::make_shared<ClassObject>();
     dict->name = DictionaryTypeName(keySystemName, valueSystemName);
-    dict->members.push_back(Member{"Version", TypeInfo::Primitive(PrimitiveType::Int32),
-                                   Value::Int32(static_cast<int32_t>(pairs.size()))});
+    dict->members.push_back(
+        Member{"Version", TypeInfo::Primitive(PrimitiveType::Int32), Value::Int32(static_cast<int32_t>(pairs.size()))});
     dict->members.push_back(Member{"Comparer", TypeInfo::SystemClass(comparer->name), Value::Class(comparer)});
     dict->members.push_back(Member{"HashSize", TypeInfo::Primitive(PrimitiveType::Int32),
                                    Value::Int32(pairs.empty() ? 0 : NextPrime(static_cast<int32_t>(pairs.size())))});
@@ -1367,7 +1345,8 @@ std::vector<std::pair<const Value*, const Value*>> ReadDictionary(const Value& v
     const ArrayObject& arr = pairs->value.AsArray();
     out.reserve(arr.items.size());
     for (const Value& item : arr.items) {
-        if (item.kind() != Value::Kind::Class || !IsGeneric(item.AsClass().name, kPairPrefix, {keySystemName, valueSystemName}))
+        if (item.kind() != Value::Kind::Class ||
+            !IsGeneric(item.AsClass().name, kPairPrefix, {keySystemName, valueSystemName}))
             throw Error("dictionary entry is not a key-value pair");
         const ClassObject& pair = item.AsClass();
         out.emplace_back(&pair.Get("key"), &pair.Get("value"));

@@ -36,14 +36,34 @@ public:
 };
 
 enum class PrimitiveType : uint8_t {
-    Boolean = 1, Byte = 2, Char = 3, Decimal = 5, Double = 6, Int16 = 7, Int32 = 8, Int64 = 9,
-    SByte = 10, Single = 11, TimeSpan = 12, DateTime = 13, UInt16 = 14, UInt32 = 15, UInt64 = 16,
-    Null = 17, String = 18,
+    Boolean = 1,
+    Byte = 2,
+    Char = 3,
+    Decimal = 5,
+    Double = 6,
+    Int16 = 7,
+    Int32 = 8,
+    Int64 = 9,
+    SByte = 10,
+    Single = 11,
+    TimeSpan = 12,
+    DateTime = 13,
+    UInt16 = 14,
+    UInt32 = 15,
+    UInt64 = 16,
+    Null = 17,
+    String = 18,
 };
 
 enum class BinaryType : uint8_t {
-    Primitive = 0, String = 1, Object = 2, SystemClass = 3, Class = 4, ObjectArray = 5,
-    StringArray = 6, PrimitiveArray = 7,
+    Primitive = 0,
+    String = 1,
+    Object = 2,
+    SystemClass = 3,
+    Class = 4,
+    ObjectArray = 5,
+    StringArray = 6,
+    PrimitiveArray = 7,
 };
 
 // The system library that holds the primitive types, texts and generic collections.
@@ -58,9 +78,9 @@ std::string QualifiedSystemName(std::string_view systemTypeName);
 // The declared type of a member, or of the elements of an array.
 struct TypeInfo {
     BinaryType binaryType = BinaryType::Object;
-    PrimitiveType primitive = PrimitiveType::Null;   // Primitive and PrimitiveArray
-    std::string className;                            // SystemClass and Class
-    std::string library;                              // Class (the library's name)
+    PrimitiveType primitive = PrimitiveType::Null; // Primitive and PrimitiveArray
+    std::string className; // SystemClass and Class
+    std::string library; // Class (the library's name)
 
     static TypeInfo Primitive(PrimitiveType p) { return {BinaryType::Primitive, p, {}, {}}; }
     static TypeInfo String() { return {BinaryType::String, PrimitiveType::Null, {}, {}}; }
@@ -127,7 +147,7 @@ public:
     float AsSingle() const;
     double AsDouble() const;
     char32_t AsChar() const;
-    const std::string& AsString() const;        // String (and the text of a Decimal)
+    const std::string& AsString() const; // String (and the text of a Decimal)
     const ClassObject& AsClass() const;
     const ArrayObject& AsArray() const;
     const std::shared_ptr<const ClassObject>& classPtr() const noexcept { return m_class; }
@@ -152,7 +172,7 @@ private:
     std::string m_text;
     std::shared_ptr<const ClassObject> m_class;
     std::shared_ptr<const ArrayObject> m_array;
-    int32_t m_ref = 0;   // while reading: an object id not resolved yet
+    int32_t m_ref = 0; // while reading: an object id not resolved yet
     friend class ReaderAccess;
 };
 
@@ -163,8 +183,8 @@ struct Member {
 };
 
 struct ClassObject {
-    std::string name;      // full type name, "Namespace.Type" or a generic form
-    std::string library;   // empty: the system library
+    std::string name; // full type name, "Namespace.Type" or a generic form
+    std::string library; // empty: the system library
     // Value types are written in place where they occur; other objects by reference.
     bool isValueType = false;
     std::vector<Member> members;
@@ -183,8 +203,8 @@ struct ArrayObject {
 
 // Limits of the reader; input beyond them is refused as malformed.
 struct ReadLimits {
-    size_t maxArraySlots = size_t(1) << 18;   // array elements over the whole stream
-    int maxDepth = 64;                         // nesting of objects
+    size_t maxArraySlots = size_t(1) << 18; // array elements over the whole stream
+    int maxDepth = 64; // nesting of objects
 };
 
 // A stream holding one object graph whose root is `root` (none, a text, a class or an array).
@@ -200,8 +220,15 @@ class BinaryFormatter;
 // Streaming context of a serialisation (the states a surrogate is registered for).
 struct StreamingContext {
     enum State : uint32_t {
-        CrossProcess = 0x01, CrossMachine = 0x02, File = 0x04, Persistence = 0x08, Remoting = 0x10,
-        Other = 0x20, Clone = 0x40, CrossAppDomain = 0x80, All = 0xFF,
+        CrossProcess = 0x01,
+        CrossMachine = 0x02,
+        File = 0x04,
+        Persistence = 0x08,
+        Remoting = 0x10,
+        Other = 0x20,
+        Clone = 0x40,
+        CrossAppDomain = 0x80,
+        All = 0xFF,
     };
     uint32_t state = All;
 };
@@ -279,15 +306,16 @@ private:
 //   static TypeInfo Declared();                                   // the type a member of T declares
 //   static Value ToValue(const T&, const BinaryFormatter&);
 //   static void FromValue(const Value&, T&, const BinaryFormatter&);   // raises Error on another shape
-template<class T, class Enable = void>
-struct Traits {};
+template<class T, class Enable = void> struct Traits {};
 
 template<class T>
-concept Serialisable = requires { Traits<T>::Declared(); };
+concept Serialisable = requires {
+    Traits<T>::Declared();
+};
 
 class BinaryFormatter {
 public:
-    std::shared_ptr<SurrogateSelector> surrogateSelector;   // none by default
+    std::shared_ptr<SurrogateSelector> surrogateSelector; // none by default
     StreamingContext context;
     ReadLimits limits;
 
@@ -356,7 +384,7 @@ public:
         AddMember(std::move(memberName), std::move(t), std::move(v));
         return *this;
     }
-    void AddMember(std::string memberName, TypeInfo type, Value v);   // raises Error on a repeated name
+    void AddMember(std::string memberName, TypeInfo type, Value v); // raises Error on a repeated name
     Value Build();
 
 private:
@@ -392,8 +420,7 @@ private:
 // Base of the traits of a plain record: Derived gives kName and kLibrary (texts) and
 //   static void Write(const T&, ClassBuilder&);
 //   static void Read(const ClassReader&, T&);
-template<class T, class Derived>
-struct RecordTraits {
+template<class T, class Derived> struct RecordTraits {
     static TypeInfo Declared() { return TypeInfo::Class(Derived::kName, Derived::kLibrary); }
     static Value ToValue(const T& v, const BinaryFormatter& f) {
         ClassBuilder b(f, Derived::kName, Derived::kLibrary);
@@ -423,7 +450,9 @@ template<> struct PrimitiveOf<float> { static constexpr PrimitiveType type = Pri
 template<> struct PrimitiveOf<double> { static constexpr PrimitiveType type = PrimitiveType::Double; };
 
 template<class T>
-concept PrimitiveValue = requires { PrimitiveOf<T>::type; };
+concept PrimitiveValue = requires {
+    PrimitiveOf<T>::type;
+};
 
 Value PrimitiveValueOf(bool v);
 Value PrimitiveValueOf(uint8_t v);
@@ -448,16 +477,14 @@ void PrimitiveFromValue(const Value& v, uint64_t& out);
 void PrimitiveFromValue(const Value& v, float& out);
 void PrimitiveFromValue(const Value& v, double& out);
 
-template<PrimitiveValue T>
-struct Traits<T> {
+template<PrimitiveValue T> struct Traits<T> {
     static TypeInfo Declared() { return TypeInfo::Primitive(PrimitiveOf<T>::type); }
     static Value ToValue(const T& v, const BinaryFormatter&) { return PrimitiveValueOf(v); }
     static void FromValue(const Value& v, T& out, const BinaryFormatter&) { PrimitiveFromValue(v, out); }
 };
 
 // A text; a stored none reads as the empty text.
-template<>
-struct Traits<std::string> {
+template<> struct Traits<std::string> {
     static TypeInfo Declared() { return TypeInfo::String(); }
     static Value ToValue(const std::string& v, const BinaryFormatter&) { return Value::String(v); }
     static void FromValue(const Value& v, std::string& out, const BinaryFormatter&) {
@@ -472,13 +499,12 @@ namespace detail {
 std::string ListTypeName(std::string_view elementSystemName);
 // Checks the list object and returns its items array and size.
 std::pair<const ArrayObject*, int32_t> ReadList(const Value& v, std::string_view elementSystemName,
-                                                 const TypeInfo& itemsType);
+                                                const TypeInfo& itemsType);
 Value MakeList(std::string_view elementSystemName, const TypeInfo& itemsType, const TypeInfo& elementType,
                std::vector<Value> items);
 std::string DictionaryTypeName(std::string_view keySystemName, std::string_view valueSystemName);
-Value MakeDictionary(std::string_view keySystemName, std::string_view valueSystemName,
-                     const TypeInfo& keyType, const TypeInfo& valueType,
-                     std::vector<std::pair<Value, Value>> pairs);
+Value MakeDictionary(std::string_view keySystemName, std::string_view valueSystemName, const TypeInfo& keyType,
+                     const TypeInfo& valueType, std::vector<std::pair<Value, Value>> pairs);
 // The key-value pairs of a dictionary object, in stored order.
 std::vector<std::pair<const Value*, const Value*>> ReadDictionary(const Value& v, std::string_view keySystemName,
                                                                   std::string_view valueSystemName);
@@ -500,8 +526,7 @@ template<class E> TypeInfo ItemsTypeInfo() {
     else return TypeInfo::PrimitiveArray(PrimitiveOf<E>::type);
 }
 
-template<ListElement E, class A>
-struct Traits<std::vector<E, A>> {
+template<ListElement E, class A> struct Traits<std::vector<E, A>> {
     static TypeInfo Declared() { return TypeInfo::SystemClass(detail::ListTypeName(ElementSystemName<E>())); }
     static Value ToValue(const std::vector<E, A>& v, const BinaryFormatter& f) {
         std::vector<Value> items;
@@ -524,8 +549,7 @@ struct Traits<std::vector<E, A>> {
 
 // Dictionaries (System.Collections.Generic.Dictionary`2) with text keys and primitive or text
 // values, as std::map. Keys are written in the map's order.
-template<ListElement V, class C, class A>
-struct Traits<std::map<std::string, V, C, A>> {
+template<ListElement V, class C, class A> struct Traits<std::map<std::string, V, C, A>> {
     static TypeInfo Declared() {
         return TypeInfo::SystemClass(detail::DictionaryTypeName("System.String", ElementSystemName<V>()));
     }
@@ -533,8 +557,8 @@ struct Traits<std::map<std::string, V, C, A>> {
         std::vector<std::pair<Value, Value>> pairs;
         pairs.reserve(m.size());
         for (const auto& [k, val] : m) pairs.emplace_back(Value::String(k), Traits<V>::ToValue(val, f));
-        return detail::MakeDictionary("System.String", ElementSystemName<V>(), TypeInfo::String(),
-                                      ElementTypeInfo<V>(), std::move(pairs));
+        return detail::MakeDictionary("System.String", ElementSystemName<V>(), TypeInfo::String(), ElementTypeInfo<V>(),
+                                      std::move(pairs));
     }
     static void FromValue(const Value& v, std::map<std::string, V, C, A>& out, const BinaryFormatter& f) {
         std::map<std::string, V, C, A> result;

@@ -26,9 +26,8 @@ Culture MakeCulture(std::string name) {
 }
 
 const std::array<Culture, 5>& KnownCultures() {
-    static const std::array<Culture, 5> cultures = {MakeCulture("ko-KR"), MakeCulture("en-US"),
-                                                    MakeCulture("zh-CN"), MakeCulture("zh-TW"),
-                                                    MakeCulture("ja-JP")};
+    static const std::array<Culture, 5> cultures = {MakeCulture("ko-KR"), MakeCulture("en-US"), MakeCulture("zh-CN"),
+                                                    MakeCulture("zh-TW"), MakeCulture("ja-JP")};
     return cultures;
 }
 
@@ -54,7 +53,7 @@ std::string NormaliseTag(std::string_view raw) {
     return lang + "-" + region;
 }
 
-std::optional<const Culture*> g_current;   // none: not decided yet
+std::optional<const Culture*> g_current; // none: not decided yet
 
 } // namespace
 
@@ -226,8 +225,8 @@ Decimal FromPrinted(const char* text, bool negative) {
 bool IsExactHalf(double v, int fraction) {
     if (v == 0 || !std::isfinite(v)) return false;
     int e = 0;
-    const double m = std::frexp(std::fabs(v), &e);          // |v| = m x 2^e, m in [0.5, 1)
-    auto mantissa = static_cast<uint64_t>(std::ldexp(m, 53));  // exact
+    const double m = std::frexp(std::fabs(v), &e); // |v| = m x 2^e, m in [0.5, 1)
+    auto mantissa = static_cast<uint64_t>(std::ldexp(m, 53)); // exact
     e -= 53;
     while ((mantissa & 1u) == 0) {
         mantissa >>= 1;
@@ -293,7 +292,7 @@ std::string FixedText(const Decimal& d, int fraction, bool grouped, const Cultur
 // "G": `d` holds at most the shown significant digits.
 std::string GeneralText(const Decimal& d, int precision, const Culture& c) {
     if (d.isZero()) return "0";
-    const int exponent = d.point - 1;   // scientific exponent of the first digit
+    const int exponent = d.point - 1; // scientific exponent of the first digit
     std::string out = Sign(d, c);
     if (exponent >= -5 && exponent < precision) {
         std::string integer = d.IntegerDigits();
@@ -312,8 +311,8 @@ std::string GeneralText(const Decimal& d, int precision, const Culture& c) {
 }
 
 struct Standard {
-    char kind = 0;        // 'N', 'F', 'G', 'D' (upper case); 0 when the pattern is custom
-    int precision = -1;   // -1 when not given
+    char kind = 0; // 'N', 'F', 'G', 'D' (upper case); 0 when the pattern is custom
+    int precision = -1; // -1 when not given
 };
 
 Standard ParseStandard(std::string_view pattern) {
@@ -344,12 +343,12 @@ Standard ParseStandard(std::string_view pattern) {
 enum class TokenKind { Zero, Hash, Point, Comma, Percent, PerMille, Literal };
 struct Token {
     TokenKind kind;
-    std::string text;   // for literals
+    std::string text; // for literals
 };
 
 std::vector<Token> Tokenise(std::string_view pattern) {
     std::vector<Token> tokens;
-    static constexpr std::string_view kPerMille = "\xE2\x80\xB0";   // ‰
+    static constexpr std::string_view kPerMille = "\xE2\x80\xB0"; // ‰
     for (size_t i = 0; i < pattern.size(); ++i) {
         const char ch = pattern[i];
         switch (ch) {
@@ -395,7 +394,7 @@ std::string CustomText(Decimal d, std::string_view pattern, const Culture& c) {
     const std::vector<Token> tokens = Tokenise(pattern);
 
     // Layout of the pattern.
-    size_t pointIndex = tokens.size();   // the first decimal point
+    size_t pointIndex = tokens.size(); // the first decimal point
     for (size_t i = 0; i < tokens.size(); ++i)
         if (tokens[i].kind == TokenKind::Point) {
             pointIndex = i;
@@ -459,14 +458,16 @@ std::string CustomText(Decimal d, std::string_view pattern, const Culture& c) {
         case TokenKind::Zero:
         case TokenKind::Hash:
             if (i < pointIndex) {
-                const int k = length - integerPlaces + integerSeen;   // digit under this placeholder
+                const int k = length - integerPlaces + integerSeen; // digit under this placeholder
                 if (integerSeen == 0)
-                    for (int j = 0; j < k; ++j) emitDigit(out, j);   // digits beyond the placeholders
+                    for (int j = 0; j < k; ++j) emitDigit(out, j); // digits beyond the placeholders
                 if (k >= 0) emitDigit(out, k);
                 ++integerSeen;
             } else {
                 if (fractionSeen < shownFraction)
-                    out += fractionSeen < static_cast<int>(fraction.size()) ? fraction[static_cast<size_t>(fractionSeen)] : '0';
+                    out += fractionSeen < static_cast<int>(fraction.size())
+                               ? fraction[static_cast<size_t>(fractionSeen)]
+                               : '0';
                 ++fractionSeen;
             }
             break;
@@ -506,8 +507,7 @@ std::string FormatReal(double v, std::string_view pattern, const Culture& c, int
         d.RoundToSignificant(precision);
         return GeneralText(d, precision, c);
     }
-    default:
-        return CustomText(FromDoubleSignificant(v, significant), pattern, c);
+    default: return CustomText(FromDoubleSignificant(v, significant), pattern, c);
     }
 }
 
@@ -537,8 +537,7 @@ std::string NumberFormat::Format(int64_t value, std::string_view pattern, const 
             integer.insert(0, static_cast<size_t>(s.precision) - integer.size(), '0');
         return Sign(d, c) + integer;
     }
-    default:
-        return CustomText(d, pattern, c);
+    default: return CustomText(d, pattern, c);
     }
 }
 
@@ -663,8 +662,7 @@ bool TakeSign(std::string_view& s, const Culture& c) {
     return false;
 }
 
-template<class T>
-bool ParseInteger(std::string_view text, T& out, const Culture& c) {
+template<class T> bool ParseInteger(std::string_view text, T& out, const Culture& c) {
     std::string_view s = Trim(text);
     const bool negative = TakeSign(s, c);
     if (s.empty()) return false;
@@ -705,7 +703,7 @@ bool ParseReal(std::string_view text, double& out, const Culture& c) {
     const bool negative = TakeSign(s, c);
     std::string clean;
     bool digits = false, point = false;
-    int leadingIntegerDigits = 0;   // significant integer digits, for telling overflow from underflow
+    int leadingIntegerDigits = 0; // significant integer digits, for telling overflow from underflow
     int zerosAfterPoint = 0;
     bool nonZeroSeen = false;
     while (!s.empty()) {
@@ -717,7 +715,8 @@ bool ParseReal(std::string_view text, double& out, const Culture& c) {
             if (!point && nonZeroSeen) ++leadingIntegerDigits;
             if (point && !nonZeroSeen) ++zerosAfterPoint;
             s.remove_prefix(1);
-        } else if (!point && !c.decimalSeparator.empty() && s.substr(0, c.decimalSeparator.size()) == c.decimalSeparator) {
+        } else if (!point && !c.decimalSeparator.empty() &&
+                   s.substr(0, c.decimalSeparator.size()) == c.decimalSeparator) {
             clean += '.';
             point = true;
             s.remove_prefix(c.decimalSeparator.size());
@@ -756,8 +755,8 @@ bool ParseReal(std::string_view text, double& out, const Culture& c) {
             value = 0;
         } else {
             const long magnitude = (leadingIntegerDigits > 0 ? leadingIntegerDigits : -zerosAfterPoint) + exponent;
-            if (magnitude > 0) return false;   // too large
-            value = 0;                         // too small: rounds to zero
+            if (magnitude > 0) return false; // too large
+            value = 0; // too small: rounds to zero
         }
     } else if (ec != std::errc()) {
         return false;
@@ -777,9 +776,7 @@ bool NumberFormat::TryParse(std::string_view text, int64_t& out, const Culture& 
     return ParseInteger(text, out, c);
 }
 
-bool NumberFormat::TryParse(std::string_view text, double& out, const Culture& c) {
-    return ParseReal(text, out, c);
-}
+bool NumberFormat::TryParse(std::string_view text, double& out, const Culture& c) { return ParseReal(text, out, c); }
 
 bool NumberFormat::TryParse(std::string_view text, float& out, const Culture& c) {
     double d = 0;

@@ -32,7 +32,7 @@
 namespace platform {
 
 struct Culture {
-    std::string name;                 // "ko-KR", … ; empty for the invariant culture
+    std::string name; // "ko-KR", … ; empty for the invariant culture
     std::string groupSeparator = ",";
     std::string decimalSeparator = ".";
     std::string negativeSign = "-";
@@ -61,8 +61,10 @@ struct Culture {
 
 class NumberFormat {
 public:
-    static std::string Format(int64_t value, std::string_view pattern = {}, const Culture& culture = Culture::Current());
-    static std::string Format(int32_t value, std::string_view pattern = {}, const Culture& culture = Culture::Current()) {
+    static std::string Format(int64_t value, std::string_view pattern = {},
+                              const Culture& culture = Culture::Current());
+    static std::string Format(int32_t value, std::string_view pattern = {},
+                              const Culture& culture = Culture::Current()) {
         return Format(static_cast<int64_t>(value), pattern, culture);
     }
     static std::string Format(double value, std::string_view pattern = {}, const Culture& culture = Culture::Current());

@@ -25,44 +25,42 @@
 namespace {
 
 // The calls of each library: X(result, name, (parameters), (arguments), result on failure).
-#define PELMORA_MIXER_CALLS(X)                                                                     \
-    X(int, Mix_OpenAudio, (int frequency, Uint16 format, int channels, int chunksize),            \
-      (frequency, format, channels, chunksize), -1)                                                 \
-    X(void, Mix_CloseAudio, (void), (), void())                                                     \
-    X(int, Mix_AllocateChannels, (int numchans), (numchans), 0)                                     \
-    X(Mix_Chunk*, Mix_LoadWAV_RW, (SDL_RWops * src, int freesrc), (src, freesrc),                   \
-      (Close(src, freesrc), nullptr))                                                               \
-    X(void, Mix_FreeChunk, (Mix_Chunk * chunk), (chunk), void())                                    \
-    X(int, Mix_PlayChannel, (int channel, Mix_Chunk* chunk, int loops), (channel, chunk, loops), -1) \
-    X(int, Mix_HaltChannel, (int channel), (channel), 0)                                            \
-    X(int, Mix_Volume, (int channel, int volume), (channel, volume), 0)                             \
-    X(void, Mix_Pause, (int channel), (channel), void())                                            \
-    X(void, Mix_Resume, (int channel), (channel), void())                                           \
-    X(int, Mix_Paused, (int channel), (channel), 0)                                                 \
-    X(int, Mix_Playing, (int channel), (channel), 0)                                                \
+#define PELMORA_MIXER_CALLS(X)                                                                                    \
+    X(int, Mix_OpenAudio, (int frequency, Uint16 format, int channels, int chunksize),                            \
+      (frequency, format, channels, chunksize), -1)                                                               \
+    X(void, Mix_CloseAudio, (void), (), void())                                                                   \
+    X(int, Mix_AllocateChannels, (int numchans), (numchans), 0)                                                   \
+    X(Mix_Chunk*, Mix_LoadWAV_RW, (SDL_RWops * src, int freesrc), (src, freesrc), (Close(src, freesrc), nullptr)) \
+    X(void, Mix_FreeChunk, (Mix_Chunk * chunk), (chunk), void())                                                  \
+    X(int, Mix_PlayChannel, (int channel, Mix_Chunk* chunk, int loops), (channel, chunk, loops), -1)              \
+    X(int, Mix_HaltChannel, (int channel), (channel), 0)                                                          \
+    X(int, Mix_Volume, (int channel, int volume), (channel, volume), 0)                                           \
+    X(void, Mix_Pause, (int channel), (channel), void())                                                          \
+    X(void, Mix_Resume, (int channel), (channel), void())                                                         \
+    X(int, Mix_Paused, (int channel), (channel), 0)                                                               \
+    X(int, Mix_Playing, (int channel), (channel), 0)                                                              \
     X(Mix_Chunk*, Mix_GetChunk, (int channel), (channel), nullptr)
 
-#define PELMORA_IMAGE_CALLS(X)                                                                     \
-    X(int, IMG_Init, (int flags), (flags), 0)                                                       \
-    X(SDL_Surface*, IMG_Load, (const char* file), (file), nullptr)                                  \
-    X(SDL_Surface*, IMG_Load_RW, (SDL_RWops * src, int freesrc), (src, freesrc),                    \
-      (Close(src, freesrc), nullptr))                                                               \
+#define PELMORA_IMAGE_CALLS(X)                                                                                   \
+    X(int, IMG_Init, (int flags), (flags), 0)                                                                    \
+    X(SDL_Surface*, IMG_Load, (const char* file), (file), nullptr)                                               \
+    X(SDL_Surface*, IMG_Load_RW, (SDL_RWops * src, int freesrc), (src, freesrc), (Close(src, freesrc), nullptr)) \
     X(int, IMG_SavePNG, (SDL_Surface * surface, const char* file), (surface, file), -1)
 
-#define PELMORA_FONT_CALLS(X)                                                                      \
-    X(int, TTF_Init, (void), (), -1)                                                                \
-    X(int, TTF_WasInit, (void), (), 0)                                                              \
-    X(TTF_Font*, TTF_OpenFont, (const char* file, int ptsize), (file, ptsize), nullptr)            \
-    X(int, TTF_SetFontSize, (TTF_Font * font, int ptsize), (font, ptsize), -1)                      \
-    X(void, TTF_SetFontOutline, (TTF_Font * font, int outline), (font, outline), void())            \
-    X(void, TTF_SetFontHinting, (TTF_Font * font, int hinting), (font, hinting), void())            \
-    X(int, TTF_FontHeight, (const TTF_Font* font), (font), 0)                                       \
-    X(int, TTF_FontAscent, (const TTF_Font* font), (font), 0)                                       \
-    X(int, TTF_FontLineSkip, (const TTF_Font* font), (font), 0)                                     \
-    X(int, TTF_GlyphIsProvided32, (TTF_Font * font, Uint32 ch), (font, ch), 0)                      \
-    X(int, TTF_SizeUTF8, (TTF_Font * font, const char* text, int* w, int* h), (font, text, w, h), -1) \
-    X(SDL_Surface*, TTF_RenderUTF8_Blended, (TTF_Font * font, const char* text, SDL_Color fg),      \
-      (font, text, fg), nullptr)
+#define PELMORA_FONT_CALLS(X)                                                                                    \
+    X(int, TTF_Init, (void), (), -1)                                                                             \
+    X(int, TTF_WasInit, (void), (), 0)                                                                           \
+    X(TTF_Font*, TTF_OpenFont, (const char* file, int ptsize), (file, ptsize), nullptr)                          \
+    X(int, TTF_SetFontSize, (TTF_Font * font, int ptsize), (font, ptsize), -1)                                   \
+    X(void, TTF_SetFontOutline, (TTF_Font * font, int outline), (font, outline), void())                         \
+    X(void, TTF_SetFontHinting, (TTF_Font * font, int hinting), (font, hinting), void())                         \
+    X(int, TTF_FontHeight, (const TTF_Font* font), (font), 0)                                                    \
+    X(int, TTF_FontAscent, (const TTF_Font* font), (font), 0)                                                    \
+    X(int, TTF_FontLineSkip, (const TTF_Font* font), (font), 0)                                                  \
+    X(int, TTF_GlyphIsProvided32, (TTF_Font * font, Uint32 ch), (font, ch), 0)                                   \
+    X(int, TTF_SizeUTF8, (TTF_Font * font, const char* text, int* w, int* h), (font, text, w, h), -1)            \
+    X(SDL_Surface*, TTF_RenderUTF8_Blended, (TTF_Font * font, const char* text, SDL_Color fg), (font, text, fg), \
+      nullptr)
 
 // A library's file, what it is and what its absence means (for the report), and why it could not
 // be used.
@@ -74,8 +72,7 @@ struct Library {
 };
 
 // Opens the library and finds each call into the table; false (with the error) when it cannot.
-template <class Table>
-bool Open(Library& lib, Table& table, void (*find)(void*, Table&, const char*&)) {
+template<class Table> bool Open(Library& lib, Table& table, void (*find)(void*, Table&, const char*&)) {
     void* handle = dlopen(lib.file, RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* why = dlerror();
@@ -90,8 +87,7 @@ bool Open(Library& lib, Table& table, void (*find)(void*, Table&, const char*&))
     return false;
 }
 
-template <class Fn>
-void Find(void* handle, Fn& fn, const char* name, const char*& missing) {
+template<class Fn> void Find(void* handle, Fn& fn, const char* name, const char*& missing) {
     fn = reinterpret_cast<Fn>(dlsym(handle, name));
     if (!fn && !missing) missing = name;
 }
@@ -107,23 +103,22 @@ void Close(SDL_RWops* src, int freesrc) {
 #define PELMORA_MEMBER(R, name, params, args, failed) decltype(&::name) name = nullptr;
 #define PELMORA_FIND(R, name, params, args, failed) Find(handle, t.name, #name, missing);
 // One library: its table of calls, and the function that opens it at the first call.
-#define PELMORA_LIBRARY(Api, Get, file, what, without, CALLS)                                               \
-    struct Api {                                                                                            \
-        CALLS(PELMORA_MEMBER)                                                                               \
-    };                                                                                                      \
-    Library s_##Api{file, what, without, {}};                                                               \
-    const Api* Get() {                                                                                      \
-        static Api table;                                                                                   \
-        static const bool open = Open<Api>(s_##Api, table, [](void* handle, Api& t, const char*& missing) { \
-            CALLS(PELMORA_FIND)                                                                             \
-        });                                                                                                 \
-        return open ? &table : nullptr;                                                                     \
+#define PELMORA_LIBRARY(Api, Get, file, what, without, CALLS)                                                  \
+    struct Api {                                                                                               \
+        CALLS(PELMORA_MEMBER)                                                                                  \
+    };                                                                                                         \
+    Library s_##Api{file, what, without, {}};                                                                  \
+    const Api* Get() {                                                                                         \
+        static Api table;                                                                                      \
+        static const bool open =                                                                               \
+            Open<Api>(s_##Api, table, [](void* handle, Api& t, const char*& missing) { CALLS(PELMORA_FIND) }); \
+        return open ? &table : nullptr;                                                                        \
     }
 
 PELMORA_LIBRARY(MixerApi, Mixer, "libSDL2_mixer-2.0.so.0", "sound library", "the game plays without sound",
                 PELMORA_MIXER_CALLS)
-PELMORA_LIBRARY(ImageApi, Image, "libSDL2_image-2.0.so.0", "picture library",
-                "pictures are neither read nor saved", PELMORA_IMAGE_CALLS)
+PELMORA_LIBRARY(ImageApi, Image, "libSDL2_image-2.0.so.0", "picture library", "pictures are neither read nor saved",
+                PELMORA_IMAGE_CALLS)
 PELMORA_LIBRARY(FontApi, Font, "libSDL2_ttf-2.0.so.0", "font library", "texts are not drawn", PELMORA_FONT_CALLS)
 
 } // namespace

@@ -25,15 +25,15 @@ bool JpegSize(std::string_view b, int* width, int* height) {
     while (i + 4 <= b.size()) {
         if (static_cast<uint8_t>(b[i]) != 0xFF) return false;
         const uint8_t marker = static_cast<uint8_t>(b[i + 1]);
-        if (marker == 0xFF) {   // fill byte
+        if (marker == 0xFF) { // fill byte
             ++i;
             continue;
         }
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {   // no length
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) { // no length
             i += 2;
             continue;
         }
-        if (marker == 0xD9 || marker == 0xDA) return false;   // end, or scan data before a frame header
+        if (marker == 0xD9 || marker == 0xDA) return false; // end, or scan data before a frame header
         const size_t length = BigEndian16(b, i + 2);
         if (length < 2) return false;
         if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
@@ -53,15 +53,16 @@ std::string SizeText(int64_t w, int64_t h) { return std::to_string(w) + "x" + st
 std::string CheckSize(int64_t w, int64_t h, const PictureDecoder::Limits& limits) {
     if (w <= 0 || h <= 0) return "the picture has no pixels";
     if (w > limits.maxSide || h > limits.maxSide || w * h > limits.maxPixels)
-        return "the picture is " + SizeText(w, h) + " pixels, larger than a screen needs (at most " + std::to_string(limits.maxSide) +
-               " pixels a side and " + std::to_string(limits.maxPixels) + " pixels)";
+        return "the picture is " + SizeText(w, h) + " pixels, larger than a screen needs (at most " +
+               std::to_string(limits.maxSide) + " pixels a side and " + std::to_string(limits.maxPixels) + " pixels)";
     return {};
 }
 
 // Everything that the header decides; empty when the picture may be decoded.
 std::string CheckHeader(const std::string& bytes, const PictureDecoder::Limits& limits) {
     if (bytes.size() > limits.maxBytes)
-        return "the picture file is " + std::to_string(bytes.size()) + " bytes, more than " + std::to_string(limits.maxBytes);
+        return "the picture file is " + std::to_string(bytes.size()) + " bytes, more than " +
+               std::to_string(limits.maxBytes);
     int w = 0, h = 0;
     std::string error;
     if (!PictureDecoder::ReadSize(bytes, &w, &h, &error)) return error;
@@ -89,7 +90,8 @@ PictureDecoder::Result DecodeChecked(const std::string& bytes, const PictureDeco
         r.error = why;
         return r;
     }
-    SDL_Surface* c = s->format->format == SDL_PIXELFORMAT_ARGB8888 ? s : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_Surface* c =
+        s->format->format == SDL_PIXELFORMAT_ARGB8888 ? s : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
     if (c != s) SDL_FreeSurface(s);
     if (!c) {
         r.error = "not a picture";
@@ -117,7 +119,8 @@ bool PictureDecoder::ReadSize(std::string_view b, int* width, int* height, std::
         *height = static_cast<int>(h);
         return true;
     }
-    if (b.size() >= 4 && static_cast<uint8_t>(b[0]) == 0xFF && static_cast<uint8_t>(b[1]) == 0xD8 && JpegSize(b, width, height))
+    if (b.size() >= 4 && static_cast<uint8_t>(b[0]) == 0xFF && static_cast<uint8_t>(b[1]) == 0xD8 &&
+        JpegSize(b, width, height))
         return true;
     if (error) *error = "not a picture";
     return false;

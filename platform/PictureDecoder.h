@@ -32,7 +32,7 @@ public:
     using Limits = PictureLimits;
     struct Result {
         engine::ui::PixelBuffer pixels;
-        std::string error;   // empty when the pixels are there
+        std::string error; // empty when the pixels are there
         bool ok() const { return error.empty(); }
     };
 

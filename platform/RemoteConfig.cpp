@@ -74,7 +74,8 @@ std::optional<std::map<std::string, std::string>> ParseBody(const std::string& b
     nlohmann::json j = engine::json::Parse(body);
     if (j.is_discarded() || !j.is_object()) return std::nullopt;
     std::map<std::string, std::string> out;
-    for (auto it = j.begin(); it != j.end(); ++it) out[it.key()] = it->is_string() ? it->get<std::string>() : it->dump();
+    for (auto it = j.begin(); it != j.end(); ++it)
+        out[it.key()] = it->is_string() ? it->get<std::string>() : it->dump();
     return out;
 }
 
@@ -122,7 +123,7 @@ void RemoteConfig::FetchAsync(std::function<void(bool)> done) {
     // worker only waits for it.
     std::shared_ptr<WebRequest> request = WebRequest::SendGet(url, options);
     S().workers.emplace_back([request = std::move(request), done = std::move(done)] {
-        if (!S().Await(*request)) return;   // stopped: nobody waits for the completion any more
+        if (!S().Await(*request)) return; // stopped: nobody waits for the completion any more
         const WebResult& r = request->result();
         if (!r.succeeded()) {
             Finish(false, std::nullopt, r.isNetworkError() ? r.error : "HTTP status " + std::to_string(r.status), done);

@@ -24,9 +24,9 @@ public:
     struct FetchInfo {
         FetchStatus lastFetchStatus = FetchStatus::Pending;
         FailureReason lastFetchFailureReason = FailureReason::None;
-        int64_t fetchTimeMs = 0;          // wall-clock time of the last successful fetch
-        int64_t throttledEndTimeMs = 0;   // never throttled by this stand-in
-        std::string error;                // what went wrong, without the address
+        int64_t fetchTimeMs = 0; // wall-clock time of the last successful fetch
+        int64_t throttledEndTimeMs = 0; // never throttled by this stand-in
+        std::string error; // what went wrong, without the address
     };
 
     static void SetDefaults(const std::map<std::string, std::string>& defaults);

@@ -53,7 +53,8 @@ bool Merge(const std::string& file, std::string* error) {
     nlohmann::json parsed = engine::json::Parse(text);
     if (parsed.is_discarded() || !parsed.is_object()) {
         if (error)
-            *error = "settings file " + file + (engine::json::WithinDepth(text) ? " is not a JSON object" : " is nested too deeply");
+            *error = "settings file " + file +
+                     (engine::json::WithinDepth(text) ? " is not a JSON object" : " is nested too deeply");
         return false;
     }
     // Values are moved, not copied: a parsed value is never walked again here.

@@ -72,6 +72,8 @@ void ShareSheet::Share(const ShareRequest& request) {
 
 const std::string& ShareSheet::lastText() { return g_lastText; }
 
-void ShareSheet::SetHandlerForTests(std::function<void(const ShareRequest&)> handler) { g_handler = std::move(handler); }
+void ShareSheet::SetHandlerForTests(std::function<void(const ShareRequest&)> handler) {
+    g_handler = std::move(handler);
+}
 
 } // namespace platform

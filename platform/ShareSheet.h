@@ -9,8 +9,8 @@ namespace platform {
 
 struct ShareRequest {
     std::string body;
-    std::string filePath;      // empty: no file
-    std::string url;           // empty: no separate link
+    std::string filePath; // empty: no file
+    std::string url; // empty: no separate link
     std::string subject;
     std::string mimeType;
     bool chooser = false;

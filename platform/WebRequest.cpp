@@ -15,14 +15,14 @@ namespace platform {
 
 struct WebRequest::State {
     std::string url;
-    std::string method;   // "GET" or "POST"
+    std::string method; // "GET" or "POST"
     std::string body;
     WebOptions options;
 
     std::atomic<bool> done{false};
     std::atomic<bool> abort{false};
     std::atomic<float> progress{0.f};
-    WebResult result;     // written by the worker before `done` is set, read by the owner after
+    WebResult result; // written by the worker before `done` is set, read by the owner after
 };
 
 namespace {
@@ -132,7 +132,7 @@ std::string Scrub(std::string text, const std::string& url) {
 }
 
 struct Transfer {
-    WebRequest::State* state = nullptr;   // none for a blocking request
+    WebRequest::State* state = nullptr; // none for a blocking request
     std::string* body = nullptr;
     std::size_t maxBytes = 0;
     bool tooLarge = false;
@@ -143,7 +143,7 @@ size_t OnWrite(char* data, size_t size, size_t count, void* user) {
     const size_t n = size * count;
     if (t->body->size() + n > t->maxBytes) {
         t->tooLarge = true;
-        return 0;   // ends the transfer with a write error
+        return 0; // ends the transfer with a write error
     }
     t->body->append(data, n);
     return n;
@@ -179,12 +179,11 @@ WebResult Failure(WebError kind, std::string text) {
     return r;
 }
 
-WebResult Perform(const std::string& url, const std::string& method, const std::string& body,
-                  const WebOptions& options, WebRequest::State* state) {
+WebResult Perform(const std::string& url, const std::string& method, const std::string& body, const WebOptions& options,
+                  WebRequest::State* state) {
     if (!WebRequest::IsAllowedAddress(url))
         return Failure(WebError::BadAddress, "only http and https addresses are allowed");
-    if (HasLineBreak(options.contentType))
-        return Failure(WebError::BadAddress, "malformed content type");
+    if (HasLineBreak(options.contentType)) return Failure(WebError::BadAddress, "malformed content type");
     for (const auto& [name, value] : options.headers)
         if (name.empty() || HasLineBreak(name) || name.find(':') != std::string::npos || HasLineBreak(value))
             return Failure(WebError::BadAddress, "malformed request header");
@@ -343,7 +342,7 @@ std::shared_ptr<WebRequest> WebRequest::Start(std::string url, std::string metho
         return request;
     }
 
-    (void)Curl();   // opened and set up here, before any worker: the set-up is not thread-safe
+    (void)Curl(); // opened and set up here, before any worker: the set-up is not thread-safe
     WorkerRegistry& registry = Registry();
     {
         std::lock_guard lock(registry.mutex);
@@ -358,11 +357,12 @@ std::shared_ptr<WebRequest> WebRequest::Start(std::string url, std::string metho
             WorkerRegistry& reg = Registry();
             std::lock_guard lock(reg.mutex);
             auto& v = reg.running;
-            v.erase(std::remove_if(v.begin(), v.end(),
-                                   [&](const std::weak_ptr<State>& w) {
-                                       auto s = w.lock();
-                                       return !s || s == state;
-                                   }),
+            v.erase(std::remove_if(
+                        v.begin(), v.end(),
+                        [&](const std::weak_ptr<State>& w) {
+                auto s = w.lock();
+                return !s || s == state;
+                        }),
                     v.end());
             reg.changed.notify_all();
         }).detach();
@@ -370,9 +370,9 @@ std::shared_ptr<WebRequest> WebRequest::Start(std::string url, std::string metho
         {
             std::lock_guard lock(registry.mutex);
             auto& v = registry.running;
-            v.erase(std::remove_if(v.begin(), v.end(),
-                                   [&](const std::weak_ptr<State>& w) { return w.lock() == state; }),
-                    v.end());
+            v.erase(
+                std::remove_if(v.begin(), v.end(), [&](const std::weak_ptr<State>& w) { return w.lock() == state; }),
+                v.end());
         }
         state->result = Failure(WebError::Network, std::string("cannot start a worker: ") + e.what());
         state->done.store(true);
@@ -386,21 +386,15 @@ WebRequest::~WebRequest() {
     if (m_state) m_state->abort.store(true);
 }
 
-bool WebRequest::isDone() const {
-    return m_state->done.load(std::memory_order_acquire);
-}
+bool WebRequest::isDone() const { return m_state->done.load(std::memory_order_acquire); }
 
 const WebResult& WebRequest::result() const {
     static const WebResult empty;
     return isDone() ? m_state->result : empty;
 }
 
-float WebRequest::downloadProgress() const {
-    return isDone() ? 1.f : m_state->progress.load();
-}
+float WebRequest::downloadProgress() const { return isDone() ? 1.f : m_state->progress.load(); }
 
-void WebRequest::Abort() {
-    m_state->abort.store(true);
-}
+void WebRequest::Abort() { m_state->abort.store(true); }
 
 } // namespace platform

@@ -23,20 +23,20 @@
 namespace platform {
 
 enum class WebError : int {
-    None = 0,         // a reply arrived (any HTTP status)
-    BadAddress,       // empty address, a scheme other than http/https, or a malformed header
-    Network,          // no connection: refused, unreachable, unknown host, TLS failure, broken transfer
-    Timeout,          // the transfer took longer than the time-out
-    TooLarge,         // the reply exceeded the size cap
-    Aborted,          // the owner aborted the request
+    None = 0, // a reply arrived (any HTTP status)
+    BadAddress, // empty address, a scheme other than http/https, or a malformed header
+    Network, // no connection: refused, unreachable, unknown host, TLS failure, broken transfer
+    Timeout, // the transfer took longer than the time-out
+    TooLarge, // the reply exceeded the size cap
+    Aborted, // the owner aborted the request
 };
 
 struct WebResult {
     WebError kind = WebError::None;
-    std::string error;        // empty when a reply arrived; otherwise what went wrong
-    int status = 0;           // HTTP status code of the reply, 0 when none arrived
-    std::string text;         // the reply's body as it came (UTF-8 text or raw bytes)
-    std::string contentType;  // the reply's Content-Type, empty when none
+    std::string error; // empty when a reply arrived; otherwise what went wrong
+    int status = 0; // HTTP status code of the reply, 0 when none arrived
+    std::string text; // the reply's body as it came (UTF-8 text or raw bytes)
+    std::string contentType; // the reply's Content-Type, empty when none
 
     // No reply at all (the transfer failed before a status arrived).
     bool isNetworkError() const { return kind != WebError::None; }
@@ -50,11 +50,11 @@ struct WebOptions {
     static constexpr long kDefaultTimeoutMs = 15000;
     static constexpr std::size_t kDefaultMaxBytes = 8u * 1024u * 1024u;
 
-    long timeoutMs = kDefaultTimeoutMs;      // the whole transfer; 0 or less means the default
+    long timeoutMs = kDefaultTimeoutMs; // the whole transfer; 0 or less means the default
     std::size_t maxBytes = kDefaultMaxBytes; // size cap of the reply body; 0 means the default
-    std::string contentType;                 // sent as the Content-Type header when not empty
-    std::vector<std::pair<std::string, std::string>> headers;   // extra request headers
-    int maxRedirects = 5;                    // redirects followed (http/https only); 0 follows none
+    std::string contentType; // sent as the Content-Type header when not empty
+    std::vector<std::pair<std::string, std::string>> headers; // extra request headers
+    int maxRedirects = 5; // redirects followed (http/https only); 0 follows none
 };
 
 class WebRequest {
@@ -95,7 +95,7 @@ public:
     // Ends the transfer early; the result becomes an Aborted failure unless it had already ended.
     void Abort();
 
-    struct State;   // shared between the owner and the worker
+    struct State; // shared between the owner and the worker
 
 private:
     explicit WebRequest(std::shared_ptr<State> state);

@@ -28,7 +28,9 @@ std::string AdManager::interstitialUnit() {
 }
 std::string AdManager::bannerUnit() { return platform::Settings::GetString("AD_UNIT_BANNER", "invalid_adunit"); }
 
-bool AdManager::IsReachable() { return platform::Network::Reachability() != platform::NetworkReachability::NotReachable; }
+bool AdManager::IsReachable() {
+    return platform::Network::Reachability() != platform::NetworkReachability::NotReachable;
+}
 
 float AdManager::RealTime() { return static_cast<float>(engine::Time::realtimeSinceStartup()); }
 
@@ -156,9 +158,9 @@ void AdManager::LoadRewardVideo() {
         return;
     }
     CallbackLoadedRV(nullptr, EventEx::On<>([] {
-        Debug::Log("AdManager.LoadRewardVideo() - Callback result : failed");
-        RequestRewardVideo();
-    }));
+                         Debug::Log("AdManager.LoadRewardVideo() - Callback result : failed");
+                         RequestRewardVideo();
+                     }));
 }
 
 void AdManager::ShowRewardVideo() {
@@ -194,7 +196,9 @@ void AdManager::OnRewardedVideoClosed(const std::string& unit) {
 }
 
 void AdManager::OnRewardedVideoExpired(const std::string&) { LoadRewardVideo(); }
-void AdManager::OnRewardedVideoShown(const std::string& unit) { Debug::LogFormat("AdManager.OnRewardedVideoShown({0})", unit); }
+void AdManager::OnRewardedVideoShown(const std::string& unit) {
+    Debug::LogFormat("AdManager.OnRewardedVideoShown({0})", unit);
+}
 void AdManager::OnRewardedVideoClicked(const std::string& unit) {
     Debug::LogFormat("AdManager.OnRewardedVideoClicked({0})", unit);
 }
@@ -292,8 +296,8 @@ void AdManager::LoadBanner(platform::BannerPosition position) {
 void AdManager::DestroyBanner() { AdNetwork::DestroyBanner(bannerUnit()); }
 
 void AdManager::GetData() {
-    Debug::LogFormat("AdManager.GetData() - consent = {0}, privacy policy = {1}", platform::AdConsent::GetConsentState(),
-                     platform::AdConsent::privacyPolicyUrl());
+    Debug::LogFormat("AdManager.GetData() - consent = {0}, privacy policy = {1}",
+                     platform::AdConsent::GetConsentState(), platform::AdConsent::privacyPolicyUrl());
     platform::AdConsent::SetConsentState(3);
     Debug::LogFormat("AdManager.GetData() - consent = {0}", platform::AdConsent::GetConsentState());
 }
@@ -315,8 +319,8 @@ void AdManager::ResetStatics() {
     s_queueCallbacks.Clear();
     s_queueOnLoaded.Clear();
     s_queueOnNotLoaded.Clear();
-    for (auto* e : {&onInitialized, &onLoadedRewardVideo, &onUnavailableRewardVideo, &onRewardedVideo, &onClosedVideo, &onFailedToPlayVideo,
-                    &onInterstitialDismissed, &onInterstitialClicked})
+    for (auto* e : {&onInitialized, &onLoadedRewardVideo, &onUnavailableRewardVideo, &onRewardedVideo, &onClosedVideo,
+                    &onFailedToPlayVideo, &onInterstitialDismissed, &onInterstitialClicked})
         e->DeleteAll();
     IS_FORCED_SET = false;
 }

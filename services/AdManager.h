@@ -26,8 +26,7 @@ namespace Tamri::ADX {
 // A queue whose enqueue, count and dequeue are safe across threads. The count is kept beside the
 // queue (changed under the lock), so a dequeue from an empty queue, the case of nearly every
 // frame, takes no lock.
-template<class T>
-class ConcurrentQueue {
+template<class T> class ConcurrentQueue {
 public:
     void Enqueue(T v) {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -147,7 +146,8 @@ protected:
     void OnQuit() override;
 
 private:
-    static void CallbackLoadedRV(const EventEx::On<>& onLoaded, const EventEx::On<>& onNotLoaded, const std::string& adUnit);
+    static void CallbackLoadedRV(const EventEx::On<>& onLoaded, const EventEx::On<>& onNotLoaded,
+                                 const std::string& adUnit);
     static void RequestRewardVideo();
     static bool IsReachable();
     static float RealTime();

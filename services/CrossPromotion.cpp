@@ -97,12 +97,14 @@ void CrossPromotion::CrossPromotionDay(int day) { engine::PlayerPrefs::SetInt(Pl
 
 void CrossPromotion::OnStart() {
     if (engine::GameObject* go = m_objPopup.get()) go->SetActive(false);
-    onInitialize.Add(EventEx::Bind<static_cast<void (CrossPromotion::*)(std::string)>(&CrossPromotion::ShowCrossPromotion)>(this));
+    onInitialize.Add(
+        EventEx::Bind<static_cast<void (CrossPromotion::*)(std::string)>(&CrossPromotion::ShowCrossPromotion)>(this));
     Initialize();
 }
 
 void CrossPromotion::OnDestroyed() {
-    onInitialize.Delete(EventEx::Bind<static_cast<void (CrossPromotion::*)(std::string)>(&CrossPromotion::ShowCrossPromotion)>(this));
+    onInitialize.Delete(
+        EventEx::Bind<static_cast<void (CrossPromotion::*)(std::string)>(&CrossPromotion::ShowCrossPromotion)>(this));
     // Routines cut short by the destruction never run their finish step: free what they hold, so
     // the next scene's component can download and prepare again.
     if (m_bLoadingConfig) s_szLoadingConfigUrl.clear();
@@ -122,9 +124,10 @@ void CrossPromotion::ShowCrossPromotion(std::string link) {
     const int day = ServiceUtil::UtcDayOfMonth();
     if (day == CrossPromotionDay()) {
         if (engine::Random::value() <= ShowRate)
-            LoadConfig(link, EventEx::Bind<static_cast<void (CrossPromotion::*)()>(&CrossPromotion::ShowCrossPromotion)>(this));
-        else
-            LoadConfig(link, nullptr);
+            LoadConfig(
+                link,
+                EventEx::Bind<static_cast<void (CrossPromotion::*)()>(&CrossPromotion::ShowCrossPromotion)>(this));
+        else LoadConfig(link, nullptr);
         return;
     }
     CrossPromotionDay(day);
@@ -144,7 +147,8 @@ void CrossPromotion::LoadConfig(std::string link, EventEx::On<> onLoaded) {
                                         }));
 }
 
-engine::Routine CrossPromotion::CoGetRequest(std::string link, EventEx::On<> onSuccess, EventEx::On<std::string> onFailed) {
+engine::Routine CrossPromotion::CoGetRequest(std::string link, EventEx::On<> onSuccess,
+                                             EventEx::On<std::string> onFailed) {
     auto fail = [&](const std::string& error) {
         if (onFailed) onFailed.Invoke(error);
         else Debug::LogErrorFormat("CrossPromotion.CoGetRequest({0}) - {1}", ServiceUtil::LastSegment(link), error);
@@ -153,20 +157,20 @@ engine::Routine CrossPromotion::CoGetRequest(std::string link, EventEx::On<> onS
     auto get = ServiceUtil::CoGetJson(
         link,
         [&](const nlohmann::json& j) {
-            // An unreadable configuration leaves the last one in place.
-            s_info.items = j.get<CrossPromotionInfo>().items;
-            loaded = true;
+        // An unreadable configuration leaves the last one in place.
+        s_info.items = j.get<CrossPromotionInfo>().items;
+        loaded = true;
         },
         [&](ServiceUtil::JsonGetFailure why, const std::string& error) {
-            switch (why) {
-            case ServiceUtil::JsonGetFailure::Transfer:
-                // Logged already.
-                if (onFailed) onFailed.Invoke(error);
-                break;
-            case ServiceUtil::JsonGetFailure::Unreadable: fail("json is unreadable: " + error); break;
-            default: fail(error); break;
-            }
-        });
+        switch (why) {
+        case ServiceUtil::JsonGetFailure::Transfer:
+            // Logged already.
+            if (onFailed) onFailed.Invoke(error);
+            break;
+        case ServiceUtil::JsonGetFailure::Unreadable: fail("json is unreadable: " + error); break;
+        default: fail(error); break;
+        }
+    });
     while (get.MoveNext()) co_yield nullptr;
     if (loaded && onSuccess) onSuccess.Invoke();
 }
@@ -225,15 +229,17 @@ void CrossPromotion::OnClickClose() {
 }
 
 void CrossPromotion::LogClickCross(const CrossPromotionInfo::Item& item) {
-    FirebaseManager::Analytics::LogEvent(EventClickCross,
-                                         {FirebaseManager::Analytics::Parameter(ParameterCrossName, item.name),
-                                          FirebaseManager::Analytics::Parameter(ParameterCrossUrl, item.urlGooglePlay)});
+    FirebaseManager::Analytics::LogEvent(
+        EventClickCross, {FirebaseManager::Analytics::Parameter(ParameterCrossName, item.name),
+                          FirebaseManager::Analytics::Parameter(ParameterCrossUrl, item.urlGooglePlay)});
 }
 
 // ---------------------------------------------------------------- pictures
 
 std::string CrossPromotion::GetImageSavePath() { return platform::Files::DataDir() + "/" + CROSS_IMAGE_PATH; }
-std::string CrossPromotion::GetImageSavePath(const std::string& fileName) { return GetImageSavePath() + "/" + fileName; }
+std::string CrossPromotion::GetImageSavePath(const std::string& fileName) {
+    return GetImageSavePath() + "/" + fileName;
+}
 
 std::string CrossPromotion::GetSavedImageFileName(const CrossPromotionInfo::Item& item, ImageKind kind) {
     if (!IsSafeFileNamePart(item.name)) return {};
@@ -259,8 +265,8 @@ void CrossPromotion::SetTexture(ImageKind kind, std::shared_ptr<engine::ui::Text
     }
 }
 
-engine::Routine CrossPromotion::CoLoadImage(CrossPromotionInfo::Item item, ImageKind kind, EventEx::On<ImageKind> onSuccess,
-                                            EventEx::On<std::string> onFailed) {
+engine::Routine CrossPromotion::CoLoadImage(CrossPromotionInfo::Item item, ImageKind kind,
+                                            EventEx::On<ImageKind> onSuccess, EventEx::On<std::string> onFailed) {
     // The other-game button runs this on its own runner: stop quietly once this component is gone.
     const engine::Ref<CrossPromotion> self(this);
     SetTexture(kind, nullptr);
@@ -354,7 +360,8 @@ void CrossPromotion::SaveImage(const std::string& bytes, const CrossPromotionInf
     if (!platform::Files::MakeDirs(GetImageSavePath())) error = "the folder cannot be made";
     else written = platform::Files::WriteAtomic(path, bytes, &error);
     if (!written) {
-        Debug::LogErrorFormat("CrossPromotion.SaveImage({0}) is failed! path = {1}, error = {2}", fileName, path, error);
+        Debug::LogErrorFormat("CrossPromotion.SaveImage({0}) is failed! path = {1}, error = {2}", fileName, path,
+                              error);
         return;
     }
     engine::PlayerPrefs::SetInt(fileName, item.version);

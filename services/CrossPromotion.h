@@ -34,8 +34,7 @@ namespace Tamri {
 
 // The configuration: one entry per app.
 struct CrossPromotionInfo {
-    static constexpr const char* REFERRER_URL =
-        "&referrer=utm_source%3D{0}%26utm_medium%3D{1}%26utm_campaign%3D{2}";
+    static constexpr const char* REFERRER_URL = "&referrer=utm_source%3D{0}%26utm_medium%3D{1}%26utm_campaign%3D{2}";
 
     struct Item {
         std::string name;
@@ -61,7 +60,8 @@ struct CrossPromotionInfo {
         // The app this entry promotes; empty when it promotes none.
         std::string targetProductName() const;
         // The store link with the referrer of the campaign.
-        std::string GetReferrerUrl(const std::string& source, const std::string& medium, const std::string& content) const;
+        std::string GetReferrerUrl(const std::string& source, const std::string& medium,
+                                   const std::string& content) const;
     };
 
     // None: no list.

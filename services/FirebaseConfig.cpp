@@ -34,20 +34,19 @@ bool FirebaseConfig::FetchAsync(EventEx::On<bool> onFinished) {
         const platform::RemoteConfig::FetchInfo info = platform::RemoteConfig::info();
         bool result = false;
         switch (info.lastFetchStatus) {
-        case platform::RemoteConfig::FetchStatus::Pending:
-            Debug::LogWarning("Latest Fetch call still pending.");
-            break;
+        case platform::RemoteConfig::FetchStatus::Pending: Debug::LogWarning("Latest Fetch call still pending."); break;
         case platform::RemoteConfig::FetchStatus::Failure:
             if (info.lastFetchFailureReason == platform::RemoteConfig::FailureReason::Throttled)
                 Debug::LogErrorFormat("Fetch throttled until {0}", info.throttledEndTimeMs);
-            else
-                Debug::LogError("Fetch failed for unknown reason");
+            else Debug::LogError("Fetch failed for unknown reason");
             break;
         case platform::RemoteConfig::FetchStatus::Success: {
             result = true;
             const bool activated = platform::RemoteConfig::Activate();
-            Debug::LogFormat("FirebaseConfig.Initialize() - ActivateFetched() = {1} : Remote data loaded and ready (last fetch time {0}).",
-                             info.fetchTimeMs, activated);
+            Debug::LogFormat(
+                "FirebaseConfig.Initialize() - ActivateFetched() = {1} : Remote data loaded and ready (last fetch time "
+                "{0}).",
+                info.fetchTimeMs, activated);
             break;
         }
         }
@@ -75,8 +74,7 @@ void FirebaseConfig::OnUpdate() { DrainCallbacks(); }
 
 void FirebaseConfig::DrainCallbacks() {
     // Completions queued while one runs wait for the next frame; each runs outside the lock.
-    while (s_queueCallbacks.Drain() > 0) {
-    }
+    while (s_queueCallbacks.Drain() > 0) {}
 }
 
 std::string FirebaseConfig::GetString(const std::string& key, const std::string& defaultValue) {
@@ -173,8 +171,9 @@ void FirebaseConfig::RefreshNoticeBoard() {
 }
 
 void FirebaseConfig::OnNoticeConfigFetched(bool success) {
-    FirebaseNoticeBoard::OnConfigFetched(success, success ? GetString(KEY_NOTICE_ID_LIST, "") : std::string(),
-                                         [](const std::string& key) { return GetValue<nlohmann::json>(key, nlohmann::json()); });
+    FirebaseNoticeBoard::OnConfigFetched(
+        success, success ? GetString(KEY_NOTICE_ID_LIST, "") : std::string(),
+        [](const std::string& key) { return GetValue<nlohmann::json>(key, nlohmann::json()); });
 }
 
 } // namespace Tamri

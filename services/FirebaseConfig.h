@@ -51,8 +51,7 @@ public:
     static float GetFloat(const std::string& key, float defaultValue);
 
     // The key's text read as JSON onto a new T (fields by name); the default on any error.
-    template<class T>
-    static T GetValue(const std::string& key, const T& defaultValue) {
+    template<class T> static T GetValue(const std::string& key, const T& defaultValue) {
         if (!isInitialized.value()) return defaultValue;
         try {
             const std::string text = platform::RemoteConfig::GetString(key);
@@ -62,7 +61,8 @@ public:
             nlohmann::json::parse(text).get_to(value);
             return value;
         } catch (const std::exception& e) {
-            Debug::LogErrorFormat("FirebaseConfig.GetValue<{3}>({0}) is failed!{1}{2}", key, "\n", e.what(), TypeName<T>());
+            Debug::LogErrorFormat("FirebaseConfig.GetValue<{3}>({0}) is failed!{1}{2}", key, "\n", e.what(),
+                                  TypeName<T>());
             return defaultValue;
         }
     }
@@ -70,8 +70,7 @@ public:
     // As GetValue, the key's text first deciphered with the settings cipher (Base64, a leading
     // 16-byte vector). A text that is not a valid cipher text gives the default. The deciphered
     // text may be a secret: the log shows the key only.
-    template<class T>
-    static T GetEncryptedValue(const std::string& key, const T& defaultValue) {
+    template<class T> static T GetEncryptedValue(const std::string& key, const T& defaultValue) {
         if (!isInitialized.value()) return defaultValue;
         try {
             const std::string text = AesEncryptor::DecryptString(platform::RemoteConfig::GetString(key));
@@ -82,7 +81,8 @@ public:
             json.get_to(value);
             return value;
         } catch (const std::exception& e) {
-            Debug::LogErrorFormat("FirebaseConfig.GetValue<{3}>({0}) is failed!{1}{2}", key, "\n", e.what(), TypeName<T>());
+            Debug::LogErrorFormat("FirebaseConfig.GetValue<{3}>({0}) is failed!{1}{2}", key, "\n", e.what(),
+                                  TypeName<T>());
             return defaultValue;
         }
     }

@@ -37,13 +37,15 @@ void from_json(const nlohmann::json& j, FirebaseCouponData& c) {
     FirebaseRecord::Read(j, "m_dateStart", c.m_dateStart);
     FirebaseRecord::Read(j, "m_dateEnd", c.m_dateEnd);
     auto it = j.find("m_lstAttachments");
-    if (it != j.end() && !it->is_null()) c.m_lstAttachments = it->get<std::vector<FirebaseCouponData::AttachmentData>>();
+    if (it != j.end() && !it->is_null())
+        c.m_lstAttachments = it->get<std::vector<FirebaseCouponData::AttachmentData>>();
 }
 
 // ---------------------------------------------------------------- redeemed list
 
 CloudData<std::vector<std::string>>& FirebaseCouponBox::s_couponSaves() {
-    static CloudData<std::vector<std::string>> saves("CLOUD_RECEIVED_COUPON_LIST", PersistenceType::Latest, nullptr, nullptr);
+    static CloudData<std::vector<std::string>> saves("CLOUD_RECEIVED_COUPON_LIST", PersistenceType::Latest, nullptr,
+                                                     nullptr);
     return saves;
 }
 
@@ -81,7 +83,8 @@ void FirebaseCouponBox::Check(const std::string& code) {
     // second request, or the player's data reloaded after a restore).
     if (!CloudManager::isDataLoaded()) return Fail(code, ERROR::NOT_INITIALIZED);
     if (IsCouponRewarded(code)) return Fail(code, ERROR::REWARDED);
-    const std::optional<FirebaseCouponData> coupon = FirebaseRecord::Get<FirebaseCouponData>(KEY_COUPON_ID_PREFIX + code);
+    const std::optional<FirebaseCouponData> coupon =
+        FirebaseRecord::Get<FirebaseCouponData>(KEY_COUPON_ID_PREFIX + code);
     if (!coupon) return Fail(code, ERROR::NOT_EXIST);
     if (!coupon->IsAvailable(TimeManager::LocalNow())) return Fail(code, ERROR::EXPIRED);
     // Recorded first, so a listener that asks again finds the code redeemed.
@@ -98,7 +101,9 @@ void FirebaseCouponBox::OnCreate() {
     s_recvAttachment.Add(EventEx::Bind<&FirebaseCouponBox::ProcessAttachment>(this));
 }
 
-void FirebaseCouponBox::OnDestroyed() { s_recvAttachment.Delete(EventEx::Bind<&FirebaseCouponBox::ProcessAttachment>(this)); }
+void FirebaseCouponBox::OnDestroyed() {
+    s_recvAttachment.Delete(EventEx::Bind<&FirebaseCouponBox::ProcessAttachment>(this));
+}
 
 void FirebaseCouponBox::ResetStatics() {
     onFirebaseCouponRewarded.DeleteAll();
@@ -109,8 +114,9 @@ void FirebaseCouponBox::ResetStatics() {
 
 // ---------------------------------------------------------------- popup
 
-void UICouponBox::Initialize(const std::string& defaultMsg, const std::string& errorCloud, const std::string& errorNotExist,
-                             const std::string& errorExpired, const std::string& errorRewarded) {
+void UICouponBox::Initialize(const std::string& defaultMsg, const std::string& errorCloud,
+                             const std::string& errorNotExist, const std::string& errorExpired,
+                             const std::string& errorRewarded) {
     m_szDefaultMsg = defaultMsg;
     m_szErrorCloud = errorCloud;
     m_szErrorNotExist = errorNotExist;

@@ -88,7 +88,8 @@ void from_json(const nlohmann::json& j, FirebaseMailData& m) {
 std::shared_ptr<const MailList> FirebaseMailBox::sortedMailData() {
     auto list = std::make_shared<MailList>();
     for (const auto& [id, mail] : s_lstMails) list->push_back(mail);
-    std::stable_sort(list->begin(), list->end(), [](const MailPtr& a, const MailPtr& b) { return a->sendTime() > b->sendTime(); });
+    std::stable_sort(list->begin(), list->end(),
+                     [](const MailPtr& a, const MailPtr& b) { return a->sendTime() > b->sendTime(); });
     return list;
 }
 
@@ -110,7 +111,8 @@ void FirebaseMailBox::OnConfigFetched(bool success) {
     }
     s_lstMails.clear();
     s_queueReservedMail.clear();
-    const auto ids = ServiceUtil::SplitNonEmpty(FirebaseConfig::GetString(KEY_MAIL_ID_LIST, ""), DELIMETER_MAIL_ID_LIST[0]);
+    const auto ids =
+        ServiceUtil::SplitNonEmpty(FirebaseConfig::GetString(KEY_MAIL_ID_LIST, ""), DELIMETER_MAIL_ID_LIST[0]);
     if (!ids.empty()) {
         const engine::DateTime now = TimeManager::LocalNow();
         std::vector<MailPtr> reserved;
@@ -123,7 +125,8 @@ void FirebaseMailBox::OnConfigFetched(bool success) {
                 continue;
             }
             if (record->m_iID != *id) {
-                Debug::LogFormat("FirebaseMailBox.OnConfigFetched() - wrong mail ID. key ID = {0}, mail ID = {1}", *id, record->m_iID);
+                Debug::LogFormat("FirebaseMailBox.OnConfigFetched() - wrong mail ID. key ID = {0}, mail ID = {1}", *id,
+                                 record->m_iID);
                 continue;
             }
             auto mail = std::make_shared<FirebaseMailData>(std::move(*record));
@@ -131,7 +134,8 @@ void FirebaseMailBox::OnConfigFetched(bool success) {
             if (mail->IsReserved(now)) reserved.push_back(mail);
             else s_lstMails[*id] = mail;
         }
-        std::stable_sort(reserved.begin(), reserved.end(), [](const MailPtr& a, const MailPtr& b) { return a->sendTime() < b->sendTime(); });
+        std::stable_sort(reserved.begin(), reserved.end(),
+                         [](const MailPtr& a, const MailPtr& b) { return a->sendTime() < b->sendTime(); });
         s_queueReservedMail.assign(reserved.begin(), reserved.end());
         s_bInitialized = true;
     }
@@ -160,7 +164,8 @@ void FirebaseMailBox::OnUpdate() {
         released = true;
     }
     if (released) onFirebaseMailList.Call(sortedMailData());
-    if (s_fLastRefreshTime > 0.f && engine::Time::time() >= s_fLastRefreshTime + m_fAutoRefreshInterval) RefreshMailBox();
+    if (s_fLastRefreshTime > 0.f && engine::Time::time() >= s_fLastRefreshTime + m_fAutoRefreshInterval)
+        RefreshMailBox();
 }
 
 void FirebaseMailBox::ResetStatics() {

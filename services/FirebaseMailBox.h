@@ -66,7 +66,7 @@ public:
     MAIL_TYPE m_eType = MAIL_TYPE::NORMAL;
     std::string m_szTitle;
     std::string m_szBody;
-    std::string m_szTargetUserID;   // carried, never read
+    std::string m_szTargetUserID; // carried, never read
     DateTimeExtensions::JsonData m_dateSendMail{DateTimeExtensions::JsonData::MaxValue};
     int32_t m_iExpireHours = 0;
     std::optional<std::vector<AttachmentData>> m_lstAttachments;

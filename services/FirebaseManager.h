@@ -47,7 +47,7 @@ namespace Tamri {
 // listing every value with its name.
 template<class E>
 concept NamedEnum = std::is_enum_v<E> && requires(E e) {
-    { EnumNames(e) };
+    {EnumNames(e)};
 };
 
 class FirebaseManager : public engine::Component {
@@ -74,11 +74,12 @@ public:
         using Parameter = platform::Analytics::Parameter;
 
         static void SetUserProperty(const std::string& argName, const std::string& argProperty);
-        static void LogEvent();   // does nothing
+        static void LogEvent(); // does nothing
         static void LogEvent(const std::string& name);
         static void LogEvent(const std::string& name, const std::string& parameterName, int64_t parameterValue);
         static void LogEvent(const std::string& name, const std::string& parameterName, int32_t parameterValue);
-        static void LogEvent(const std::string& name, const std::string& parameterName, const std::string& parameterValue);
+        static void LogEvent(const std::string& name, const std::string& parameterName,
+                             const std::string& parameterValue);
         static void LogEvent(const std::string& name, const std::string& parameterName, const char* parameterValue);
         static void LogEvent(const std::string& name, const std::string& parameterName, double parameterValue);
         static void LogEvent(const std::string& name, const std::vector<Parameter>& parameters);
@@ -105,8 +106,7 @@ public:
             explicit operator int32_t() const noexcept { return m_number; }
             const std::string& ToString() const noexcept { return m_name; }
 
-            template<NamedEnum E>
-            static std::string NameOf(E value) {
+            template<NamedEnum E> static std::string NameOf(E value) {
                 for (const auto& [v, name] : EnumNames(value))
                     if (v == value) return std::string(name);
                 return std::to_string(static_cast<long long>(value));
@@ -117,8 +117,7 @@ public:
         static int32_t currentStep();
 
         // Registers every value of E, ascending by value.
-        template<NamedEnum E>
-        static void AddSteps() {
+        template<NamedEnum E> static void AddSteps() {
             auto entries = EnumNames(E{});
             std::vector<std::pair<E, std::string_view>> sorted(std::begin(entries), std::end(entries));
             std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
@@ -126,10 +125,7 @@ public:
             });
             for (const auto& [v, name] : sorted) AddStep(StepInfo(static_cast<int32_t>(v), std::string(name)));
         }
-        template<NamedEnum E>
-        static void AddStep(E value) {
-            AddStep(StepInfo(value));
-        }
+        template<NamedEnum E> static void AddStep(E value) { AddStep(StepInfo(value)); }
         // Appends the step unless an equal one is registered (an error line, not added).
         static void AddStep(const StepInfo& step);
 
@@ -137,10 +133,8 @@ public:
         // stores `number` first. Nothing while the service is down.
         static void LogStep(int32_t number);
         template<class E>
-            requires std::is_enum_v<E>
-        static void LogStep(E value) {
-            LogStep(static_cast<int32_t>(value));
-        }
+        requires std::is_enum_v<E>
+        static void LogStep(E value) { LogStep(static_cast<int32_t>(value)); }
 
         static const std::vector<StepInfo>& steps() noexcept { return s_stepInfos; }
 
@@ -185,8 +179,7 @@ public:
 
 } // namespace Tamri
 
-template<>
-struct std::hash<Tamri::FirebaseManager::Funnel::StepInfo> {
+template<> struct std::hash<Tamri::FirebaseManager::Funnel::StepInfo> {
     size_t operator()(const Tamri::FirebaseManager::Funnel::StepInfo& s) const noexcept {
         return std::hash<int32_t>()(s.m_number);
     }

@@ -75,7 +75,8 @@ void FirebaseNoticeBoard::OnConfigFetched(bool success, const std::string& idLis
                 continue;
             }
             if (notice->ID() != *id) {
-                Debug::LogFormat("FirebaseConfig.OnConfigFetched() - wrong notice ID. key ID = {0}, mail ID = {1}", *id, notice->ID());
+                Debug::LogFormat("FirebaseConfig.OnConfigFetched() - wrong notice ID. key ID = {0}, mail ID = {1}", *id,
+                                 notice->ID());
                 continue;
             }
             if (!notice->IsExpired(now) && !notice->IsReserved(now)) s_lstNotices.push_back(std::move(*notice));

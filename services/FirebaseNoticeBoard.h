@@ -9,8 +9,8 @@
 //
 // This is the helper behind the remote configuration's notice-board operations: callers use
 // them on FirebaseConfig (FirebaseConfig::RefreshNoticeBoard, ::PopNextNotice, ...), which fetches
-// and hands the board what it read; the board itself never reads the configuration. Nothing in the game refreshes the board or asks it for a notice yet. Main
-// thread only.
+// and hands the board what it read; the board itself never reads the configuration. Nothing in the game refreshes the
+// board or asks it for a notice yet. Main thread only.
 #include <cstdint>
 #include <functional>
 #include <memory>

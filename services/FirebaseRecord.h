@@ -14,8 +14,7 @@ namespace Tamri::FirebaseRecord {
 
 // The record under the key through FirebaseConfig::GetValue (same gate and diagnostics); none
 // before the configuration is ready, without a value, or when the text does not map onto T.
-template<class T>
-std::optional<T> Get(const std::string& key) {
+template<class T> std::optional<T> Get(const std::string& key) {
     return FromJson<T>(FirebaseConfig::GetValue<nlohmann::json>(key, nlohmann::json()), key);
 }
 

@@ -108,7 +108,9 @@ void PrizeManager::PrizeNoticeDay(int v) { engine::PlayerPrefs::SetInt(PlayerPre
 int PrizeManager::EntryRemainCount_Share() {
     return engine::PlayerPrefs::GetInt(PlayerPrefKey_EntryRemainCount_Share, EntryRemainCount_Share_Max);
 }
-void PrizeManager::EntryRemainCount_Share(int v) { engine::PlayerPrefs::SetInt(PlayerPrefKey_EntryRemainCount_Share, v); }
+void PrizeManager::EntryRemainCount_Share(int v) {
+    engine::PlayerPrefs::SetInt(PlayerPrefKey_EntryRemainCount_Share, v);
+}
 
 CloudObEncInt& PrizeManager::WinnerInputVersion() {
     static CloudObEncInt v("WinnerInputVersion", PersistenceType::Latest, 0, -1);
@@ -159,9 +161,9 @@ void PrizeManager::LoadConfig(std::string link) {
     m_bLoadingConfig = true;
     engine::Ref<PrizeManager> self(this);
     MonoCoroutineExtension::SafeStartCo(this, m_coConfig, CoGetRequest(link), EventEx::On<>([self] {
-        s_szLoadingConfigUrl.clear();
-        if (PrizeManager* m = self.get()) m->m_bLoadingConfig = false;
-    }));
+                                            s_szLoadingConfigUrl.clear();
+                                            if (PrizeManager* m = self.get()) m->m_bLoadingConfig = false;
+                                        }));
 }
 
 engine::Routine PrizeManager::CoGetRequest(std::string link) {
@@ -169,13 +171,13 @@ engine::Routine PrizeManager::CoGetRequest(std::string link) {
     auto get = ServiceUtil::CoGetJson(
         link,
         [&](const nlohmann::json& j) {
-            s_info.items = j.get<PrizeInfo>().items;
-            loaded = true;
+        s_info.items = j.get<PrizeInfo>().items;
+        loaded = true;
         },
         [this](ServiceUtil::JsonGetFailure why, const std::string& error) {
-            if (why == ServiceUtil::JsonGetFailure::Unreadable) OnFailedLoadConfig(error);
-            else if (why != ServiceUtil::JsonGetFailure::Transfer) Debug::LogError(error);
-        });
+        if (why == ServiceUtil::JsonGetFailure::Unreadable) OnFailedLoadConfig(error);
+        else if (why != ServiceUtil::JsonGetFailure::Transfer) Debug::LogError(error);
+    });
     while (get.MoveNext()) co_yield nullptr;
     if (loaded) OnCompleteLoadConfig();
 }
@@ -236,24 +238,27 @@ void PrizeManager::ShowNotice() {
     m_IsInProgress_LoadTexture = true;
     MonoCoroutineExtension::SafeStopCo(this, m_coImage, false);
     engine::Ref<PrizeManager> self(this);
-    MonoCoroutineExtension::SafeStartCo(this, m_coImage,
-                                        CoLoadImage(0, s_PrizeInfo.imageUrl, EventEx::Bind<&PrizeManager::OnImageLoaded_Notice>(this), {}),
-                                        EventEx::On<>([self] {
-                                            if (PrizeManager* m = self.get()) m->m_IsInProgress_LoadTexture = false;
-                                        }));
+    MonoCoroutineExtension::SafeStartCo(
+        this, m_coImage,
+        CoLoadImage(0, s_PrizeInfo.imageUrl, EventEx::Bind<&PrizeManager::OnImageLoaded_Notice>(this), {}),
+        EventEx::On<>([self] {
+            if (PrizeManager* m = self.get()) m->m_IsInProgress_LoadTexture = false;
+        }));
 }
 
 bool PrizeManager::ShowWinner() {
-    if (!IsReadyWinner() || !IsWinner() || WinnerInputVersion().value() == s_PrizeInfo.version || m_IsInProgress_LoadTexture)
+    if (!IsReadyWinner() || !IsWinner() || WinnerInputVersion().value() == s_PrizeInfo.version ||
+        m_IsInProgress_LoadTexture)
         return false;
     m_IsInProgress_LoadTexture = true;
     MonoCoroutineExtension::SafeStopCo(this, m_coImage, false);
     engine::Ref<PrizeManager> self(this);
-    MonoCoroutineExtension::SafeStartCo(this, m_coImage,
-                                        CoLoadImage(0, s_PrizeInfo.imageUrl, EventEx::Bind<&PrizeManager::OnImageLoaded_Winner>(this), {}),
-                                        EventEx::On<>([self] {
-                                            if (PrizeManager* m = self.get()) m->m_IsInProgress_LoadTexture = false;
-                                        }));
+    MonoCoroutineExtension::SafeStartCo(
+        this, m_coImage,
+        CoLoadImage(0, s_PrizeInfo.imageUrl, EventEx::Bind<&PrizeManager::OnImageLoaded_Winner>(this), {}),
+        EventEx::On<>([self] {
+            if (PrizeManager* m = self.get()) m->m_IsInProgress_LoadTexture = false;
+        }));
     return true;
 }
 
@@ -288,7 +293,8 @@ void PrizeManager::OnImageLoaded_Winner() {
 std::string PrizeManager::GetImageSavePath() { return platform::Files::DataDir() + "/" + PRIZE_IMAGE_PATH; }
 std::string PrizeManager::GetImageSavePath(const std::string& fileName) { return GetImageSavePath() + "/" + fileName; }
 
-engine::Routine PrizeManager::CoLoadImage(int, std::string link, EventEx::On<> onSuccess, EventEx::On<std::string> onFailed) {
+engine::Routine PrizeManager::CoLoadImage(int, std::string link, EventEx::On<> onSuccess,
+                                          EventEx::On<std::string> onFailed) {
     m_texEvent = nullptr;
     if (link.empty()) {
         if (onFailed) onFailed.Invoke("url is empty");
@@ -329,12 +335,14 @@ engine::Routine PrizeManager::CoLoadSavedImage() {
     // that follows writes it anew instead of being repeated at every showing.
     auto forget = [] { engine::PlayerPrefs::DeleteKey(SavedTextureName); };
     if (!platform::Files::Exists(dir)) {
-        Debug::LogErrorFormat("PrizeManager.CoLoadSavedImage({0}) is failed! path({1}) is not exist", SavedTextureName, dir);
+        Debug::LogErrorFormat("PrizeManager.CoLoadSavedImage({0}) is failed! path({1}) is not exist", SavedTextureName,
+                              dir);
         forget();
         co_return;
     }
     if (!platform::Files::Exists(path)) {
-        Debug::LogErrorFormat("PrizeManager.CoLoadSavedImage({0}) is failed! file({1}) is not exist", SavedTextureName, path);
+        Debug::LogErrorFormat("PrizeManager.CoLoadSavedImage({0}) is failed! file({1}) is not exist", SavedTextureName,
+                              path);
         forget();
         co_return;
     }
@@ -395,8 +403,9 @@ engine::Routine PrizeManager::CoRequestEntry(bool isShare) {
     auto req = platform::WebRequest::SendPostForm(item.urlGoogleForm, fields);
     while (!req->isDone()) co_yield nullptr;
     if (!req->result().succeeded()) {
-        Debug::LogErrorFormat("Prize.CoRequestEntry() is failed! - {0}",
-                              req->result().isNetworkError() ? req->result().error : "HTTP " + std::to_string(req->result().status));
+        Debug::LogErrorFormat(
+            "Prize.CoRequestEntry() is failed! - {0}",
+            req->result().isNetworkError() ? req->result().error : "HTTP " + std::to_string(req->result().status));
         m_IsInProgress_GoogleForm = false;
         co_return;
     }
@@ -413,7 +422,8 @@ void PrizeManager::ShowEntryNoti(bool fromShare) {
     EntryCount().SetValue(EntryCount().value() + 1);
     const std::string count = std::to_string(EntryCount().value());
     const std::string message =
-        fromShare ? ServiceUtil::FormatArgs(MESSAGE_ENTRY_SHARE, {s_PrizeInfo.eventName, count, std::to_string(EntryRemainCount_Share())})
+        fromShare ? ServiceUtil::FormatArgs(MESSAGE_ENTRY_SHARE,
+                                            {s_PrizeInfo.eventName, count, std::to_string(EntryRemainCount_Share())})
                   : ServiceUtil::FormatArgs(MESSAGE_ENTRY, {s_PrizeInfo.eventName, count});
     if (Tamri::PrizeNoti* n = PrizeNoti.get()) n->Show(message);
 }
@@ -450,7 +460,8 @@ void PrizeManager::OnClickRejectWinner() {
 }
 
 void PrizeManager::RequestWinner(bool isReject) {
-    if (!SignedIn() || m_IsInProgress_GoogleForm || !IsReadyWinner() || WinnerInputVersion().value() == s_PrizeInfo.version)
+    if (!SignedIn() || m_IsInProgress_GoogleForm || !IsReadyWinner() ||
+        WinnerInputVersion().value() == s_PrizeInfo.version)
         return;
     StartRoutine(CoRequestWinner(isReject));
 }
@@ -510,8 +521,9 @@ void PrizeManager::OnClickEvent() {
 }
 
 void PrizeManager::LogClickPrize(const PrizeInfo::Item& item) {
-    FirebaseManager::Analytics::LogEvent(EventClickPrize, {FirebaseManager::Analytics::Parameter(ParameterPrizeName, item.name),
-                                                           FirebaseManager::Analytics::Parameter(ParameterPrizeUrl, item.eventUrl)});
+    FirebaseManager::Analytics::LogEvent(EventClickPrize,
+                                         {FirebaseManager::Analytics::Parameter(ParameterPrizeName, item.name),
+                                          FirebaseManager::Analytics::Parameter(ParameterPrizeUrl, item.eventUrl)});
 }
 
 void PrizeManager::OnClickNoticeClose() { NoticeClose(); }

@@ -114,7 +114,8 @@ public:
     static constexpr const char* ParameterPrizeName = "PRIZE_EVENT_NAME";
     static constexpr const char* ParameterPrizeUrl = "PRIZE_EVENT_URL";
     static constexpr const char* MESSAGE_ENTRY = "{0} 이벤트에 응모되었습니다. 현재 응모횟수:{1}";
-    static constexpr const char* MESSAGE_ENTRY_SHARE = "{0} 이벤트에 응모되었습니다. 현재 응모횟수:{1} 남은 공유 응모횟수:{2}";
+    static constexpr const char* MESSAGE_ENTRY_SHARE =
+        "{0} 이벤트에 응모되었습니다. 현재 응모횟수:{1} 남은 공유 응모횟수:{2}";
     static constexpr const char* NOTICE_TITLE = "알림";
     static constexpr const char* NOTICE_AGREE = "약관에 동의해주세요.";
     static constexpr const char* NOTICE_FILL_ALL = "이름, 전화번호, 주소를 모두 입력해주세요.";
@@ -194,7 +195,8 @@ public:
     static std::string GetImageSavePath();
     static std::string GetImageSavePath(const std::string& fileName);
     static void SaveImage(const std::string& bytes);
-    engine::Routine CoLoadImage(int version, std::string link, EventEx::On<> onSuccess, EventEx::On<std::string> onFailed);
+    engine::Routine CoLoadImage(int version, std::string link, EventEx::On<> onSuccess,
+                                EventEx::On<std::string> onFailed);
     engine::Routine CoLoadSavedImage();
 
     engine::Routine CoRequestShowNotice();

@@ -7,7 +7,9 @@
 namespace Tamri {
 
 std::string UIButtonOtherGame::GetImageSavePath() { return platform::Files::DataDir() + "/" + CROSS_IMAGE_PATH; }
-std::string UIButtonOtherGame::GetImageSavePath(const std::string& fileName) { return GetImageSavePath() + "/" + fileName; }
+std::string UIButtonOtherGame::GetImageSavePath(const std::string& fileName) {
+    return GetImageSavePath() + "/" + fileName;
+}
 
 void UIButtonOtherGame::Initialize() {
     if (engine::GameObject* go = m_objButton.get()) go->SetActive(false);
@@ -29,9 +31,10 @@ void UIButtonOtherGame::Initialize() {
     // The banner is loaded and kept by the scene's cross-promotion component.
     CrossPromotion* cross = CrossPromotion::instance();
     if (!cross) return;
-    MonoCoroutineExtension::SafeStartCo(this, m_coImage,
-                                        cross->CoLoadImage(m_currentCrossItem, CrossPromotion::ImageKind::Banner,
-                                                           EventEx::Bind<&UIButtonOtherGame::OnImageLoaded>(this), nullptr));
+    MonoCoroutineExtension::SafeStartCo(
+        this, m_coImage,
+        cross->CoLoadImage(m_currentCrossItem, CrossPromotion::ImageKind::Banner,
+                           EventEx::Bind<&UIButtonOtherGame::OnImageLoaded>(this), nullptr));
 }
 
 void UIButtonOtherGame::OnImageLoaded(CrossPromotion::ImageKind kind) {
@@ -45,7 +48,8 @@ void UIButtonOtherGame::OnImageLoaded(CrossPromotion::ImageKind kind) {
 }
 
 void UIButtonOtherGame::OnClickCrossLink() {
-    platform::UrlOpener::Open(m_currentCrossItem.GetReferrerUrl(m_szCampaignSource, m_szCampaignMedium, ServiceUtil::AppIdentifier()));
+    platform::UrlOpener::Open(
+        m_currentCrossItem.GetReferrerUrl(m_szCampaignSource, m_szCampaignMedium, ServiceUtil::AppIdentifier()));
     CrossPromotion::LogClickCross(m_currentCrossItem);
 }
 

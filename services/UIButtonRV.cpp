@@ -64,7 +64,8 @@ void UIButtonRV::OnAdInitialized() { AddRewardButton(this); }
 
 void UIButtonRV::AddRewardButton(UIButtonRV* button) {
     if (!engine::IsAlive(button) || button->isDestroying()) return;
-    AdManager::CallbackLoadedRV(EventEx::Bind<&UIButtonRV::OnReadyVideo>(button), EventEx::Bind<&UIButtonRV::OnNoVideo>(button));
+    AdManager::CallbackLoadedRV(EventEx::Bind<&UIButtonRV::OnReadyVideo>(button),
+                                EventEx::Bind<&UIButtonRV::OnNoVideo>(button));
     AdManager::onLoadedRewardVideo.Add(EventEx::Bind<&UIButtonRV::OnReadyVideo>(button));
     AdManager::onUnavailableRewardVideo.Add(EventEx::Bind<&UIButtonRV::OnNoVideo>(button));
 }
@@ -90,8 +91,9 @@ void UIButtonRV::OnNoVideo() {
 // ---------------------------------------------------------------- press
 
 void UIButtonRV::LogEvent(const char* name) const {
-    FirebaseManager::Analytics::LogEvent(name, {FirebaseManager::Analytics::Parameter(ParameterRvType, m_szLogValue),
-                                                FirebaseManager::Analytics::Parameter(ParameterButtonName, gameObject().name())});
+    FirebaseManager::Analytics::LogEvent(
+        name, {FirebaseManager::Analytics::Parameter(ParameterRvType, m_szLogValue),
+               FirebaseManager::Analytics::Parameter(ParameterButtonName, gameObject().name())});
 }
 
 void UIButtonRV::OnClickOpenVideo() {
@@ -100,7 +102,8 @@ void UIButtonRV::OnClickOpenVideo() {
         Debug::LogWarning("UIButtonRV.OnClickOpenVideo() is failed! - CheckRewardedTime() == false");
         return;
     }
-    AdManager::CallbackLoadedRV(EventEx::Bind<&UIButtonRV::OnPressReady>(this), EventEx::Bind<&UIButtonRV::OnPressNotReady>(this));
+    AdManager::CallbackLoadedRV(EventEx::Bind<&UIButtonRV::OnPressReady>(this),
+                                EventEx::Bind<&UIButtonRV::OnPressNotReady>(this));
 }
 
 void UIButtonRV::OnPressReady() {
@@ -154,7 +157,8 @@ void UIButtonRV::OnClosedVideo() {
     m_eventOnClose.Invoke(m_bRewarded);
     if (m_bRewarded) m_eventOnRewardComplete.Invoke();
     if (m_isRewardAgain)
-        AdManager::CallbackLoadedRV(EventEx::Bind<&UIButtonRV::OnReadyVideo>(this), EventEx::Bind<&UIButtonRV::OnNoVideo>(this));
+        AdManager::CallbackLoadedRV(EventEx::Bind<&UIButtonRV::OnReadyVideo>(this),
+                                    EventEx::Bind<&UIButtonRV::OnNoVideo>(this));
 }
 
 // A video that could not play is answered like a press that found none, so the player hears of
@@ -173,8 +177,10 @@ bool UIButtonRV::CheckRewardedTime() {
     const float coolEnd = s_fFirstRewardedTime + REWARD_VIDEO_COOLTIMES[index];
     const float now = Now();
     if (now < coolEnd) {
-        Debug::LogFormat("UIButtonRV.CheckRewardedTime() is false. - m_iRewardIndex = {0}, m_fFirstRewardedTime = {1}, fCoolEndTime = {2}",
-                         s_iRewardedIndex, s_fFirstRewardedTime, coolEnd);
+        Debug::LogFormat(
+            "UIButtonRV.CheckRewardedTime() is false. - m_iRewardIndex = {0}, m_fFirstRewardedTime = {1}, fCoolEndTime "
+            "= {2}",
+            s_iRewardedIndex, s_fFirstRewardedTime, coolEnd);
         onLimitRewardedTime.Call(index, coolEnd);
         AdManager::LoadRewardVideo();
         return false;
@@ -297,7 +303,8 @@ void UIButtonRvDailyCount::SetDailyValue(CloudDailyObEncInt* dailyCount) {
     auto onInit = EventEx::On<ObEncInt&>([self](ObEncInt& v) {
         UIButtonRvDailyCount* s = self.get();
         if (!s) return;
-        if (engine::ui::Text* t = s->m_txtInitTime.get()) t->text = IntExtensions::FromSecondsToText(v.Value(), TimeFormat::DefaultHours);
+        if (engine::ui::Text* t = s->m_txtInitTime.get())
+            t->text = IntExtensions::FromSecondsToText(v.Value(), TimeFormat::DefaultHours);
     });
     auto onCool = EventEx::On<ObEncInt&>([](ObEncInt&) {});
     dailyCount->observer().AddObserver(onCount, true);

@@ -25,7 +25,7 @@
 
 namespace Tamri {
 class CloudDailyObEncInt;
-}
+} // namespace Tamri
 
 namespace Tamri::ADX {
 

@@ -125,7 +125,8 @@ engine::Ref<engine::GameObject> g_overlay;
 std::vector<std::string> AllBoards() {
     std::vector<std::string> boards;
     std::error_code ec;
-    const std::filesystem::path dir = std::filesystem::path(platform::GamesService::Instance().cloudDir()) / "leaderboards";
+    const std::filesystem::path dir =
+        std::filesystem::path(platform::GamesService::Instance().cloudDir()) / "leaderboards";
     for (const auto& e : std::filesystem::directory_iterator(dir, ec))
         if (e.path().extension() == ".json") boards.push_back(e.path().stem().string());
     std::sort(boards.begin(), boards.end());
@@ -169,7 +170,8 @@ void UIButtonLeaderboard::OnButtonClicked() {
 void UIButtonLeaderboard::SubscribeEvent(const std::string& szPlatformID) {
     s_reqPlatformID = szPlatformID;
     platform::GamesService& gs = platform::GamesService::Instance();
-    if (s_signedInSubscription && gs.serial() == s_subscribedService) gs.onSignedInChanged.Remove(s_signedInSubscription);
+    if (s_signedInSubscription && gs.serial() == s_subscribedService)
+        gs.onSignedInChanged.Remove(s_signedInSubscription);
     s_subscribedService = gs.serial();
     s_signedInSubscription = gs.onSignedInChanged.Add([](bool signedIn) { OnSignedInChanged(signedIn); });
 }
@@ -201,8 +203,10 @@ void UIButtonLeaderboard::ShowLeaderboardUI(const std::string& boardId) {
     root->KeepAcrossSceneLoads();
     engine::GameObject* bg = engine::ui::MakeStretched("Background", root);
     bg->AddComponent<engine::ui::Image>()->color = engine::ui::Color::Bytes(0, 0, 0, 220);
-    engine::ui::MakeText(root, "Title", "순위표", 44, {0.f, 540.f}, {640.f, 80.f}, engine::ui::TextAnchor::MiddleCenter);
-    auto* list = engine::ui::MakeText(root, "Entries", "", 28, {0.f, 0.f}, {640.f, 960.f}, engine::ui::TextAnchor::UpperLeft);
+    engine::ui::MakeText(root, "Title", "순위표", 44, {0.f, 540.f}, {640.f, 80.f},
+                         engine::ui::TextAnchor::MiddleCenter);
+    auto* list =
+        engine::ui::MakeText(root, "Entries", "", 28, {0.f, 0.f}, {640.f, 960.f}, engine::ui::TextAnchor::UpperLeft);
     list->SetPlainText(text, 0);
     auto* close = engine::ui::MakeButton(root, "Close", "닫기", {0.f, -560.f}, {240.f, 90.f});
     close->onClick.AddListener([] {

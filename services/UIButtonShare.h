@@ -61,7 +61,7 @@ public:
     enum class TYPE : int { FACEBOOK = 0, INSTAGRAM = 1 };
 
     TYPE m_eType = TYPE::FACEBOOK;
-    std::string m_szPageID;   // empty: the setting "SOCIAL_PAGE_ID"
+    std::string m_szPageID; // empty: the setting "SOCIAL_PAGE_ID"
     engine::Ref<engine::ui::Button> m_button;
 
     // The link prefixes by TYPE: the social app's and the web page's (settings).

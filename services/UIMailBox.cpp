@@ -32,7 +32,8 @@ void UIMailBoxItem::Initialize(const IMailData* mail) {
 void UIMailBoxItem::SetSendTime(const engine::DateTime& t) {
     if (engine::ui::Text* text = m_txtSendTime.get()) {
         char buf[32];
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.Year(), t.Month(), t.Day(), t.Hour(), t.Minute(), t.Second());
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.Year(), t.Month(), t.Day(), t.Hour(),
+                      t.Minute(), t.Second());
         text->text = buf;
     }
 }
@@ -54,10 +55,12 @@ void UIMailBoxItem::SetExpireTime(int32_t hours) {
 
 void UIMailBoxItem::UpdateRemainTime() {
     const double seconds = std::ceil((m_dateExpire - TimeManager::LocalNow()).TotalSeconds());
-    const int32_t remain = static_cast<int32_t>(std::clamp(seconds, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
+    const int32_t remain =
+        static_cast<int32_t>(std::clamp(seconds, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
     if (remain != m_iRemainSec) {
         m_iRemainSec = remain;
-        if (auto* t = m_txtExpireTime.get()) t->text = IntExtensions::RemainSecondsToString(remain, TimeFormat::Default);
+        if (auto* t = m_txtExpireTime.get())
+            t->text = IntExtensions::RemainSecondsToString(remain, TimeFormat::Default);
         if (auto* s = m_sliderExpireTime.get()) s->value(static_cast<float>(remain));
     }
     if (m_iRemainSec <= 0) gameObject().SetActive(false);

@@ -61,8 +61,7 @@ private:
     void UpdateRemainTime();
 };
 
-template<class T>
-class UIMailBox : public UIPopupGlobal<UIMailBox<T>> {
+template<class T> class UIMailBox : public UIPopupGlobal<UIMailBox<T>> {
     using Base = UIPopupGlobal<UIMailBox<T>>;
 
 public:

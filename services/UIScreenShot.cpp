@@ -24,7 +24,8 @@ void UIHndScreenShot::ShowScreenShot(bool show) {
 void UIHndScreenShot::SetCaptureImage(const std::shared_ptr<engine::ui::Texture>& picture) {
     if (!picture) return;
     if (engine::ui::Image* img = m_imgScreenShot.get()) {
-        img->sprite = engine::ui::Sprite::Create(picture, engine::ui::PixelRect{0, 0, picture->width(), picture->height()}, m_pivot);
+        img->sprite = engine::ui::Sprite::Create(
+            picture, engine::ui::PixelRect{0, 0, picture->width(), picture->height()}, m_pivot);
         img->SetNativeSize();
     }
     engine::ui::Image* frame = m_imgFrame.get();
@@ -48,7 +49,8 @@ void UIHndScreenShot::ShowSaveButton(bool show) {
     if (engine::ui::Button* b = m_btnSave.get()) b->gameObject().SetActive(show);
 }
 
-void UIHndScreenShot::Initialize(std::function<void()> onSave, std::function<void()> onShare, std::function<void()> onCancel) {
+void UIHndScreenShot::Initialize(std::function<void()> onSave, std::function<void()> onShare,
+                                 std::function<void()> onCancel) {
     auto bind = [](const engine::Ref<engine::ui::Button>& button, std::function<void()> action) {
         engine::ui::Button* b = button.get();
         if (!b || !action) return;
@@ -69,7 +71,8 @@ void UIScreenShot::OnStart() {
             if (UIScreenShot* s = self.get()) (s->*m)();
         };
     };
-    m_uiHandle.Initialize(call(&UIScreenShot::OnClickSave), call(&UIScreenShot::OnClickShare), call(&UIScreenShot::OnClickCancel));
+    m_uiHandle.Initialize(call(&UIScreenShot::OnClickSave), call(&UIScreenShot::OnClickShare),
+                          call(&UIScreenShot::OnClickCancel));
 }
 
 void UIScreenShot::OnDestroyed() { RemoveHooks(); }
@@ -106,7 +109,8 @@ engine::Routine UIScreenShot::CoCaptureScreen(std::function<void()> onCaptured) 
     // frame is over (without a renderer there is nothing to read and the picture stays none).
     auto pixels = std::make_shared<engine::ui::PixelBuffer>();
     auto ended = std::make_shared<bool>(false);
-    m_renderHook = engine::Engine::AddRenderHook([pixels](SDL_Renderer* r) { *pixels = engine::ui::ReadPixels(r); }, INT_MAX);
+    m_renderHook =
+        engine::Engine::AddRenderHook([pixels](SDL_Renderer* r) { *pixels = engine::ui::ReadPixels(r); }, INT_MAX);
     m_frameEndHook = engine::Engine::AddFrameEndHook([ended] { *ended = true; });
     while (!*ended) co_yield nullptr;
     RemoveHooks();
@@ -166,8 +170,8 @@ std::string UIScreenShot::SaveScreenShotToGallery() {
     return SaveImageToGallery(m_texCapture, GetSaveName(), "screenshot");
 }
 
-std::string UIScreenShot::SaveImageToGallery(const std::shared_ptr<engine::ui::Texture>& picture, const std::string& title,
-                                             const std::string& description) {
+std::string UIScreenShot::SaveImageToGallery(const std::shared_ptr<engine::ui::Texture>& picture,
+                                             const std::string& title, const std::string& description) {
     const engine::ui::PixelBuffer bitmap = Texture2DToAndroidBitmap(picture);
     if (bitmap.empty()) return {};
     std::string error;
@@ -215,7 +219,8 @@ void UIScreenShot::NativeShare_Image(const std::string&) {}
 std::string UIScreenShot::GetSaveName() {
     const engine::DateTime t = engine::DateTime::Now();
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d_%02d-%02d-%02d_screenshot", t.Year(), t.Month(), t.Day(), t.Hour(), t.Minute(), t.Second());
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d_%02d-%02d-%02d_screenshot", t.Year(), t.Month(), t.Day(), t.Hour(),
+                  t.Minute(), t.Second());
     return buf;
 }
 

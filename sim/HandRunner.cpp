@@ -48,7 +48,6 @@ double IdleSpan() {
 
 } // namespace
 
-
 namespace {
 
 // Every card of the draw pile's last build is in exactly one place.
@@ -80,7 +79,8 @@ std::string CheckCards(const PlayBoard& board) {
 std::string HandRunSummary::ToText() const {
     std::ostringstream o;
     o << "hands=" << hands << " wins=" << wins << " losses=" << losses << " draws=" << draws << " money=" << playerMoney
-      << " enemy_money=" << enemyMoney << " level=" << level << " level_ups=" << levelUps << " bankruptcies=" << bankruptcies;
+      << " enemy_money=" << enemyMoney << " level=" << level << " level_ups=" << levelUps
+      << " bankruptcies=" << bankruptcies;
     return o.str();
 }
 
@@ -170,7 +170,8 @@ HandRunSummary HandRunner::Run(const HandRunOptions& opt) {
             if (ended >= opt.hands) answerer->Halt();
             PlayBoard* b = PlayBoard::instance();
             if (!b) return fail("the board is gone");
-            if (std::string why = CheckCards(*b); !why.empty()) return fail("hand " + std::to_string(ended) + ": " + why);
+            if (std::string why = CheckCards(*b); !why.empty())
+                return fail("hand " + std::to_string(ended) + ": " + why);
             moneyOk();
             const int64_t p = PlayManager::playerMoney().Value();
             const int64_t e = PlayManager::enemyMoney().Value();
@@ -182,7 +183,8 @@ HandRunSummary HandRunner::Run(const HandRunOptions& opt) {
             const ResultInfo& r = PlayManager::s_lastResult;
             int64_t expect = 0;
             if (what == "three-ppeok") {
-                const int64_t a = Saturate::Mul(Saturate::Mul(7, PlayBoard::totalBetMultiplier()), PlayManager::currentBet());
+                const int64_t a =
+                    Saturate::Mul(Saturate::Mul(7, PlayBoard::totalBetMultiplier()), PlayManager::currentBet());
                 expect = std::min(a, r.isPlayerWin() ? e0 : p0);
             } else {
                 const UserDeck* winner = r.isPlayerWin() ? b->playerDeck() : b->enemyDeck();
@@ -194,8 +196,8 @@ HandRunSummary HandRunner::Run(const HandRunOptions& opt) {
             }
             const int64_t moved = r.isPlayerWin() ? p - p0 : p0 - p;
             if (r.earnMoeny() != expect || moved != expect || (e0 - e) != (r.isPlayerWin() ? expect : -expect))
-                fail("hand " + std::to_string(ended) + ": the settlement moved " + std::to_string(moved) + " instead of " +
-                     std::to_string(expect));
+                fail("hand " + std::to_string(ended) + ": the settlement moved " + std::to_string(moved) +
+                     " instead of " + std::to_string(expect));
         };
 
         PlayManager::ReqReadyGame();
@@ -207,7 +209,8 @@ HandRunSummary HandRunner::Run(const HandRunOptions& opt) {
                 lastEnded = ended;
                 handStartFrame = sum.frames;
             }
-            if (sum.frames - handStartFrame > opt.maxFramesPerHand) fail("hand " + std::to_string(ended + 1) + " did not end");
+            if (sum.frames - handStartFrame > opt.maxFramesPerHand)
+                fail("hand " + std::to_string(ended + 1) + " did not end");
         }
         answerer->Halt();
         const auto& c = answerer->counts();

@@ -18,10 +18,10 @@ namespace Pelmora {
 struct HandRunOptions {
     int hands = 1;
     uint64_t seed = 1;
-    double dt = 1.0 / 60.0;                  // fixed frame time
-    SPEED speed = SPEED::SPEED_FAST_3;       // the fastest preset
-    int64_t maxFramesPerHand = 200000;       // a hand that takes longer fails the run
-    bool instantMotion = true;               // card moves end at once
+    double dt = 1.0 / 60.0; // fixed frame time
+    SPEED speed = SPEED::SPEED_FAST_3; // the fastest preset
+    int64_t maxFramesPerHand = 200000; // a hand that takes longer fails the run
+    bool instantMotion = true; // card moves end at once
     // When no routine polls, the next frame lasts until the earliest due wait or tween, so a hand
     // costs its steps rather than its seconds (the summary is the same either way).
     bool skipIdleTime = true;
@@ -29,7 +29,7 @@ struct HandRunOptions {
 
 struct HandRunSummary {
     bool ok = false;
-    std::string error;                       // the first failed check
+    std::string error; // the first failed check
     int hands = 0;
     int wins = 0;
     int losses = 0;

@@ -54,7 +54,7 @@ public:
 
     // ---- what it saw ----
     struct Counts {
-        int hands = 0;          // hands begun
+        int hands = 0; // hands begun
         int wins = 0;
         int losses = 0;
         int draws = 0;
@@ -113,7 +113,8 @@ private:
     void OnPlayerLose(ResultInfo result);
     void OnResult(const ResultInfo& result);
     void OnUserBankruptcy();
-    void OnChangedLevel(std::shared_ptr<const Level> from, std::shared_ptr<const Level> to, Tamri::EventEx::On<> confirm);
+    void OnChangedLevel(std::shared_ptr<const Level> from, std::shared_ptr<const Level> to,
+                        Tamri::EventEx::On<> confirm);
     void OnSuperBet(int multiplier, int videoMultiplier);
     void OnRvWinPrize(int64_t money);
     void OnRvRestoreLoss(int64_t money);
@@ -124,8 +125,8 @@ private:
         std::function<void()> run;
     };
     std::vector<Pending> m_pending;
-    std::vector<Pending> m_due;   // the answers being given (kept for its memory)
-    int64_t m_answeredFrame = -1;   // the last frame whose answers were given
+    std::vector<Pending> m_due; // the answers being given (kept for its memory)
+    int64_t m_answeredFrame = -1; // the last frame whose answers were given
     Counts m_counts;
     bool m_subscribed = false;
     bool m_halted = false;

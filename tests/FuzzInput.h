@@ -46,7 +46,7 @@ inline nlohmann::json RandomJson(std::mt19937& rng, int depth) {
     case 2: return static_cast<int64_t>(rng()) - (int64_t{1} << 31);
     case 3: return static_cast<uint64_t>(rng()) << Below(rng, 33);
     case 4: return std::ldexp(static_cast<double>(rng()), static_cast<int>(Below(rng, 80)) - 40);
-    case 5: {   // valid UTF-8 with characters that need escapes
+    case 5: { // valid UTF-8 with characters that need escapes
         static const char* const pieces[] = {"a", "Z", "0", " ", ",", "\"", "\\", "{", "]", "\n", "가", "\u00e9"};
         std::string s;
         for (size_t i = Below(rng, 8); i > 0; --i) s += pieces[Below(rng, std::size(pieces))];
@@ -68,37 +68,38 @@ inline nlohmann::json RandomJson(std::mt19937& rng, int depth) {
 
 // One to four edits of `s`; bytes come from `alphabet` (any byte when empty). `other` is spliced in
 // by one kind of edit.
-inline std::string Mutate(std::string s, std::mt19937& rng, std::string_view alphabet = {}, std::string_view other = {}) {
+inline std::string Mutate(std::string s, std::mt19937& rng, std::string_view alphabet = {},
+                          std::string_view other = {}) {
     for (size_t edits = 1 + Below(rng, 4); edits > 0; --edits) {
         const size_t at = Below(rng, s.size() + 1);
         switch (Below(rng, 8)) {
-        case 0:   // change a byte
+        case 0: // change a byte
             if (!s.empty()) s[Below(rng, s.size())] = AnyChar(rng, alphabet);
             break;
-        case 1:   // flip a bit
+        case 1: // flip a bit
             if (!s.empty()) s[Below(rng, s.size())] ^= static_cast<char>(1u << Below(rng, 8));
             break;
-        case 2:   // insert bytes
+        case 2: // insert bytes
             s.insert(at, RandomText(rng, 4, alphabet));
             break;
-        case 3:   // delete a run
+        case 3: // delete a run
             s.erase(at, 1 + Below(rng, 8));
             break;
-        case 4:   // cut the end
+        case 4: // cut the end
             s.resize(at);
             break;
-        case 5: {   // repeat a piece
+        case 5: { // repeat a piece
             const std::string piece = s.substr(at, 1 + Below(rng, 16));
             s.insert(at, piece);
             break;
         }
-        case 6: {   // splice a piece of another sample
+        case 6: { // splice a piece of another sample
             if (other.empty()) break;
             const size_t from = Below(rng, other.size());
             s.insert(at, other.substr(from, 1 + Below(rng, 32)));
             break;
         }
-        default:   // bytes that mean something to many readers
+        default: // bytes that mean something to many readers
             s.insert(at, std::string(1, "\"\\,{}[]\r\n\0=!"[Below(rng, 13)]));
             break;
         }

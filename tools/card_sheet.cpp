@@ -1,12 +1,11 @@
 // card_sheet OUT.png [cardWidth]: paints every card, the bonus cards, the bomb placeholder and
 // both backs onto one PNG sheet.
+#include "ui/game/art/CardSheet.h"
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include "ui/game/art/CardSheet.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 2 || argc > 3 || std::string(argv[1]) == "--help") {
         std::fprintf(stderr, "usage: card_sheet OUT.png [cardWidth]\n");
         return argc == 2 ? 0 : 2;

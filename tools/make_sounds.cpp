@@ -23,8 +23,7 @@ using Clip = std::vector<double>;
 struct Noise {
     uint32_t state;
     explicit Noise(uint32_t seed) : state(seed ? seed : 1) {}
-    double Next()
-    {
+    double Next() {
         state ^= state << 13;
         state ^= state >> 17;
         state ^= state << 5;
@@ -35,19 +34,20 @@ struct Noise {
 Clip Silence(double seconds) { return Clip(static_cast<size_t>(seconds * kRate), 0.0); }
 
 // Attack then exponential decay.
-double Env(double t, double attack, double decay)
-{
+double Env(double t, double attack, double decay) {
     if (t < 0) return 0;
     if (t < attack) return t / attack;
     return std::exp(-(t - attack) / decay);
 }
 
 // A soft bell-like note: a few partials with their own decays.
-void AddNote(Clip& clip, double start, double freq, double length, double gain, double brightness = 1.0)
-{
-    const struct { double mul, amp, decay; } partials[] = {
-        {1.0, 1.0, 1.0}, {2.0, 0.45 * brightness, 0.55}, {3.0, 0.22 * brightness, 0.35},
-        {4.01, 0.12 * brightness, 0.25}};
+void AddNote(Clip& clip, double start, double freq, double length, double gain, double brightness = 1.0) {
+    const struct {
+        double mul, amp, decay;
+    } partials[] = {{1.0, 1.0, 1.0},
+                    {2.0, 0.45 * brightness, 0.55},
+                    {3.0, 0.22 * brightness, 0.35},
+                    {4.01, 0.12 * brightness, 0.25}};
     const size_t from = static_cast<size_t>(start * kRate);
     const size_t n = static_cast<size_t>(length * kRate);
     for (size_t i = 0; i < n && from + i < clip.size(); ++i) {
@@ -62,8 +62,7 @@ void AddNote(Clip& clip, double start, double freq, double length, double gain, 
 }
 
 // A tone gliding from f0 to f1.
-void AddGlide(Clip& clip, double start, double f0, double f1, double length, double gain)
-{
+void AddGlide(Clip& clip, double start, double f0, double f1, double length, double gain) {
     const size_t from = static_cast<size_t>(start * kRate);
     const size_t n = static_cast<size_t>(length * kRate);
     double phase = 0;
@@ -79,8 +78,7 @@ void AddGlide(Clip& clip, double start, double f0, double f1, double length, dou
 // Band-limited noise: white noise through a one-pole low-pass whose cut-off follows `cutoff(u)`,
 // minus a heavier low-pass (so the result is a band), shaped by `env(t)`.
 void AddNoise(Clip& clip, double start, double length, double gain, uint32_t seed,
-              const std::function<double(double)>& cutoff, const std::function<double(double)>& env)
-{
+              const std::function<double(double)>& cutoff, const std::function<double(double)>& env) {
     Noise noise(seed);
     const size_t from = static_cast<size_t>(start * kRate);
     const size_t n = static_cast<size_t>(length * kRate);
@@ -96,8 +94,7 @@ void AddNoise(Clip& clip, double start, double length, double gain, uint32_t see
     }
 }
 
-void AddThump(Clip& clip, double start, double f0, double length, double gain)
-{
+void AddThump(Clip& clip, double start, double f0, double length, double gain) {
     const size_t from = static_cast<size_t>(start * kRate);
     const size_t n = static_cast<size_t>(length * kRate);
     double phase = 0;
@@ -109,8 +106,7 @@ void AddThump(Clip& clip, double start, double f0, double length, double gain)
 }
 
 // Scales the clip to the given peak and fades both ends by a few milliseconds.
-void Finish(Clip& clip, double peak)
-{
+void Finish(Clip& clip, double peak) {
     double max = 0;
     for (double v : clip) max = std::max(max, std::fabs(v));
     if (max > 0)
@@ -123,23 +119,27 @@ void Finish(Clip& clip, double peak)
     }
 }
 
-bool WriteWav(const std::filesystem::path& path, const Clip& clip)
-{
+bool WriteWav(const std::filesystem::path& path, const Clip& clip) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) return false;
-    auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out.put(static_cast<char>((v >> (8 * i)) & 255)); };
-    auto u16 = [&](uint16_t v) { out.put(static_cast<char>(v & 255)); out.put(static_cast<char>(v >> 8)); };
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.put(static_cast<char>((v >> (8 * i)) & 255));
+    };
+    auto u16 = [&](uint16_t v) {
+        out.put(static_cast<char>(v & 255));
+        out.put(static_cast<char>(v >> 8));
+    };
     const uint32_t dataBytes = static_cast<uint32_t>(clip.size() * 2);
     out.write("RIFF", 4);
     u32(36 + dataBytes);
     out.write("WAVEfmt ", 8);
     u32(16);
-    u16(1);            // PCM
-    u16(1);            // mono
+    u16(1); // PCM
+    u16(1); // mono
     u32(kRate);
-    u32(kRate * 2);    // bytes per second
-    u16(2);            // block align
-    u16(16);           // bits per sample
+    u32(kRate * 2); // bytes per second
+    u16(2); // block align
+    u16(16); // bits per sample
     out.write("data", 4);
     u32(dataBytes);
     for (double v : clip) {
@@ -151,47 +151,43 @@ bool WriteWav(const std::filesystem::path& path, const Clip& clip)
 
 // ---- the clips ----
 
-Clip CardThrow()
-{
+Clip CardThrow() {
     Clip c = Silence(0.16);
-    AddNoise(c, 0, 0.16, 1.0, 0x1234567,
-             [](double u) { return 1000 + 3500 * std::sin(kPi * u); },
-             [](double t) { return std::sin(kPi * std::min(1.0, t / 0.16)) * std::exp(-t / 0.12); });
+    AddNoise(
+        c, 0, 0.16, 1.0, 0x1234567, [](double u) { return 1000 + 3500 * std::sin(kPi * u); },
+        [](double t) { return std::sin(kPi * std::min(1.0, t / 0.16)) * std::exp(-t / 0.12); });
     Finish(c, 0.55);
     return c;
 }
 
-Clip CardHit()
-{
+Clip CardHit() {
     Clip c = Silence(0.12);
-    AddNoise(c, 0, 0.05, 1.0, 0xbeef, [](double) { return 7000; },
-             [](double t) { return Env(t, 0.0008, 0.008); });
+    AddNoise(
+        c, 0, 0.05, 1.0, 0xbeef, [](double) { return 7000; }, [](double t) { return Env(t, 0.0008, 0.008); });
     AddThump(c, 0, 170, 0.12, 0.7);
     Finish(c, 0.8);
     return c;
 }
 
-Clip CardTake()
-{
+Clip CardTake() {
     Clip c = Silence(0.14);
-    AddNoise(c, 0, 0.12, 1.0, 0xc0ffee, [](double u) { return 1800 + 1400 * u; },
-             [](double t) { return Env(t, 0.02, 0.04); });
-    AddNoise(c, 0.095, 0.04, 0.8, 0xface, [](double) { return 6000; },
-             [](double t) { return Env(t, 0.001, 0.006); });
+    AddNoise(
+        c, 0, 0.12, 1.0, 0xc0ffee, [](double u) { return 1800 + 1400 * u; },
+        [](double t) { return Env(t, 0.02, 0.04); });
+    AddNoise(
+        c, 0.095, 0.04, 0.8, 0xface, [](double) { return 6000; }, [](double t) { return Env(t, 0.001, 0.006); });
     Finish(c, 0.5);
     return c;
 }
 
-Clip PopupOpen()
-{
+Clip PopupOpen() {
     Clip c = Silence(0.16);
     AddGlide(c, 0, 520, 1040, 0.15, 1.0);
     Finish(c, 0.45);
     return c;
 }
 
-Clip PopupClose()
-{
+Clip PopupClose() {
     Clip c = Silence(0.14);
     AddGlide(c, 0, 880, 440, 0.13, 1.0);
     Finish(c, 0.4);
@@ -202,8 +198,7 @@ Clip PopupClose()
 double Note(int semitonesFromA4) { return 440.0 * std::pow(2.0, semitonesFromA4 / 12.0); }
 constexpr int C5 = 3, D5 = 5, E5 = 7, G5 = 10, A5 = 12, C6 = 15, E6 = 19, G4 = -2, Eb4 = -6, C4 = -9, D4 = -7;
 
-Clip Go()
-{
+Clip Go() {
     Clip c = Silence(0.5);
     AddNote(c, 0.00, Note(G5), 0.16, 0.8, 1.2);
     AddNote(c, 0.09, Note(C6), 0.41, 1.0, 1.2);
@@ -212,8 +207,7 @@ Clip Go()
     return c;
 }
 
-Clip Stop()
-{
+Clip Stop() {
     Clip c = Silence(0.6);
     AddNote(c, 0.00, Note(E5), 0.18, 0.8);
     AddNote(c, 0.12, Note(C5), 0.48, 1.0);
@@ -223,8 +217,7 @@ Clip Stop()
     return c;
 }
 
-Clip Win()
-{
+Clip Win() {
     Clip c = Silence(1.3);
     const int notes[] = {C5, E5, G5, C6};
     for (int i = 0; i < 4; ++i) AddNote(c, i * 0.11, Note(notes[i]), i == 3 ? 0.95 : 0.3, 0.8, 1.1);
@@ -235,8 +228,7 @@ Clip Win()
     return c;
 }
 
-Clip Lose()
-{
+Clip Lose() {
     Clip c = Silence(1.3);
     const int notes[] = {G4, Eb4, D4, C4};
     const double at[] = {0.0, 0.22, 0.44, 0.66};
@@ -248,8 +240,7 @@ Clip Lose()
 
 // The table music: a calm pentatonic tune over a slow bass, 9.6 s, made to loop without a seam
 // (every note has died away before the end).
-Clip MusicLoop()
-{
+Clip MusicLoop() {
     constexpr double step = 0.3;
     constexpr int steps = 32;
     Clip c = Silence(step * steps);
@@ -266,7 +257,8 @@ Clip MusicLoop()
         const double at = bar * step * 8;
         const double length = bar == 3 ? step * 7.5 : step * 8;
         AddNote(c, at, Note(bass[bar]), length, 0.35, 0.3);
-        AddNote(c, at + step * 4, Note(bass[bar] + 7), std::min(step * 4, step * (steps - bar * 8 - 4) - 0.05), 0.2, 0.3);
+        AddNote(c, at + step * 4, Note(bass[bar] + 7), std::min(step * 4, step * (steps - bar * 8 - 4) - 0.05), 0.2,
+                0.3);
     }
     Finish(c, 0.35);
     return c;
@@ -274,8 +266,7 @@ Clip MusicLoop()
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 2 || std::string(argv[1]) == "--help") {
         std::fprintf(stderr, "usage: make_sounds OUT_DIR\n");
         return argc == 2 ? 0 : 2;
@@ -283,10 +274,19 @@ int main(int argc, char** argv)
     const std::filesystem::path dir = argv[1];
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    const struct { const char* name; Clip (*make)(); } clips[] = {
-        {"card_throw", CardThrow}, {"card_hit", CardHit}, {"card_take", CardTake},
-        {"popup_open", PopupOpen}, {"popup_close", PopupClose}, {"go", Go},
-        {"stop", Stop}, {"win", Win}, {"lose", Lose}, {"music_loop", MusicLoop}};
+    const struct {
+        const char* name;
+        Clip (*make)();
+    } clips[] = {{"card_throw", CardThrow},
+                 {"card_hit", CardHit},
+                 {"card_take", CardTake},
+                 {"popup_open", PopupOpen},
+                 {"popup_close", PopupClose},
+                 {"go", Go},
+                 {"stop", Stop},
+                 {"win", Win},
+                 {"lose", Lose},
+                 {"music_loop", MusicLoop}};
     for (const auto& c : clips) {
         const auto path = dir / (std::string(c.name) + ".wav");
         const Clip clip = c.make();

@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
         std::vector<app::TourFrame> frames;
         std::vector<std::string> absent;
         bool written = true;
-        const bool ok = tour.Run([&](const app::TourFrame& f) {
+        const bool ok = tour.Run(
+            [&](const app::TourFrame& f) {
             const std::string file = (out / (size + "_" + f.state + ".png")).string();
             if (!engine::ui::SavePNG(f.pixels, file, &error)) written = false;
             for (const std::string& line : app::CheckLegibility(f)) {
@@ -57,7 +58,8 @@ int main(int argc, char** argv) {
                 ++findings;
             }
             frames.push_back(f);
-        }, &error, &absent);
+            },
+            &error, &absent);
         tour.Stop();
         std::filesystem::remove_all(data, ec);
         if (!ok || !written) {

@@ -116,8 +116,7 @@ void QuietSoundLibrary() {
     if (!lib) return;
     using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
     using SetHandler = int (*)(Handler);
-    if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler")))
-        set(&IgnoreSoundLibraryError);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) set(&IgnoreSoundLibraryError);
     // The library stays loaded: SDL loads the same one for its own use.
 }
 

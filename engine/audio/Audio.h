@@ -21,7 +21,7 @@ namespace engine {
 struct AudioEvent {
     enum class Kind { Play, Stop, Pause, Resume, Volume };
     Kind kind = Kind::Play;
-    std::string clip;   // the clip's path
+    std::string clip; // the clip's path
     float volume = 1.f;
     float pitch = 1.f;
     bool loop = false;
@@ -124,7 +124,7 @@ private:
     float m_volume = 1.f;
     int m_voice = 0;
     std::vector<int> m_oneShots;
-    double m_delayLeft = -1;   // >= 0: a delayed play waits
+    double m_delayLeft = -1; // >= 0: a delayed play waits
     bool m_paused = false;
 };
 

@@ -27,7 +27,8 @@ std::string_view TextAsset::text() const noexcept {
     return v;
 }
 
-ImageAsset::ImageAsset(std::string path, ui::PixelBuffer pixels) : Asset(std::move(path)), m_pixels(std::move(pixels)) {}
+ImageAsset::ImageAsset(std::string path, ui::PixelBuffer pixels)
+    : Asset(std::move(path)), m_pixels(std::move(pixels)) {}
 
 std::shared_ptr<ui::Sprite> ImageAsset::sprite() {
     if (!m_sprite) m_sprite = ui::Sprite::FromPixels(m_pixels);
@@ -36,8 +37,12 @@ std::shared_ptr<ui::Sprite> ImageAsset::sprite() {
 
 AudioClip::AudioClip(std::string path, std::string wavBytes, int sampleRate, int channels, int bitsPerSample,
                      int64_t frames)
-    : Asset(std::move(path)), m_bytes(std::move(wavBytes)), m_rate(sampleRate), m_channels(channels),
-      m_bits(bitsPerSample), m_frames(frames) {}
+    : Asset(std::move(path)),
+      m_bytes(std::move(wavBytes)),
+      m_rate(sampleRate),
+      m_channels(channels),
+      m_bits(bitsPerSample),
+      m_frames(frames) {}
 
 FontAsset::FontAsset(std::string path, std::string bytes, std::string file)
     : Asset(std::move(path)), m_bytes(std::move(bytes)), m_file(std::move(file)) {}
@@ -106,15 +111,17 @@ const std::vector<std::string>& Extensions(AssetKind kind) {
     static const std::vector<std::string> font{".ttf", ".otf"};
     static const std::vector<std::string> none{};
     switch (kind) {
-        case AssetKind::Text: return text;
-        case AssetKind::Image: return image;
-        case AssetKind::Audio: return audio;
-        case AssetKind::Font: return font;
-        default: return none;
+    case AssetKind::Text: return text;
+    case AssetKind::Image: return image;
+    case AssetKind::Audio: return audio;
+    case AssetKind::Font: return font;
+    default: return none;
     }
 }
 
-uint32_t Le32(const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
+uint32_t Le32(const unsigned char* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
 uint16_t Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 std::shared_ptr<Asset> DecodeWav(const std::string& name, const std::string& bytes) {
@@ -183,7 +190,8 @@ bool Resources::IsSafePath(std::string_view path) {
     size_t start = 0;
     while (true) {
         const size_t slash = path.find('/', start);
-        const std::string_view part = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        const std::string_view part =
+            path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
         if (part.empty() || part == "..") return false;
         if (slash == std::string_view::npos) return true;
         start = slash + 1;
@@ -204,27 +212,27 @@ std::string Resources::FindFile(const std::string& path, AssetKind kind) {
 
 std::shared_ptr<Asset> Resources::Decode(const std::string& name, const std::string& bytes, AssetKind kind) {
     switch (kind) {
-        case AssetKind::Text: return std::make_shared<TextAsset>(name, bytes);
-        case AssetKind::Image: return DecodeImage(name, bytes);
-        case AssetKind::Audio: return DecodeWav(name, bytes);
-        case AssetKind::Font:
-            if (!IsFontBytes(bytes)) return nullptr;
-            return std::make_shared<FontAsset>(name, bytes, std::string());
-        case AssetKind::Template: {
-            // A bundle entry of a template holds the registered template's name.
-            std::string ref = bytes;
-            while (!ref.empty() && (ref.back() == '\n' || ref.back() == '\r' || ref.back() == ' ')) ref.pop_back();
-            return MakeTemplate(ref);
-        }
-        case AssetKind::Any: {
-            auto dot = name.rfind('.');
-            std::string ext = dot == std::string::npos ? "" : name.substr(dot);
-            for (AssetKind k : {AssetKind::Image, AssetKind::Audio, AssetKind::Font})
-                for (const auto& e : Extensions(k))
-                    if (e == ext) return Decode(name, bytes, k);
-            if (ext == ".prefab") return Decode(name, bytes, AssetKind::Template);
-            return Decode(name, bytes, AssetKind::Text);
-        }
+    case AssetKind::Text: return std::make_shared<TextAsset>(name, bytes);
+    case AssetKind::Image: return DecodeImage(name, bytes);
+    case AssetKind::Audio: return DecodeWav(name, bytes);
+    case AssetKind::Font:
+        if (!IsFontBytes(bytes)) return nullptr;
+        return std::make_shared<FontAsset>(name, bytes, std::string());
+    case AssetKind::Template: {
+        // A bundle entry of a template holds the registered template's name.
+        std::string ref = bytes;
+        while (!ref.empty() && (ref.back() == '\n' || ref.back() == '\r' || ref.back() == ' ')) ref.pop_back();
+        return MakeTemplate(ref);
+    }
+    case AssetKind::Any: {
+        auto dot = name.rfind('.');
+        std::string ext = dot == std::string::npos ? "" : name.substr(dot);
+        for (AssetKind k : {AssetKind::Image, AssetKind::Audio, AssetKind::Font})
+            for (const auto& e : Extensions(k))
+                if (e == ext) return Decode(name, bytes, k);
+        if (ext == ".prefab") return Decode(name, bytes, AssetKind::Template);
+        return Decode(name, bytes, AssetKind::Text);
+    }
     }
     return nullptr;
 }
@@ -250,7 +258,8 @@ std::shared_ptr<Asset> Resources::Load(const std::string& path, AssetKind kind) 
         auto bytes = ReadFile(file);
         if (!bytes) return nullptr;
         asset = Decode(path, *bytes, kind);
-        if (auto* f = dynamic_cast<FontAsset*>(asset.get())) asset = std::make_shared<FontAsset>(path, f->bytes(), file);
+        if (auto* f = dynamic_cast<FontAsset*>(asset.get()))
+            asset = std::make_shared<FontAsset>(path, f->bytes(), file);
     }
     if (asset) cache[{path, kind}] = asset;
     return asset;

@@ -13,13 +13,13 @@
 // backslash or a ".." part is refused. Main thread only.
 #include <cstdint>
 #include <functional>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-#include <glm/glm.hpp>
-#include <glm/gtc/quaternion.hpp>
 
 #include "engine/Object.h"
 #include "engine/ui/Texture.h"
@@ -79,8 +79,7 @@ private:
 // A sound: the WAV file's bytes (what the mixer plays) and its decoded format.
 class AudioClip final : public Asset {
 public:
-    AudioClip(std::string path, std::string wavBytes, int sampleRate, int channels, int bitsPerSample,
-              int64_t frames);
+    AudioClip(std::string path, std::string wavBytes, int sampleRate, int channels, int bitsPerSample, int64_t frames);
     static constexpr AssetKind Kind = AssetKind::Audio;
     AssetKind kind() const noexcept override { return Kind; }
     const std::string& wavBytes() const noexcept { return m_bytes; }
@@ -152,6 +151,7 @@ public:
         bool isDone();
         float progress() const noexcept { return m_done ? 1.f : 0.f; }
         const std::shared_ptr<Asset>& asset() const noexcept { return m_asset; }
+
     private:
         friend class Resources;
         std::string m_path;

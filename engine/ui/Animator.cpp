@@ -1,10 +1,10 @@
 #include "engine/ui/Animator.h"
-#include <algorithm>
-#include <cmath>
 #include "engine/GameObject.h"
 #include "engine/Time.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include <algorithm>
+#include <cmath>
 
 namespace engine::ui {
 
@@ -67,7 +67,8 @@ const AnimatorState* AnimatorController::FindState(std::string_view name) const 
     return nullptr;
 }
 
-std::shared_ptr<AnimatorController> AnimatorController::BoolSwitch(const std::string& p, std::shared_ptr<AnimationClip> on,
+std::shared_ptr<AnimatorController> AnimatorController::BoolSwitch(const std::string& p,
+                                                                   std::shared_ptr<AnimationClip> on,
                                                                    std::shared_ptr<AnimationClip> off, bool def) {
     auto c = std::make_shared<AnimatorController>();
     using M = AnimatorCondition::Mode;
@@ -91,8 +92,11 @@ std::shared_ptr<AnimatorController> AnimatorController::PlayOnEnable(std::shared
 // ---------------------------------------------------------------- Animator
 
 int Animator::StringToHash(std::string_view name) {
-    uint32_t h = 2166136261u;   // FNV-1a
-    for (unsigned char c : name) { h ^= c; h *= 16777619u; }
+    uint32_t h = 2166136261u; // FNV-1a
+    for (unsigned char c : name) {
+        h ^= c;
+        h *= 16777619u;
+    }
     return static_cast<int>(h);
 }
 
@@ -207,20 +211,24 @@ void Animator::Update(float dt) {
         if (t.hasExitTime && normalizedTime() < t.exitTime) continue;
         bool ok = true;
         for (const auto& c : t.conditions)
-            if (!Holds(c)) { ok = false; break; }
+            if (!Holds(c)) {
+                ok = false;
+                break;
+            }
         if (!ok) continue;
         int to = -1;
         for (size_t i = 0; i < m_controller->states.size(); ++i)
             if (m_controller->states[i].name == t.to) to = static_cast<int>(i);
         if (to < 0) continue;
-        for (const auto& c : t.conditions)   // triggers are used up by the transition
+        for (const auto& c : t.conditions) // triggers are used up by the transition
             for (const auto& p : m_controller->parameters)
-                if (p.name == c.parameter && p.type == AnimatorParameter::Type::Trigger) ResetTrigger(StringToHash(p.name));
+                if (p.name == c.parameter && p.type == AnimatorParameter::Type::Trigger)
+                    ResetTrigger(StringToHash(p.name));
         Enter(to, 0.f);
         break;
     }
     const AnimatorState& st = m_controller->states[static_cast<size_t>(m_state)];
-    std::shared_ptr<AnimationClip> clip = st.clip;   // kept while callbacks run
+    std::shared_ptr<AnimationClip> clip = st.clip; // kept while callbacks run
     if (!clip) return;
     const float len = clip->duration();
     const float prev = m_time;
@@ -266,21 +274,60 @@ void Animator::Apply(float t) {
         Transform& tr = g->transform();
         RectTransform* rt = g->rectTransform();
         switch (tracks[i].property) {
-        case AnimProperty::AnchoredPositionX: if (rt) rt->anchoredPosition.Set(0, v); break;
-        case AnimProperty::AnchoredPositionY: if (rt) rt->anchoredPosition.Set(1, v); break;
-        case AnimProperty::SizeDeltaX: if (rt) rt->sizeDelta.Set(0, v); break;
-        case AnimProperty::SizeDeltaY: if (rt) rt->sizeDelta.Set(1, v); break;
-        case AnimProperty::LocalPositionX: { glm::vec3 p = tr.localPosition(); p.x = v; tr.SetLocalPosition(p); break; }
-        case AnimProperty::LocalPositionY: { glm::vec3 p = tr.localPosition(); p.y = v; tr.SetLocalPosition(p); break; }
+        case AnimProperty::AnchoredPositionX:
+            if (rt) rt->anchoredPosition.Set(0, v);
+            break;
+        case AnimProperty::AnchoredPositionY:
+            if (rt) rt->anchoredPosition.Set(1, v);
+            break;
+        case AnimProperty::SizeDeltaX:
+            if (rt) rt->sizeDelta.Set(0, v);
+            break;
+        case AnimProperty::SizeDeltaY:
+            if (rt) rt->sizeDelta.Set(1, v);
+            break;
+        case AnimProperty::LocalPositionX: {
+            glm::vec3 p = tr.localPosition();
+            p.x = v;
+            tr.SetLocalPosition(p);
+            break;
+        }
+        case AnimProperty::LocalPositionY: {
+            glm::vec3 p = tr.localPosition();
+            p.y = v;
+            tr.SetLocalPosition(p);
+            break;
+        }
         case AnimProperty::LocalScaleX: tr.localScale.Set(0, v); break;
         case AnimProperty::LocalScaleY: tr.localScale.Set(1, v); break;
         case AnimProperty::LocalScale: tr.localScale = glm::vec3(v, v, tr.localScale.z); break;
-        case AnimProperty::LocalEulerX: { glm::vec3 e = tr.localEulerAngles(); e.x = v; tr.SetLocalEulerAngles(e); break; }
-        case AnimProperty::LocalEulerY: { glm::vec3 e = tr.localEulerAngles(); e.y = v; tr.SetLocalEulerAngles(e); break; }
-        case AnimProperty::LocalEulerZ: { glm::vec3 e = tr.localEulerAngles(); e.z = v; tr.SetLocalEulerAngles(e); break; }
-        case AnimProperty::GraphicAlpha: if (auto* gr = g->GetComponent<Graphic>()) gr->color.a = v; break;
-        case AnimProperty::CanvasGroupAlpha: if (auto* cg = g->GetComponent<CanvasGroup>()) cg->alpha = v; break;
-        case AnimProperty::Active: if (g->activeSelf() != (v > 0.5f)) g->SetActive(v > 0.5f); break;
+        case AnimProperty::LocalEulerX: {
+            glm::vec3 e = tr.localEulerAngles();
+            e.x = v;
+            tr.SetLocalEulerAngles(e);
+            break;
+        }
+        case AnimProperty::LocalEulerY: {
+            glm::vec3 e = tr.localEulerAngles();
+            e.y = v;
+            tr.SetLocalEulerAngles(e);
+            break;
+        }
+        case AnimProperty::LocalEulerZ: {
+            glm::vec3 e = tr.localEulerAngles();
+            e.z = v;
+            tr.SetLocalEulerAngles(e);
+            break;
+        }
+        case AnimProperty::GraphicAlpha:
+            if (auto* gr = g->GetComponent<Graphic>()) gr->color.a = v;
+            break;
+        case AnimProperty::CanvasGroupAlpha:
+            if (auto* cg = g->GetComponent<CanvasGroup>()) cg->alpha = v;
+            break;
+        case AnimProperty::Active:
+            if (g->activeSelf() != (v > 0.5f)) g->SetActive(v > 0.5f);
+            break;
         }
     }
 }

@@ -11,29 +11,35 @@
 // the pose at the new time is applied. A clip that does not loop holds its last pose.
 // Enabling the Animator (again) restarts its default state at time 0; parameters keep their
 // values. The card flip is a LocalEulerY track: the 2D drawing squeezes the card by cos(ry).
+#include "engine/Component.h"
+#include "engine/Object.h"
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-#include "engine/Component.h"
-#include "engine/Object.h"
 
 namespace engine::ui {
 
 class Animator;
 
 enum class AnimProperty {
-    AnchoredPositionX, AnchoredPositionY,
-    SizeDeltaX, SizeDeltaY,
-    LocalPositionX, LocalPositionY,
-    LocalScaleX, LocalScaleY,
-    LocalScale,                 // x and y together
-    LocalEulerX, LocalEulerY, LocalEulerZ,
-    GraphicAlpha,               // alpha of the first Graphic's colour
+    AnchoredPositionX,
+    AnchoredPositionY,
+    SizeDeltaX,
+    SizeDeltaY,
+    LocalPositionX,
+    LocalPositionY,
+    LocalScaleX,
+    LocalScaleY,
+    LocalScale, // x and y together
+    LocalEulerX,
+    LocalEulerY,
+    LocalEulerZ,
+    GraphicAlpha, // alpha of the first Graphic's colour
     CanvasGroupAlpha,
-    Active,                     // active while the value is above 0.5
+    Active, // active while the value is above 0.5
 };
 
 struct Keyframe {
@@ -45,7 +51,7 @@ class AnimationCurve {
 public:
     enum class Interpolation { Linear, Smooth, Constant };
     Interpolation interpolation = Interpolation::Linear;
-    std::vector<Keyframe> keys;   // ascending time
+    std::vector<Keyframe> keys; // ascending time
 
     float Evaluate(float t) const;
     float length() const { return keys.empty() ? 0.f : keys.back().time; }
@@ -57,7 +63,7 @@ public:
 };
 
 struct AnimationTrack {
-    std::string path;            // child path from the animated object ("a/b"); empty: itself
+    std::string path; // child path from the animated object ("a/b"); empty: itself
     AnimProperty property = AnimProperty::GraphicAlpha;
     AnimationCurve curve;
 };
@@ -69,7 +75,7 @@ struct AnimationEvent {
 
 struct AnimationClip {
     std::string name;
-    float length = 0;            // 0: the longest track
+    float length = 0; // 0: the longest track
     bool loop = false;
     std::vector<AnimationTrack> tracks;
     std::vector<AnimationEvent> events;
@@ -92,17 +98,17 @@ struct AnimatorCondition {
 };
 
 struct AnimatorTransition {
-    std::string from;            // empty: from any state
+    std::string from; // empty: from any state
     std::string to;
     std::vector<AnimatorCondition> conditions;
     bool hasExitTime = false;
-    float exitTime = 1.f;        // normalised time of the clip
+    float exitTime = 1.f; // normalised time of the clip
     bool canTransitionToSelf = false;
 };
 
 struct AnimatorState {
     std::string name;
-    std::shared_ptr<AnimationClip> clip;   // none: an empty state
+    std::shared_ptr<AnimationClip> clip; // none: an empty state
     float speed = 1.f;
 };
 
@@ -112,7 +118,7 @@ public:
     std::vector<AnimatorParameter> parameters;
     std::vector<AnimatorState> states;
     std::vector<AnimatorTransition> transitions;
-    std::string defaultState;    // empty: the first state
+    std::string defaultState; // empty: the first state
 
     AnimatorController& AddParameter(std::string name, AnimatorParameter::Type type, float defaultValue = 0);
     AnimatorController& AddState(std::string name, std::shared_ptr<AnimationClip> clip, float speed = 1.f);
@@ -121,8 +127,10 @@ public:
 
     // A bool parameter switches between two clips: "On" while true, "Off" while false; the first
     // update enters the state of the current value.
-    static std::shared_ptr<AnimatorController> BoolSwitch(const std::string& parameter, std::shared_ptr<AnimationClip> onClip,
-                                                          std::shared_ptr<AnimationClip> offClip, bool defaultValue = false);
+    static std::shared_ptr<AnimatorController> BoolSwitch(const std::string& parameter,
+                                                          std::shared_ptr<AnimationClip> onClip,
+                                                          std::shared_ptr<AnimationClip> offClip,
+                                                          bool defaultValue = false);
     // One state that plays `clip` whenever the Animator is enabled.
     static std::shared_ptr<AnimatorController> PlayOnEnable(std::shared_ptr<AnimationClip> clip);
 };
@@ -177,7 +185,7 @@ private:
     std::map<int, float> m_values;
     int m_state = -1;
     float m_time = 0;
-    bool m_fireStart = false;   // events at time 0 of a state just entered
+    bool m_fireStart = false; // events at time 0 of a state just entered
     std::vector<Ref<GameObject>> m_targets;
 };
 

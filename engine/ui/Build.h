@@ -2,13 +2,13 @@
 // Small helpers for scene builders: the usual objects with their components in one call.
 // Everything here can also be done by hand with GameObject::Create(name, parent, true) and
 // AddComponent.
-#include <memory>
-#include <string>
-#include <glm/glm.hpp>
 #include "engine/GameObject.h"
 #include "engine/ui/Color.h"
 #include "engine/ui/TextLayout.h"
 #include "engine/ui/Texture.h"
+#include <glm/glm.hpp>
+#include <memory>
+#include <string>
 
 namespace engine::ui {
 
@@ -28,8 +28,9 @@ GameObject* MakeNode(const std::string& name, GameObject* parent, glm::vec2 anch
 GameObject* MakeStretched(const std::string& name, GameObject* parent, glm::vec4 insets = glm::vec4(0.f));
 Image* MakeImage(GameObject* parent, const std::string& name, std::shared_ptr<Sprite> sprite, const Color& color,
                  glm::vec2 anchoredPosition, glm::vec2 size);
-Text* MakeText(GameObject* parent, const std::string& name, const std::string& text, int fontSize, glm::vec2 anchoredPosition,
-               glm::vec2 size, TextAnchor alignment = TextAnchor::MiddleCenter, const Color& color = Color::White());
+Text* MakeText(GameObject* parent, const std::string& name, const std::string& text, int fontSize,
+               glm::vec2 anchoredPosition, glm::vec2 size, TextAnchor alignment = TextAnchor::MiddleCenter,
+               const Color& color = Color::White());
 // An image with a Button and a stretched label child named "Text".
 Button* MakeButton(GameObject* parent, const std::string& name, const std::string& label, glm::vec2 anchoredPosition,
                    glm::vec2 size, std::shared_ptr<Sprite> sprite = nullptr);

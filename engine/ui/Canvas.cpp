@@ -1,7 +1,4 @@
 #include "engine/ui/Canvas.h"
-#include <algorithm>
-#include <cmath>
-#include <memory>
 #include "engine/Engine.h"
 #include "engine/Time.h"
 #include "engine/World.h"
@@ -10,6 +7,9 @@
 #include "engine/ui/Layout.h"
 #include "engine/ui/RectUtil.h"
 #include "engine/ui/Texture.h"
+#include <algorithm>
+#include <cmath>
+#include <memory>
 
 namespace engine::ui {
 
@@ -19,8 +19,8 @@ std::vector<Canvas*>& Registry() {
     return r;
 }
 bool g_installed = false;
-uint64_t g_registryVersion = 1;   // changes when a canvas registers or leaves
-std::vector<std::pair<RectSizeObserver*, Component*>> g_fireBuffer;   // memory reused by the layout passes
+uint64_t g_registryVersion = 1; // changes when a canvas registers or leaves
+std::vector<std::pair<RectSizeObserver*, Component*>> g_fireBuffer; // memory reused by the layout passes
 int64_t g_lastLayoutFrame = -1;
 DrawStats g_lastStats;
 // What Prepare recorded for this frame's Render (dropped at the end of every frame).
@@ -78,7 +78,7 @@ struct Item {
     float alpha;
     bool blocks;
     bool raycast;
-    int clip;   // index into Frame::clips, -1 none
+    int clip; // index into Frame::clips, -1 none
 };
 struct Layer {
     int order = 0;
@@ -87,7 +87,7 @@ struct Layer {
 struct Frame {
     std::vector<Layer> layers;
     std::vector<Rect> clips;
-    std::vector<const Item*> ordered;   // draw order
+    std::vector<const Item*> ordered; // draw order
 };
 struct VisitState {
     float alpha = 1.f;
@@ -100,8 +100,13 @@ void Visit(Frame& f, GameObject& go, VisitState st, size_t layer, bool isRoot) {
     if (!go.activeInHierarchy() || go.isDestroying()) return;
     ForEachComponent<CanvasGroup>(go, [&st](CanvasGroup* g) {
         if (!Enabled(g)) return;
-        if (g->ignoreParentGroups) { st.alpha = g->alpha; st.blocks = g->blocksRaycasts; }
-        else { st.alpha *= g->alpha; st.blocks = st.blocks && g->blocksRaycasts; }
+        if (g->ignoreParentGroups) {
+            st.alpha = g->alpha;
+            st.blocks = g->blocksRaycasts;
+        } else {
+            st.alpha *= g->alpha;
+            st.blocks = st.blocks && g->blocksRaycasts;
+        }
     });
     if (!isRoot) {
         if (Canvas* c = go.GetComponent<Canvas>(); Enabled(c)) {
@@ -242,10 +247,10 @@ namespace {
 // Every live size observer; the layout pass asks each whether it lies below a root canvas,
 // rather than walking the canvases for them.
 std::vector<RectSizeObserver*>& Observers() {
-    static auto* o = new std::vector<RectSizeObserver*>();   // never destroyed: observers may outlive statics
+    static auto* o = new std::vector<RectSizeObserver*>(); // never destroyed: observers may outlive statics
     return *o;
 }
-uint64_t g_observersVersion = 1;   // changes when an observer is made or goes
+uint64_t g_observersVersion = 1; // changes when an observer is made or goes
 
 // What the layout pass keeps of each registered canvas: the first canvas on each object above
 // it and its scaler, while nothing above it has changed.
@@ -262,12 +267,12 @@ struct LayoutPlan {
     };
     struct Observer {
         RectSizeObserver* observer;
-        Component* component;   // none until resolved
+        Component* component; // none until resolved
         bool resolved = false;
     };
     uint64_t registryVersion = 0;
-    std::vector<CanvasPlace> canvases;   // in registration order
-    std::vector<Root> roots;             // made afresh each pass
+    std::vector<CanvasPlace> canvases; // in registration order
+    std::vector<Root> roots; // made afresh each pass
     uint64_t observersVersion = 0;
     std::vector<Observer> observers;
 };
@@ -279,20 +284,27 @@ LayoutPlan g_plan;
 struct LayoutInputs {
     bool known = false;
     glm::vec2 screen{0.f};
-    uint64_t transformEpoch = 0;   // positions, rectangles, parents (engine::detail)
-    uint64_t stamp = 0;            // hierarchy and components (World::lastStamp)
-    uint64_t activity = 0;         // enabled and active states
+    uint64_t transformEpoch = 0; // positions, rectangles, parents (engine::detail)
+    uint64_t stamp = 0; // hierarchy and components (World::lastStamp)
+    uint64_t activity = 0; // enabled and active states
     uint64_t registryVersion = 0, observersVersion = 0;
 };
 LayoutInputs g_layoutInputs;
 
 LayoutInputs CurrentInputs(glm::vec2 screen) {
     const World& w = World::Get();
-    return {true, screen, engine::detail::g_transformEpoch, w.lastStamp, w.activityEpoch, g_registryVersion, g_observersVersion};
+    return {true,
+            screen,
+            engine::detail::g_transformEpoch,
+            w.lastStamp,
+            w.activityEpoch,
+            g_registryVersion,
+            g_observersVersion};
 }
 bool SameInputs(const LayoutInputs& a, const LayoutInputs& b) {
     return a.known && b.known && a.screen == b.screen && a.transformEpoch == b.transformEpoch && a.stamp == b.stamp &&
-           a.activity == b.activity && a.registryVersion == b.registryVersion && a.observersVersion == b.observersVersion;
+           a.activity == b.activity && a.registryVersion == b.registryVersion &&
+           a.observersVersion == b.observersVersion;
 }
 
 // The last scale a scaler gave, and for what: the same inputs give the same scale.
@@ -312,8 +324,14 @@ float ScaleOf(const CanvasScaler& sc, glm::vec2 screen) {
     if (m.scaler == &sc && m.screen == screen && m.mode == sc.uiScaleMode && m.factor == sc.scaleFactor &&
         m.match == sc.matchWidthOrHeight && m.reference == sc.referenceResolution && m.matchMode == sc.screenMatchMode)
         return m.scale;
-    m = {&sc, screen, sc.uiScaleMode, sc.scaleFactor, sc.matchWidthOrHeight, sc.referenceResolution,
-         sc.screenMatchMode, sc.ComputeScale(screen)};
+    m = {&sc,
+         screen,
+         sc.uiScaleMode,
+         sc.scaleFactor,
+         sc.matchWidthOrHeight,
+         sc.referenceResolution,
+         sc.screenMatchMode,
+         sc.ComputeScale(screen)};
     return m.scale;
 }
 
@@ -443,23 +461,27 @@ void UISystem::UpdateLayout() {
     }
     // The sizes below are those of this state; what the callbacks change makes the next pass run.
     g_layoutInputs = CurrentInputs(screen);
-    auto fire = std::move(g_fireBuffer);   // taken: a callback may run a nested pass
+    auto fire = std::move(g_fireBuffer); // taken: a callback may run a nested pass
     fire.clear();
     for (auto& o : plan.observers) {
-        if (!o.resolved) {   // a mixin: the component it is part of, once it is fully made
+        if (!o.resolved) { // a mixin: the component it is part of, once it is fully made
             o.component = dynamic_cast<Component*>(o.observer);
             o.resolved = true;
         }
         if (!o.component || !Visited(plan, *o.component)) continue;
         const glm::vec2 size = o.component->gameObject().rectTransform()->size();
         RectSizeObserver* obs = o.observer;
-        if (!obs->m_uiRectSeen) { obs->m_uiRectSeen = true; obs->m_uiLastRectSize = size; continue; }
+        if (!obs->m_uiRectSeen) {
+            obs->m_uiRectSeen = true;
+            obs->m_uiLastRectSize = size;
+            continue;
+        }
         if (size != obs->m_uiLastRectSize) {
             obs->m_uiLastRectSize = size;
             fire.emplace_back(obs, o.component);
         }
     }
-    if (fire.size() > 1) {   // in the order of the canvas walk
+    if (fire.size() > 1) { // in the order of the canvas walk
         std::vector<std::pair<RectSizeObserver*, Component*>> order;
         for (const auto& root : plan.roots) CollectObservers(order, root.canvas->gameObject());
         std::vector<std::pair<RectSizeObserver*, Component*>> sorted;
@@ -520,7 +542,8 @@ void UISystem::DrawCanvases(DrawContext& dc) {
         if (quads) {
             for (size_t q = 0; q < verts.size() / 4; ++q) {
                 const auto* v = &verts[q * 4];
-                dc.Quad(tex, {v[0].pos, v[1].pos, v[2].pos, v[3].pos}, {v[1].uv.x, v[1].uv.y, v[2].uv.x, v[0].uv.y}, v[0].color);
+                dc.Quad(tex, {v[0].pos, v[1].pos, v[2].pos, v[3].pos}, {v[1].uv.x, v[1].uv.y, v[2].uv.x, v[0].uv.y},
+                        v[0].color);
             }
         } else {
             dc.Triangles(tex, verts.data(), static_cast<int>(verts.size()), idx.data(), static_cast<int>(idx.size()));

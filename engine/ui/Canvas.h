@@ -25,14 +25,14 @@
 //    input; ForceUpdateCanvases runs it on demand.
 //  - Drawing: a render hook of the engine (order kRenderOrder) draws every canvas and then the
 //    immediate-mode GUI (Gui.h).
-#include <functional>
-#include <optional>
-#include <vector>
-#include <glm/glm.hpp>
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Draw.h"
 #include "engine/ui/Rect.h"
+#include <functional>
+#include <glm/glm.hpp>
+#include <optional>
+#include <vector>
 
 struct SDL_Renderer;
 
@@ -78,8 +78,8 @@ public:
     enum class ScreenMatchMode { MatchWidthOrHeight, Expand, Shrink };
 
     ScaleMode uiScaleMode = ScaleMode::ScaleWithScreenSize;
-    float scaleFactor = 1.f;                          // ConstantPixelSize
-    glm::vec2 referenceResolution{720.f, 1280.f};     // ScaleWithScreenSize
+    float scaleFactor = 1.f; // ConstantPixelSize
+    glm::vec2 referenceResolution{720.f, 1280.f}; // ScaleWithScreenSize
     ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
     // 0 follows the width, 1 the height, in between a geometric blend:
     // scale = 2^lerp(log2(W / refW), log2(H / refH), match).
@@ -109,6 +109,7 @@ public:
     RectSizeObserver& operator=(const RectSizeObserver&) = default;
     virtual ~RectSizeObserver();
     virtual void OnRectTransformDimensionsChange() = 0;
+
 private:
     friend class UISystem;
     glm::vec2 m_uiLastRectSize{0.f};
@@ -120,7 +121,7 @@ struct RaycastResult {
     GameObject* gameObject = nullptr;
     Graphic* graphic = nullptr;
     glm::vec2 screenPosition{0.f};
-    int depth = 0;      // draw index (larger is on top)
+    int depth = 0; // draw index (larger is on top)
     bool valid() const { return gameObject != nullptr; }
 };
 

@@ -11,9 +11,7 @@ int HexDigit(char c) {
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
-uint8_t ToByte(float v) {
-    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f));
-}
+uint8_t ToByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
 } // namespace
 
 std::optional<Color> Color::FromHex(std::string_view hex) {
@@ -30,8 +28,8 @@ std::optional<Color> Color::FromHex(std::string_view hex) {
 
 Color Color::Lerp(const Color& from, const Color& to, float t) {
     t = std::clamp(t, 0.f, 1.f);
-    return {from.r + (to.r - from.r) * t, from.g + (to.g - from.g) * t,
-            from.b + (to.b - from.b) * t, from.a + (to.a - from.a) * t};
+    return {from.r + (to.r - from.r) * t, from.g + (to.g - from.g) * t, from.b + (to.b - from.b) * t,
+            from.a + (to.a - from.a) * t};
 }
 
 uint32_t Color::ToARGB32() const {

@@ -1,9 +1,9 @@
 #include "engine/ui/Draw.h"
+#include "engine/ui/Texture.h"
 #include <SDL.h>
 #include <cmath>
 #include <cstring>
 #include <utility>
-#include "engine/ui/Texture.h"
 
 namespace engine::ui {
 
@@ -49,9 +49,7 @@ Rect DrawContext::clip() const {
     return m_clips.empty() ? Rect(0, 0, static_cast<float>(m_w), static_cast<float>(m_h)) : m_clips.back();
 }
 
-bool DrawContext::Culled(const Rect& b) const {
-    return !clip().Overlaps(b);
-}
+bool DrawContext::Culled(const Rect& b) const { return !clip().Overlaps(b); }
 
 void DrawContext::PushClip(const Rect& r) {
     Flush();
@@ -77,14 +75,20 @@ void DrawContext::SetClip(const Rect* r) {
 
 void DrawContext::ApplyClip() {
     if (!m_r) return;
-    if (m_clips.empty()) { SDL_RenderSetClipRect(m_r, nullptr); return; }
+    if (m_clips.empty()) {
+        SDL_RenderSetClipRect(m_r, nullptr);
+        return;
+    }
     const Rect& c = m_clips.back();
     SDL_Rect sr;
     sr.x = static_cast<int>(std::floor(c.x * m_sx));
     sr.y = static_cast<int>(std::floor((m_h - c.yMax()) * m_sy));
     sr.w = std::max(0, static_cast<int>(std::ceil(c.xMax() * m_sx)) - sr.x);
     sr.h = std::max(0, static_cast<int>(std::ceil((m_h - c.y) * m_sy)) - sr.y);
-    if (sr.w == 0 || sr.h == 0) { sr.w = 0; sr.h = 0; }
+    if (sr.w == 0 || sr.h == 0) {
+        sr.w = 0;
+        sr.h = 0;
+    }
     SDL_RenderSetClipRect(m_r, &sr);
 }
 
@@ -102,7 +106,7 @@ void DrawContext::Begin(Texture* tex) {
 }
 
 bool DrawContext::UprightQuad(Texture* tex, const std::array<glm::vec2, 4>& c, glm::vec4 uv, const Color& color) {
-    if (!(uv.x < uv.z && uv.y < uv.w)) return false;   // a flipped texture region
+    if (!(uv.x < uv.z && uv.y < uv.w)) return false; // a flipped texture region
     const bool upright = c[0].x == c[1].x && c[2].x == c[3].x && c[0].y == c[3].y && c[1].y == c[2].y;
     // A rectangle turned in the plane (a tilted card) is one rotated copy; skewed or mirrored
     // quads (a card half turned over) are left to the triangles.
@@ -116,13 +120,13 @@ bool DrawContext::UprightQuad(Texture* tex, const std::array<glm::vec2, 4>& c, g
         const glm::vec2 ex = c[3] - c[0], ey = c[1] - c[0];
         const float w = glm::length(ex), h = glm::length(ey);
         if (w <= 0 || h <= 0) return true;
-        if (std::abs(glm::dot(ex, ey)) > 1e-3f * w * h) return false;          // not square-cornered
-        if (ex.x * ey.y - ex.y * ey.x <= 0) return false;                     // mirrored
-        if (glm::length(c[2] - c[1] - ex) > 1e-3f * w) return false;           // not a parallelogram
+        if (std::abs(glm::dot(ex, ey)) > 1e-3f * w * h) return false; // not square-cornered
+        if (ex.x * ey.y - ex.y * ey.x <= 0) return false; // mirrored
+        if (glm::length(c[2] - c[1] - ex) > 1e-3f * w) return false; // not a parallelogram
         const glm::vec2 mid = (c[0] + c[2]) * 0.5f;
         dst = {(mid.x - w * 0.5f) * m_sx, (m_h - mid.y - h * 0.5f) * m_sy, w * m_sx, h * m_sy};
-        angle = -std::atan2(ex.y, ex.x) * 180.0 / 3.14159265358979323846;     // SDL turns clockwise, y down
-        if (!tex) {   // a solid colour: the white texel, tinted
+        angle = -std::atan2(ex.y, ex.x) * 180.0 / 3.14159265358979323846; // SDL turns clockwise, y down
+        if (!tex) { // a solid colour: the white texel, tinted
             tex = Texture::White().get();
             uv = {0, 0, 1, 1};
         }
@@ -146,16 +150,18 @@ bool DrawContext::UprightQuad(Texture* tex, const std::array<glm::vec2, 4>& c, g
         std::abs(sw - std::round(sw)) > 1e-3f || std::abs(sh - std::round(sh)) > 1e-3f)
         return false;
     Flush();
-    SDL_Rect src{static_cast<int>(std::lround(sx)), static_cast<int>(std::lround(sy)), static_cast<int>(std::lround(sw)),
-                 static_cast<int>(std::lround(sh))};
+    SDL_Rect src{static_cast<int>(std::lround(sx)), static_cast<int>(std::lround(sy)),
+                 static_cast<int>(std::lround(sw)), static_cast<int>(std::lround(sh))};
     if (src.w <= 0 || src.h <= 0) return true;
     if (upright) {
         // Whole pixels from the rounded edges: pieces that share an edge (the parts of a sliced
         // panel) meet without a gap at any scale, where cutting position and width apart would
         // drop a column or row between them.
-        const float x0 = std::round(dst.x), y0 = std::round(dst.y), x1 = std::round(dst.x + dst.w), y1 = std::round(dst.y + dst.h);
+        const float x0 = std::round(dst.x), y0 = std::round(dst.y), x1 = std::round(dst.x + dst.w),
+                    y1 = std::round(dst.y + dst.h);
         if (x1 <= x0 || y1 <= y0) return true;
-        const SDL_Rect whole{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
+        const SDL_Rect whole{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
+                             static_cast<int>(y1 - y0)};
         // A smooth picture drawn at another size is drawn from a copy made at that size: the
         // copy is plain (stretching on every draw is the slow part of the software renderer) and
         // a shrunk picture averages what it covers instead of skipping pixels.
@@ -189,10 +195,11 @@ bool DrawContext::UprightQuad(Texture* tex, const std::array<glm::vec2, 4>& c, g
         if (!turned) return true;
         SDL_Texture* t = turned->Bind(m_r);
         if (!t) return true;
-        turned->SetBlending(t, true);   // turned copies have open corners
+        turned->SetBlending(t, true); // turned copies have open corners
         SDL_SetTextureColorMod(t, 255, 255, 255);
         SDL_SetTextureAlphaMod(t, 255);
-        const SDL_Rect whole{static_cast<int>(px) + at.x, static_cast<int>(py) + at.y, turned->width(), turned->height()};
+        const SDL_Rect whole{static_cast<int>(px) + at.x, static_cast<int>(py) + at.y, turned->width(),
+                             turned->height()};
         SDL_RenderCopy(m_r, t, nullptr, &whole);
     }
     ++m_stats.drawCalls;
@@ -243,25 +250,42 @@ void DrawContext::Triangles(Texture* tex, const Vertex* v, int vertexCount, cons
 void DrawContext::Record(Texture* tex, bool quad, const Vertex* v, int vertexCount, const int* indices, int indexCount,
                          glm::vec4 uv) {
     DrawRecording& r = *m_rec;
-    DrawRecording::Call call{tex, !m_clips.empty(), m_clips.empty() ? Rect() : m_clips.back(), quad,
-                             static_cast<int>(r.m_pos.size()), vertexCount, static_cast<int>(r.m_indices.size()),
-                             indexCount, uv};
+    DrawRecording::Call call{tex,
+                             !m_clips.empty(),
+                             m_clips.empty() ? Rect() : m_clips.back(),
+                             quad,
+                             static_cast<int>(r.m_pos.size()),
+                             vertexCount,
+                             static_cast<int>(r.m_indices.size()),
+                             indexCount,
+                             uv};
     r.Mix(quad ? 1 : 2);
     r.Mix(tex ? tex->version() : 0);
     r.Mix(tex ? static_cast<uint64_t>(tex->filter()) : 0);
     r.Mix(call.clipped);
     if (call.clipped) {
-        r.MixFloat(call.clip.x); r.MixFloat(call.clip.y); r.MixFloat(call.clip.width); r.MixFloat(call.clip.height);
+        r.MixFloat(call.clip.x);
+        r.MixFloat(call.clip.y);
+        r.MixFloat(call.clip.width);
+        r.MixFloat(call.clip.height);
     }
-    r.MixFloat(uv.x); r.MixFloat(uv.y); r.MixFloat(uv.z); r.MixFloat(uv.w);
+    r.MixFloat(uv.x);
+    r.MixFloat(uv.y);
+    r.MixFloat(uv.z);
+    r.MixFloat(uv.w);
     r.Mix(static_cast<uint64_t>(vertexCount) << 32 | static_cast<uint32_t>(indexCount));
     for (int i = 0; i < vertexCount; ++i) {
         r.m_pos.push_back(v[i].pos);
         r.m_uv.push_back(v[i].uv);
         r.m_color.push_back(v[i].color);
-        r.MixFloat(v[i].pos.x); r.MixFloat(v[i].pos.y);
-        r.MixFloat(v[i].uv.x); r.MixFloat(v[i].uv.y);
-        r.MixFloat(v[i].color.r); r.MixFloat(v[i].color.g); r.MixFloat(v[i].color.b); r.MixFloat(v[i].color.a);
+        r.MixFloat(v[i].pos.x);
+        r.MixFloat(v[i].pos.y);
+        r.MixFloat(v[i].uv.x);
+        r.MixFloat(v[i].uv.y);
+        r.MixFloat(v[i].color.r);
+        r.MixFloat(v[i].color.g);
+        r.MixFloat(v[i].color.b);
+        r.MixFloat(v[i].color.a);
     }
     for (int i = 0; i < indexCount; ++i) {
         r.m_indices.push_back(indices[i]);
@@ -322,12 +346,12 @@ void DrawContext::Flush() {
     m_batchOpen = false;
     if (m_verts.empty()) return;
     SDL_Texture* t = m_batchTex ? m_batchTex->Bind(m_r) : nullptr;
-    if (m_batchTex && !t) {   // upload failed: draw nothing rather than solid boxes
+    if (m_batchTex && !t) { // upload failed: draw nothing rather than solid boxes
         m_verts.clear();
         m_indices.clear();
         return;
     }
-    if (t) {   // triangles blend at their edges, and their vertex colours apply in full
+    if (t) { // triangles blend at their edges, and their vertex colours apply in full
         m_batchTex->SetBlending(t, true);
         SDL_SetTextureColorMod(t, 255, 255, 255);
         SDL_SetTextureAlphaMod(t, 255);
@@ -351,7 +375,10 @@ std::vector<std::pair<SDL_Renderer*, Color>>& Cleared() {
 void NoteCleared(SDL_Renderer* r, const Color& c) {
     if (!r) return;
     for (auto& e : Cleared())
-        if (e.first == r) { e.second = c; return; }
+        if (e.first == r) {
+            e.second = c;
+            return;
+        }
     Cleared().emplace_back(r, c);
 }
 

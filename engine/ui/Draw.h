@@ -2,12 +2,12 @@
 // The toolkit's drawing on an SDL renderer. Positions are screen pixels with the origin at the
 // bottom-left and y upwards (the canvas convention); the flip to SDL's y-down happens here only.
 // Consecutive triangles with the same texture and clip go out as one SDL_RenderGeometry call.
-#include <array>
-#include <cstdint>
-#include <vector>
-#include <glm/glm.hpp>
 #include "engine/ui/Color.h"
 #include "engine/ui/Rect.h"
+#include <array>
+#include <cstdint>
+#include <glm/glm.hpp>
+#include <vector>
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -41,8 +41,8 @@ private:
         bool clipped;
         Rect clip;
         bool quad;
-        int first, count, firstIndex, indexCount;   // vertices (a quad: 4) and indices
-        glm::vec4 uv;                                // a quad's texture coordinates
+        int first, count, firstIndex, indexCount; // vertices (a quad: 4) and indices
+        glm::vec4 uv; // a quad's texture coordinates
     };
     void Mix(uint64_t v) noexcept;
     void MixFloat(float f) noexcept;
@@ -51,7 +51,7 @@ private:
     std::vector<glm::vec2> m_uv;
     std::vector<Color> m_color;
     std::vector<int> m_indices;
-    std::vector<uint64_t> m_prefix;   // per call
+    std::vector<uint64_t> m_prefix; // per call
     uint64_t m_hash = 0xcbf29ce484222325ull;
 };
 
@@ -91,7 +91,11 @@ public:
     // renderer); turned or mirrored ones as triangles.
     void Quad(Texture* tex, const std::array<glm::vec2, 4>& corners, glm::vec4 uv, const Color& color);
     // Triangles: positions, texture coordinates (v downwards) and colours per vertex.
-    struct Vertex { glm::vec2 pos; glm::vec2 uv; Color color; };
+    struct Vertex {
+        glm::vec2 pos;
+        glm::vec2 uv;
+        Color color;
+    };
     void Triangles(Texture* tex, const Vertex* v, int vertexCount, const int* indices, int indexCount);
 
     // Sends what is batched (also done by the destructor).
@@ -110,7 +114,7 @@ private:
     SDL_Renderer* m_r;
     DrawRecording* m_rec = nullptr;
     int m_w, m_h;
-    float m_sx = 1.f, m_sy = 1.f;      // logical -> output pixels
+    float m_sx = 1.f, m_sy = 1.f; // logical -> output pixels
     std::vector<Rect> m_clips;
     Texture* m_batchTex = nullptr;
     bool m_batchOpen = false;
@@ -156,12 +160,12 @@ private:
     SDL_Texture* m_tex = nullptr;
     int m_w = 0, m_h = 0;
     uint32_t m_format = 0;
-    uint32_t m_base = 0;              // the colour the kept picture starts from, 0xAARRGGBB
-    size_t m_count = 0;               // calls in the kept picture
-    uint64_t m_hash = 0;              // their fingerprint
-    size_t m_growFrames = 0;          // frames in a row whose unchanged run was longer
+    uint32_t m_base = 0; // the colour the kept picture starts from, 0xAARRGGBB
+    size_t m_count = 0; // calls in the kept picture
+    uint64_t m_hash = 0; // their fingerprint
+    size_t m_growFrames = 0; // frames in a row whose unchanged run was longer
     size_t m_reused = 0;
-    std::vector<uint64_t> m_last;     // the last frame's prefix fingerprints
+    std::vector<uint64_t> m_last; // the last frame's prefix fingerprints
 };
 
 } // namespace engine::ui

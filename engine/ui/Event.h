@@ -17,8 +17,7 @@ namespace engine::ui {
 
 using ListenerId = uint64_t;
 
-template<class... A>
-class Event {
+template<class... A> class Event {
 public:
     using Fn = std::function<void(A...)>;
 
@@ -33,7 +32,10 @@ public:
         if (!m_runtime || id == 0) return;
         auto& v = Mutable();
         for (auto it = v.begin(); it != v.end(); ++it)
-            if (it->id == id) { v.erase(it); return; }
+            if (it->id == id) {
+                v.erase(it);
+                return;
+            }
     }
     // Removes every code listener (scene listeners stay).
     void RemoveAllListeners() { m_runtime.reset(); }
@@ -42,7 +44,8 @@ public:
     // A scene listener (part of the scene's wiring).
     void AddPersistentListener(Fn fn) {
         if (!fn) return;
-        auto v = m_persistent ? std::make_shared<std::vector<Entry>>(*m_persistent) : std::make_shared<std::vector<Entry>>();
+        auto v =
+            m_persistent ? std::make_shared<std::vector<Entry>>(*m_persistent) : std::make_shared<std::vector<Entry>>();
         v->push_back({0, std::make_shared<Fn>(std::move(fn))});
         m_persistent = std::move(v);
     }

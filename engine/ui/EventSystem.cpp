@@ -1,7 +1,7 @@
 #include "engine/ui/EventSystem.h"
-#include <algorithm>
 #include "engine/Input.h"
 #include "engine/Time.h"
+#include <algorithm>
 
 namespace engine::ui {
 
@@ -59,10 +59,10 @@ void EventSystem::SyncOut() {
 }
 
 void EventSystem::SetSelectedGameObject(GameObject* go) {
-    if (m_selecting) return;   // a select or deselect handler asking again
+    if (m_selecting) return; // a select or deselect handler asking again
     if (m_selected.get() == go) return;
     m_selecting = true;
-    struct Done {   // also when a handler throws
+    struct Done { // also when a handler throws
         bool& flag;
         ~Done() { flag = false; }
     } done{m_selecting};
@@ -89,15 +89,27 @@ void EventSystem::EnterExit(GameObject* target) {
             if (h && std::find(order.begin(), order.end(), h) == order.end()) order.push_back(h);
         m_hovered.clear();
         for (auto& h : order)
-            if (h) ExecuteEvents::Execute<IPointerExitHandler>(h.get(), [&](IPointerExitHandler& x) { SyncOut(); x.OnPointerExit(m_pointer); });
-        if (!target) { m_enter = nullptr; SyncOut(); return; }
+            if (h)
+                ExecuteEvents::Execute<IPointerExitHandler>(h.get(), [&](IPointerExitHandler& x) {
+                    SyncOut();
+                    x.OnPointerExit(m_pointer);
+                });
+        if (!target) {
+            m_enter = nullptr;
+            SyncOut();
+            return;
+        }
     }
     if (enter == target && target) return;
     GameObject* root = CommonRoot(enter, target);
     if (enter) {
         for (GameObject* t = enter; t && t != root; t = ParentOf(t)) {
-            ExecuteEvents::Execute<IPointerExitHandler>(t, [&](IPointerExitHandler& x) { SyncOut(); x.OnPointerExit(m_pointer); });
-            m_hovered.erase(std::remove_if(m_hovered.begin(), m_hovered.end(), [&](const Ref<GameObject>& r) { return r.get() == t || !r; }),
+            ExecuteEvents::Execute<IPointerExitHandler>(t, [&](IPointerExitHandler& x) {
+                SyncOut();
+                x.OnPointerExit(m_pointer);
+            });
+            m_hovered.erase(std::remove_if(m_hovered.begin(), m_hovered.end(),
+                                           [&](const Ref<GameObject>& r) { return r.get() == t || !r; }),
                             m_hovered.end());
         }
     }
@@ -105,7 +117,10 @@ void EventSystem::EnterExit(GameObject* target) {
     for (GameObject* t = target; t && t != root; t = ParentOf(t)) {
         Ref<GameObject> keep(t);
         m_hovered.push_back(keep);
-        ExecuteEvents::Execute<IPointerEnterHandler>(t, [&](IPointerEnterHandler& x) { SyncOut(); x.OnPointerEnter(m_pointer); });
+        ExecuteEvents::Execute<IPointerEnterHandler>(t, [&](IPointerEnterHandler& x) {
+            SyncOut();
+            x.OnPointerEnter(m_pointer);
+        });
         if (!keep) break;
     }
     SyncOut();
@@ -165,20 +180,30 @@ void EventSystem::Drag() {
     if (!m_drag) return;
     SyncOut();
     if (!m_pointer.dragging) {
-        const bool far = !m_pointer.useDragThreshold ||
-                         glm::length(m_pointer.position - m_pointer.pressPosition) >= static_cast<float>(pixelDragThreshold);
+        const bool far = !m_pointer.useDragThreshold || glm::length(m_pointer.position - m_pointer.pressPosition) >=
+                                                            static_cast<float>(pixelDragThreshold);
         if (!far) return;
-        ExecuteEvents::Execute<IBeginDragHandler>(m_drag.get(), [&](IBeginDragHandler& h) { SyncOut(); h.OnBeginDrag(m_pointer); });
+        ExecuteEvents::Execute<IBeginDragHandler>(m_drag.get(), [&](IBeginDragHandler& h) {
+            SyncOut();
+            h.OnBeginDrag(m_pointer);
+        });
         m_pointer.dragging = true;
     }
     if (m_press.get() != m_drag.get()) {
         if (m_press)
-            ExecuteEvents::Execute<IPointerUpHandler>(m_press.get(), [&](IPointerUpHandler& h) { SyncOut(); h.OnPointerUp(m_pointer); });
+            ExecuteEvents::Execute<IPointerUpHandler>(m_press.get(), [&](IPointerUpHandler& h) {
+                SyncOut();
+                h.OnPointerUp(m_pointer);
+            });
         m_pointer.eligibleForClick = false;
         m_press = nullptr;
         m_rawPress = nullptr;
     }
-    if (m_drag) ExecuteEvents::Execute<IDragHandler>(m_drag.get(), [&](IDragHandler& h) { SyncOut(); h.OnDrag(m_pointer); });
+    if (m_drag)
+        ExecuteEvents::Execute<IDragHandler>(m_drag.get(), [&](IDragHandler& h) {
+            SyncOut();
+            h.OnDrag(m_pointer);
+        });
     SyncOut();
 }
 
@@ -187,18 +212,30 @@ void EventSystem::Release() {
     GameObject* over = m_current.get();
     SyncOut();
     if (m_press)
-        ExecuteEvents::Execute<IPointerUpHandler>(m_press.get(), [&](IPointerUpHandler& h) { SyncOut(); h.OnPointerUp(m_pointer); });
+        ExecuteEvents::Execute<IPointerUpHandler>(m_press.get(), [&](IPointerUpHandler& h) {
+            SyncOut();
+            h.OnPointerUp(m_pointer);
+        });
     GameObject* clickHandler = ExecuteEvents::GetEventHandler<IPointerClickHandler>(over);
     if (m_press && m_press.get() == clickHandler && m_pointer.eligibleForClick) {
-        ExecuteEvents::Execute<IPointerClickHandler>(m_press.get(), [&](IPointerClickHandler& h) { SyncOut(); h.OnPointerClick(m_pointer); });
+        ExecuteEvents::Execute<IPointerClickHandler>(m_press.get(), [&](IPointerClickHandler& h) {
+            SyncOut();
+            h.OnPointerClick(m_pointer);
+        });
     } else if (m_drag && m_pointer.dragging) {
-        ExecuteEvents::ExecuteHierarchy<IDropHandler>(over, [&](IDropHandler& h) { SyncOut(); h.OnDrop(m_pointer); });
+        ExecuteEvents::ExecuteHierarchy<IDropHandler>(over, [&](IDropHandler& h) {
+            SyncOut();
+            h.OnDrop(m_pointer);
+        });
     }
     m_pointer.eligibleForClick = false;
     m_press = nullptr;
     m_rawPress = nullptr;
     if (m_drag && m_pointer.dragging)
-        ExecuteEvents::Execute<IEndDragHandler>(m_drag.get(), [&](IEndDragHandler& h) { SyncOut(); h.OnEndDrag(m_pointer); });
+        ExecuteEvents::Execute<IEndDragHandler>(m_drag.get(), [&](IEndDragHandler& h) {
+            SyncOut();
+            h.OnEndDrag(m_pointer);
+        });
     m_pointer.dragging = false;
     m_drag = nullptr;
     SyncOut();
@@ -213,7 +250,10 @@ void EventSystem::Scroll(glm::vec2 delta) {
     m_pointer.scrollDelta = delta;
     GameObject* over = UISystem::Raycast(m_pointer.position).gameObject;
     SyncOut();
-    ExecuteEvents::ExecuteHierarchy<IScrollHandler>(over, [&](IScrollHandler& h) { SyncOut(); h.OnScroll(m_pointer); });
+    ExecuteEvents::ExecuteHierarchy<IScrollHandler>(over, [&](IScrollHandler& h) {
+        SyncOut();
+        h.OnScroll(m_pointer);
+    });
     m_pointer.scrollDelta = glm::vec2(0.f);
 }
 
@@ -221,7 +261,7 @@ void EventSystem::Process() {
     UISystem::UpdateLayout();
     const float screenH = UISystem::screenSize().y;
     auto toScreen = [screenH](glm::vec2 window) { return glm::vec2(window.x, screenH - window.y); };
-    const auto events = Input::pointerEvents();   // a copy: handlers may inject more
+    const auto events = Input::pointerEvents(); // a copy: handlers may inject more
     bool moved = false;
     for (const PointerEvent& e : events) {
         switch (e.kind) {
@@ -256,7 +296,8 @@ void EventSystem::Process() {
     }
     if (m_selected) {
         BaseEventData e;
-        ExecuteEvents::Execute<IUpdateSelectedHandler>(m_selected.get(), [&](IUpdateSelectedHandler& h) { h.OnUpdateSelected(e); });
+        ExecuteEvents::Execute<IUpdateSelectedHandler>(m_selected.get(),
+                                                       [&](IUpdateSelectedHandler& h) { h.OnUpdateSelected(e); });
     }
     SyncOut();
 }

@@ -25,13 +25,13 @@
 //                  fields select themselves. The selected object gets UpdateSelected every frame.
 // Handlers run on the main thread during the EventSystem's update. Positions are screen pixels,
 // origin bottom-left, y up.
-#include <string>
-#include <vector>
-#include <glm/glm.hpp>
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "engine/Object.h"
 #include "engine/ui/Canvas.h"
+#include <glm/glm.hpp>
+#include <string>
+#include <vector>
 
 namespace engine::ui {
 
@@ -43,13 +43,13 @@ struct BaseEventData {
 struct PointerEventData : BaseEventData {
     enum class InputButton { Left = 0, Right = 1, Middle = 2 };
     InputButton button = InputButton::Left;
-    int pointerId = -1;                 // -1 the mouse
+    int pointerId = -1; // -1 the mouse
     glm::vec2 position{0.f};
-    glm::vec2 delta{0.f};               // since the previous position
+    glm::vec2 delta{0.f}; // since the previous position
     glm::vec2 pressPosition{0.f};
     glm::vec2 scrollDelta{0.f};
-    double clickTime = 0;               // unscaled time of the last press
-    int clickCount = 0;                 // presses on the same object in quick succession
+    double clickTime = 0; // unscaled time of the last press
+    int clickCount = 0; // presses on the same object in quick succession
     bool eligibleForClick = false;
     bool dragging = false;
     bool useDragThreshold = true;
@@ -67,28 +67,83 @@ struct PointerEventData : BaseEventData {
     bool IsScrolling() const { return scrollDelta != glm::vec2(0.f); }
 };
 
-class IPointerEnterHandler { public: virtual ~IPointerEnterHandler() = default; virtual void OnPointerEnter(PointerEventData& e) = 0; };
-class IPointerExitHandler { public: virtual ~IPointerExitHandler() = default; virtual void OnPointerExit(PointerEventData& e) = 0; };
-class IPointerDownHandler { public: virtual ~IPointerDownHandler() = default; virtual void OnPointerDown(PointerEventData& e) = 0; };
-class IPointerUpHandler { public: virtual ~IPointerUpHandler() = default; virtual void OnPointerUp(PointerEventData& e) = 0; };
-class IPointerClickHandler { public: virtual ~IPointerClickHandler() = default; virtual void OnPointerClick(PointerEventData& e) = 0; };
-class IInitializePotentialDragHandler { public: virtual ~IInitializePotentialDragHandler() = default; virtual void OnInitializePotentialDrag(PointerEventData& e) = 0; };
-class IBeginDragHandler { public: virtual ~IBeginDragHandler() = default; virtual void OnBeginDrag(PointerEventData& e) = 0; };
-class IDragHandler { public: virtual ~IDragHandler() = default; virtual void OnDrag(PointerEventData& e) = 0; };
-class IEndDragHandler { public: virtual ~IEndDragHandler() = default; virtual void OnEndDrag(PointerEventData& e) = 0; };
-class IDropHandler { public: virtual ~IDropHandler() = default; virtual void OnDrop(PointerEventData& e) = 0; };
-class IScrollHandler { public: virtual ~IScrollHandler() = default; virtual void OnScroll(PointerEventData& e) = 0; };
-class ISelectHandler { public: virtual ~ISelectHandler() = default; virtual void OnSelect(BaseEventData& e) = 0; };
-class IDeselectHandler { public: virtual ~IDeselectHandler() = default; virtual void OnDeselect(BaseEventData& e) = 0; };
-class IUpdateSelectedHandler { public: virtual ~IUpdateSelectedHandler() = default; virtual void OnUpdateSelected(BaseEventData& e) = 0; };
+class IPointerEnterHandler {
+public:
+    virtual ~IPointerEnterHandler() = default;
+    virtual void OnPointerEnter(PointerEventData& e) = 0;
+};
+class IPointerExitHandler {
+public:
+    virtual ~IPointerExitHandler() = default;
+    virtual void OnPointerExit(PointerEventData& e) = 0;
+};
+class IPointerDownHandler {
+public:
+    virtual ~IPointerDownHandler() = default;
+    virtual void OnPointerDown(PointerEventData& e) = 0;
+};
+class IPointerUpHandler {
+public:
+    virtual ~IPointerUpHandler() = default;
+    virtual void OnPointerUp(PointerEventData& e) = 0;
+};
+class IPointerClickHandler {
+public:
+    virtual ~IPointerClickHandler() = default;
+    virtual void OnPointerClick(PointerEventData& e) = 0;
+};
+class IInitializePotentialDragHandler {
+public:
+    virtual ~IInitializePotentialDragHandler() = default;
+    virtual void OnInitializePotentialDrag(PointerEventData& e) = 0;
+};
+class IBeginDragHandler {
+public:
+    virtual ~IBeginDragHandler() = default;
+    virtual void OnBeginDrag(PointerEventData& e) = 0;
+};
+class IDragHandler {
+public:
+    virtual ~IDragHandler() = default;
+    virtual void OnDrag(PointerEventData& e) = 0;
+};
+class IEndDragHandler {
+public:
+    virtual ~IEndDragHandler() = default;
+    virtual void OnEndDrag(PointerEventData& e) = 0;
+};
+class IDropHandler {
+public:
+    virtual ~IDropHandler() = default;
+    virtual void OnDrop(PointerEventData& e) = 0;
+};
+class IScrollHandler {
+public:
+    virtual ~IScrollHandler() = default;
+    virtual void OnScroll(PointerEventData& e) = 0;
+};
+class ISelectHandler {
+public:
+    virtual ~ISelectHandler() = default;
+    virtual void OnSelect(BaseEventData& e) = 0;
+};
+class IDeselectHandler {
+public:
+    virtual ~IDeselectHandler() = default;
+    virtual void OnDeselect(BaseEventData& e) = 0;
+};
+class IUpdateSelectedHandler {
+public:
+    virtual ~IUpdateSelectedHandler() = default;
+    virtual void OnUpdateSelected(BaseEventData& e) = 0;
+};
 
 // Sending a notification to the components of one object.
 namespace ExecuteEvents {
 
 // Calls `f(handler)` on every active and enabled component of `go` that implements H, in
 // component order; true when there was one.
-template<class H, class F>
-bool Execute(GameObject* go, F&& f) {
+template<class H, class F> bool Execute(GameObject* go, F&& f) {
     if (!IsAlive(go)) return false;
     std::vector<Ref<Component>> targets;
     for (const auto& c : go->components())
@@ -104,8 +159,7 @@ bool Execute(GameObject* go, F&& f) {
 }
 
 // True when `go` has an active and enabled component implementing H.
-template<class H>
-bool CanHandle(const GameObject* go) {
+template<class H> bool CanHandle(const GameObject* go) {
     if (!IsAlive(go)) return false;
     for (const auto& c : go->components())
         if (ComponentCast<H>(c.get()) && c->isActiveAndEnabled() && !c->isDestroying()) return true;
@@ -113,16 +167,14 @@ bool CanHandle(const GameObject* go) {
 }
 
 // The first object from `go` upwards that can handle H; none when there is none.
-template<class H>
-GameObject* GetEventHandler(GameObject* go) {
+template<class H> GameObject* GetEventHandler(GameObject* go) {
     for (GameObject* g = go; IsAlive(g); g = g->transform().parent() ? &g->transform().parent()->gameObject() : nullptr)
         if (CanHandle<H>(g)) return g;
     return nullptr;
 }
 
 // Executes on the first handler upwards and returns it (none when nobody handled it).
-template<class H, class F>
-GameObject* ExecuteHierarchy(GameObject* go, F&& f) {
+template<class H, class F> GameObject* ExecuteHierarchy(GameObject* go, F&& f) {
     GameObject* h = GetEventHandler<H>(go);
     if (h) Execute<H>(h, f);
     return h;

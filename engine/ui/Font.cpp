@@ -27,7 +27,7 @@ struct FaceState {
     int outline = 0;
 };
 std::map<TTF_Font*, FaceState>& States() {
-    static auto* states = new std::map<TTF_Font*, FaceState>();   // faces live for the whole run
+    static auto* states = new std::map<TTF_Font*, FaceState>(); // faces live for the whole run
     return *states;
 }
 int ClampSize(int pixelSize) { return std::min(pixelSize, 1024); }
@@ -43,7 +43,7 @@ TTF_Font* FaceAt(TTF_Font* face, int pixelSize, int outline) {
     if (st.pixelSize != pixelSize) {
         if (TTF_SetFontSize(face, pixelSize) != 0) {
             std::fprintf(stderr, "ui: cannot set a font to %d px: %s\n", pixelSize, TTF_GetError());
-            st.pixelSize = 0;   // unknown now: set again on next use
+            st.pixelSize = 0; // unknown now: set again on next use
             return nullptr;
         }
         st.pixelSize = pixelSize;
@@ -59,7 +59,7 @@ TTF_Font* OpenFace(const std::string& file, int pixelSize, int outline) {
     if (file.empty() || pixelSize <= 0) return nullptr;
     if (!EnsureTtf()) return nullptr;
     pixelSize = ClampSize(pixelSize);
-    static auto* cache = new std::map<std::string, TTF_Font*>();   // faces live for the whole run
+    static auto* cache = new std::map<std::string, TTF_Font*>(); // faces live for the whole run
     static auto* failed = new std::set<std::string>();
     auto it = cache->find(file);
     if (it != cache->end()) return FaceAt(it->second, pixelSize, outline);
@@ -109,9 +109,7 @@ std::shared_ptr<Font> Font::Default() {
     return f;
 }
 
-bool Font::available() const {
-    return OpenFace(m_regular, 16, 0) != nullptr;
-}
+bool Font::available() const { return OpenFace(m_regular, 16, 0) != nullptr; }
 
 TTF_Font* Font::Face(bool bold, int pixelSize, int outline) const {
     if (bold && !m_bold.empty())

@@ -1,10 +1,10 @@
 #include "engine/ui/Graphic.h"
-#include <algorithm>
-#include <cmath>
 #include "engine/GameObject.h"
 #include "engine/Time.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectUtil.h"
+#include <algorithm>
+#include <cmath>
 
 namespace engine::ui {
 
@@ -47,7 +47,10 @@ void Graphic::CrossFadeColor(const Color& target, float duration, bool ignoreTim
     Color to = target;
     if (!useAlpha) to.a = cur.a;
     if (cur == to) return;
-    if (duration <= 0.f) { SetTintColor(to); return; }
+    if (duration <= 0.f) {
+        SetTintColor(to);
+        return;
+    }
     m_tintFrom = cur;
     m_tintTo = to;
     m_tintUnscaled = ignoreTimeScale;
@@ -134,11 +137,14 @@ void Image::OnPopulateMesh(VertexHelper& vh) {
     if (type == Type::Sliced) {
         const Sprite& s = *sprite;
         const float ppu = s.pixelsPerUnit > 0 ? s.pixelsPerUnit : 1.f;
-        glm::vec4 b = s.border / ppu;   // left, bottom, right, top in local units
+        glm::vec4 b = s.border / ppu; // left, bottom, right, top in local units
         // Borders larger than the rectangle shrink in proportion.
         const float sx = (b.x + b.z) > r.width ? r.width / (b.x + b.z) : 1.f;
         const float sy = (b.y + b.w) > r.height ? r.height / (b.y + b.w) : 1.f;
-        b.x *= sx; b.z *= sx; b.y *= sy; b.w *= sy;
+        b.x *= sx;
+        b.z *= sx;
+        b.y *= sy;
+        b.w *= sy;
         const float tw = static_cast<float>(s.texture->width()), th = static_cast<float>(s.texture->height());
         const float xs[4] = {r.xMin(), r.xMin() + b.x, r.xMax() - b.z, r.xMax()};
         const float ys[4] = {r.yMin(), r.yMin() + b.y, r.yMax() - b.w, r.yMax()};
@@ -187,11 +193,12 @@ void Image::OnPopulateMesh(VertexHelper& vh) {
     for (float ca : cornerAngles) {
         for (int k = -2; k <= 2; ++k) {
             const float a = ca + k * 2 * kPi;
-            const float rel = (a - start) / sweep;   // 0..1 along the sweep
+            const float rel = (a - start) / sweep; // 0..1 along the sweep
             if (rel > 0.f && rel < 1.f) inside.push_back(a);
         }
     }
-    std::sort(inside.begin(), inside.end(), [&](float x, float y) { return (x - start) / sweep < (y - start) / sweep; });
+    std::sort(inside.begin(), inside.end(),
+              [&](float x, float y) { return (x - start) / sweep < (y - start) / sweep; });
     angles.insert(angles.end(), inside.begin(), inside.end());
     angles.push_back(start + sweep);
     const int centre = vh.currentVertCount();

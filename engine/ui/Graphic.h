@@ -2,29 +2,32 @@
 // Drawable UI elements. A Graphic fills its RectTransform's rectangle with triangles each frame
 // (OnPopulateMesh, in local space); the canvas pass transforms them to the screen, multiplies
 // their colour by the graphic's tint and the alpha of the canvas groups above, and draws them.
-#include <array>
-#include <memory>
-#include <vector>
-#include <glm/glm.hpp>
 #include "engine/Component.h"
 #include "engine/Transform.h"
 #include "engine/ui/Color.h"
 #include "engine/ui/Rect.h"
 #include "engine/ui/Texture.h"
+#include <array>
+#include <glm/glm.hpp>
+#include <memory>
+#include <vector>
 
 namespace engine::ui {
 
 class Canvas;
 
 struct UIVertex {
-    glm::vec2 position{0.f};   // local space
-    glm::vec2 uv{0.f};         // texture coordinates, v downwards (0 at the top row)
+    glm::vec2 position{0.f}; // local space
+    glm::vec2 uv{0.f}; // texture coordinates, v downwards (0 at the top row)
     Color color;
 };
 
 class VertexHelper {
 public:
-    void Clear() { vertices.clear(); indices.clear(); }
+    void Clear() {
+        vertices.clear();
+        indices.clear();
+    }
     int currentVertCount() const { return static_cast<int>(vertices.size()); }
     void AddVert(glm::vec2 pos, const Color& c, glm::vec2 uv) { vertices.push_back({pos, uv, c}); }
     void AddTriangle(int a, int b, int c) { indices.insert(indices.end(), {a, b, c}); }
@@ -78,14 +81,14 @@ public:
     // fillOrigin values: Horizontal 0 left, 1 right; Vertical 0 bottom, 1 top;
     // Radial360 0 bottom, 1 right, 2 top, 3 left.
 
-    std::shared_ptr<Sprite> sprite;   // none: a plain rectangle in `color`
+    std::shared_ptr<Sprite> sprite; // none: a plain rectangle in `color`
     Type type = Type::Simple;
-    bool preserveAspect = false;      // Simple: keep the sprite's aspect inside the rectangle
-    bool fillCenter = true;           // Sliced: draw the middle part
+    bool preserveAspect = false; // Simple: keep the sprite's aspect inside the rectangle
+    bool fillCenter = true; // Sliced: draw the middle part
     FillMethod fillMethod = FillMethod::Horizontal;
     int fillOrigin = 0;
-    float fillAmount = 1.f;           // 0..1
-    bool fillClockwise = true;        // Radial360
+    float fillAmount = 1.f; // 0..1
+    bool fillClockwise = true; // Radial360
 
     // Sizes the rectangle to the sprite's size (sizeDelta, anchors kept).
     void SetNativeSize();
@@ -97,7 +100,7 @@ public:
 class RawImage : public Graphic {
 public:
     std::shared_ptr<Texture> texture;
-    Rect uvRect{0, 0, 1, 1};          // in 0..1 of the texture, y upwards
+    Rect uvRect{0, 0, 1, 1}; // in 0..1 of the texture, y upwards
 
     void SetNativeSize();
     Texture* mainTexture() override { return texture.get(); }

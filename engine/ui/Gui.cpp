@@ -1,10 +1,4 @@
 #include "engine/ui/Gui.h"
-#include <algorithm>
-#include <cmath>
-#include <map>
-#include <memory>
-#include <tuple>
-#include <vector>
 #include "engine/Component.h"
 #include "engine/Input.h"
 #include "engine/Scene.h"
@@ -12,6 +6,12 @@
 #include "engine/ui/Draw.h"
 #include "engine/ui/Texture.h"
 #include "engine/ui/Utf8.h"
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <tuple>
+#include <vector>
 
 namespace engine::ui {
 
@@ -24,10 +24,10 @@ struct CachedText {
 using TextKey = std::tuple<std::string, int, uint32_t, int, float>;
 
 struct Group {
-    Rect area;            // y down
+    Rect area; // y down
     bool horizontal = false;
-    float cursor = 0;     // next x (rows) or y (columns)
-    float cross = 0;      // tallest (rows) or widest (columns) so far
+    float cursor = 0; // next x (rows) or y (columns)
+    float cross = 0; // tallest (rows) or widest (columns) so far
     bool clips = false;
 };
 
@@ -50,7 +50,8 @@ bool MouseIn(const Rect& r) {
 }
 
 CachedText& TextFor(std::string_view text, const GuiStyle& st, float wrapWidth) {
-    TextKey key{std::string(text), st.fontSize, st.textColor.ToARGB32(), static_cast<int>(st.alignment), st.wordWrap ? wrapWidth : 0.f};
+    TextKey key{std::string(text), st.fontSize, st.textColor.ToARGB32(), static_cast<int>(st.alignment),
+                st.wordWrap ? wrapWidth : 0.f};
     auto it = g.texts.find(key);
     if (it == g.texts.end()) {
         TextSettings s;
@@ -74,7 +75,8 @@ CachedText& TextFor(std::string_view text, const GuiStyle& st, float wrapWidth) 
 void DrawBox(const Rect& r, const Color& c) {
     if (!g.dc) return;
     const Rect s = ToScreen(r);
-    g.dc->Quad(nullptr, {glm::vec2{s.xMin(), s.yMin()}, {s.xMin(), s.yMax()}, {s.xMax(), s.yMax()}, {s.xMax(), s.yMin()}},
+    g.dc->Quad(nullptr,
+               {glm::vec2{s.xMin(), s.yMin()}, {s.xMin(), s.yMax()}, {s.xMax(), s.yMax()}, {s.xMax(), s.yMin()}},
                {0, 0, 1, 1}, c);
 }
 
@@ -88,7 +90,8 @@ void DrawText(const Rect& r, std::string_view text, const GuiStyle& st) {
     const Rect box{x, y, static_cast<float>(c.texture->width()), static_cast<float>(c.texture->height())};
     const Rect s = ToScreen(box);
     g.dc->PushClip(ToScreen(r));
-    g.dc->Quad(c.texture.get(), {glm::vec2{s.xMin(), s.yMin()}, {s.xMin(), s.yMax()}, {s.xMax(), s.yMax()}, {s.xMax(), s.yMin()}},
+    g.dc->Quad(c.texture.get(),
+               {glm::vec2{s.xMin(), s.yMin()}, {s.xMin(), s.yMax()}, {s.xMax(), s.yMax()}, {s.xMax(), s.yMin()}},
                {0, 0, 1, 1}, Color::White());
     g.dc->PopClip();
 }
@@ -163,8 +166,12 @@ void PushGroup(bool horizontal) {
     Group& parent = Top();
     Group child;
     child.horizontal = horizontal;
-    if (parent.horizontal) child.area = {parent.cursor, parent.area.y, std::max(0.f, parent.area.xMax() - parent.cursor), parent.area.height};
-    else child.area = {parent.area.x, parent.cursor, parent.area.width, std::max(0.f, parent.area.yMax() - parent.cursor)};
+    if (parent.horizontal)
+        child.area = {parent.cursor, parent.area.y, std::max(0.f, parent.area.xMax() - parent.cursor),
+                      parent.area.height};
+    else
+        child.area = {parent.area.x, parent.cursor, parent.area.width,
+                      std::max(0.f, parent.area.yMax() - parent.cursor)};
     child.cursor = horizontal ? child.area.x : child.area.y;
     g.groups.push_back(child);
 }
@@ -175,11 +182,14 @@ void PopGroup() {
     g.groups.pop_back();
     Group& parent = Top();
     // Extent of the child along the parent's direction.
-    const float along = child.horizontal == parent.horizontal
-                            ? std::max(0.f, child.cursor - (child.horizontal ? child.area.x : child.area.y) - Gui::kSpacing)
-                            : child.cross;
-    const float across = child.horizontal == parent.horizontal ? child.cross
-                                                                : std::max(0.f, child.cursor - (child.horizontal ? child.area.x : child.area.y) - Gui::kSpacing);
+    const float along =
+        child.horizontal == parent.horizontal
+            ? std::max(0.f, child.cursor - (child.horizontal ? child.area.x : child.area.y) - Gui::kSpacing)
+            : child.cross;
+    const float across =
+        child.horizontal == parent.horizontal
+            ? child.cross
+            : std::max(0.f, child.cursor - (child.horizontal ? child.area.x : child.area.y) - Gui::kSpacing);
     parent.cursor += along + Gui::kSpacing;
     parent.cross = std::max(parent.cross, across);
 }
@@ -193,7 +203,8 @@ bool Gui::Button(const Rect& r, std::string_view text) {
     const int id = g.nextId++;
     const bool clicked = Pressable(id, r);
     const bool held = g.activeId == id;
-    DrawBox(r, held ? Color(0.25f, 0.25f, 0.3f, 0.95f) : (MouseIn(r) ? Color(0.45f, 0.45f, 0.5f, 0.95f) : Color(0.35f, 0.35f, 0.4f, 0.95f)));
+    DrawBox(r, held ? Color(0.25f, 0.25f, 0.3f, 0.95f)
+                    : (MouseIn(r) ? Color(0.45f, 0.45f, 0.5f, 0.95f) : Color(0.35f, 0.35f, 0.4f, 0.95f)));
     GuiStyle st;
     st.alignment = TextAnchor::MiddleCenter;
     DrawText(r, text, st);
@@ -270,8 +281,11 @@ bool Gui::hasKeyboardFocus() { return g.focusId >= 0; }
 
 void Gui::RunPass(DrawContext& dc) {
     std::vector<IGuiHandler*> handlers = SceneManager::FindObjectsOfType<IGuiHandler>();
-    struct Detach {   // no control draws outside the pass, also after a throwing handler
-        ~Detach() { g.dc = nullptr; g.groups.clear(); }
+    struct Detach { // no control draws outside the pass, also after a throwing handler
+        ~Detach() {
+            g.dc = nullptr;
+            g.groups.clear();
+        }
     } detach;
     g.dc = &dc;
     g.screenH = static_cast<float>(dc.screenHeight());
@@ -287,7 +301,7 @@ void Gui::RunPass(DrawContext& dc) {
         const size_t depth = g.groups.size();
         h->OnGUI();
         if (!alive) continue;
-        while (g.groups.size() > depth) {   // Begin calls left open
+        while (g.groups.size() > depth) { // Begin calls left open
             const bool clips = g.groups.back().clips;
             g.groups.pop_back();
             if (clips) dc.PopClip();

@@ -7,11 +7,11 @@
 // one once per drawn frame, after the canvases (so it is drawn on top of them), inside the
 // toolkit's render hook. Call UISystem::EnsureInstalled() once when a scene has no canvas.
 // Rectangles are window pixels with the origin at the top-left and y downwards.
-#include <string>
-#include <string_view>
 #include "engine/ui/Color.h"
 #include "engine/ui/Rect.h"
 #include "engine/ui/TextLayout.h"
+#include <string>
+#include <string_view>
 
 namespace engine::ui {
 
@@ -32,8 +32,8 @@ struct GuiStyle {
 
 // Size of a control in the automatic layout.
 struct GuiOption {
-    float width = -1;    // < 0: the content's width (rows) or the column's width (columns)
-    float height = -1;   // < 0: one line (TextArea: three)
+    float width = -1; // < 0: the content's width (rows) or the column's width (columns)
+    float height = -1; // < 0: one line (TextArea: three)
 };
 
 class Gui {

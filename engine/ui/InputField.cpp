@@ -1,7 +1,4 @@
 #include "engine/ui/InputField.h"
-#include <SDL.h>
-#include <algorithm>
-#include <cmath>
 #include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/Time.h"
@@ -9,6 +6,9 @@
 #include "engine/ui/RectUtil.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Utf8.h"
+#include <SDL.h>
+#include <algorithm>
+#include <cmath>
 
 namespace engine::ui {
 
@@ -53,20 +53,19 @@ std::string InputField::Filter(const std::string& s) const {
 }
 
 void InputField::Apply(const std::string& s, bool notify) {
-    if (s == m_text) { UpdateLabel(); return; }
+    if (s == m_text) {
+        UpdateLabel();
+        return;
+    }
     m_text = s;
     m_caret = std::min(m_caret, utf8::Length(m_text));
     UpdateLabel();
     if (notify) onValueChanged.Invoke(m_text);
 }
 
-void InputField::SetText(const std::string& s) {
-    Apply(Filter(s), true);
-}
+void InputField::SetText(const std::string& s) { Apply(Filter(s), true); }
 
-void InputField::SetTextWithoutNotify(const std::string& s) {
-    Apply(Filter(s), false);
-}
+void InputField::SetTextWithoutNotify(const std::string& s) { Apply(Filter(s), false); }
 
 void InputField::SetCaretPosition(size_t cp) {
     m_caret = std::min(cp, utf8::Length(m_text));
@@ -87,7 +86,7 @@ void InputField::OnDisabled() {
 void InputField::ActivateInputField() {
     if (!isActiveAndEnabled() || !IsInteractable()) return;
     if (EventSystem* es = EventSystem::current(); es && es->currentSelectedGameObject() != &gameObject()) {
-        es->SetSelectedGameObject(&gameObject());   // its OnSelect comes back here
+        es->SetSelectedGameObject(&gameObject()); // its OnSelect comes back here
         if (m_focused) return;
     }
     if (m_focused) return;
@@ -150,7 +149,10 @@ void InputField::OnUpdateSelected(BaseEventData&) {
     const size_t before = m_caret;
     if (Input::ctrlHeld()) {
         if (Input::GetKeyDown(Key::V) && SDL_WasInit(SDL_INIT_VIDEO)) {
-            if (char* clip = SDL_GetClipboardText()) { Insert(clip); SDL_free(clip); }
+            if (char* clip = SDL_GetClipboardText()) {
+                Insert(clip);
+                SDL_free(clip);
+            }
         }
         if (Input::GetKeyDown(Key::C) && contentType != ContentType::Password && SDL_WasInit(SDL_INIT_VIDEO))
             SDL_SetClipboardText(m_text.c_str());
@@ -217,7 +219,7 @@ void InputField::UpdateCaret() {
     if (!rt || !trt) return;
     float lineHeight = 0;
     const glm::vec2 p = t->CaretPosition(m_caret, &lineHeight);
-    rt->anchorMin = rt->anchorMax = trt->pivot;   // the text's local origin
+    rt->anchorMin = rt->anchorMax = trt->pivot; // the text's local origin
     rt->pivot = {0.f, 1.f};
     rt->anchoredPosition = p;
     rt->sizeDelta = {caretWidth, lineHeight > 0 ? lineHeight : static_cast<float>(t->fontSize)};

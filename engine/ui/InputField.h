@@ -7,28 +7,31 @@
 //
 // What the player types is plain text: the field's text component always shows it with rich
 // text off, control characters are dropped, and characterLimit (code points) caps it.
-#include <string>
 #include "engine/Object.h"
 #include "engine/ui/Selectable.h"
+#include <string>
 
 namespace engine::ui {
 
 class Text;
 class Image;
 
-class InputField : public Selectable, public IPointerClickHandler, public ISelectHandler, public IDeselectHandler,
+class InputField : public Selectable,
+                   public IPointerClickHandler,
+                   public ISelectHandler,
+                   public IDeselectHandler,
                    public IUpdateSelectedHandler {
 public:
     enum class ContentType { Standard, Alphanumeric, IntegerNumber, DecimalNumber, EmailAddress, Password };
     enum class LineType { SingleLine, MultiLineSubmit, MultiLineNewline };
 
     Ref<Text> textComponent;
-    Ref<Graphic> placeholder;      // shown while the text is empty
-    int characterLimit = 0;        // 0: no limit (code points)
+    Ref<Graphic> placeholder; // shown while the text is empty
+    int characterLimit = 0; // 0: no limit (code points)
     ContentType contentType = ContentType::Standard;
     LineType lineType = LineType::SingleLine;
     bool readOnly = false;
-    float caretBlinkRate = 0.85f;  // blinks per second
+    float caretBlinkRate = 0.85f; // blinks per second
     float caretWidth = 2.f;
     Color caretColor = Color::Bytes(50, 50, 50);
     char32_t asteriskChar = U'*';
@@ -38,10 +41,10 @@ public:
     Event<const std::string&> onSubmit;
 
     const std::string& text() const { return m_text; }
-    void SetText(const std::string& s);              // filtered and capped; notifies onValueChanged
+    void SetText(const std::string& s); // filtered and capped; notifies onValueChanged
     void SetTextWithoutNotify(const std::string& s);
     bool isFocused() const { return m_focused; }
-    size_t caretPosition() const { return m_caret; }  // in code points
+    size_t caretPosition() const { return m_caret; } // in code points
     void SetCaretPosition(size_t cp);
 
     void ActivateInputField();

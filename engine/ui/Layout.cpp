@@ -1,10 +1,10 @@
 #include "engine/ui/Layout.h"
-#include <algorithm>
-#include <cmath>
-#include <vector>
 #include "engine/GameObject.h"
 #include "engine/ui/RectUtil.h"
 #include "engine/ui/Text.h"
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace engine::ui {
 
@@ -40,8 +40,12 @@ glm::ivec2 GridLayout::cellCount() const {
         cx = (n + cy - 1) / cy;
     } else {
         const float w = cellSize.x + spacing.x, h = cellSize.y + spacing.y;
-        cx = w > 0 ? std::max(1, static_cast<int>(std::floor((size.x - padding.left - padding.right + spacing.x + 0.001f) / w))) : 1;
-        cy = h > 0 ? std::max(1, static_cast<int>(std::floor((size.y - padding.top - padding.bottom + spacing.y + 0.001f) / h))) : 1;
+        cx = w > 0 ? std::max(1, static_cast<int>(
+                                     std::floor((size.x - padding.left - padding.right + spacing.x + 0.001f) / w)))
+                   : 1;
+        cy = h > 0 ? std::max(1, static_cast<int>(
+                                     std::floor((size.y - padding.top - padding.bottom + spacing.y + 0.001f) / h)))
+                   : 1;
     }
     return {std::max(cx, 1), std::max(cy, 1)};
 }
@@ -62,7 +66,8 @@ glm::vec2 GridLayout::preferredSize() const {
     }
     rows = std::max(rows, 0);
     const float w = padding.left + padding.right + (cellSize.x + spacing.x) * static_cast<float>(cols) - spacing.x;
-    const float h = padding.top + padding.bottom + (cellSize.y + spacing.y) * static_cast<float>(rows) - (rows > 0 ? spacing.y : 0.f);
+    const float h = padding.top + padding.bottom + (cellSize.y + spacing.y) * static_cast<float>(rows) -
+                    (rows > 0 ? spacing.y : 0.f);
     return {w, h};
 }
 
@@ -88,13 +93,17 @@ void GridLayout::SetLayout() {
     const glm::vec2 size = self->size();
     const float alignX = static_cast<float>(HorizontalOf(childAlignment)) * 0.5f;
     const float alignY = static_cast<float>(VerticalOf(childAlignment)) * 0.5f;
-    const glm::vec2 start{
-        padding.left + (size.x - (required.x + padding.left + padding.right)) * alignX,
-        padding.top + (size.y - (required.y + padding.top + padding.bottom)) * alignY};
+    const glm::vec2 start{padding.left + (size.x - (required.x + padding.left + padding.right)) * alignX,
+                          padding.top + (size.y - (required.y + padding.top + padding.bottom)) * alignY};
     for (int i = 0; i < n; ++i) {
         int px, py;
-        if (startAxis == Axis::Horizontal) { px = i % perMain; py = i / perMain; }
-        else { px = i / perMain; py = i % perMain; }
+        if (startAxis == Axis::Horizontal) {
+            px = i % perMain;
+            py = i / perMain;
+        } else {
+            px = i / perMain;
+            py = i % perMain;
+        }
         if (cornerX == 1) px = ax - 1 - px;
         if (cornerY == 1) py = ay - 1 - py;
         SetChildAlongAxis(*kids[i], 0, start.x + (cellSize.x + spacing.x) * px, cellSize.x);
@@ -109,7 +118,7 @@ void ContentSizeFitter::SetLayout() {
     glm::vec2 pref{0.f};
     if (auto* grid = gameObject().GetComponent<GridLayout>(); grid && grid->enabled()) {
         if (horizontalFit == FitMode::PreferredSize) SetSizeWithCurrentAnchors(*rt, 0, grid->preferredSize().x);
-        pref = grid->preferredSize();   // rows may depend on the width just set
+        pref = grid->preferredSize(); // rows may depend on the width just set
     } else if (auto* text = gameObject().GetComponent<Text>(); text && text->enabled()) {
         if (horizontalFit == FitMode::PreferredSize) SetSizeWithCurrentAnchors(*rt, 0, text->preferredWidth());
         pref = {text->preferredWidth(), text->preferredHeight()};

@@ -1,9 +1,9 @@
 #pragma once
 // Layout components, run by the canvas layout pass (top-down, once per frame, after the updates;
 // hence "wait a frame" before reading positions that a layout sets).
-#include <glm/glm.hpp>
 #include "engine/Component.h"
 #include "engine/ui/TextLayout.h"
+#include <glm/glm.hpp>
 
 namespace engine::ui {
 

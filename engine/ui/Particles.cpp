@@ -1,8 +1,8 @@
 #include "engine/ui/Particles.h"
-#include <algorithm>
-#include <cmath>
 #include "engine/GameObject.h"
 #include "engine/Time.h"
+#include <algorithm>
+#include <cmath>
 
 namespace engine::ui {
 
@@ -44,7 +44,7 @@ std::vector<ParticleSystem*> ParticleSystem::Family(bool withChildren) const {
 
 void ParticleSystem::Play(bool withChildren) {
     for (ParticleSystem* p : Family(withChildren)) {
-        if (!p->m_playing || !p->m_emitting) {   // a fresh cycle (playing on keeps the cycle going)
+        if (!p->m_playing || !p->m_emitting) { // a fresh cycle (playing on keeps the cycle going)
             p->m_time = 0;
             p->m_rateCarry = 0;
             p->m_firstStep = true;
@@ -110,8 +110,9 @@ void ParticleSystem::Simulate(float dt) {
         p.position += p.velocity * dt;
         p.rotation += p.angular * dt;
     }
-    m_particles.erase(std::remove_if(m_particles.begin(), m_particles.end(), [](const Particle& p) { return p.age >= p.lifetime; }),
-                      m_particles.end());
+    m_particles.erase(
+        std::remove_if(m_particles.begin(), m_particles.end(), [](const Particle& p) { return p.age >= p.lifetime; }),
+        m_particles.end());
     if (m_emitting) {
         const float prev = m_time;
         float now = prev + dt;
@@ -146,8 +147,10 @@ Texture* ParticleSystem::mainTexture() { return sprite ? sprite->texture.get() :
 void ParticleSystem::OnPopulateMesh(VertexHelper& vh) {
     glm::vec4 uv{0, 0, 1, 1};
     if (sprite && sprite->texture) {
-        const float tw = static_cast<float>(sprite->texture->width()), th = static_cast<float>(sprite->texture->height());
-        uv = {sprite->rect.x / tw, sprite->rect.y / th, (sprite->rect.x + sprite->rect.w) / tw, (sprite->rect.y + sprite->rect.h) / th};
+        const float tw = static_cast<float>(sprite->texture->width()),
+                    th = static_cast<float>(sprite->texture->height());
+        uv = {sprite->rect.x / tw, sprite->rect.y / th, (sprite->rect.x + sprite->rect.w) / tw,
+              (sprite->rect.y + sprite->rect.h) / th};
     }
     for (const Particle& p : m_particles) {
         const float k = std::clamp(p.age / p.lifetime, 0.f, 1.f);

@@ -4,12 +4,12 @@
 // fly with a start speed in a cone, fall with gravity, fade and scale over their life.
 // It draws its own random numbers (a fixed seed per system), so effects never disturb the game's
 // random source.
+#include "engine/ui/Graphic.h"
 #include <cstdint>
+#include <glm/glm.hpp>
 #include <memory>
 #include <random>
 #include <vector>
-#include <glm/glm.hpp>
-#include "engine/ui/Graphic.h"
 
 namespace engine::ui {
 
@@ -24,31 +24,31 @@ public:
     ParticleSystem();
 
     // ----- main
-    float duration = 1.f;              // length of one cycle
+    float duration = 1.f; // length of one cycle
     bool looping = false;
     bool playOnEnable = true;
     float simulationSpeed = 1.f;
     bool useUnscaledTime = false;
     int maxParticles = 200;
-    glm::vec2 startLifetime{0.5f, 1.f};   // seconds, a range
-    glm::vec2 startSpeed{100.f, 200.f};   // canvas units per second
+    glm::vec2 startLifetime{0.5f, 1.f}; // seconds, a range
+    glm::vec2 startSpeed{100.f, 200.f}; // canvas units per second
     glm::vec2 startSize{8.f, 16.f};
-    glm::vec2 startRotation{0.f, 0.f};    // degrees
-    glm::vec2 angularVelocity{0.f, 0.f};  // degrees per second
+    glm::vec2 startRotation{0.f, 0.f}; // degrees
+    glm::vec2 angularVelocity{0.f, 0.f}; // degrees per second
     Color startColor = Color::White();
-    Color endColor = Color(1, 1, 1, 0);   // colour at the end of a particle's life
+    Color endColor = Color(1, 1, 1, 0); // colour at the end of a particle's life
     float endSizeMultiplier = 1.f;
-    glm::vec2 gravity{0.f, 0.f};          // units per second squared (y up)
-    float drag = 0.f;                     // velocity lost per second (fraction)
+    glm::vec2 gravity{0.f, 0.f}; // units per second squared (y up)
+    float drag = 0.f; // velocity lost per second (fraction)
     // ----- emission
-    float rateOverTime = 0.f;             // particles per second while emitting
+    float rateOverTime = 0.f; // particles per second while emitting
     std::vector<Burst> bursts{Burst{}};
     // ----- shape: emitted around the object's pivot within `radius`, moving in a cone
     float radius = 0.f;
-    float direction = 90.f;               // degrees, 90 is up
-    float spread = 360.f;                 // cone width in degrees
-    std::shared_ptr<Sprite> sprite;       // none: a soft round dot
-    uint32_t seed = 0;                    // 0: from the object's id
+    float direction = 90.f; // degrees, 90 is up
+    float spread = 360.f; // cone width in degrees
+    std::shared_ptr<Sprite> sprite; // none: a soft round dot
+    uint32_t seed = 0; // 0: from the object's id
 
     void Play(bool withChildren = true);
     void Stop(bool withChildren = true, StopBehavior behavior = StopBehavior::StopEmitting);

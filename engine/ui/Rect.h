@@ -24,9 +24,7 @@ struct Rect {
 
     // Edges included on the low side, excluded on the high side.
     bool Contains(glm::vec2 p) const { return p.x >= x && p.y >= y && p.x < x + width && p.y < y + height; }
-    bool Overlaps(const Rect& o) const {
-        return x < o.xMax() && o.x < xMax() && y < o.yMax() && o.y < yMax();
-    }
+    bool Overlaps(const Rect& o) const { return x < o.xMax() && o.x < xMax() && y < o.yMax() && o.y < yMax(); }
     Rect Intersect(const Rect& o) const {
         glm::vec2 mn = glm::max(min(), o.min()), mx = glm::min(max(), o.max());
         return MinMax(mn, glm::max(mn, mx));

@@ -39,7 +39,10 @@ std::array<glm::vec2, 4> WorldCorners(const RectTransform& rt) {
 Rect WorldBounds(const RectTransform& rt) {
     const auto c = WorldCorners(rt);
     glm::vec2 mn = c[0], mx = c[0];
-    for (const auto& p : c) { mn = glm::min(mn, p); mx = glm::max(mx, p); }
+    for (const auto& p : c) {
+        mn = glm::min(mn, p);
+        mx = glm::max(mx, p);
+    }
     return Rect::MinMax(mn, mx);
 }
 
@@ -57,7 +60,9 @@ bool ContainsScreenPoint(const RectTransform& rt, glm::vec2 screen) {
 }
 
 glm::vec2 GetOffsetMin(const RectTransform& rt) { return rt.anchoredPosition - rt.sizeDelta * rt.pivot; }
-glm::vec2 GetOffsetMax(const RectTransform& rt) { return rt.anchoredPosition + rt.sizeDelta * (glm::vec2(1.f) - rt.pivot); }
+glm::vec2 GetOffsetMax(const RectTransform& rt) {
+    return rt.anchoredPosition + rt.sizeDelta * (glm::vec2(1.f) - rt.pivot);
+}
 
 void SetOffsetMin(RectTransform& rt, glm::vec2 v) {
     const glm::vec2 offset = v - GetOffsetMin(rt);
@@ -71,7 +76,8 @@ void SetOffsetMax(RectTransform& rt, glm::vec2 v) {
     rt.anchoredPosition += offset * rt.pivot;
 }
 
-void SetRect(RectTransform& rt, glm::vec2 anchorMin, glm::vec2 anchorMax, glm::vec2 pivot, glm::vec2 pos, glm::vec2 size) {
+void SetRect(RectTransform& rt, glm::vec2 anchorMin, glm::vec2 anchorMax, glm::vec2 pivot, glm::vec2 pos,
+             glm::vec2 size) {
     rt.anchorMin = anchorMin;
     rt.anchorMax = anchorMax;
     rt.pivot = pivot;

@@ -6,11 +6,11 @@
 // 3D rotations are drawn in 2D by dropping z from the world transform (an orthographic view):
 // a rotation about y squeezes x by cos(ry), one about x squeezes y by cos(rx), z rotates in the
 // plane; that is how cards flip and tilt.
-#include <array>
-#include <optional>
-#include <glm/glm.hpp>
 #include "engine/Transform.h"
 #include "engine/ui/Rect.h"
+#include <array>
+#include <glm/glm.hpp>
+#include <optional>
 
 namespace engine::ui {
 
@@ -45,8 +45,8 @@ glm::vec2 GetOffsetMax(const RectTransform& rt);
 void SetOffsetMin(RectTransform& rt, glm::vec2 v);
 void SetOffsetMax(RectTransform& rt, glm::vec2 v);
 // Sets anchors, pivot, position and size at once.
-void SetRect(RectTransform& rt, glm::vec2 anchorMin, glm::vec2 anchorMax, glm::vec2 pivot,
-             glm::vec2 anchoredPosition, glm::vec2 sizeDelta);
+void SetRect(RectTransform& rt, glm::vec2 anchorMin, glm::vec2 anchorMax, glm::vec2 pivot, glm::vec2 anchoredPosition,
+             glm::vec2 sizeDelta);
 // Stretches over the parent with insets (left, bottom, right, top).
 void Stretch(RectTransform& rt, glm::vec4 insets = glm::vec4(0.f));
 // Sets the size along one axis (0 x, 1 y) keeping the anchors.

@@ -1,7 +1,7 @@
 #include "engine/ui/Screen.h"
+#include "engine/Engine.h"
 #include <SDL.h>
 #include <algorithm>
-#include "engine/Engine.h"
 
 namespace engine::ui {
 
@@ -31,7 +31,8 @@ glm::vec4 Screen::safeAreaInsets() { return g_insets; }
 
 Rect Screen::safeArea() {
     const float w = static_cast<float>(width()), h = static_cast<float>(height());
-    return {g_insets.x, g_insets.y, std::max(0.f, w - g_insets.x - g_insets.z), std::max(0.f, h - g_insets.y - g_insets.w)};
+    return {g_insets.x, g_insets.y, std::max(0.f, w - g_insets.x - g_insets.z),
+            std::max(0.f, h - g_insets.y - g_insets.w)};
 }
 
 bool Screen::fullScreen() { return g_fullScreen; }

@@ -1,13 +1,20 @@
 #pragma once
 // Screen queries for the UI: size, orientation, safe area and the window's full-screen flag.
-#include <optional>
-#include <glm/glm.hpp>
 #include "engine/ui/Rect.h"
+#include <glm/glm.hpp>
+#include <optional>
 
 namespace engine::ui {
 
 // The engine's orientation values.
-enum class ScreenOrientation { Unknown = 0, Portrait = 1, PortraitUpsideDown = 2, LandscapeLeft = 3, LandscapeRight = 4, AutoRotation = 5 };
+enum class ScreenOrientation {
+    Unknown = 0,
+    Portrait = 1,
+    PortraitUpsideDown = 2,
+    LandscapeLeft = 3,
+    LandscapeRight = 4,
+    AutoRotation = 5
+};
 
 class Screen {
 public:
@@ -21,7 +28,7 @@ public:
 
     // Insets of the display (notch, rounded corners) in pixels; zero unless set (from settings).
     static void SetSafeAreaInsets(float left, float bottom, float right, float top);
-    static glm::vec4 safeAreaInsets();   // left, bottom, right, top
+    static glm::vec4 safeAreaInsets(); // left, bottom, right, top
     // The screen less the insets, in pixels, origin bottom-left.
     static Rect safeArea();
 

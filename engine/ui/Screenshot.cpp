@@ -1,7 +1,7 @@
 #include "engine/ui/Screenshot.h"
+#include "engine/ui/Draw.h"
 #include <SDL.h>
 #include <SDL_image.h>
-#include "engine/ui/Draw.h"
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -39,7 +39,7 @@ bool SavePNG(const PixelBuffer& pb, const std::string& path, std::string* error)
         std::filesystem::remove(tmp, ec);
         return fail("cannot write '" + path + "': " + IMG_GetError());
     }
-    if (FILE* f = std::fopen(tmp.c_str(), "rb+")) {   // on disk before it replaces the old file
+    if (FILE* f = std::fopen(tmp.c_str(), "rb+")) { // on disk before it replaces the old file
         fsync(fileno(f));
         std::fclose(f);
     }

@@ -1,8 +1,8 @@
 #pragma once
 // Reading back what was drawn, PNG files, and an offscreen drawing target for headless runs.
-#include <string>
 #include "engine/ui/Color.h"
 #include "engine/ui/Texture.h"
+#include <string>
 
 struct SDL_Renderer;
 struct SDL_Surface;

@@ -1,10 +1,10 @@
 #include "engine/ui/ScrollRect.h"
-#include <algorithm>
-#include <cmath>
-#include <limits>
 #include "engine/GameObject.h"
 #include "engine/Time.h"
 #include "engine/ui/RectUtil.h"
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace engine::ui {
 
@@ -32,9 +32,7 @@ float SmoothDamp(float current, float target, float& vel, float smoothTime, floa
 }
 } // namespace
 
-RectTransform* ScrollRect::Content() const {
-    return content ? content->rectTransform() : nullptr;
-}
+RectTransform* ScrollRect::Content() const { return content ? content->rectTransform() : nullptr; }
 
 RectTransform* ScrollRect::View() const {
     if (viewport) return viewport->rectTransform();
@@ -58,8 +56,14 @@ bool ScrollRect::Bounds(Rect& cb, Rect& vb) const {
     // Content smaller than the view counts as the view's size around its pivot.
     const glm::vec2 excess = vb.size() - cb.size();
     const glm::vec2 pivot = c->pivot;
-    if (excess.x > 0) { cb.x -= excess.x * pivot.x; cb.width += excess.x; }
-    if (excess.y > 0) { cb.y -= excess.y * pivot.y; cb.height += excess.y; }
+    if (excess.x > 0) {
+        cb.x -= excess.x * pivot.x;
+        cb.width += excess.x;
+    }
+    if (excess.y > 0) {
+        cb.y -= excess.y * pivot.y;
+        cb.height += excess.y;
+    }
     return true;
 }
 

@@ -2,12 +2,12 @@
 // A scroll view: the content rectangle moves inside a viewport by dragging, the mouse wheel and
 // code. Put a RectMask on the viewport to clip the content. The content should be a child of the
 // viewport (its anchoredPosition is what moves). Movement runs on real time.
-#include <glm/glm.hpp>
 #include "engine/Component.h"
 #include "engine/Object.h"
 #include "engine/ui/Event.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Rect.h"
+#include <glm/glm.hpp>
 
 namespace engine::ui {
 
@@ -21,15 +21,15 @@ public:
     enum class MovementType { Unrestricted, Elastic, Clamped };
 
     Ref<GameObject> content;
-    Ref<GameObject> viewport;           // none: this object
+    Ref<GameObject> viewport; // none: this object
     bool horizontal = true;
     bool vertical = true;
     MovementType movementType = MovementType::Elastic;
-    float elasticity = 0.1f;            // seconds to come back
+    float elasticity = 0.1f; // seconds to come back
     bool inertia = true;
-    float decelerationRate = 0.135f;    // velocity left after one second
-    float scrollSensitivity = 30.f;     // pixels per wheel step
-    Event<glm::vec2> onValueChanged;    // the normalised position
+    float decelerationRate = 0.135f; // velocity left after one second
+    float scrollSensitivity = 30.f; // pixels per wheel step
+    Event<glm::vec2> onValueChanged; // the normalised position
 
     glm::vec2 velocity() const { return m_velocity; }
     void SetVelocity(glm::vec2 v) { m_velocity = v; }
@@ -70,7 +70,7 @@ private:
     glm::vec2 m_contentStart{0.f};
     glm::vec2 m_prevPosition{0.f};
     glm::vec2 m_lastNotified{0.f};
-    bool m_seen = false;   // the first position is only recorded
+    bool m_seen = false; // the first position is only recorded
 };
 
 } // namespace engine::ui

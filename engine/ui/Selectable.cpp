@@ -1,9 +1,9 @@
 #include "engine/ui/Selectable.h"
-#include <algorithm>
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include <algorithm>
 
 namespace engine::ui {
 
@@ -24,7 +24,7 @@ void Selectable::SetInteractable(bool on) {
 
 struct Selectable::GroupChain {
     AncestorPath path;
-    std::vector<std::pair<CanvasGroup*, int>> groups;   // each group with its level above the object
+    std::vector<std::pair<CanvasGroup*, int>> groups; // each group with its level above the object
 };
 
 Selectable::Selectable() = default;
@@ -60,9 +60,7 @@ bool Selectable::GroupsAllow() const {
     return allowed;
 }
 
-bool Selectable::IsInteractable() const {
-    return m_interactable && GroupsAllow();
-}
+bool Selectable::IsInteractable() const { return m_interactable && GroupsAllow(); }
 
 Selectable::SelectionState Selectable::currentSelectionState() const {
     if (!IsInteractable()) return SelectionState::Disabled;
@@ -209,8 +207,9 @@ void ToggleGroup::Register(Toggle* t) {
 }
 
 void ToggleGroup::Unregister(Toggle* t) {
-    m_toggles.erase(std::remove_if(m_toggles.begin(), m_toggles.end(), [&](const Ref<Toggle>& r) { return !r || r.get() == t; }),
-                    m_toggles.end());
+    m_toggles.erase(
+        std::remove_if(m_toggles.begin(), m_toggles.end(), [&](const Ref<Toggle>& r) { return !r || r.get() == t; }),
+        m_toggles.end());
 }
 
 void ToggleGroup::NotifyToggleOn(Toggle* t, bool notify) {

@@ -1,15 +1,15 @@
 #pragma once
 // Controls: the Selectable base (interactable flag, colour states), Button, Toggle, ToggleGroup.
-#include <cstdint>
-#include <memory>
-#include <string>
-#include <utility>
-#include <vector>
 #include "engine/Component.h"
 #include "engine/Object.h"
 #include "engine/ui/Color.h"
 #include "engine/ui/Event.h"
 #include "engine/ui/EventSystem.h"
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace engine::ui {
 
@@ -23,7 +23,7 @@ struct ColorBlock {
     Color pressedColor = Color::Bytes(200, 200, 200);
     Color disabledColor = Color::Bytes(200, 200, 200, 128);
     float colorMultiplier = 1.f;
-    float fadeDuration = 0.1f;   // seconds of real time
+    float fadeDuration = 0.1f; // seconds of real time
 };
 
 // The base of controls. States: normal, highlighted (pointer over it), pressed (held down on it),
@@ -42,8 +42,8 @@ public:
     ~Selectable() override;
 
     Transition transition = Transition::ColorTint;
-    ColorBlock colors;   // after changing it directly, SetColors applies it at once
-    Ref<Graphic> targetGraphic;   // none: the first Graphic on the same object at enable
+    ColorBlock colors; // after changing it directly, SetColors applies it at once
+    Ref<Graphic> targetGraphic; // none: the first Graphic on the same object at enable
 
     // Replaces the colour set and shows the current state in it at once.
     void SetColors(const ColorBlock& c);
@@ -108,7 +108,7 @@ public:
     Event<bool> onValueChanged;
 
     bool isOn() const { return m_isOn; }
-    void SetIsOn(bool on);                // notifies
+    void SetIsOn(bool on); // notifies
     void SetIsOnWithoutNotify(bool on);
     ToggleGroup* group() const { return m_group.get(); }
     void SetGroup(ToggleGroup* g);

@@ -1,11 +1,11 @@
 #include "engine/ui/Text.h"
-#include <algorithm>
-#include <cmath>
 #include "engine/GameObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/RectUtil.h"
 #include "engine/ui/Utf8.h"
+#include <algorithm>
+#include <cmath>
 
 namespace engine::ui {
 
@@ -80,11 +80,14 @@ void Text::Rebuild(float scale, const Rect& r) {
         auto fits = [&](const TextLayout& t) { return t.height <= maxH && (wrap || t.width <= maxW); };
         size = lo;
         l = layoutAt(lo);
-        while (lo < hi) {   // largest size that fits (the smallest when none does)
+        while (lo < hi) { // largest size that fits (the smallest when none does)
             const int mid = (lo + hi + 1) / 2;
             TextLayout t = layoutAt(mid);
-            if (fits(t)) { lo = mid; size = mid; l = std::move(t); }
-            else hi = mid - 1;
+            if (fits(t)) {
+                lo = mid;
+                size = mid;
+                l = std::move(t);
+            } else hi = mid - 1;
         }
     } else {
         l = layoutAt(size);
@@ -130,7 +133,8 @@ void Text::OnPopulateMesh(VertexHelper& vh) {
     }
     const float o = static_cast<float>(m_layout.outline) / scale;
     const float left = origin.x - o, top = origin.y + o;
-    const float w = static_cast<float>(m_texture->width()) / scale, hgt = static_cast<float>(m_texture->height()) / scale;
+    const float w = static_cast<float>(m_texture->width()) / scale,
+                hgt = static_cast<float>(m_texture->height()) / scale;
     vh.AddRect(Rect(left, top - hgt, w, hgt), {0, 0, 1, 1}, Color(1, 1, 1, color.a));
 }
 
@@ -162,9 +166,9 @@ glm::vec2 Text::CaretPosition(size_t index, float* lineHeight) {
     const int line = static_cast<int>(std::count(before.begin(), before.end(), '\n'));
     const std::string linePrefix = nl == std::string::npos ? before : before.substr(nl + 1);
     const size_t lineEnd = shown.find('\n', before.size());
-    const std::string fullLine = shown.substr(nl == std::string::npos ? 0 : nl + 1,
-                                              lineEnd == std::string::npos ? std::string::npos
-                                                                           : lineEnd - (nl == std::string::npos ? 0 : nl + 1));
+    const std::string fullLine = shown.substr(
+        nl == std::string::npos ? 0 : nl + 1,
+        lineEnd == std::string::npos ? std::string::npos : lineEnd - (nl == std::string::npos ? 0 : nl + 1));
     TextLayout probe = LayoutText(" ", s);
     const float lh = probe.lineHeight / scale;
     const float lineW = MeasureText(fullLine, s).x;
@@ -175,7 +179,8 @@ glm::vec2 Text::CaretPosition(size_t index, float* lineHeight) {
     const float x0 = r.x + (r.width - blockW / scale) * 0.5f * static_cast<float>(h);
     const float top = r.yMax() - (r.height - blockH / scale) * 0.5f * static_cast<float>(v);
     if (lineHeight) *lineHeight = probe.fontHeight / scale;
-    return {x0 + ((blockW - lineW) * 0.5f * static_cast<float>(h) + prefW) / scale, top - static_cast<float>(line) * lh};
+    return {x0 + ((blockW - lineW) * 0.5f * static_cast<float>(h) + prefW) / scale,
+            top - static_cast<float>(line) * lh};
 }
 
 } // namespace engine::ui

@@ -6,11 +6,11 @@
 //
 // Texts that show what the player typed or what was downloaded use SetPlainText (or richText =
 // false and maxCharacters), so tags in them show as typed and their length stays bounded.
+#include "engine/ui/Graphic.h"
+#include "engine/ui/TextLayout.h"
 #include <memory>
 #include <string>
 #include <string_view>
-#include "engine/ui/Graphic.h"
-#include "engine/ui/TextLayout.h"
 
 namespace engine::ui {
 
@@ -23,7 +23,7 @@ public:
     enum class VerticalWrapMode { Truncate, Overflow };
 
     std::string text;
-    std::shared_ptr<Font> font;                 // none: Font::Default()
+    std::shared_ptr<Font> font; // none: Font::Default()
     int fontSize = 28;
     FontStyle fontStyle = FontStyle::Normal;
     float lineSpacing = 1.f;

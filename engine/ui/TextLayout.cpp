@@ -1,10 +1,10 @@
 #include "engine/ui/TextLayout.h"
+#include "engine/ui/Font.h"
+#include "engine/ui/Utf8.h"
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <algorithm>
 #include <cmath>
-#include "engine/ui/Font.h"
-#include "engine/ui/Utf8.h"
 
 namespace engine::ui {
 
@@ -13,7 +13,7 @@ namespace engine::ui {
 namespace {
 enum class TagKind { None, OpenBold, CloseBold, OpenColor, CloseColor };
 struct Tag {
-    size_t start = 0, end = 0;   // code point range, end exclusive (after '>')
+    size_t start = 0, end = 0; // code point range, end exclusive (after '>')
     TagKind kind = TagKind::None;
     Color color;
     bool valid = false;
@@ -30,7 +30,10 @@ TagKind Classify(std::u32string_view body, Color* color) {
             if (c > 0x7F) return TagKind::None;
             hex.push_back(static_cast<char>(c));
         }
-        if (auto c = Color::FromHex(hex)) { *color = *c; return TagKind::OpenColor; }
+        if (auto c = Color::FromHex(hex)) {
+            *color = *c;
+            return TagKind::OpenColor;
+        }
     }
     return TagKind::None;
 }
@@ -46,13 +49,19 @@ std::vector<Tag> FindTags(const std::u32string& cps) {
         t.start = i;
         t.end = j + 1;
         t.kind = Classify(std::u32string_view(cps).substr(i + 1, j - i - 1), &t.color);
-        if (t.kind != TagKind::None) { tags.push_back(t); i = j; }
+        if (t.kind != TagKind::None) {
+            tags.push_back(t);
+            i = j;
+        }
     }
     // Pair them: a closing tag matches the innermost open tag when it is of its kind.
     std::vector<size_t> stack;
     for (size_t k = 0; k < tags.size(); ++k) {
         Tag& t = tags[k];
-        if (t.kind == TagKind::OpenBold || t.kind == TagKind::OpenColor) { stack.push_back(k); continue; }
+        if (t.kind == TagKind::OpenBold || t.kind == TagKind::OpenColor) {
+            stack.push_back(k);
+            continue;
+        }
         const TagKind want = t.kind == TagKind::CloseBold ? TagKind::OpenBold : TagKind::OpenColor;
         if (!stack.empty() && tags[stack.back()].kind == want) {
             tags[stack.back()].valid = true;
@@ -110,7 +119,7 @@ std::string StripRichText(std::string_view text) {
 namespace {
 struct Glyph {
     char32_t cp;
-    int face;       // 0 regular, 1 bold, 2 fallback regular, 3 fallback bold
+    int face; // 0 regular, 1 bold, 2 fallback regular, 3 fallback bold
     Color color;
 };
 
@@ -139,6 +148,7 @@ public:
         }
         return w;
     }
+
 private:
     const Faces& m_faces;
     const std::vector<Glyph>& m_g;
@@ -148,7 +158,10 @@ private:
 // Splits one paragraph [a, b) into line ranges.
 void BreakParagraph(const Shaper& sh, const std::vector<Glyph>& g, size_t a, size_t b, float maxWidth,
                     std::vector<std::pair<size_t, size_t>>& lines) {
-    if (maxWidth <= 0 || a == b) { lines.emplace_back(a, b); return; }
+    if (maxWidth <= 0 || a == b) {
+        lines.emplace_back(a, b);
+        return;
+    }
     const size_t before = lines.size();
     size_t ls = a, le = a;
     bool has = false;
@@ -164,23 +177,40 @@ void BreakParagraph(const Shaper& sh, const std::vector<Glyph>& g, size_t a, siz
         const bool space = IsSpace(g[i].cp);
         while (j < b && IsSpace(g[j].cp) == space) ++j;
         if (space) {
-            if (!has) { ls = i; le = j; has = true; }            // leading spaces of a paragraph
-            else if (sh.Width(ls, j) <= maxWidth) le = j;
-            else { emit(); ls = le = j; }                         // the break eats the spaces
+            if (!has) {
+                ls = i;
+                le = j;
+                has = true;
+            } // leading spaces of a paragraph
+            else if (sh.Width(ls, j) <= maxWidth)
+                le = j;
+            else {
+                emit();
+                ls = le = j;
+            } // the break eats the spaces
             i = j;
             continue;
         }
-        if (has && sh.Width(ls, j) <= maxWidth) { le = j; i = j; continue; }
+        if (has && sh.Width(ls, j) <= maxWidth) {
+            le = j;
+            i = j;
+            continue;
+        }
         if (has) {
             bool onlySpaces = true;
             for (size_t k = ls; k < le && onlySpaces; ++k) onlySpaces = IsSpace(g[k].cp);
-            if (onlySpaces) has = false;      // leading spaces give way to the word
+            if (onlySpaces) has = false; // leading spaces give way to the word
             else emit();
         }
         // The word starts a line; a word wider than the line is broken between characters.
         size_t ws = i;
         while (ws < j) {
-            if (sh.Width(ws, j) <= maxWidth) { ls = ws; le = j; has = true; break; }
+            if (sh.Width(ws, j) <= maxWidth) {
+                ls = ws;
+                le = j;
+                has = true;
+                break;
+            }
             size_t k = ws + 1;
             while (k < j && sh.Width(ws, k + 1) <= maxWidth) ++k;
             lines.emplace_back(ws, k);
@@ -231,10 +261,13 @@ TextLayout LayoutText(std::string_view text, const TextSettings& s) {
     // Characters with their faces and colours.
     const Color base = s.color;
     std::vector<Glyph> glyphs;
-    std::vector<size_t> breaks;   // indexes of "\n" (not stored as glyphs)
+    std::vector<size_t> breaks; // indexes of "\n" (not stored as glyphs)
     for (const StyledChar& c : ParseRichText(text, s.richText)) {
         if (c.cp == '\r') continue;
-        if (c.cp == '\n') { breaks.push_back(glyphs.size()); continue; }
+        if (c.cp == '\n') {
+            breaks.push_back(glyphs.size());
+            continue;
+        }
         const bool bold = s.bold || c.bold;
         int face = bold ? 1 : 0;
         if (!IsSpace(c.cp) && !TTF_GlyphIsProvided32(FaceAt(faceOf(face), px, 0), c.cp)) {
@@ -257,7 +290,7 @@ TextLayout LayoutText(std::string_view text, const TextSettings& s) {
         BreakParagraph(sh, glyphs, start, end, s.maxWidth, ranges);
         start = end;
     }
-    if (glyphs.empty() && breaks.empty()) ranges.clear();   // an empty text has no lines
+    if (glyphs.empty() && breaks.empty()) ranges.clear(); // an empty text has no lines
 
     for (size_t li = 0; li < ranges.size(); ++li) {
         TextLine line;
@@ -272,7 +305,8 @@ TextLayout LayoutText(std::string_view text, const TextSettings& s) {
             run.outlineFace = faces.o[face];
             run.color = glyphs[i].color;
             size_t j = i;
-            while (j < b && glyphs[j].face == face && glyphs[j].color == run.color) utf8::Append(run.utf8, glyphs[j++].cp);
+            while (j < b && glyphs[j].face == face && glyphs[j].color == run.color)
+                utf8::Append(run.utf8, glyphs[j++].cp);
             int tw = 0, th = 0;
             if (TTF_Font* f = FaceAt(run.face, px, 0)) {
                 TTF_SizeUTF8(f, run.utf8.c_str(), &tw, &th);
@@ -288,8 +322,7 @@ TextLayout LayoutText(std::string_view text, const TextSettings& s) {
         out.width = std::max(out.width, x);
         out.lines.push_back(std::move(line));
     }
-    if (!out.lines.empty())
-        out.height = static_cast<float>(out.lines.size() - 1) * out.lineHeight + out.fontHeight;
+    if (!out.lines.empty()) out.height = static_cast<float>(out.lines.size() - 1) * out.lineHeight + out.fontHeight;
     return out;
 }
 
@@ -330,7 +363,8 @@ void Composite(PixelBuffer& dst, SDL_Surface* src, int dx, int dy, const Color& 
                 const float v = (sc * sa + dc * da * (1.f - sa)) / oa;
                 return static_cast<uint32_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f));
             };
-            d = (static_cast<uint32_t>(std::lround(oa * 255.f)) << 24) | (ch(cr, 16) << 16) | (ch(cg, 8) << 8) | ch(cb, 0);
+            d = (static_cast<uint32_t>(std::lround(oa * 255.f)) << 24) | (ch(cr, 16) << 16) | (ch(cg, 8) << 8) |
+                ch(cb, 0);
         }
     }
     SDL_UnlockSurface(s);

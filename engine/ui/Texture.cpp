@@ -1,9 +1,9 @@
 #include "engine/ui/Texture.h"
 
-#include <atomic>
 #include <SDL.h>
 #include <SDL_image.h>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -19,7 +19,7 @@ struct RendererState {
     std::vector<SDL_Texture*> garbage;
 };
 std::unordered_map<SDL_Renderer*, RendererState>& Renderers() {
-    static auto* m = new std::unordered_map<SDL_Renderer*, RendererState>();   // outlives statics
+    static auto* m = new std::unordered_map<SDL_Renderer*, RendererState>(); // outlives statics
     return *m;
 }
 uint64_t g_nextGeneration = 1;
@@ -55,8 +55,8 @@ size_t PixelsOf(const Texture& t) { return static_cast<size_t>(t.width()) * stat
 // proportion to the part of them it covers.
 struct Taps {
     std::vector<int> first, count;
-    std::vector<float> weights;   // count[i] weights per destination pixel, in order
-    std::vector<int> offset;      // index of pixel i's first weight
+    std::vector<float> weights; // count[i] weights per destination pixel, in order
+    std::vector<int> offset; // index of pixel i's first weight
 };
 Taps MakeTaps(int srcLen, int dstLen) {
     Taps t;
@@ -79,7 +79,8 @@ Taps MakeTaps(int srcLen, int dstLen) {
             lo = static_cast<int>(std::floor(a));
             hi = std::min(static_cast<int>(std::ceil(b)) - 1, srcLen - 1);
             for (int j = lo; j <= hi; ++j)
-                t.weights.push_back(static_cast<float>((std::min(b, j + 1.0) - std::max(a, static_cast<double>(j))) * scale));
+                t.weights.push_back(
+                    static_cast<float>((std::min(b, j + 1.0) - std::max(a, static_cast<double>(j))) * scale));
         }
         t.first[static_cast<size_t>(i)] = lo;
         t.count[static_cast<size_t>(i)] = static_cast<int>(t.weights.size() - at);
@@ -139,7 +140,7 @@ PackedPixels::PackedPixels(const PixelBuffer& pb) {
             x = end;
         }
     }
-    m_words.assign(words.begin(), words.end());   // exactly as large as it needs
+    m_words.assign(words.begin(), words.end()); // exactly as large as it needs
 }
 
 void PackedPixels::Row(int y, uint32_t* out) const {
@@ -179,9 +180,15 @@ void PixelBuffer::Unpremultiply() {
     if (!premultiplied) return;
     for (uint32_t& p : pixels) {
         const uint32_t a = p >> 24;
-        if (a == 0) { p = 0; continue; }
+        if (a == 0) {
+            p = 0;
+            continue;
+        }
         if (a == 255) continue;
-        auto un = [a](uint32_t c) { uint32_t v = (c * 255 + a / 2) / a; return v > 255 ? 255u : v; };
+        auto un = [a](uint32_t c) {
+            uint32_t v = (c * 255 + a / 2) / a;
+            return v > 255 ? 255u : v;
+        };
         p = (a << 24) | (un((p >> 16) & 0xFF) << 16) | (un((p >> 8) & 0xFF) << 8) | un(p & 0xFF);
     }
     premultiplied = false;
@@ -215,10 +222,10 @@ bool ValidResample(int sw, int sh, const PixelRect& r, int w, int h) {
 
 // Resample over a source of `sw` x `sh` pixels whose rows `readRow(y, out)` writes (sw pixels):
 // hands the output rows, top to bottom, to `writeRow(y, row)` (w pixels). The arguments are valid.
-template <class ReadRow, class WriteRow>
+template<class ReadRow, class WriteRow>
 void ResampleRows(int sw, const ReadRow& readRow, const PixelRect& r, int w, int h, const WriteRow& writeRow) {
     std::vector<uint32_t> line(static_cast<size_t>(sw));
-    if (w == r.w && h == r.h) {   // the region as it is
+    if (w == r.w && h == r.h) { // the region as it is
         for (int y = 0; y < h; ++y) {
             readRow(r.y + y, line.data());
             writeRow(y, line.data() + r.x);
@@ -234,7 +241,7 @@ void ResampleRows(int sw, const ReadRow& readRow, const PixelRect& r, int w, int
     for (int n : ty.count) window = std::max(window, n);
     std::vector<P> src(static_cast<size_t>(r.w));
     std::vector<P> across(static_cast<size_t>(w) * static_cast<size_t>(window));
-    int next = 0;   // the next row of the region to resample across; rows [next - window, next) are kept
+    int next = 0; // the next row of the region to resample across; rows [next - window, next) are kept
     auto rowAcross = [&](int sy) { return &across[static_cast<size_t>(sy % window) * w]; };
     auto makeRow = [&](int sy) {
         readRow(r.y + sy, line.data());
@@ -245,7 +252,10 @@ void ResampleRows(int sw, const ReadRow& readRow, const PixelRect& r, int w, int
             const float* wt = &tx.weights[static_cast<size_t>(tx.offset[static_cast<size_t>(x)])];
             const P* s = src.data() + tx.first[static_cast<size_t>(x)];
             for (int k = 0; k < tx.count[static_cast<size_t>(x)]; ++k) {
-                acc.a += s[k].a * wt[k]; acc.r += s[k].r * wt[k]; acc.g += s[k].g * wt[k]; acc.b += s[k].b * wt[k];
+                acc.a += s[k].a * wt[k];
+                acc.r += s[k].r * wt[k];
+                acc.g += s[k].g * wt[k];
+                acc.b += s[k].b * wt[k];
             }
             out[x] = acc;
         }
@@ -262,7 +272,10 @@ void ResampleRows(int sw, const ReadRow& readRow, const PixelRect& r, int w, int
             P acc{0, 0, 0, 0};
             for (int k = 0; k < n; ++k) {
                 const P& s = rowAcross(first + k)[x];
-                acc.a += s.a * wt[k]; acc.r += s.r * wt[k]; acc.g += s.g * wt[k]; acc.b += s.b * wt[k];
+                acc.a += s.a * wt[k];
+                acc.r += s.r * wt[k];
+                acc.g += s.g * wt[k];
+                acc.b += s.b * wt[k];
             }
             outRow[static_cast<size_t>(x)] = FromPremul(acc);
         }
@@ -271,7 +284,7 @@ void ResampleRows(int sw, const ReadRow& readRow, const PixelRect& r, int w, int
 }
 
 // Collects the rows of ResampleRows into a picture.
-template <class ReadRow>
+template<class ReadRow>
 PixelBuffer ResampleToBuffer(int sw, int sh, const ReadRow& readRow, const PixelRect& r, int w, int h) {
     if (!ValidResample(sw, sh, r, w, h)) return {};
     PixelBuffer out(w, h);
@@ -293,7 +306,8 @@ PixelBuffer Resample(const PixelBuffer& pb, const PixelRect& r, int w, int h) {
 namespace {
 PixelBuffer Resample(const PackedPixels& pp, const PixelRect& r, int w, int h) {
     if (pp.empty()) return {};
-    return ResampleToBuffer(pp.width(), pp.height(), [&pp](int y, uint32_t* out) { pp.Row(y, out); }, r, w, h);
+    return ResampleToBuffer(
+        pp.width(), pp.height(), [&pp](int y, uint32_t* out) { pp.Row(y, out); }, r, w, h);
 }
 
 // Multiplies `n` pixels by the colour `tint` (0xAARRGGBB).
@@ -303,7 +317,8 @@ void TintRow(uint32_t* row, int n, uint32_t tint) {
     auto mul = [](uint32_t v, uint32_t t) { return (v * t + 127) / 255; };
     for (int i = 0; i < n; ++i) {
         const uint32_t p = row[i];
-        row[i] = mul(p >> 24, ta) << 24 | mul((p >> 16) & 0xFF, tr) << 16 | mul((p >> 8) & 0xFF, tg) << 8 | mul(p & 0xFF, tb);
+        row[i] = mul(p >> 24, ta) << 24 | mul((p >> 16) & 0xFF, tr) << 16 | mul((p >> 8) & 0xFF, tg) << 8 |
+                 mul(p & 0xFF, tb);
     }
 }
 
@@ -316,8 +331,10 @@ bool StreamResampled(SDL_Texture* gpu, const PackedPixels& pp, const PixelRect& 
     const int rows = std::min(h, kStripRows);
     std::vector<uint32_t> strip(static_cast<size_t>(w) * static_cast<size_t>(rows));
     bool opaque = true;
-    int first = 0;   // the output row at the top of the strip
-    ResampleRows(pp.width(), [&pp](int y, uint32_t* out) { pp.Row(y, out); }, src, w, h, [&](int y, const uint32_t* row) {
+    int first = 0; // the output row at the top of the strip
+    ResampleRows(
+        pp.width(), [&pp](int y, uint32_t* out) { pp.Row(y, out); }, src, w, h,
+        [&](int y, const uint32_t* row) {
         uint32_t* dst = &strip[static_cast<size_t>(y - first) * w];
         std::memcpy(dst, row, static_cast<size_t>(w) * 4);
         TintRow(dst, w, tint);
@@ -327,7 +344,7 @@ bool StreamResampled(SDL_Texture* gpu, const PackedPixels& pp, const PixelRect& 
             SDL_UpdateTexture(gpu, &rect, strip.data(), w * 4);
             first = y + 1;
         }
-    });
+        });
     return opaque;
 }
 } // namespace
@@ -342,7 +359,10 @@ PixelBuffer Turn(const PixelBuffer& pb, float w, float h, float degrees, glm::ve
     double x0 = 1e30, y0 = 1e30, x1 = -1e30, y1 = -1e30;
     for (const auto& [lx, ly] : {std::pair{-0.5, -0.5}, {0.5, -0.5}, {0.5, 0.5}, {-0.5, 0.5}}) {
         const double x = frac.x + c * lx * w - s * ly * h, y = frac.y + s * lx * w + c * ly * h;
-        x0 = std::min(x0, x); y0 = std::min(y0, y); x1 = std::max(x1, x); y1 = std::max(y1, y);
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
     }
     const int ix0 = static_cast<int>(std::floor(x0)) - 1, iy0 = static_cast<int>(std::floor(y0)) - 1;
     const int tw = static_cast<int>(std::ceil(x1)) + 1 - ix0, th = static_cast<int>(std::ceil(y1)) + 1 - iy0;
@@ -350,7 +370,7 @@ PixelBuffer Turn(const PixelBuffer& pb, float w, float h, float degrees, glm::ve
     *origin = {ix0, iy0};
     using P = Premul;
     auto texel = [&pb](int x, int y) -> P {
-        if (x < 0 || y < 0 || x >= pb.width || y >= pb.height) return {0, 0, 0, 0};   // clear outside: smooth edges
+        if (x < 0 || y < 0 || x >= pb.width || y >= pb.height) return {0, 0, 0, 0}; // clear outside: smooth edges
         return ToPremul(pb.at(x, y));
     };
     PixelBuffer out(tw, th);
@@ -375,23 +395,34 @@ PixelBuffer Turn(const PixelBuffer& pb, float w, float h, float degrees, glm::ve
 
 Texture* Texture::Scaled(SDL_Renderer* r, const PixelRect& src, int w, int h, uint32_t tint) {
     CopyKey k;
-    k.sx = src.x; k.sy = src.y; k.sw = src.w; k.sh = src.h;
-    k.w = w; k.h = h;
+    k.sx = src.x;
+    k.sy = src.y;
+    k.sw = src.w;
+    k.sh = src.h;
+    k.w = w;
+    k.h = h;
     k.tint = tint;
     return Copy(r, k, nullptr);
 }
 
-Texture* Texture::Turned(SDL_Renderer* r, const PixelRect& src, float w, float h, float degrees, glm::vec2 frac, uint32_t tint,
-                         glm::ivec2* origin) {
+Texture* Texture::Turned(SDL_Renderer* r, const PixelRect& src, float w, float h, float degrees, glm::vec2 frac,
+                         uint32_t tint, glm::ivec2* origin) {
     if (!(w > 0 && h > 0 && w < 16384 && h < 16384)) return nullptr;
     CopyKey k;
-    k.sx = src.x; k.sy = src.y; k.sw = src.w; k.sh = src.h;
+    k.sx = src.x;
+    k.sy = src.y;
+    k.sw = src.w;
+    k.sh = src.h;
     // Resampled to the drawn size first, so the turn reads each pixel about once.
     k.w = std::max(1, static_cast<int>(std::lround(w)));
     k.h = std::max(1, static_cast<int>(std::lround(h)));
     k.tint = tint;
     k.turned = true;
-    k.tw = w; k.th = h; k.degrees = degrees; k.fx = frac.x; k.fy = frac.y;
+    k.tw = w;
+    k.th = h;
+    k.degrees = degrees;
+    k.fx = frac.x;
+    k.fy = frac.y;
     return Copy(r, k, origin);
 }
 
@@ -430,7 +461,7 @@ Texture* Texture::Copy(SDL_Renderer* r, const CopyKey& key, glm::ivec2* origin) 
         t.m_gpuVersion = t.m_version;
         return true;
     };
-    if (found) {   // the pixels changed, or another renderer draws: the same copy, made again
+    if (found) { // the pixels changed, or another renderer draws: the same copy, made again
         found->origin = at;
         found->version = m_version;
         found->lastUsed = g_drawTick;
@@ -451,7 +482,8 @@ Texture* Texture::Copy(SDL_Renderer* r, const CopyKey& key, glm::ivec2* origin) 
         return n;
     };
     auto lru = [](std::vector<ScaledCopy>& list) {
-        return std::min_element(list.begin(), list.end(), [](const ScaledCopy& a, const ScaledCopy& b) { return a.lastUsed < b.lastUsed; });
+        return std::min_element(list.begin(), list.end(),
+                                [](const ScaledCopy& a, const ScaledCopy& b) { return a.lastUsed < b.lastUsed; });
     };
     while (!m_scaled.empty() && (m_scaled.size() >= kScaledMax || kept() > kScaledPixels)) {
         auto it = lru(m_scaled);
@@ -504,7 +536,8 @@ std::shared_ptr<Texture> Texture::Create(PixelBuffer pixels, Filter filter) {
     return t;
 }
 
-std::shared_ptr<Texture> Texture::CreatePainted(int width, int height, std::function<PixelBuffer()> paint, Filter filter) {
+std::shared_ptr<Texture> Texture::CreatePainted(int width, int height, std::function<PixelBuffer()> paint,
+                                                Filter filter) {
     if (!paint || width <= 0 || height <= 0) return nullptr;
     std::shared_ptr<Texture> t(new Texture());
     t->m_filter = filter;
@@ -525,7 +558,8 @@ void Texture::RunPaint() const {
         const int w = std::min(m_w, pixels.width), h = std::min(m_h, pixels.height);
         if (pixels.pixels.size() >= static_cast<size_t>(std::max(pixels.width, 0)) * std::max(pixels.height, 0))
             for (int y = 0; y < h; ++y)
-                std::copy_n(&pixels.pixels[static_cast<size_t>(y) * pixels.width], w, &fitted.pixels[static_cast<size_t>(y) * m_w]);
+                std::copy_n(&pixels.pixels[static_cast<size_t>(y) * pixels.width], w,
+                            &fitted.pixels[static_cast<size_t>(y) * m_w]);
         pixels = std::move(fitted);
     }
     m_pixels = PackedPixels(pixels);
@@ -596,7 +630,7 @@ bool Texture::BoundTo(SDL_Renderer* r) const {
 SDL_Texture* Texture::Bind(SDL_Renderer* r) {
     if (!r) return nullptr;
     RendererState& st = StateOf(r);
-    if (m_gpu && (m_owner != r || m_ownerGeneration != st.generation)) DropGpuCopy();   // made on another renderer
+    if (m_gpu && (m_owner != r || m_ownerGeneration != st.generation)) DropGpuCopy(); // made on another renderer
     if (m_gpu && m_gpuVersion == m_version) return m_gpu;
     Paint();
     if (m_pixels.empty()) return nullptr;
@@ -660,7 +694,8 @@ std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture> texture) {
     return Create(std::move(texture), r);
 }
 
-std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture> texture, PixelRect rect, glm::vec2 pivot, glm::vec4 border) {
+std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture> texture, PixelRect rect, glm::vec2 pivot,
+                                       glm::vec4 border) {
     if (!texture) return nullptr;
     auto s = std::make_shared<Sprite>();
     s->texture = std::move(texture);
@@ -692,9 +727,7 @@ void DiscardGpuTexture(SDL_Renderer* r, uint64_t generation, SDL_Texture* t) {
     if (it != m.end() && it->second.generation == generation) it->second.garbage.push_back(t);
 }
 
-void ForgetRenderer(SDL_Renderer* r) {
-    Renderers().erase(r);
-}
+void ForgetRenderer(SDL_Renderer* r) { Renderers().erase(r); }
 
 void CollectGpuGarbage(SDL_Renderer* r) {
     auto& m = Renderers();

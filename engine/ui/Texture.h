@@ -9,10 +9,10 @@
 // toolkit has drawn on calls ForgetRenderer(r) first; the renderer frees its copies itself.
 #include <cstdint>
 #include <functional>
+#include <glm/glm.hpp>
 #include <memory>
 #include <string>
 #include <vector>
-#include <glm/glm.hpp>
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -59,7 +59,7 @@ public:
 private:
     int m_w = 0, m_h = 0;
     std::vector<uint32_t> m_words;
-    std::vector<uint32_t> m_rows;   // the index in m_words of each row's first block
+    std::vector<uint32_t> m_rows; // the index in m_words of each row's first block
 };
 
 // Integer rectangle in texture pixels, origin at the top-left.
@@ -123,8 +123,8 @@ public:
     // downwards) about its centre, which lies `frac` (0..1 each) past a pixel corner, tinted:
     // made on first use and kept while it is drawn, like Scaled. Its top-left pixel is `origin`
     // pixels from that corner; its edges are smooth.
-    Texture* Turned(SDL_Renderer* r, const PixelRect& src, float w, float h, float degrees, glm::vec2 frac, uint32_t tint,
-                    glm::ivec2* origin);
+    Texture* Turned(SDL_Renderer* r, const PixelRect& src, float w, float h, float degrees, glm::vec2 frac,
+                    uint32_t tint, glm::ivec2* origin);
     // Counts drawn frames; scaled copies not drawn for a while are dropped (draw code, once per
     // frame drawn on a renderer).
     static void NextDrawTick() noexcept;
@@ -138,8 +138,8 @@ private:
     }
     void RunPaint() const;
     struct CopyKey {
-        int sx = 0, sy = 0, sw = 0, sh = 0;   // the region
-        int w = 0, h = 0;                     // resampled size
+        int sx = 0, sy = 0, sw = 0, sh = 0; // the region
+        int w = 0, h = 0; // resampled size
         uint32_t tint = 0xFFFFFFFFu;
         bool turned = false;
         float tw = 0, th = 0, degrees = 0, fx = 0, fy = 0;
@@ -148,8 +148,8 @@ private:
     struct ScaledCopy {
         CopyKey key;
         glm::ivec2 origin{0};
-        uint64_t version = 0;       // of the pixels it was made from
-        uint64_t lastUsed = 0;      // draw tick
+        uint64_t version = 0; // of the pixels it was made from
+        uint64_t lastUsed = 0; // draw tick
         std::unique_ptr<Texture> texture;
     };
     Texture* Copy(SDL_Renderer* r, const CopyKey& key, glm::ivec2* origin);
@@ -168,9 +168,9 @@ private:
     // A copy takes `pixels` onto `r` without keeping them.
     SDL_Texture* TakeOnto(SDL_Renderer* r, const PixelBuffer& pixels);
     std::vector<ScaledCopy> m_scaled;
-    mutable std::function<PixelBuffer()> m_paint;   // the pending paint of CreatePainted
-    mutable PackedPixels m_pixels;      // none for a copy: its pixels live on the renderer only
-    int m_w = 0, m_h = 0;               // of the pixels, also for a copy
+    mutable std::function<PixelBuffer()> m_paint; // the pending paint of CreatePainted
+    mutable PackedPixels m_pixels; // none for a copy: its pixels live on the renderer only
+    int m_w = 0, m_h = 0; // of the pixels, also for a copy
     Filter m_filter = Filter::Linear;
     uint64_t m_version = NextVersion();
     SDL_Texture* m_gpu = nullptr;
@@ -184,9 +184,9 @@ private:
 // A region of a texture. Sizes in canvas units are the pixel sizes divided by pixelsPerUnit.
 struct Sprite {
     std::shared_ptr<Texture> texture;
-    PixelRect rect;                     // region in the texture
-    glm::vec2 pivot{0.5f};              // 0..1 within the region (for native-size placement)
-    glm::vec4 border{0.f};              // nine-slice insets in pixels: left, bottom, right, top
+    PixelRect rect; // region in the texture
+    glm::vec2 pivot{0.5f}; // 0..1 within the region (for native-size placement)
+    glm::vec4 border{0.f}; // nine-slice insets in pixels: left, bottom, right, top
     float pixelsPerUnit = 1.f;
     std::string name;
 

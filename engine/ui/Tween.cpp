@@ -1,9 +1,9 @@
 #include "engine/ui/Tween.h"
-#include <algorithm>
-#include <cmath>
 #include "engine/Time.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include <algorithm>
+#include <cmath>
 
 namespace engine::ui {
 
@@ -29,7 +29,10 @@ float EaseValue(Ease e, float t) {
 
 Routine Tween(float duration, std::function<void(float)> apply, Ease ease, TimeBase base) {
     if (!apply) co_return;
-    if (!(duration > 0.f)) { apply(1.f); co_return; }
+    if (!(duration > 0.f)) {
+        apply(1.f);
+        co_return;
+    }
     double elapsed = 0;
     apply(EaseValue(ease, 0.f));
     while (elapsed < duration) {
@@ -48,43 +51,55 @@ Routine TweenOf(T* target, V to, float duration, Ease ease, TimeBase base, Get g
     Ref<T> ref(target);
     if (!ref) co_return;
     const V from = get(*ref);
-    Routine inner = Tween(duration, [ref, from, to, set](float k) mutable {
+    Routine inner = Tween(
+        duration,
+        [ref, from, to, set](float k) mutable {
         if (T* t = ref.get()) set(*t, k >= 1.f ? to : from + (to - from) * k);
-    }, ease, base);
+        },
+        ease, base);
     while (ref && inner.MoveNext()) co_yield nullptr;
 }
 } // namespace
 
 Routine TweenAnchoredPosition(GameObject* g, glm::vec2 to, float d, Ease e, TimeBase b) {
-    return TweenOf(g, to, d, e, b,
-                   [](GameObject& o) { return o.rectTransform() ? o.rectTransform()->anchoredPosition : glm::vec2(0.f); },
-                   [](GameObject& o, glm::vec2 v) { if (auto* rt = o.rectTransform()) rt->anchoredPosition = v; });
+    return TweenOf(
+        g, to, d, e, b,
+        [](GameObject& o) { return o.rectTransform() ? o.rectTransform()->anchoredPosition : glm::vec2(0.f); },
+        [](GameObject& o, glm::vec2 v) {
+        if (auto* rt = o.rectTransform()) rt->anchoredPosition = v;
+        });
 }
 
 Routine TweenLocalScale(GameObject* g, glm::vec3 to, float d, Ease e, TimeBase b) {
-    return TweenOf(g, to, d, e, b, [](GameObject& o) { return o.transform().localScale.value(); },
-                   [](GameObject& o, glm::vec3 v) { o.transform().localScale = v; });
+    return TweenOf(
+        g, to, d, e, b, [](GameObject& o) { return o.transform().localScale.value(); },
+        [](GameObject& o, glm::vec3 v) { o.transform().localScale = v; });
 }
 
 Routine TweenLocalEuler(GameObject* g, glm::vec3 to, float d, Ease e, TimeBase b) {
-    return TweenOf(g, to, d, e, b, [](GameObject& o) { return o.transform().localEulerAngles(); },
-                   [](GameObject& o, glm::vec3 v) { o.transform().SetLocalEulerAngles(v); });
+    return TweenOf(
+        g, to, d, e, b, [](GameObject& o) { return o.transform().localEulerAngles(); },
+        [](GameObject& o, glm::vec3 v) { o.transform().SetLocalEulerAngles(v); });
 }
 
 Routine TweenSizeDelta(GameObject* g, glm::vec2 to, float d, Ease e, TimeBase b) {
-    return TweenOf(g, to, d, e, b,
-                   [](GameObject& o) { return o.rectTransform() ? o.rectTransform()->sizeDelta : glm::vec2(0.f); },
-                   [](GameObject& o, glm::vec2 v) { if (auto* rt = o.rectTransform()) rt->sizeDelta = v; });
+    return TweenOf(
+        g, to, d, e, b, [](GameObject& o) { return o.rectTransform() ? o.rectTransform()->sizeDelta : glm::vec2(0.f); },
+        [](GameObject& o, glm::vec2 v) {
+        if (auto* rt = o.rectTransform()) rt->sizeDelta = v;
+        });
 }
 
 Routine TweenAlpha(CanvasGroup* g, float to, float d, Ease e, TimeBase b) {
-    return TweenOf(g, to, d, e, b, [](CanvasGroup& c) { return c.alpha; }, [](CanvasGroup& c, float v) { c.alpha = v; });
+    return TweenOf(
+        g, to, d, e, b, [](CanvasGroup& c) { return c.alpha; }, [](CanvasGroup& c, float v) { c.alpha = v; });
 }
 
 Routine TweenColor(Graphic* g, Color to, float d, Ease e, TimeBase b) {
-    return TweenOf(g, glm::vec4(to.r, to.g, to.b, to.a), d, e, b,
-                   [](Graphic& gr) { return glm::vec4(gr.color.r, gr.color.g, gr.color.b, gr.color.a); },
-                   [](Graphic& gr, glm::vec4 v) { gr.color = Color(v.x, v.y, v.z, v.w); });
+    return TweenOf(
+        g, glm::vec4(to.r, to.g, to.b, to.a), d, e, b,
+        [](Graphic& gr) { return glm::vec4(gr.color.r, gr.color.g, gr.color.b, gr.color.a); },
+        [](Graphic& gr, glm::vec4 v) { gr.color = Color(v.x, v.y, v.z, v.w); });
 }
 
 } // namespace engine::ui

@@ -36,7 +36,7 @@ public:
 
 private:
     bool m_bWaiting = false;
-    int64_t m_iWaitFrame = -1;   // the frame of the last waiting step
+    int64_t m_iWaitFrame = -1; // the frame of the last waiting step
 };
 
 } // namespace Pelmora

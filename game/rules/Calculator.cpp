@@ -12,10 +12,13 @@
 namespace Pelmora {
 
 namespace {
-const Tamri::StaticReset kResetCalculator("Calculator", [] {
+const Tamri::StaticReset kResetCalculator(
+    "Calculator",
+    [] {
     Calculator::onChangedCombiInfos.DeleteAll();
     Calculator::onAddNewCombi.DeleteAll();
-}, Tamri::StaticReset::Stage::GameRules);
+    },
+    Tamri::StaticReset::Stage::GameRules);
 } // namespace
 
 // ---------------------------------------------------------------- CombiHolder
@@ -97,8 +100,8 @@ void Calculator::ClearCombies() {
     onChangedCombiInfos.Call(this, &m_lstCombiInfos, nullptr);
 }
 
-std::optional<CombiList> Calculator::CheckCombinations(const CombinationList* combinations, const CardList* cards, Card* newCard,
-                                                       UserDeck* enemyDeck) {
+std::optional<CombiList> Calculator::CheckCombinations(const CombinationList* combinations, const CardList* cards,
+                                                       Card* newCard, UserDeck* enemyDeck) {
     (void)newCard;
     if (!combinations || !cards) return std::nullopt;
     CombiList out;
@@ -107,7 +110,8 @@ std::optional<CombiList> Calculator::CheckCombinations(const CombinationList* co
     return out;
 }
 
-void Calculator::CheckInto(const CombinationList& combinations, const CardList* cards, UserDeck* enemyDeck, CombiList& out) {
+void Calculator::CheckInto(const CombinationList& combinations, const CardList* cards, UserDeck* enemyDeck,
+                           CombiList& out) {
     // Whether a made combination is new matters only to someone listening for new ones.
     const bool announce = !onAddNewCombi.isEmpty();
     for (const auto& c : combinations) {
@@ -216,11 +220,11 @@ void Calculator::OnChangedCombiInfos(Calculator* newCalculator, const CombiList*
     if (!g || !newCalculator) return;
     CardGroup* watched = m_enemyGroup.get();
     if (!watched || watched != newCalculator->group()) return;
-    if (Recheck(&m_lstEnemyRelatedCombinations, &g->cards(), m_enemyDeck.get(), m_lstCombiByEnemy)) UpdateCombiInfos(nullptr);
+    if (Recheck(&m_lstEnemyRelatedCombinations, &g->cards(), m_enemyDeck.get(), m_lstCombiByEnemy))
+        UpdateCombiInfos(nullptr);
 }
 
 // ---------------------------------------------------------------- CalculatorDeck
-
 
 bool CalculatorDeck::OnStartRound(IPlayBoard* board) {
     ClearCombies();
@@ -242,7 +246,8 @@ bool CalculatorDeck::ApplyRoundCombiInfo() {
 std::string CalculatorText::GetDescription(const Calculator* calculator) {
     if (!calculator) return {};
     const int score = calculator->score();
-    const std::string scorePart = score > 0 ? Defines::Text::FormatNumber(Defines::Text::SCORE_TO_STRING, score) : std::string();
+    const std::string scorePart =
+        score > 0 ? Defines::Text::FormatNumber(Defines::Text::SCORE_TO_STRING, score) : std::string();
     std::string names;
     for (const auto& e : calculator->combiInfos()) {
         if (!e || e->AsCount()) continue;

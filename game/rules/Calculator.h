@@ -7,10 +7,10 @@
 // Both hold their made combinations and points the same way (CombiHolder).
 #include <cstdint>
 #include <functional>
+#include <glm/vec2.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-#include <glm/vec2.hpp>
 
 #include "engine/Component.h"
 #include "game/rules/Combination.h"
@@ -66,8 +66,8 @@ public:
     UserDeck* enemyDeck() const;
     const CardList* cards() const;
 
-    std::optional<CombiList> CheckCombinations(const CombinationList* combinations, const CardList* cards, Card* newCard,
-                                               UserDeck* enemyDeck);
+    std::optional<CombiList> CheckCombinations(const CombinationList* combinations, const CardList* cards,
+                                               Card* newCard, UserDeck* enemyDeck);
     static bool RefreshCombiInfos(std::optional<CombiList>& stored, std::optional<CombiList>&& newList);
     void UpdateCombiInfos(Card* newCard);
     void OnAddCard(CardGroup* newGroup, Card* newCard);
@@ -101,7 +101,8 @@ private:
     void CheckInto(const CombinationList& combinations, const CardList* cards, UserDeck* enemyDeck, CombiList& out);
     // CheckCombinations and RefreshCombiInfos in one: the new list is built in the spare list and
     // swapped in only when it differs from the stored one.
-    bool Recheck(const CombinationList* combinations, const CardList* cards, UserDeck* enemyDeck, std::optional<CombiList>& stored);
+    bool Recheck(const CombinationList* combinations, const CardList* cards, UserDeck* enemyDeck,
+                 std::optional<CombiList>& stored);
     static bool SameInfos(const CombiList& stored, const CombiList& newList);
 };
 
@@ -119,10 +120,10 @@ public:
 
 // One row of the deck-detail panel. The screens give it their text, image maker and grid.
 struct CalculatorText {
-    std::function<void(const std::string&)> m_txtDescription;   // sets the row's text
-    std::function<void()> m_clearChildren;                      // the child maker: remove the images
-    std::function<void(const std::string&)> m_createChild;      // the child maker: one image of a picture
-    std::function<void(glm::vec2)> m_gridSpacing;               // the grid's spacing
+    std::function<void(const std::string&)> m_txtDescription; // sets the row's text
+    std::function<void()> m_clearChildren; // the child maker: remove the images
+    std::function<void(const std::string&)> m_createChild; // the child maker: one image of a picture
+    std::function<void(glm::vec2)> m_gridSpacing; // the grid's spacing
     int m_iLimitCardCount = 0;
     glm::vec2 m_vecLimitGridSpacing{0.f};
 

@@ -15,7 +15,8 @@
 namespace Pelmora {
 
 namespace {
-const Tamri::StaticReset kResetCard("Card", [] { Card::onDecorate = nullptr; }, Tamri::StaticReset::Stage::GameRules);
+const Tamri::StaticReset kResetCard(
+    "Card", [] { Card::onDecorate = nullptr; }, Tamri::StaticReset::Stage::GameRules);
 } // namespace
 
 Card::Card(int number, TYPE type, int peeScore, std::string face)
@@ -63,7 +64,8 @@ Card* Card::Instantiate(const Card* prefab, engine::Transform* parent) {
 bool Card::isRenewable() const {
     if (onDecorate || !m_prefab || !isCreated() || !enabled() || isDestroying()) return false;
     const engine::GameObject& go = gameObject();
-    if (go.isDestroying() || !go.activeSelf() || go.components().size() != 1 || transform().childCount() != 0) return false;
+    if (go.isDestroying() || !go.activeSelf() || go.components().size() != 1 || transform().childCount() != 0)
+        return false;
     if (m_uiGuide || m_animator) return false;
     const auto running = [](const std::optional<Tamri::ManagedCoroutine>& r) { return r && r->isRunning(); };
     return !running(m_coMove) && !running(m_coScale) && !running(m_coRotate);
@@ -74,7 +76,8 @@ bool Card::Renew() {
     if (!from || !isRenewable()) return false;
     StopAllRoutines();
     engine::RenewIdentity(&gameObject());
-    if (from->m_iNumber != m_iNumber || from->m_eType != m_eType || from->m_iPeeScore != m_iPeeScore || from->m_szFace != m_szFace)
+    if (from->m_iNumber != m_iNumber || from->m_eType != m_eType || from->m_iPeeScore != m_iPeeScore ||
+        from->m_szFace != m_szFace)
         SetData(from->m_iNumber, from->m_eType, from->m_iPeeScore, from->m_szFace);
     m_isOpened = false;
     m_bSeeThrough = false;
@@ -90,7 +93,8 @@ bool Card::Renew() {
         // The rectangle of a new object, sized as its template (the caller places it).
         engine::RectTransform& rt = *m_rectTransform;
         rt.anchorMin = rt.anchorMax = rt.pivot = glm::vec2(0.5f);
-        const engine::RectTransform* size = from->rectTransform() ? from->rectTransform() : from->gameObject().rectTransform();
+        const engine::RectTransform* size =
+            from->rectTransform() ? from->rectTransform() : from->gameObject().rectTransform();
         rt.sizeDelta = size ? size->sizeDelta.value() : glm::vec2(100.f);
     }
     return true;
@@ -111,9 +115,7 @@ void Card::OnStart() {
     ApplySeeThrough();
 }
 
-void Card::OnDestroyed() {
-    m_bSeeThroughShown = false;
-}
+void Card::OnDestroyed() { m_bSeeThroughShown = false; }
 
 void Card::SeeThrough(bool on) {
     if (on == m_bSeeThrough) return;
@@ -165,7 +167,7 @@ bool Card::CheckGroup() {
 
 void Card::SetType(TYPE newType) {
     m_bTypeSelecting = false;
-    m_wakeType.Notify();   // the board's wait for the choice goes on
+    m_wakeType.Notify(); // the board's wait for the choice goes on
     m_eType = newType;
 }
 
@@ -195,14 +197,14 @@ void Card::SetCombiProp(float kiss, float dbl, float ppeok) {
 }
 
 engine::Routine Card::CoSortOrder() {
-    co_yield nullptr;   // after this frame's layout
+    co_yield nullptr; // after this frame's layout
     CardGuide* g = m_uiGuide.get();
     engine::Transform* parent = transform().parent();
     if (g && parent) g->SetSortOrder(parent->childCount() - transform().GetSiblingIndex());
 }
 
 void Card::UpdateGuideSortOrder() {
-    if (!m_uiGuide) return;   // nothing to order (a guide is only ever added before the card is dealt)
+    if (!m_uiGuide) return; // nothing to order (a guide is only ever added before the card is dealt)
     if (isActiveAndEnabled() && !isDestroying()) {
         StartRoutine(CoSortOrder());
         return;
@@ -212,13 +214,9 @@ void Card::UpdateGuideSortOrder() {
     if (g && parent) g->SetSortOrder(parent->childCount() - transform().GetSiblingIndex());
 }
 
-void Card::SetClickCallback(const EventOn<Card*>& onClick) {
-    m_onClickCard.Set(onClick);
-}
+void Card::SetClickCallback(const EventOn<Card*>& onClick) { m_onClickCard.Set(onClick); }
 
-void Card::PlayMoveSound() {
-    IPlayBoard::Host().PlayTakeSound();
-}
+void Card::PlayMoveSound() { IPlayBoard::Host().PlayTakeSound(); }
 
 void Card::OnClickCard() {
     if (m_eGuideState != GUIDE_STATE::SHAKE) {
@@ -226,21 +224,18 @@ void Card::OnClickCard() {
         return;
     }
     IPlayBoard& host = IPlayBoard::Host();
-    if (host.isConfirmShake())
-        host.RequestShakeChoice(this);
-    else
-        host.RequestShake(this);
+    if (host.isConfirmShake()) host.RequestShakeChoice(this);
+    else host.RequestShake(this);
 }
 
-void CardBomb::OnClickCard() {
-    IPlayBoard::Host().RequestThrowCard(this);
-}
+void CardBomb::OnClickCard() { IPlayBoard::Host().RequestThrowCard(this); }
 
 // ---------------------------------------------------------------- motion
 
 bool Card::EndsMotionAtOnce() const { return instantMotion || !isActiveAndEnabled() || isDestroying(); }
 
-void Card::StartMotion(std::optional<Tamri::ManagedCoroutine>& runner, engine::Routine tween, std::function<void()> onFinished) {
+void Card::StartMotion(std::optional<Tamri::ManagedCoroutine>& runner, engine::Routine tween,
+                       std::function<void()> onFinished) {
     Tamri::EventEx::On<> done;
     if (onFinished) done = Tamri::EventEx::On<>(std::move(onFinished));
     if (!runner) runner.emplace();
@@ -256,7 +251,7 @@ void Card::MoveFor(engine::Transform* destination, float duration, std::function
 }
 
 void Card::MoveFor(engine::Transform* destination, glm::vec3 offset, float duration, std::function<void()> onFinished) {
-    StopMotion(m_coMove);   // the running move ends, with its callback
+    StopMotion(m_coMove); // the running move ends, with its callback
     if (EndsMotionAtOnce()) {
         // The end state at once, as a tween of no duration sets it; a destination that is gone
         // leaves the card where it is.
@@ -268,9 +263,9 @@ void Card::MoveFor(engine::Transform* destination, glm::vec3 offset, float durat
     // Its end signals whoever waits for the card to stop moving (CoThrowFor).
     StartMotion(m_coMove, Tamri::TransformExtension::CoMoveFor(&transform(), destination, duration, offset),
                 [self = CardRef(this), onFinished = std::move(onFinished)] {
-                    if (Card* c = self.get()) c->m_wakeMove.Notify();
-                    if (onFinished) onFinished();
-                });
+        if (Card* c = self.get()) c->m_wakeMove.Notify();
+        if (onFinished) onFinished();
+    });
 }
 
 void Card::ScaleFor(float factor, float duration) {
@@ -302,7 +297,8 @@ void Card::ThrowFor(engine::Transform* destination, glm::vec3 offset, SizeType s
     ScaleFor(size, duration);
 }
 
-engine::Routine Card::CoThrowFor(engine::Transform* destination, SizeType size, float duration, std::function<void()> onFinished) {
+engine::Routine Card::CoThrowFor(engine::Transform* destination, SizeType size, float duration,
+                                 std::function<void()> onFinished) {
     return CoThrowFor(destination, glm::vec3(0.f), size, duration, std::move(onFinished));
 }
 
@@ -311,12 +307,12 @@ engine::Routine Card::CoThrowFor(engine::Transform* destination, glm::vec3 offse
     engine::Ref<engine::GameObject> dest(destination ? &destination->gameObject() : nullptr);
     MoveFor(dest ? &dest->transform() : nullptr, offset, duration, std::move(onFinished));
     ScaleFor(size, duration);
-    if (!isMoving()) return {};   // ended at once: nothing to wait for
+    if (!isMoving()) return {}; // ended at once: nothing to wait for
     return CoWaitMove(CardRef(this));
 }
 
 engine::Routine Card::CoWaitMove(CardRef self) {
-    while (self && self->isMoving()) co_yield self->m_wakeMove.WaitYield();   // the move's end signals
+    while (self && self->isMoving()) co_yield self->m_wakeMove.WaitYield(); // the move's end signals
 }
 
 } // namespace Pelmora

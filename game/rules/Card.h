@@ -5,11 +5,11 @@
 // game flow. Identity is number x 100 + type: two cards of one month and type are the same card
 // for every lookup.
 #include <functional>
+#include <glm/vec3.hpp>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-#include <glm/vec3.hpp>
 
 #include "engine/Component.h"
 #include "engine/Object.h"
@@ -30,7 +30,15 @@ using CardRef = engine::Ref<Card>;
 using CardList = std::vector<CardRef>;
 
 enum class CardType : int { GWANG = 0, MUNG = 1, DDEE = 2, PEE_A = 3, PEE_B = 4, PEE_DOUBLE = 5 };
-enum class CardGuideState : int { EMPTY = -1, NONE = 0, AVAILABLE = 1, BOMB = 2, SHAKE = 3, FIXED_AVAILABLE = 4, FIXED = 5 };
+enum class CardGuideState : int {
+    EMPTY = -1,
+    NONE = 0,
+    AVAILABLE = 1,
+    BOMB = 2,
+    SHAKE = 3,
+    FIXED_AVAILABLE = 4,
+    FIXED = 5
+};
 
 // The narrow interface every card-list comparison uses.
 class ICard {
@@ -107,7 +115,8 @@ public:
 
     // ---- movement (seconds of game time) ----
     void MoveFor(engine::Transform* destination, float duration, std::function<void()> onFinished = {});
-    void MoveFor(engine::Transform* destination, glm::vec3 offset, float duration, std::function<void()> onFinished = {});
+    void MoveFor(engine::Transform* destination, glm::vec3 offset, float duration,
+                 std::function<void()> onFinished = {});
     void ScaleFor(float factor, float duration);
     void ScaleFor(SizeType size, float duration);
     void RotateFor(glm::vec3 euler, float duration);
@@ -170,7 +179,8 @@ private:
     // frames): its end state is set and its callback runs at once, without a routine.
     bool EndsMotionAtOnce() const;
     // Runs the tween under the runner (whose last motion has ended) with the finish callback.
-    void StartMotion(std::optional<Tamri::ManagedCoroutine>& runner, engine::Routine tween, std::function<void()> onFinished);
+    void StartMotion(std::optional<Tamri::ManagedCoroutine>& runner, engine::Routine tween,
+                     std::function<void()> onFinished);
     // Stops the runner's motion (with its callback); a runner never started has none.
     void StopMotion(std::optional<Tamri::ManagedCoroutine>& runner);
     engine::Routine CoSortOrder();
@@ -198,7 +208,6 @@ private:
     engine::Ref<CardVisual> m_animator;
     EventType<Card*> m_onClickCard;
     CardRef m_prefab;
-
 };
 
 // The placeholder a bomb leaves in the hand; a tap on it always asks to throw it.
@@ -215,14 +224,22 @@ class CardVisual : public engine::Component {
 public:
     // The back image exists.
     virtual bool hasBack() const { return false; }
-    virtual void SetBackColor(float r, float g, float b, float a) { (void)r; (void)g; (void)b; (void)a; }
+    virtual void SetBackColor(float r, float g, float b, float a) {
+        (void)r;
+        (void)g;
+        (void)b;
+        (void)a;
+    }
     virtual void SetBackShown(bool shown) { (void)shown; }
     // The turning animation controller: enabled flag, speed and its bool parameters. Its end
     // calls Card::FinishOpen.
     virtual void SetAnimatorEnabled(bool on) { m_animatorEnabled = on; }
     virtual bool animatorEnabled() const { return m_animatorEnabled; }
     virtual void SetAnimatorSpeed(float speed) { (void)speed; }
-    virtual void SetAnimatorBool(int id, bool value) { (void)id; (void)value; }
+    virtual void SetAnimatorBool(int id, bool value) {
+        (void)id;
+        (void)value;
+    }
 
 private:
     bool m_animatorEnabled = false;
@@ -234,7 +251,11 @@ public:
     virtual void ShowGuide(bool show) { (void)show; }
     virtual void SetState(CardGuideState state) { (void)state; }
     virtual void SetEnemyShake(bool shake) { (void)shake; }
-    virtual void SetCombiProp(float kiss, float dbl, float ppeok) { (void)kiss; (void)dbl; (void)ppeok; }
+    virtual void SetCombiProp(float kiss, float dbl, float ppeok) {
+        (void)kiss;
+        (void)dbl;
+        (void)ppeok;
+    }
     virtual void SetSortOrder(int order) { (void)order; }
 };
 

@@ -72,8 +72,8 @@ private:
         }
     }
     uint32_t m_x[kN];
-    size_t m_seeded = 1;   // words seeded so far
-    size_t m_p = 0;        // the next word to draw (and twist)
+    size_t m_seeded = 1; // words seeded so far
+    size_t m_p = 0; // the next word to draw (and twist)
 };
 static_assert(std::is_same_v<std::mt19937::result_type, LazyMt19937::result_type>);
 
@@ -143,7 +143,7 @@ void CardDeck::RecallCards() {
         k.recalled = false;
         Card* c = k.card.get();
         if (c && c->prefab() == k.prefab && c->Renew()) {
-            k.card = c;   // under its new identity
+            k.card = c; // under its new identity
             k.recalled = true;
         } else {
             k.card = nullptr;
@@ -225,12 +225,14 @@ void CardDeck::ShufflePlayerAdvantage(bool bPlayerFirst, float fGrade) {
         int a = static_cast<int>(std::ceil(static_cast<float>(n) * t));
         if (bPlayerFirst) {
             const int c = std::clamp(static_cast<int>(std::ceil(static_cast<float>(a) * 0.5f)), 0, n);
-            InsertCard(list, bonus, std::vector<int>(std::begin(FIRST_HAND_DEAL), std::end(FIRST_HAND_DEAL)), RandomInclusive(c, n));
+            InsertCard(list, bonus, std::vector<int>(std::begin(FIRST_HAND_DEAL), std::end(FIRST_HAND_DEAL)),
+                       RandomInclusive(c, n));
             InsertCard(list, bonus, std::vector<int>(std::begin(TABLE_AND_FIRST_FLIP), std::end(TABLE_AND_FIRST_FLIP)),
                        RandomInclusive(c, n));
         } else {
             a = std::clamp(a, 0, n);
-            InsertCard(list, bonus, std::vector<int>(std::begin(SECOND_HAND_DEAL), std::end(SECOND_HAND_DEAL)), RandomInclusive(a, n));
+            InsertCard(list, bonus, std::vector<int>(std::begin(SECOND_HAND_DEAL), std::end(SECOND_HAND_DEAL)),
+                       RandomInclusive(a, n));
         }
         InsertCard(list, bonus, REST_OF_PILE);
     }
@@ -275,7 +277,8 @@ void CardDeck::Shuffle(const std::vector<const Card*>& lstSequence) {
     list = ShuffledCopy(list);
     auto namedInSequence = [&](const Card* c) {
         if (!c) return false;
-        return std::any_of(lstSequence.begin(), lstSequence.end(), [&](const Card* s) { return s && s->ID() == c->ID(); });
+        return std::any_of(lstSequence.begin(), lstSequence.end(),
+                           [&](const Card* s) { return s && s->ID() == c->ID(); });
     };
     for (size_t i = 0; i < lstSequence.size() && i < list.size(); ++i) {
         const Card* wanted = lstSequence[i];
@@ -304,9 +307,7 @@ Card* CardDeck::PopCard() {
     return top.get();
 }
 
-Card* CardDeck::PeekCard() const {
-    return m_stackShuffled.empty() ? nullptr : m_stackShuffled.back().get();
-}
+Card* CardDeck::PeekCard() const { return m_stackShuffled.empty() ? nullptr : m_stackShuffled.back().get(); }
 
 Card* CardDeck::PopCard(const ICard* card) {
     if (!card) return nullptr;

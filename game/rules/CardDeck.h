@@ -3,10 +3,10 @@
 // 48 cards and as many bonus cards as the option allows) in a plain random order, an order that
 // favours the human, or an order that keeps bonus cards out of the computer's hand. The board pops
 // cards from its top for the deal and every flip.
+#include <glm/vec3.hpp>
 #include <optional>
 #include <unordered_map>
 #include <vector>
-#include <glm/vec3.hpp>
 
 #include "engine/Component.h"
 #include "framework/CachedMonoBehaviour.h"
@@ -28,9 +28,9 @@ public:
     // ---- editor data ----
     SizeType m_eDefaultSize = SizeType::MEDIUM;
     glm::vec3 m_posStackOffset{0.f, 1.f, 0.f};
-    CardList m_lstCardPrefabs;        // the 48 card templates
-    CardList m_lstBonusCardPrefabs;   // the bonus-card templates, in editor order
-    CardRef m_prefabBombCard;         // the bomb placeholder template (a CardBomb)
+    CardList m_lstCardPrefabs; // the 48 card templates
+    CardList m_lstBonusCardPrefabs; // the bonus-card templates, in editor order
+    CardRef m_prefabBombCard; // the bomb placeholder template (a CardBomb)
     CardGuideTemplate m_prefabCardGuide;
     void SetOpenTransform(engine::Transform* t) { m_tranOpenCard = t ? &t->gameObject() : nullptr; }
 

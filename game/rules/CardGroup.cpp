@@ -8,19 +8,20 @@
 namespace Pelmora {
 
 namespace {
-const Tamri::StaticReset kResetCardGroup("CardGroup", [] {
+const Tamri::StaticReset kResetCardGroup(
+    "CardGroup",
+    [] {
     CardGroup::onAddCard.DeleteAll();
     CardGroup::onDelCard.DeleteAll();
-}, Tamri::StaticReset::Stage::GameRules);
+    },
+    Tamri::StaticReset::Stage::GameRules);
 } // namespace
 
 bool CardGroup::IsGroupType(Card::TYPE newType) const {
     return std::find(m_lstCardType.begin(), m_lstCardType.end(), newType) != m_lstCardType.end();
 }
 
-int CardGroup::GetCardNoCount(int number) const {
-    return CardExtension::GetCardNoCount(&m_lstCards, number);
-}
+int CardGroup::GetCardNoCount(int number) const { return CardExtension::GetCardNoCount(&m_lstCards, number); }
 
 void CardGroup::SetNextCardMarker(engine::Transform* marker) {
     m_tranNextCard = marker ? &marker->gameObject() : nullptr;

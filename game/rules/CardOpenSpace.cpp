@@ -6,9 +6,7 @@
 
 namespace Pelmora {
 
-Card* CardOpenSpace::card() const {
-    return m_lstCards.empty() ? nullptr : m_lstCards.front().get();
-}
+Card* CardOpenSpace::card() const { return m_lstCards.empty() ? nullptr : m_lstCards.front().get(); }
 
 int CardOpenSpace::cardNoCount() const {
     int n = 0;
@@ -19,9 +17,7 @@ int CardOpenSpace::cardNoCount() const {
 
 UserDeck* CardOpenSpace::shitDeck() const { return m_deckShit.get(); }
 
-int CardOpenSpace::GetShitScore(const UserDeck* deck) const {
-    return m_iShitCount + (IsSelfShit(deck) ? 1 : 0);
-}
+int CardOpenSpace::GetShitScore(const UserDeck* deck) const { return m_iShitCount + (IsSelfShit(deck) ? 1 : 0); }
 
 bool CardOpenSpace::IsSelfShit(const UserDeck* deck) const {
     const UserDeck* maker = m_deckShit.get();
@@ -32,9 +28,7 @@ glm::vec3 CardOpenSpace::randomSetRotation() {
     return {0.f, 0.f, engine::Random::Range(MIN_SET_ROTATION, MAX_SET_ROTATION)};
 }
 
-void CardOpenSpace::SetThrowPoint(engine::Transform* point) {
-    m_tranThrow = point ? &point->gameObject() : nullptr;
-}
+void CardOpenSpace::SetThrowPoint(engine::Transform* point) { m_tranThrow = point ? &point->gameObject() : nullptr; }
 
 void CardOpenSpace::OnStart() {
     if (engine::GameObject* t = m_tranThrow.get()) m_offsetThrow = t->transform().position() - transform().position();
@@ -87,7 +81,8 @@ void CardOpenSpace::PlayHitSound() {
     }
 }
 
-engine::Routine CardOpenSpace::CoSetCard(Card* card, float duration, bool randomRotate, std::function<void()> onFinished) {
+engine::Routine CardOpenSpace::CoSetCard(Card* card, float duration, bool randomRotate,
+                                         std::function<void()> onFinished) {
     CardRef ref(card);
     engine::Ref<CardOpenSpace> self(this);
     if (!ref || !self) return {};
@@ -100,7 +95,8 @@ engine::Routine CardOpenSpace::CoSetCard(Card* card, float duration, bool random
     return ref->CoThrowFor(&transform(), GetOffset(), m_eDefaultSIze, duration, std::move(onEnd));
 }
 
-engine::Routine CardOpenSpace::CoThrowCard(Card* card, float checkDuration, std::function<void()> onFinished, float openSpeed) {
+engine::Routine CardOpenSpace::CoThrowCard(Card* card, float checkDuration, std::function<void()> onFinished,
+                                           float openSpeed) {
     CardRef ref(card);
     engine::Ref<CardOpenSpace> self(this);
     if (!ref || !self) co_return;
@@ -112,7 +108,8 @@ engine::Routine CardOpenSpace::CoThrowCard(Card* card, float checkDuration, std:
         }
     } guard;
     IPlayBoard::Host().SetTimeScale(openSpeed);
-    for (auto r = ref->CoThrowFor(&transform(), GetOffset() + m_offsetThrow, m_eThrowSize, IPlayBoard::Host().cardMoveDuration());
+    for (auto r = ref->CoThrowFor(&transform(), GetOffset() + m_offsetThrow, m_eThrowSize,
+                                  IPlayBoard::Host().cardMoveDuration());
          r.MoveNext();)
         co_yield nullptr;
     if (ref && !ref->isAnimating()) ref->RotateFor(glm::vec3(READY_SET_ROTATION_X, 0.f, 0.f), checkDuration);
@@ -121,11 +118,13 @@ engine::Routine CardOpenSpace::CoThrowCard(Card* card, float checkDuration, std:
     guard.slowed = false;
     IPlayBoard::Host().SetTimeScale(1.f);
     if (!self || !ref) co_return;
-    for (auto r = self->CoSetCard(ref.get(), IPlayBoard::Host().cardMoveFastDuration(), true, std::move(onFinished)); r.MoveNext();)
+    for (auto r = self->CoSetCard(ref.get(), IPlayBoard::Host().cardMoveFastDuration(), true, std::move(onFinished));
+         r.MoveNext();)
         co_yield nullptr;
 }
 
-engine::Routine CardOpenSpace::CoMoveSpace(CardOpenSpace* fromSpace, float moveDuration, std::function<void()> onFinished) {
+engine::Routine CardOpenSpace::CoMoveSpace(CardOpenSpace* fromSpace, float moveDuration,
+                                           std::function<void()> onFinished) {
     (void)onFinished;
     engine::Ref<CardOpenSpace> self(this);
     engine::Ref<CardOpenSpace> from(fromSpace);

@@ -5,10 +5,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <string>
-#include <vector>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <string>
+#include <vector>
 
 #include "engine/Component.h"
 #include "engine/Routine.h"
@@ -33,7 +33,7 @@ public:
 
     // ---- queries ----
     const CardList& cards() const { return m_lstCards; }
-    Card* card() const;                 // the bottom card
+    Card* card() const; // the bottom card
     bool isEmpty() const { return m_lstCards.empty(); }
     // Month of the bottom card, 0 when empty (asked for every pile on every lookup, so inline).
     int cardNo() const {
@@ -41,7 +41,7 @@ public:
         const Card* c = m_lstCards.front().get();
         return c ? c->number() : 0;
     }
-    int cardNoCount() const;            // cards that are not bonus cards
+    int cardNoCount() const; // cards that are not bonus cards
     int shitCount() const { return m_iShitCount; }
     bool isShit() const { return m_iShitCount > 0; }
     bool isTemporarySpace() const { return m_bTemporarySpace; }
@@ -50,7 +50,9 @@ public:
     // The pee the taker steals when taking this pile: markers, plus 1 for the ppeok's maker.
     int GetShitScore(const UserDeck* deck) const;
     bool IsSelfShit(const UserDeck* deck) const;
-    glm::vec3 GetOffset(int stackCount) const { return {m_posStackOffset.x * stackCount, m_posStackOffset.y * stackCount, 0.f}; }
+    glm::vec3 GetOffset(int stackCount) const {
+        return {m_posStackOffset.x * stackCount, m_posStackOffset.y * stackCount, 0.f};
+    }
     glm::vec3 GetOffset() const { return GetOffset(static_cast<int>(m_lstCards.size())); }
     static glm::vec3 randomSetRotation();
     void SetThrowPoint(engine::Transform* point);
@@ -68,7 +70,8 @@ public:
     // Lays the card on the pile (SetCard at the end of its throw, then onFinished). The throw
     // begins inside the call; the routine waits for its end and is empty when it ended at once.
     engine::Routine CoSetCard(Card* card, float duration, bool randomRotate, std::function<void()> onFinished = {});
-    engine::Routine CoThrowCard(Card* card, float checkDuration, std::function<void()> onFinished = {}, float openSpeed = 1.f);
+    engine::Routine CoThrowCard(Card* card, float checkDuration, std::function<void()> onFinished = {},
+                                float openSpeed = 1.f);
     engine::Routine CoMoveSpace(CardOpenSpace* fromSpace, float moveDuration, std::function<void()> onFinished = {});
 
 protected:
@@ -108,7 +111,7 @@ public:
     }
 
 private:
-    static constexpr int kNumbers = Defines::Card::Number::BOMB + 1;   // every number a card has
+    static constexpr int kNumbers = Defines::Card::Number::BOMB + 1; // every number a card has
     static_assert(kNumbers <= 32);
     const CardSpaceList* m_spaces;
     uint32_t m_known = 0;
@@ -117,8 +120,8 @@ private:
 
 // One slot of the card-choice popups: the card and how the slot shows it.
 struct CardSelection {
-    std::function<void(const std::string&)> m_imgCard;              // sets the slot's picture
-    std::function<void(std::function<void()>)> m_btnCard;           // replaces the slot's click listeners
+    std::function<void(const std::string&)> m_imgCard; // sets the slot's picture
+    std::function<void(std::function<void()>)> m_btnCard; // replaces the slot's click listeners
     CardRef m_card;
     Card* card() const { return m_card.get(); }
     void Initialize(Card* newCard, std::function<void()> onSelect);

@@ -87,12 +87,10 @@ struct CountAnswer {
 };
 
 // Blocks of one size kept on a free list and handed out again (the answers' shared counts).
-template<class T>
-struct KeptAlloc {
+template<class T> struct KeptAlloc {
     using value_type = T;
     KeptAlloc() = default;
-    template<class U>
-    KeptAlloc(const KeptAlloc<U>&) noexcept {}
+    template<class U> KeptAlloc(const KeptAlloc<U>&) noexcept {}
     static inline void* s_free = nullptr;
     T* allocate(std::size_t n) {
         if (n == 1 && s_free) {
@@ -110,8 +108,7 @@ struct KeptAlloc {
         }
         ::operator delete(p);
     }
-    template<class U>
-    bool operator==(const KeptAlloc<U>&) const noexcept { return true; }
+    template<class U> bool operator==(const KeptAlloc<U>&) const noexcept { return true; }
 };
 
 // The blocks nobody holds. Never destroyed: answers held by static rules data are let go at exit.
@@ -152,7 +149,8 @@ void CombiCount::Answer(const CardList* cards) {
 
 CombiInfoPtr CombiCount::Info() {
     const auto* last = static_cast<const CombiCountInfo*>(m_lastInfo.get());
-    if (!last || last->score() != m_iScore || last->remainCount() != m_iRemainCount || last->cards() != m_lstCards.get())
+    if (!last || last->score() != m_iScore || last->remainCount() != m_iRemainCount ||
+        last->cards() != m_lstCards.get())
         m_lastInfo = std::make_shared<CombiCountInfo>(name(), m_iScore, m_lstCards, m_iRemainCount);
     return m_lastInfo;
 }
@@ -306,7 +304,8 @@ CombiInfoPtr CombiBak::GetCombiInfo(const CardList* cards, UserDeck* enemyDeck) 
 
 bool CombiBak::BindTest(const std::string& testName) {
     if (testName == "CheckBak") m_onCardListEnemy = [this](const CardList* l, UserDeck* d) { CheckBak(l, d); };
-    else if (testName == "CheckPeeBak") m_onCardListEnemy = [this](const CardList* l, UserDeck* d) { CheckPeeBak(l, d); };
+    else if (testName == "CheckPeeBak")
+        m_onCardListEnemy = [this](const CardList* l, UserDeck* d) { CheckPeeBak(l, d); };
     else return false;
     return true;
 }
@@ -404,9 +403,7 @@ std::optional<CardList> CombiRound::GetChongtong(const CardSpaceList* spaces) {
 
 // ---------------------------------------------------------------- CombiWarning
 
-CombiInfoPtr CombiWarning::Info() {
-    return std::make_shared<CombiInfo>(name(), 0);
-}
+CombiInfoPtr CombiWarning::Info() { return std::make_shared<CombiInfo>(name(), 0); }
 
 CombiInfoPtr CombiWarning::GetCombiInfo(const CardList* cards, UserDeck*) {
     const bool had = m_lastInfo != nullptr;

@@ -99,8 +99,11 @@ private:
 // A penalty (bak): no points of its own; its multiplier multiplies the winner's settlement.
 class CombiBakInfo final : public CombiInfo {
 public:
-    CombiBakInfo(std::string name, int bakMultiplier = 2, std::optional<CardList> cards = std::nullopt, int remainCount = 0)
-        : CombiInfo(std::move(name), 0, std::move(cards)), m_iBakMultiplier(bakMultiplier), m_iRemainCount(remainCount) {
+    CombiBakInfo(std::string name, int bakMultiplier = 2, std::optional<CardList> cards = std::nullopt,
+                 int remainCount = 0)
+        : CombiInfo(std::move(name), 0, std::move(cards)),
+          m_iBakMultiplier(bakMultiplier),
+          m_iRemainCount(remainCount) {
         m_eForm = Form::BAK;
     }
     int bakMultiplier() const { return m_iBakMultiplier; }
@@ -180,7 +183,7 @@ public:
 private:
     // Keeps the checked cards and makes the answer for them in one go.
     void Answer(const CardList* cards);
-    CombiInfoPtr m_lastInfo;   // the last answer, given again while it still matches
+    CombiInfoPtr m_lastInfo; // the last answer, given again while it still matches
 };
 
 // A bright set: 5, 4, 3 with the December bright, or 3.
@@ -217,7 +220,7 @@ public:
     void CheckCards(const CardList* cards, UserDeck* enemyDeck);
 
     int m_iScore;
-    CardList m_lstCheckIDs;   // the set's card templates
+    CardList m_lstCheckIDs; // the set's card templates
     EventCardListEnemyDeck m_onCardListEnemy;
     std::shared_ptr<CombiWarning> m_combiWarning;
     bool m_bMade = false;
@@ -243,7 +246,8 @@ class CombiBak : public Combination {
 public:
     static constexpr int PEE_BAK_MIN_SCORE = 8;
 
-    explicit CombiBak(std::string name, int bakMultiplier = 2) : Combination(std::move(name)), m_iBakMultiplier(bakMultiplier) {}
+    explicit CombiBak(std::string name, int bakMultiplier = 2)
+        : Combination(std::move(name)), m_iBakMultiplier(bakMultiplier) {}
     int score() const override { return 0; }
     CombiInfoPtr Info() override;
     CombiInfoPtr GetCombiInfo(const CardList* cards, UserDeck* enemyDeck) override;
@@ -260,7 +264,7 @@ public:
     int m_iRemainCount = 0;
 
 private:
-    CombiInfoPtr m_lastInfo;   // the last answer, given again while it still matches
+    CombiInfoPtr m_lastInfo; // the last answer, given again while it still matches
 };
 
 // A combination of the round start (chongtong: four of a month in a hand or on one pile).

@@ -32,7 +32,7 @@ float Defines::Card::Size::GetScale(TYPE type, float currentWidth) {
 // ---------------------------------------------------------------- animation ids
 
 int Defines::Animation::Hash::StringToHash(const std::string& name) {
-    uint32_t h = 2166136261u;   // FNV-1a
+    uint32_t h = 2166136261u; // FNV-1a
     for (unsigned char c : name) {
         h ^= c;
         h *= 16777619u;
@@ -80,7 +80,8 @@ std::string Defines::Text::Format(const std::string& format, std::initializer_li
     case 2: return platform::NumberFormat::Composite(format, {args.begin()[0], args.begin()[1]});
     case 3: return platform::NumberFormat::Composite(format, {args.begin()[0], args.begin()[1], args.begin()[2]});
     default:
-        return platform::NumberFormat::Composite(format, {args.begin()[0], args.begin()[1], args.begin()[2], args.begin()[3]});
+        return platform::NumberFormat::Composite(format,
+                                                 {args.begin()[0], args.begin()[1], args.begin()[2], args.begin()[3]});
     }
 }
 
@@ -88,15 +89,11 @@ std::string Defines::Text::FormatNumber(const std::string& pattern, int64_t valu
     return platform::NumberFormat::Format(value, pattern);
 }
 
-std::string Defines::Text::ToKorean(int64_t value) {
-    return Tamri::LongExtensions::ToStringKorean(value);
-}
+std::string Defines::Text::ToKorean(int64_t value) { return Tamri::LongExtensions::ToStringKorean(value); }
 
 // ---------------------------------------------------------------- formatters
 
-std::string Defines::Text::GetMoneyText(int64_t money) {
-    return ToKorean(money) + CURRENCY;
-}
+std::string Defines::Text::GetMoneyText(int64_t money) { return ToKorean(money) + CURRENCY; }
 
 std::string Defines::Text::GetEarnMoney(int64_t money) {
     if (money > 0) return "+" + GetMoneyText(money);
@@ -104,14 +101,12 @@ std::string Defines::Text::GetEarnMoney(int64_t money) {
     return "0" + CURRENCY;
 }
 
-std::string Defines::Text::GetBetMoney(int64_t bet) {
-    return Format("{0} {1}{2}", {SCORE, ToKorean(bet), CURRENCY});
-}
+std::string Defines::Text::GetBetMoney(int64_t bet) { return Format("{0} {1}{2}", {SCORE, ToKorean(bet), CURRENCY}); }
 
 std::string Defines::Text::GetScore(int score, int64_t multiplier) {
     if (multiplier < 2) return FormatNumber(SCORE_TO_STRING, score);
-    return Format(SCORE_MULTI_FORMAT,
-                  {std::to_string(Saturate::Mul(score, multiplier)), std::to_string(score), std::to_string(multiplier)});
+    return Format(SCORE_MULTI_FORMAT, {std::to_string(Saturate::Mul(score, multiplier)), std::to_string(score),
+                                       std::to_string(multiplier)});
 }
 
 namespace {
@@ -125,13 +120,15 @@ void Join(std::string& out, const std::string& part) {
 std::string Defines::Text::GetExtraCombiDescription(int goCount, int shakeCount, int bombCount, int ppeokCount) {
     std::string out;
     if (goCount >= 3)
-        Join(out, Format("{0}고({0}점, {1}배)", {std::to_string(goCount), std::to_string(UserDeck::CalcGoMultiplier(goCount))}));
-    else if (goCount >= 1)
-        Join(out, Format("{0}고({0}점)", {std::to_string(goCount)}));
+        Join(out, Format("{0}고({0}점, {1}배)",
+                         {std::to_string(goCount), std::to_string(UserDeck::CalcGoMultiplier(goCount))}));
+    else if (goCount >= 1) Join(out, Format("{0}고({0}점)", {std::to_string(goCount)}));
     if (bombCount > 0)
-        Join(out, Format("{0}폭탄({1}배)", {std::to_string(bombCount), std::to_string(UserDeck::CalcShakeMultiplier(bombCount))}));
+        Join(out, Format("{0}폭탄({1}배)",
+                         {std::to_string(bombCount), std::to_string(UserDeck::CalcShakeMultiplier(bombCount))}));
     if (shakeCount > 0)
-        Join(out, Format("{0}흔듬({1}배)", {std::to_string(shakeCount), std::to_string(UserDeck::CalcShakeMultiplier(shakeCount))}));
+        Join(out, Format("{0}흔듬({1}배)",
+                         {std::to_string(shakeCount), std::to_string(UserDeck::CalcShakeMultiplier(shakeCount))}));
     if (ppeokCount > 0) Join(out, Format("{0}뻑", {std::to_string(ppeokCount)}));
     return out;
 }

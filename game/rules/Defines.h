@@ -3,8 +3,8 @@
 // thresholds, card numbers, counts and display sizes, the board width, the super-bet constants,
 // animation parameter ids and the store link. Nothing here changes at run time.
 #include <cstdint>
-#include <string>
 #include <glm/vec2.hpp>
+#include <string>
 
 namespace Pelmora {
 
@@ -13,15 +13,15 @@ public:
     Defines() = delete;
 
     struct Score {
-        static constexpr int STOPPABLE = 7;     // points from which go or stop may be called
+        static constexpr int STOPPABLE = 7; // points from which go or stop may be called
         static constexpr int TAKE_SHIT = 1;
     };
 
     // The defaults of the house-rule options the rules read (the stored options start here).
     struct Option {
-        static constexpr bool CONFIRM_SHAKE = true;      // "CONFIRM_SHAKE": a shake asks first
-        static constexpr int BONUS_CARD_COUNT = 3;       // "BONUS_PEE_COUNT": bonus cards in the draw pile
-        static constexpr bool OPEN_SHAKE_CARD = false;   // "OPEN_SHAKE_CARD": a shake shows the cards
+        static constexpr bool CONFIRM_SHAKE = true; // "CONFIRM_SHAKE": a shake asks first
+        static constexpr int BONUS_CARD_COUNT = 3; // "BONUS_PEE_COUNT": bonus cards in the draw pile
+        static constexpr bool OPEN_SHAKE_CARD = false; // "OPEN_SHAKE_CARD": a shake shows the cards
     };
 
     struct Time {
@@ -32,7 +32,7 @@ public:
         static constexpr float CARD_LAND_CHECKING = 0.1f;
         static constexpr float CARD_EFFECT_CHECKING = 1.0f;
         static constexpr float TURN_END_DELAY = 0.3f;
-        static constexpr float LAST_CARD_SLOW_RATIO = 0.2f;   // game speed of the human's last throw and flip
+        static constexpr float LAST_CARD_SLOW_RATIO = 0.2f; // game speed of the human's last throw and flip
         static constexpr int LOTTO_COOLTIME_SECONDS = 1;
         static constexpr int BUILDING_ACCEL_COOLTIME_SECONDS = 1800;
         static constexpr int SECONDS_PER_MINUTE = 60;
@@ -44,8 +44,8 @@ public:
 
     struct Card {
         struct Number {
-            static constexpr int JOKER = 15;   // every bonus card
-            static constexpr int BOMB = 20;    // the bomb placeholder
+            static constexpr int JOKER = 15; // every bonus card
+            static constexpr int BOMB = 20; // the bomb placeholder
         };
         struct Count {
             static constexpr int MAX_CARD_NUMBER = 12;
@@ -54,12 +54,20 @@ public:
             static constexpr int MAX_CARD_IN_HAND = 10;
         };
         struct Size {
-            enum class TYPE : int { XSMALL = 0, SMALL = 1, MEDIUM = 2, LARGE = 3, X_LARGE = 4, XX_SMALL = 5, XX_LARGE = 6 };
+            enum class TYPE : int {
+                XSMALL = 0,
+                SMALL = 1,
+                MEDIUM = 2,
+                LARGE = 3,
+                X_LARGE = 4,
+                XX_SMALL = 5,
+                XX_LARGE = 6
+            };
             static constexpr float xxsmall = 60.f;
             static constexpr float xsmall = 72.f;
             static constexpr float small = 80.f;
             static constexpr float medium = 90.f;
-            static constexpr float large = 102.857142f;   // 720 / 7
+            static constexpr float large = 102.857142f; // 720 / 7
             static constexpr float xlarge = 144.f;
             static constexpr float xxlarge = 240.f;
             // Widths indexed by TYPE (the enumeration's order, not the order of the names above).
@@ -81,8 +89,8 @@ public:
     };
 
     struct SuperBet {
-        static constexpr int MAX_GAUGE = 5;     // results kept for the super-bet offer
-        static constexpr int MULTIPLIER = 10;   // the video's extra factor
+        static constexpr int MAX_GAUGE = 5; // results kept for the super-bet offer
+        static constexpr int MULTIPLIER = 10; // the video's extra factor
     };
 
     struct Animation {
@@ -147,16 +155,19 @@ public:
         static inline const std::string WITHDRAW_NO_BALANCE_TITLE = "부동산 임대 수입이 없습니다.";
         static inline const std::string WITHDRAW_SUCCESS_TITLE = "월세 수금";
         static inline const std::string WITHDRAW_SUCCESS_FORMAT =
-            "세입자에게 임대료 <color=#FF0000>{0}</color>" + CURRENCY + "을 수금하였습니다,\n 현재 보유 현금은 <color=#0000FF>{1}</color>" + CURRENCY + "입니다.";
+            "세입자에게 임대료 <color=#FF0000>{0}</color>" + CURRENCY +
+            "을 수금하였습니다,\n 현재 보유 현금은 <color=#0000FF>{1}</color>" + CURRENCY + "입니다.";
         static inline const std::string RV_UNAVAILABLE_TITLE = "광고를 시청할 수 없습니다.";
         static inline const std::string CHECK_NETWORK_CONNECTION_MESSAGE = "인터넷 연결을 확인해 주세요.";
-        static inline const std::string RV_LOADING_MESSAGE = "광고가 아직 로딩되지 않았습니다.\n잠시 후에 다시 시도해 주세요.";
+        static inline const std::string RV_LOADING_MESSAGE =
+            "광고가 아직 로딩되지 않았습니다.\n잠시 후에 다시 시도해 주세요.";
         static inline const std::string RV_DOUBLE_WIN_PRIZE_TITLE = "획득 금액 뻥튀기!";
         static inline const std::string RV_DOUBLE_WIN_PRIZE_MESSAGE = "추가로 현금을 획득하였습니다.";
         static inline const std::string RV_RESTORE_LOSS_TITLE = "개평 받기!";
         static inline const std::string RV_RESTORE_LOSS_MESSAGE = "잃은 금액의 절반을 개평으로 되돌려 받았습니다.";
         static inline const std::string BANKRUPTCY_MESSAGE_FORMAT =
-            "광고를 시청하고 전액 복구 하시겠습니까?\n전액 복구 : <color=#ff0000>{0}</color>\n아니오 : <color=#ff0000>{1}</color>";
+            "광고를 시청하고 전액 복구 하시겠습니까?\n전액 복구 : <color=#ff0000>{0}</color>\n아니오 : "
+            "<color=#ff0000>{1}</color>";
         static inline const std::string RV_RESTORE_BANKRUPTCY_TITLE = "전액 복구";
         static inline const std::string RV_RESTORE_BANKRUPTCY_MESSAGE = "잃은 금액 만큼 게임 머니가 지급되었습니다.";
         static inline const std::string CLOUD_BACKUP_TITLE = "백업";
@@ -186,7 +197,8 @@ public:
         static inline const std::string RESTART_SCENE_TITLE = "게임 재시작";
         static inline const std::string RESTART_SCENE_MESSAGE = "게임을 재시작 합니다. 잠시만 기다려 주세요.";
         static inline const std::string SUPERBET_APPLIED_TITLE = "초대박판!!";
-        static inline const std::string SUPERBET_APPLIED_MESSAGE = "광고 시청으로 대박판에 10배가 더해져서 초대박판이 됬습니다!";
+        static inline const std::string SUPERBET_APPLIED_MESSAGE =
+            "광고 시청으로 대박판에 10배가 더해져서 초대박판이 됬습니다!";
 
         // ---- formatters ----
         // The Korean unit form of the money + CURRENCY (10000: 1만냥).

@@ -1,9 +1,9 @@
 #pragma once
 // The event and observable types of the rules core, from the framework's typed events and
 // observable values.
-#include <cstdint>
 #include "framework/EventEx.h"
 #include "framework/ObservableTypes.h"
+#include <cstdint>
 
 namespace Pelmora {
 

@@ -11,9 +11,7 @@ namespace {
 const Tamri::StaticReset kResetLevel("Level", &Level::Reset, Tamri::StaticReset::Stage::GameRules);
 } // namespace
 
-bool Level::LoadLevelData(const std::string& text) {
-    return ParseTable(text, s_dicLevels);
-}
+bool Level::LoadLevelData(const std::string& text) { return ParseTable(text, s_dicLevels); }
 
 bool Level::ParseTable(const std::string& text, std::map<int, std::shared_ptr<const Level>>& out) {
     out = {};

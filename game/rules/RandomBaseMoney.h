@@ -16,7 +16,8 @@ namespace Pelmora {
 
 class BaseMoney : public Tamri::ProportionalValue<int> {
 public:
-    BaseMoney(float newProp, int newValue, std::string name = {}) : ProportionalValue(newProp, newValue, std::move(name)) {}
+    BaseMoney(float newProp, int newValue, std::string name = {})
+        : ProportionalValue(newProp, newValue, std::move(name)) {}
 };
 
 class RandomBaseMoney : public Tamri::RandomPick<int, BaseMoney> {

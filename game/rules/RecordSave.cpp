@@ -19,9 +19,7 @@ void RecordSave::Submit(const char* board, int64_t score) {
     platform::GamesService::Instance().SubmitScore(board, score, nullptr);
 }
 
-int RecordSave::totalPlayCount() const {
-    return Saturate::ToInt(static_cast<int64_t>(m_iTotalWin) + m_iTotalLose);
-}
+int RecordSave::totalPlayCount() const { return Saturate::ToInt(static_cast<int64_t>(m_iTotalWin) + m_iTotalLose); }
 
 void RecordSave::IncTotalWin(int newScore, int newGoCount, int64_t newEarns) {
     m_iTotalWin = Inc(m_iTotalWin);

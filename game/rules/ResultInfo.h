@@ -1,7 +1,7 @@
 #pragma once
 // The result of a hand as the result screens receive it.
-#include <cstdint>
 #include "game/rules/Saturate.h"
+#include <cstdint>
 
 namespace Pelmora {
 
@@ -9,7 +9,11 @@ class ResultInfo {
 public:
     ResultInfo() = default;
     ResultInfo(bool bPlayerWin, int iScore, int iMultiplier, int64_t iBetMoney, int64_t iEarnMoney)
-        : m_bPlayerWin(bPlayerWin), m_iScore(iScore), m_iMultiplier(iMultiplier), m_iBetMoney(iBetMoney), m_iEarnMoney(iEarnMoney) {}
+        : m_bPlayerWin(bPlayerWin),
+          m_iScore(iScore),
+          m_iMultiplier(iMultiplier),
+          m_iBetMoney(iBetMoney),
+          m_iEarnMoney(iEarnMoney) {}
 
     bool isPlayerWin() const { return m_bPlayerWin; }
     int score() const { return m_iScore; }

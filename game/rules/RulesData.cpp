@@ -1,8 +1,8 @@
 #include "game/rules/RulesData.h"
 
 #include <map>
-#include <stdexcept>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "engine/GameObject.h"
 #include "engine/Json.h"
@@ -91,7 +91,7 @@ bool Build(const nlohmann::json& cj, const nlohmann::json& mj, Data& d, std::str
         return false;
     }
     engine::GameObject* root = engine::GameObject::Create("CardTemplates");
-    root->SetActive(false);   // templates never run
+    root->SetActive(false); // templates never run
     engine::DontDestroyOnLoad(root);
     d.root = root;
     for (const auto& j : cj["cards"]) {
@@ -332,7 +332,8 @@ bool RulesData::BuildDeck(UserDeck& deck, bool playerSide) {
     }
     CalculatorDeck* round = deck.gameObject().GetComponent<CalculatorDeck>();
     if (!round) round = deck.gameObject().AddComponent<CalculatorDeck>();
-    round->m_combiRound = std::dynamic_pointer_cast<CombiRound>(GetCombination(playerSide ? d.roundPlayer : d.roundEnemy));
+    round->m_combiRound =
+        std::dynamic_pointer_cast<CombiRound>(GetCombination(playerSide ? d.roundPlayer : d.roundEnemy));
     deck.CollectParts();
     return true;
 }

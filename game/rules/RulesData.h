@@ -25,7 +25,8 @@ public:
     // data stay and `error` names the problem. Cheap when already loaded.
     static bool Load(std::string* error = nullptr);
     // The same from texts (tests and tools).
-    static bool LoadFromText(const std::string& cardsJson, const std::string& combinationsJson, std::string* error = nullptr);
+    static bool LoadFromText(const std::string& cardsJson, const std::string& combinationsJson,
+                             std::string* error = nullptr);
     // Loaded, and the templates still exist (an engine reset destroys them).
     static bool isLoaded();
     static void Reset();

@@ -31,19 +31,22 @@ void UserDeck::OnFirstRun() { CollectParts(); }
 void UserDeck::CollectParts() {
     if (m_bListening)
         for (auto& c : m_lstCalculators)
-            if (Calculator* calc = c.get()) calc->onUpdatedCombiInfo.Delete(Tamri::EventEx::Bind<&UserDeck::OnCalculatorUpdated>(this));
+            if (Calculator* calc = c.get())
+                calc->onUpdatedCombiInfo.Delete(Tamri::EventEx::Bind<&UserDeck::OnCalculatorUpdated>(this));
     m_bCollected = false;
     EnsureCollected();
     m_bListening = true;
     for (auto& c : m_lstCalculators)
-        if (Calculator* calc = c.get()) calc->onUpdatedCombiInfo.Add(Tamri::EventEx::Bind<&UserDeck::OnCalculatorUpdated>(this));
+        if (Calculator* calc = c.get())
+            calc->onUpdatedCombiInfo.Add(Tamri::EventEx::Bind<&UserDeck::OnCalculatorUpdated>(this));
 }
 
 void UserDeck::OnDestroyed() {
     if (!m_bListening) return;
     m_bListening = false;
     for (auto& c : m_lstCalculators)
-        if (Calculator* calc = c.get()) calc->onUpdatedCombiInfo.Delete(Tamri::EventEx::Bind<&UserDeck::OnCalculatorUpdated>(this));
+        if (Calculator* calc = c.get())
+            calc->onUpdatedCombiInfo.Delete(Tamri::EventEx::Bind<&UserDeck::OnCalculatorUpdated>(this));
 }
 
 void UserDeck::OnCalculatorUpdated(Calculator*) { UpdateScore(); }
@@ -65,9 +68,7 @@ CalculatorDeck* UserDeck::roundCalculator() const {
 
 // ---------------------------------------------------------------- counts
 
-int UserDeck::totalScore() const {
-    return Saturate::ToInt(Saturate::Add(m_iScore.Value(), m_iGoCount.Value()));
-}
+int UserDeck::totalScore() const { return Saturate::ToInt(Saturate::Add(m_iScore.Value(), m_iGoCount.Value())); }
 
 bool UserDeck::isEnoughScore() const {
     const int s = m_iScore.Value();
@@ -92,7 +93,8 @@ int UserDeck::GetCardNoCount(int number) const {
 
 bool UserDeck::IsCardContains(const ICard* card) const {
     for (const auto& g : groups())
-        if (const CardGroup* group = g.get(); group && CardExtension::IsCardContains(&group->cards(), card)) return true;
+        if (const CardGroup* group = g.get(); group && CardExtension::IsCardContains(&group->cards(), card))
+            return true;
     return false;
 }
 
@@ -117,7 +119,8 @@ const CombiInfoPtr* UserDeck::FindHeld(const std::string& szName) const {
     for (const auto& c : calculators())
         if (const Calculator* calc = c.get())
             if (const CombiInfoPtr* e = CombiInfoExtension::FindNamed(&calc->combiInfos(), szName)) return e;
-    if (const CalculatorDeck* round = roundCalculator()) return CombiInfoExtension::FindNamed(&round->combiInfos(), szName);
+    if (const CalculatorDeck* round = roundCalculator())
+        return CombiInfoExtension::FindNamed(&round->combiInfos(), szName);
     return nullptr;
 }
 
@@ -134,8 +137,10 @@ const CombiInfo* UserDeck::FindCombiInfo(const std::string& szName) const {
 CombiList UserDeck::GetCombiInfos() const {
     CombiList out;
     for (const auto& c : calculators())
-        if (const Calculator* calc = c.get()) out.insert(out.end(), calc->combiInfos().begin(), calc->combiInfos().end());
-    if (const CalculatorDeck* round = roundCalculator()) out.insert(out.end(), round->combiInfos().begin(), round->combiInfos().end());
+        if (const Calculator* calc = c.get())
+            out.insert(out.end(), calc->combiInfos().begin(), calc->combiInfos().end());
+    if (const CalculatorDeck* round = roundCalculator())
+        out.insert(out.end(), round->combiInfos().begin(), round->combiInfos().end());
     return out;
 }
 
@@ -176,7 +181,8 @@ void UserDeck::CalcScore(const UserDeck* userDeck, const UserDeck* otherDeck, in
         return;
     }
     iScore = userDeck->totalScore();
-    iMultiply = Saturate::Mul(Saturate::Mul(userDeck->scoreMultiplierGo(), userDeck->scoreMultiplierShake()), otherDeck->bakMultiplier());
+    iMultiply = Saturate::Mul(Saturate::Mul(userDeck->scoreMultiplierGo(), userDeck->scoreMultiplierShake()),
+                              otherDeck->bakMultiplier());
     if (otherDeck->m_iGoCount.Value() >= 1) iMultiply = Saturate::Mul(iMultiply, 2);
 }
 
@@ -269,7 +275,7 @@ bool UserDeck::CheckGoStop() {
 
 void UserDeck::GoGame(bool bChongTong) {
     m_bWaitGoStop = false;
-    m_wakeGoStop.Notify();   // the board's go/stop wait goes on
+    m_wakeGoStop.Notify(); // the board's go/stop wait goes on
     if (bChongTong) return;
     m_iGoScore = m_iScore.Value();
     m_iGoCount.Value(Saturate::ToInt(Saturate::Add(m_iGoCount.Value(), 1)));

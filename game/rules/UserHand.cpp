@@ -56,7 +56,7 @@ void UserHand::RecieveCard(Card* newCard, float duration) {
 void UserHand::AddCard(Card* newCard) {
     if (!engine::IsAlive(newCard)) return;
     m_lstCards.emplace_back(newCard);
-    m_wakeCard.Notify();   // the board's wait for the card goes on
+    m_wakeCard.Notify(); // the board's wait for the card goes on
     newCard->isOpened(m_bOpen);
     if (engine::GameObject* container = m_tranHand.get()) {
         engine::Transform& ct = container->transform();
@@ -136,8 +136,8 @@ bool UserHand::InSortedOrder(Card* const* sorted, size_t n) const {
     return !target || children[j] == &target->transform();
 }
 
-void UserHand::CheckCards(const CardSpaceList* openSpaces, UserDeck* enemyDeck, UserDeck* userDeck, const CardDeck* cardDeck,
-                          const EventOn<Card*>& onClick) {
+void UserHand::CheckCards(const CardSpaceList* openSpaces, UserDeck* enemyDeck, UserDeck* userDeck,
+                          const CardDeck* cardDeck, const EventOn<Card*>& onClick) {
     if (onClick)
         for (auto& c : m_lstCards) OnShowCard(c.get(), onClick);
 
@@ -148,7 +148,8 @@ void UserHand::CheckCards(const CardSpaceList* openSpaces, UserDeck* enemyDeck, 
     int monthCount = 0;
     for (const auto& c : m_lstCards)
         if (const Card* x = c.get(); x && !Card::IsBonusCard(x->number()))
-            if (handCount[static_cast<size_t>(x->number())]++ == 0) monthOrder[static_cast<size_t>(monthCount++)] = x->number();
+            if (handCount[static_cast<size_t>(x->number())]++ == 0)
+                monthOrder[static_cast<size_t>(monthCount++)] = x->number();
 
     const int g = cardDeck ? cardDeck->remainCardCount() : 0;
     int o = 0;
@@ -166,7 +167,8 @@ void UserHand::CheckCards(const CardSpaceList* openSpaces, UserDeck* enemyDeck, 
         for (const auto& sp : *openSpaces)
             if (const CardOpenSpace* x = sp.get()) {
                 const int no = x->cardNo();
-                if (!Card::IsBonusCard(no) && !pileOfMonth[static_cast<size_t>(no)]) pileOfMonth[static_cast<size_t>(no)] = x;
+                if (!Card::IsBonusCard(no) && !pileOfMonth[static_cast<size_t>(no)])
+                    pileOfMonth[static_cast<size_t>(no)] = x;
             }
     std::array<bool, 13> capturedMonth{};
     bool capturedKnown = false;
@@ -222,7 +224,7 @@ void UserHand::CheckCards(const CardSpaceList* openSpaces, UserDeck* enemyDeck, 
                 state = Card::GUIDE_STATE::NONE;
                 kissN = 3;
             }
-        } else {   // h == 2
+        } else { // h == 2
             if (t >= 2) {
                 state = Card::GUIDE_STATE::BOMB;
             } else if (t == 1) {
@@ -252,8 +254,8 @@ void UserHand::CheckCards(const CardSpaceList* openSpaces, UserDeck* enemyDeck, 
         }
 }
 
-void UserHand::ReadyHand(const CardSpaceList* openSpaces, UserDeck* userDeck, UserDeck* enemyDeck, const CardDeck* cardDeck,
-                         const EventOn<Card*>& onClick) {
+void UserHand::ReadyHand(const CardSpaceList* openSpaces, UserDeck* userDeck, UserDeck* enemyDeck,
+                         const CardDeck* cardDeck, const EventOn<Card*>& onClick) {
     CheckCards(openSpaces, enemyDeck, userDeck, cardDeck, onClick);
     if (m_bOpen) {
         ShowHand();

@@ -4,9 +4,9 @@
 // the chances of a kiss, a double and a ppeok from the table, the draw pile and both players'
 // captured cards.
 #include <functional>
-#include <vector>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <vector>
 
 #include "engine/Component.h"
 #include "engine/Routine.h"

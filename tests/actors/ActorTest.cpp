@@ -35,9 +35,12 @@ struct Data : IActorData {
 struct Probe : ActorComponent {
     std::vector<std::string>* log = nullptr;
     void InitActor(const std::shared_ptr<IActorData>& d) override {
-        log->push_back(std::string("init ") + gameObject().name() + (actorController()->actorData() == d ? " stored" : ""));
+        log->push_back(std::string("init ") + gameObject().name() +
+                       (actorController()->actorData() == d ? " stored" : ""));
     }
-    void Clear() override { log->push_back(std::string("clear ") + (actorController()->actorData() ? "held" : "empty")); }
+    void Clear() override {
+        log->push_back(std::string("clear ") + (actorController()->actorData() ? "held" : "empty"));
+    }
 };
 
 class ActorTest : public ::testing::Test {
@@ -107,7 +110,7 @@ TEST_F(ActorTest, ControllerStoresDataBeforeItsPartsRunAndClearsItFirst) {
     EXPECT_EQ(log.back(), "clear empty");
     EXPECT_EQ(c->actorData(), nullptr);
     int calls = 0;
-    c->LoadModelAsync([&](ActorController*) { ++calls; });   // no data: never completes
+    c->LoadModelAsync([&](ActorController*) { ++calls; }); // no data: never completes
     Frames(3);
     EXPECT_EQ(calls, 0);
 }
@@ -124,7 +127,7 @@ TEST_F(ActorTest, ModelScaleRadiusAndNodes) {
     EXPECT_FLOAT_EQ(m->actorRadius(), 1.2f);
     EXPECT_FLOAT_EQ(m->actorSqrRadius(), 1.44f);
     EXPECT_FLOAT_EQ(c->movement()->radius(), 0.4f);
-    EXPECT_EQ(&m->actorObject()->transform(), m->actorObject()->nodeHeight());   // no nodes set: its own transform
+    EXPECT_EQ(&m->actorObject()->transform(), m->actorObject()->nodeHeight()); // no nodes set: its own transform
     EXPECT_EQ(m->GetNode(ActorObject::NODE::BOTTOM), &m->transform());
     m->ExpandRadius(0.f);
     EXPECT_FLOAT_EQ(m->actorRadius(), 1.2f);
@@ -132,7 +135,7 @@ TEST_F(ActorTest, ModelScaleRadiusAndNodes) {
     // A model without a radius of its own: the default, and the movement radius in scaled space.
     ActorObject* first = m->actorObject();
     m->LoadModel("model2");
-    EXPECT_FALSE(first->gameObject().activeSelf());   // back in its pool
+    EXPECT_FALSE(first->gameObject().activeSelf()); // back in its pool
     EXPECT_EQ(first->ownerController(), nullptr);
     EXPECT_FLOAT_EQ(m->actorRadius(), ActorModel::DEFAULT_RADIUS);
     EXPECT_FLOAT_EQ(m->actorSqrRadius(), ActorModel::DEFAULT_SQR_RADIUS);
@@ -155,15 +158,23 @@ TEST_F(ActorTest, BlendScaleOverGameTime) {
 }
 
 TEST_F(ActorTest, KnockBackCoversTheWeightedDistance) {
-    struct Case { float weight; bool apply; bool throwable; float distance; float duration; double dt; float moved; };
+    struct Case {
+        float weight;
+        bool apply;
+        bool throwable;
+        float distance;
+        float duration;
+        double dt;
+        float moved;
+    };
     const std::vector<Case> cases = {
         {0.25f, true, true, 4.f, 0.5f, 0.1, 3.f},
         {1.f, true, true, 4.f, 0.5f, 0.1, 0.f},
         {-1.f, true, true, 4.f, 0.5f, 0.1, 4.f},
-        {0.f, false, true, 4.f, 0.5f, 0.3, 4.f},   // frames longer than the rest: no overshoot
+        {0.f, false, true, 4.f, 0.5f, 0.3, 4.f}, // frames longer than the rest: no overshoot
         {0.f, false, false, 4.f, 0.5f, 0.1, 0.f},
         {0.f, false, true, 0.f, 0.5f, 0.1, 0.f},
-        {0.f, false, true, 2.f, 0.f, 0.1, 2.f},    // no duration: at once, never NaN
+        {0.f, false, true, 2.f, 0.f, 0.1, 2.f}, // no duration: at once, never NaN
     };
     auto* mgr = Manager();
     for (const auto& k : cases) {
@@ -184,16 +195,17 @@ TEST_F(ActorTest, NavigationReachesItsDestinationAroundAWall) {
     for (int z = 0; z < 15; ++z) grid->SetWalkable(8, z, false);
     ActorController* c = Manager()->CreateActor(data);
     auto* nav = dynamic_cast<ActorNavAgent*>(c->movement());
-    EXPECT_FALSE(nav->IsMoveFinished());   // no path yet, standing still
+    EXPECT_FALSE(nav->IsMoveFinished()); // no path yet, standing still
     EXPECT_EQ(ActorNavAgent::RandomNavSphere({3.f, 0.f, 3.f}, 5.f, -1, 0), glm::vec3(3.f, 0.f, 3.f));
     ASSERT_TRUE(nav->MoveTo({12.5f, 0.f, 5.5f}, 4.f));
     EXPECT_FALSE(nav->IsPathInvalid());
     for (int i = 0; i < 200 && !nav->IsMoveFinished(); ++i) Frames(1);
     EXPECT_TRUE(nav->IsMoveFinished());
-    EXPECT_TRUE(nav->IsCloseEnough({12.5f, 0.f, 5.5f}) || glm::length(c->transform().position() - glm::vec3(12.5f, 0.f, 5.5f)) < 1e-3f);
+    EXPECT_TRUE(nav->IsCloseEnough({12.5f, 0.f, 5.5f}) ||
+                glm::length(c->transform().position() - glm::vec3(12.5f, 0.f, 5.5f)) < 1e-3f);
     glm::vec3 dest;
     EXPECT_FALSE(nav->IsMovable({40.f, 0.f, 40.f}, dest));
-    EXPECT_TRUE(nav->IsMovable({8.5f, 0.f, 3.f}, dest));   // the wall cell: nearest free point
+    EXPECT_TRUE(nav->IsMovable({8.5f, 0.f, 3.f}, dest)); // the wall cell: nearest free point
     EXPECT_TRUE(dest.x <= 8.f || dest.x >= 9.f) << dest.x;
 }
 
@@ -238,7 +250,9 @@ TEST_F(ActorTest, SquaredGapsAndTheManager) {
 
     // Destroying: the event sees the data, then the actor is cleared and pooled.
     bool sawData = false;
-    ActorManager<ActorController>::onActorUnregistered = [&](ActorController* x) { sawData = x->actorData() != nullptr; };
+    ActorManager<ActorController>::onActorUnregistered = [&](ActorController* x) {
+        sawData = x->actorData() != nullptr;
+    };
     mgr->DestroyActor(c);
     EXPECT_TRUE(sawData);
     EXPECT_EQ(c->actorData(), nullptr);

@@ -54,14 +54,14 @@ protected:
 TEST_F(CameraTest, ProjectionMapsTheViewOntoScreenPixels) {
     auto* go = engine::GameObject::Create("cam");
     auto* cam = go->AddComponent<Camera>();
-    cam->fieldOfView = 90.f;   // the top edge of the view leaves the axis at 45 degrees
+    cam->fieldOfView = 90.f; // the top edge of the view leaves the axis at 45 degrees
     go->transform().SetPosition({1.f, 2.f, 3.f});
 
-    ExpectNear(cam->WorldToScreenPoint({1.f, 2.f, 13.f}), {640.f, 360.f, 10.f});      // straight ahead: centre
-    ExpectNear(cam->WorldToScreenPoint({1.f, 12.f, 13.f}), {640.f, 720.f, 10.f});     // top edge
-    const float right = 10.f * 1280.f / 720.f;                                       // right edge at this aspect
+    ExpectNear(cam->WorldToScreenPoint({1.f, 2.f, 13.f}), {640.f, 360.f, 10.f}); // straight ahead: centre
+    ExpectNear(cam->WorldToScreenPoint({1.f, 12.f, 13.f}), {640.f, 720.f, 10.f}); // top edge
+    const float right = 10.f * 1280.f / 720.f; // right edge at this aspect
     ExpectNear(cam->WorldToScreenPoint({1.f + right, 2.f, 13.f}), {1280.f, 360.f, 10.f}, 1e-3f);
-    EXPECT_LT(cam->WorldToScreenPoint({1.f, 2.f, -7.f}).z, 0.f);                       // behind
+    EXPECT_LT(cam->WorldToScreenPoint({1.f, 2.f, -7.f}).z, 0.f); // behind
     const glm::vec3 onPlane = cam->WorldToScreenPoint({2.f, 2.f, 3.f});
     EXPECT_TRUE(std::isfinite(onPlane.x) && std::isfinite(onPlane.y));
 
@@ -99,14 +99,17 @@ TEST_F(CameraTest, RigFindsItsCameraBelowItAndItsComponents) {
 }
 
 TEST_F(CameraTest, FollowCameraIsDrawnTowardsTheTargetUpToItsLimit) {
-    struct Case { float limit; bool withTarget; glm::vec3 expected; };
+    struct Case {
+        float limit;
+        bool withTarget;
+        glm::vec3 expected;
+    };
     const glm::vec3 offset{0.f, 5.f, -2.f};
     const Case cases[] = {
-        {3.f, true, glm::vec3(3.f, 0.f, 0.f)},     // cut to the limit
-        {6.f, true, glm::vec3(5.f, 0.f, 0.f)},     // the midpoint is within the limit
-        {0.f, true, glm::vec3(0.f, 0.f, 0.f)},     // pull off
-        {-1.f, true, glm::vec3(0.f, 0.f, 0.f)},
-        {3.f, false, glm::vec3(0.f, 0.f, 0.f)},    // no target
+        {3.f, true, glm::vec3(3.f, 0.f, 0.f)}, // cut to the limit
+        {6.f, true, glm::vec3(5.f, 0.f, 0.f)}, // the midpoint is within the limit
+        {0.f, true, glm::vec3(0.f, 0.f, 0.f)}, // pull off
+        {-1.f, true, glm::vec3(0.f, 0.f, 0.f)}, {3.f, false, glm::vec3(0.f, 0.f, 0.f)}, // no target
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "limit " << c.limit << " target " << c.withTarget);
@@ -130,7 +133,7 @@ TEST_F(CameraTest, FollowCameraTracksAMovingSubjectAndNeverTurns) {
     const glm::quat rest = go->transform().rotation();
     auto* follow = go->AddComponent<CameraFollow>();
     Frames();
-    EXPECT_EQ(follow->transform().position(), glm::vec3(0.f));   // no subject yet: stays
+    EXPECT_EQ(follow->transform().position(), glm::vec3(0.f)); // no subject yet: stays
     follow->m_cameraSubject = subject;
     Frames();
     ExpectNear(follow->transform().position(), {1.f, 0.f, 1.f});
@@ -138,7 +141,7 @@ TEST_F(CameraTest, FollowCameraTracksAMovingSubjectAndNeverTurns) {
     Frames();
     ExpectNear(follow->transform().position(), {4.f, 0.f, -2.f});
     ExpectNear(glm::eulerAngles(go->transform().rotation()), glm::eulerAngles(rest));
-    engine::Destroy(&subject->gameObject());                      // a destroyed subject counts as none
+    engine::Destroy(&subject->gameObject()); // a destroyed subject counts as none
     Frames(2);
     ExpectNear(follow->transform().position(), {4.f, 0.f, -2.f});
 }
@@ -149,7 +152,7 @@ TEST_F(CameraTest, FirstPersonCameraSitsAtTheFocusPointPlusOffset) {
     auto* fps = engine::GameObject::Create("rig")->AddComponent<CameraFPS>();
     fps->m_offsetPosition = {0.f, 0.1f, 0.f};
     Frames();
-    EXPECT_EQ(fps->transform().position(), glm::vec3(0.f));       // no subject: stays
+    EXPECT_EQ(fps->transform().position(), glm::vec3(0.f)); // no subject: stays
     fps->SetSubject(subject);
     Frames();
     ExpectNear(fps->transform().position(), {2.f, 1.8f, 3.f});
@@ -178,9 +181,8 @@ TEST_F(CameraTest, BothRigsStandStillWhileTheGameIsPaused) {
 TEST_F(CameraTest, GetAxisMapsEveryValueAndFallsBackToUp) {
     using A = MonoBillboard::Axis;
     const std::pair<A, glm::vec3> cases[] = {
-        {A::up, {0, 1, 0}},      {A::down, {0, -1, 0}},   {A::left, {-1, 0, 0}},
-        {A::right, {1, 0, 0}},   {A::forward, {0, 0, 1}}, {A::back, {0, 0, -1}},
-        {static_cast<A>(6), {0, 1, 0}}, {static_cast<A>(-1), {0, 1, 0}},
+        {A::up, {0, 1, 0}},      {A::down, {0, -1, 0}}, {A::left, {-1, 0, 0}},          {A::right, {1, 0, 0}},
+        {A::forward, {0, 0, 1}}, {A::back, {0, 0, -1}}, {static_cast<A>(6), {0, 1, 0}}, {static_cast<A>(-1), {0, 1, 0}},
     };
     for (const auto& [axis, v] : cases) EXPECT_EQ(MonoBillboard::GetAxis(axis), v) << static_cast<int>(axis);
 }
@@ -189,19 +191,19 @@ TEST_F(CameraTest, BillboardFacesTheCameraWithTheChosenUpAxis) {
     auto* camGo = engine::GameObject::Create("cam");
     camGo->tag = Camera::MAIN_CAMERA_TAG;
     camGo->AddComponent<Camera>();
-    camGo->transform().SetEulerAngles({0.f, 90.f, 0.f});      // looks along +x
+    camGo->transform().SetEulerAngles({0.f, 90.f, 0.f}); // looks along +x
     const glm::quat q = camGo->transform().rotation();
 
     auto* go = engine::GameObject::Create("sign");
     go->transform().SetPosition({5.f, 0.f, 0.f});
-    auto* board = go->AddComponent<MonoBillboard>();          // the main camera by default
+    auto* board = go->AddComponent<MonoBillboard>(); // the main camera by default
     Frames();
     const glm::quat r = go->transform().rotation();
-    ExpectNear(r * glm::vec3(0, 0, 1), {-1.f, 0.f, 0.f});     // forward towards the camera's side
+    ExpectNear(r * glm::vec3(0, 0, 1), {-1.f, 0.f, 0.f}); // forward towards the camera's side
     ExpectNear(r * glm::vec3(0, 1, 0), {0.f, 1.f, 0.f});
 
-    board->reverseFace = true;                                // forward along the view
-    board->axis = MonoBillboard::Axis::right;                 // up: the camera's right
+    board->reverseFace = true; // forward along the view
+    board->axis = MonoBillboard::Axis::right; // up: the camera's right
     Frames();
     const glm::quat r2 = go->transform().rotation();
     ExpectNear(r2 * glm::vec3(0, 0, 1), q * glm::vec3(0, 0, 1));

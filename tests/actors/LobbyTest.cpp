@@ -62,19 +62,21 @@ protected:
         ASSERT_TRUE(host->RequestStatusMatching());
         ASSERT_TRUE(guest->RequestStatusMatching());
         bool created = false;
-        host->RequestCreateMatch("room", 4, [&](bool ok, const std::string&, std::shared_ptr<platform::MatchInfo> m) {
-            created = ok && m;
-        });
+        host->RequestCreateMatch(
+            "room", 4, [&](bool ok, const std::string&, std::shared_ptr<platform::MatchInfo> m) { created = ok && m; });
         ASSERT_TRUE(RunUntil([&] { return created; }, server));
         EXPECT_EQ(host->status(), STATUS::ROOM);
         std::shared_ptr<std::vector<platform::MatchInfoSnapshot>> list;
-        guest->RequestListMatches(0, 10, [&](bool ok, const std::string&, auto l) { if (ok) list = l; });
+        guest->RequestListMatches(0, 10, [&](bool ok, const std::string&, auto l) {
+            if (ok) list = l;
+        });
         ASSERT_TRUE(RunUntil([&] { return list != nullptr; }, server));
         ASSERT_EQ(list->size(), 1u);
         EXPECT_EQ((*list)[0].name, "room");
         bool joined = false;
         guest->RequestJoinMatch((*list)[0].networkId, [&](bool ok, const std::string&, auto) { joined = ok; });
-        ASSERT_TRUE(RunUntil([&] { return joined && guest->status() == STATUS::ROOM && host->lobbySlotCount() == 2; }, server));
+        ASSERT_TRUE(
+            RunUntil([&] { return joined && guest->status() == STATUS::ROOM && host->lobbySlotCount() == 2; }, server));
         EXPECT_EQ(guest->lobbySlotCount(), 2);
         EXPECT_FALSE(host->isRequestProcessing());
         EXPECT_FALSE(guest->isRequestProcessing());
@@ -112,7 +114,7 @@ TEST_F(LobbyTest, WholeFlowOverTheLoopbackRelayServer) {
     NetLobbyManager::onLoadPlayScene.Add([&] { ++loads; });
     host->serverConnections()[0]->Send(NetLobbyManager::MsgLoadPlayScene);
     ASSERT_TRUE(RunUntil([&] { return loads == 1; }, &server));
-    EXPECT_EQ(guest->status(), STATUS::ROOM);   // 57 changes no status
+    EXPECT_EQ(guest->status(), STATUS::ROOM); // 57 changes no status
 
     // The guest leaves a room of two: it only stops; the match stays with the host.
     bool exited = false;
@@ -154,7 +156,10 @@ TEST_F(LobbyTest, OneRequestInFlightAndEachCallerGetsItsOwnAnswer) {
     int firstCalls = 0, secondCalls = 0;
     bool firstOk = false;
     std::string secondInfo;
-    lobby->RequestCreateMatch("a", 2, [&](bool ok, const std::string&, auto) { ++firstCalls; firstOk = ok; });
+    lobby->RequestCreateMatch("a", 2, [&](bool ok, const std::string&, auto) {
+        ++firstCalls;
+        firstOk = ok;
+    });
     ASSERT_TRUE(lobby->isRequestProcessing());
     const std::string flight = lobby->requestInFlight()->ToString();
     lobby->RequestCreateMatch("b", 3, [&](bool ok, const std::string& info, auto m) {
@@ -163,7 +168,8 @@ TEST_F(LobbyTest, OneRequestInFlightAndEachCallerGetsItsOwnAnswer) {
         EXPECT_EQ(m, nullptr);
         secondInfo = info;
     });
-    EXPECT_EQ(secondInfo, "RequestCreateMatch('b', '3') is failed!! : 'previous request(" + flight + ") is not yet finished.'.");
+    EXPECT_EQ(secondInfo,
+              "RequestCreateMatch('b', '3') is failed!! : 'previous request(" + flight + ") is not yet finished.'.");
     ASSERT_TRUE(RunUntil([&] { return firstCalls > 0; }));
     EXPECT_TRUE(firstOk);
     EXPECT_EQ(secondCalls, 1);
@@ -174,8 +180,14 @@ TEST_F(LobbyTest, OneRequestInFlightAndEachCallerGetsItsOwnAnswer) {
 TEST_F(LobbyTest, RequestsRefusedInTheWrongStatus) {
     NetLobbyManager* lobby = MakeLobby("lobby");
     std::string info;
-    auto basic = [&](bool ok, const std::string& i) { EXPECT_FALSE(ok); info = i; };
-    auto match = [&](bool ok, const std::string& i, auto) { EXPECT_FALSE(ok); info = i; };
+    auto basic = [&](bool ok, const std::string& i) {
+        EXPECT_FALSE(ok);
+        info = i;
+    };
+    auto match = [&](bool ok, const std::string& i, auto) {
+        EXPECT_FALSE(ok);
+        info = i;
+    };
     struct Case {
         std::function<void()> call;
         std::string text;
@@ -217,8 +229,8 @@ TEST_F(LobbyTest, ErrorTextsFillEachPlaceholderOnce) {
     const std::string wrongStatus = "only available in 'MATCHING', current status is 'NONE'.";
     struct Case {
         std::string name;
-        std::string refused;   // in the wrong status
-        std::string noRelay;   // matching without a relay client
+        std::string refused; // in the wrong status
+        std::string noRelay; // matching without a relay client
     };
     const Case cases[] = {
         {"{2}", "RequestCreateMatch('{2}', '3') is failed!! : '" + wrongStatus + "'.",
@@ -233,7 +245,10 @@ TEST_F(LobbyTest, ErrorTextsFillEachPlaceholderOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string info;
-        auto answer = [&](bool ok, const std::string& i, auto) { EXPECT_FALSE(ok); info = i; };
+        auto answer = [&](bool ok, const std::string& i, auto) {
+            EXPECT_FALSE(ok);
+            info = i;
+        };
         lobby->RequestCreateMatch(c.name, 3, answer);
         EXPECT_EQ(info, c.refused);
         offline->RequestCreateMatch(c.name, 3, answer);
@@ -250,7 +265,9 @@ TEST_F(LobbyTest, FailedCreateOrJoinPassesTheRelayAnswerOn) {
     ASSERT_TRUE(late->RequestStatusMatching());
     // A full match of one to join.
     std::shared_ptr<platform::MatchInfo> solo;
-    host->RequestCreateMatch("solo", 1, [&](bool ok, const std::string&, auto m) { if (ok) solo = m; });
+    host->RequestCreateMatch("solo", 1, [&](bool ok, const std::string&, auto m) {
+        if (ok) solo = m;
+    });
     ASSERT_TRUE(RunUntil([&] { return solo != nullptr; }));
 
     struct Case {
@@ -259,7 +276,8 @@ TEST_F(LobbyTest, FailedCreateOrJoinPassesTheRelayAnswerOn) {
         std::string relayInfo;
     };
     const Case cases[] = {
-        {"create of no size", [&](auto cb) { guest->RequestCreateMatch("none", 0, cb); }, "match size must be at least 1"},
+        {"create of no size", [&](auto cb) { guest->RequestCreateMatch("none", 0, cb); },
+         "match size must be at least 1"},
         {"join of no match", [&](auto cb) { guest->RequestJoinMatch(solo->networkId + 100, cb); }, "match not found"},
         {"join of a full match", [&](auto cb) { late->RequestJoinMatch(solo->networkId, cb); }, "match is full"},
     };
@@ -324,7 +342,7 @@ TEST_F(LobbyTest, LeavingAloneDestroysTheMatchFirst) {
     NetLobbyManager::onRequesting = [&](bool b) { busy.push_back(b); };
     bool exited = false;
     lobby->RequestExitMatch([&](bool ok, const std::string&) { exited = ok; });
-    EXPECT_TRUE(lobby->isRequestProcessing());   // the destroy runs first
+    EXPECT_TRUE(lobby->isRequestProcessing()); // the destroy runs first
     EXPECT_FALSE(exited);
     ASSERT_TRUE(RunUntil([&] { return exited; }));
     EXPECT_EQ(busy, (std::vector<bool>{true, false}));
@@ -340,7 +358,7 @@ TEST_F(LobbyTest, HostLeavingDisconnectsItsGuests) {
     int disconnects = 0;
     NetLobbyManager::onLobbyClientDisconnect.Add([&] { ++disconnects; });
     Qiv::NetMigrationManager* mig = host->gameObject().GetComponent<Qiv::NetMigrationManager>();
-    mig->OnClickExit();   // the singleton lobby (the host's) stops its client: the host stops
+    mig->OnClickExit(); // the singleton lobby (the host's) stops its client: the host stops
     EXPECT_EQ(host->status(), STATUS::LOBBY);
     ASSERT_TRUE(RunUntil([&] { return disconnects == 1; }));
     EXPECT_EQ(guest->status(), STATUS::LOBBY);

@@ -66,15 +66,17 @@ void ExpectNear(glm::vec3 a, glm::vec3 b, float eps = 1e-4f) {
 
 TEST_F(PadMoveTest, PressAndDragBecomeAnInputWithinTheUnitCircle) {
     MakePad();
-    EXPECT_EQ(pad->touchAreaSize(), glm::vec2(200.f, 100.f));   // the image's rectangle on the pad's object
-    struct Case { glm::vec2 screen; glm::vec2 input; };
+    EXPECT_EQ(pad->touchAreaSize(), glm::vec2(200.f, 100.f)); // the image's rectangle on the pad's object
+    struct Case {
+        glm::vec2 screen;
+        glm::vec2 input;
+    };
     const float h = 0.70710678f;
     const Case cases[] = {
-        {{200.f, 100.f}, {0.f, 0.f}},       // the area's centre
-        {{250.f, 100.f}, {0.5f, 0.f}},      // within the circle: as mapped
-        {{200.f, 125.f}, {0.f, 0.5f}},
-        {{300.f, 150.f}, {h, h}},           // upper-right corner: normalised
-        {{100.f, 50.f}, {-h, -h}},          // lower-left corner
+        {{200.f, 100.f}, {0.f, 0.f}}, // the area's centre
+        {{250.f, 100.f}, {0.5f, 0.f}}, // within the circle: as mapped
+        {{200.f, 125.f}, {0.f, 0.5f}}, {{300.f, 150.f}, {h, h}}, // upper-right corner: normalised
+        {{100.f, 50.f}, {-h, -h}}, // lower-left corner
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.screen.x << "," << c.screen.y);
@@ -86,7 +88,7 @@ TEST_F(PadMoveTest, PressAndDragBecomeAnInputWithinTheUnitCircle) {
         EXPECT_NEAR(StickPosition().y, 100.f / 3.f * c.input.y, 1e-3f);
         engine::Input::InjectPointerButton(0, false, ToWindow(c.screen));
         Frames();
-        EXPECT_EQ(pad->input(), glm::vec3(0.f));                  // release: back to zero
+        EXPECT_EQ(pad->input(), glm::vec3(0.f)); // release: back to zero
         EXPECT_EQ(StickPosition(), glm::vec2(0.f));
     }
 }
@@ -96,10 +98,10 @@ TEST_F(PadMoveTest, DragKeepsFollowingThePointerOutsideTheArea) {
     engine::Input::InjectPointerMove(ToWindow({200.f, 100.f}));
     engine::Input::InjectPointerButton(0, true, ToWindow({200.f, 100.f}));
     Frames();
-    engine::Input::InjectPointerMove(ToWindow({250.f, 100.f}));   // past the drag threshold
+    engine::Input::InjectPointerMove(ToWindow({250.f, 100.f})); // past the drag threshold
     Frames();
     ExpectNear(pad->input(), {0.5f, 0.f, 0.f});
-    engine::Input::InjectPointerMove(ToWindow({900.f, 100.f}));   // far outside: full tilt
+    engine::Input::InjectPointerMove(ToWindow({900.f, 100.f})); // far outside: full tilt
     Frames();
     ExpectNear(pad->input(), {1.f, 0.f, 0.f});
     EXPECT_NEAR(StickPosition().x, 200.f / 3.f, 1e-3f);
@@ -124,7 +126,7 @@ TEST_F(PadMoveTest, PadWithoutAUsableAreaIgnoresThePointer) {
     bare->OnPointerDown(e);
     bare->OnDrag(e);
     EXPECT_EQ(bare->input(), glm::vec3(0.f));
-    bare->SetInput({3.f, 4.f});                                   // no stick: only the input
+    bare->SetInput({3.f, 4.f}); // no stick: only the input
     ExpectNear(bare->input(), {0.6f, 0.8f, 0.f});
 }
 
@@ -155,7 +157,7 @@ TEST_F(MoveTest, MoveRunsOverGameTimeAndReportsItsEnd) {
     EXPECT_FALSE(mover->isMoving());
     EXPECT_EQ(log, (std::vector<std::string>{"moved"}));
 
-    mover->MoveFor(glm::vec3(1.f, 2.f, 3.f), 0.f, Note("at once"));   // no duration: there at once
+    mover->MoveFor(glm::vec3(1.f, 2.f, 3.f), 0.f, Note("at once")); // no duration: there at once
     EXPECT_EQ(go->transform().position(), glm::vec3(1.f, 2.f, 3.f));
     EXPECT_FALSE(mover->isMoving());
     EXPECT_EQ(log.back(), "at once");
@@ -171,7 +173,7 @@ TEST_F(MoveTest, ANewMoveReportsTheReplacedOneFirstAndStopReportsNone) {
     EXPECT_FALSE(mover->isMoving());
     Frames(8, 0.25);
     EXPECT_EQ(log, (std::vector<std::string>{"first"}));
-    EXPECT_LT(go->transform().position().y, 10.f);               // stopped where it was
+    EXPECT_LT(go->transform().position().y, 10.f); // stopped where it was
 
     mover->ScaleFor(2.f, 1.f, Note("scaled"));
     mover->StopScale();
@@ -203,7 +205,7 @@ TEST_F(MoveTest, MoveToAnotherObjectFollowsItsCurrentPlacePlusOffset) {
     target->transform().SetPosition({2.f, 0.f, 0.f});
     mover->MoveFor(&target->transform(), glm::vec3(0.f, 1.f, 0.f), 1.f, Note("arrived"));
     Frames(2, 0.25);
-    target->transform().SetPosition({8.f, 0.f, 0.f});             // it moves on meanwhile
+    target->transform().SetPosition({8.f, 0.f, 0.f}); // it moves on meanwhile
     Frames(3, 0.25);
     EXPECT_EQ(go->transform().position(), glm::vec3(8.f, 1.f, 0.f));
     EXPECT_EQ(log, (std::vector<std::string>{"arrived"}));
@@ -212,7 +214,7 @@ TEST_F(MoveTest, MoveToAnotherObjectFollowsItsCurrentPlacePlusOffset) {
     Frames(3, 0.25);
     EXPECT_EQ(go->transform().position(), glm::vec3(8.f, 0.f, 0.f));
 
-    mover->MoveFor(static_cast<engine::Transform*>(nullptr), 1.f, Note("none"));   // no destination: ends
+    mover->MoveFor(static_cast<engine::Transform*>(nullptr), 1.f, Note("none")); // no destination: ends
     EXPECT_FALSE(mover->isMoving());
     EXPECT_EQ(go->transform().position(), glm::vec3(8.f, 0.f, 0.f));
 }

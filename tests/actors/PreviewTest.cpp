@@ -62,9 +62,7 @@ protected:
         for (int i = 0; i < n; ++i) made.push_back(ObjectPoolManager::PopInstance(name));
         for (ManagedObject* m : made) ObjectPoolManager::PushInstance(m);
     }
-    void TearDown() override {
-        Tamri::ResetAll();
-    }
+    void TearDown() override { Tamri::ResetAll(); }
     static void Register(const std::string& name, engine::Prefab::Factory f) {
         engine::Resources::RegisterTemplate(name, std::move(f));
         AssetManager::ManagedAssetFromResource::AddManagedResource(name, name);
@@ -108,7 +106,10 @@ protected:
 };
 
 TEST_F(PreviewTest, AspectRatioScalesTheRoot) {
-    struct Case { int w, h; float scale; };
+    struct Case {
+        int w, h;
+        float scale;
+    };
     const Case cases[] = {{1280, 720, 3.f}, {1024, 768, 4.f}, {720, 1280, 3.f * (1280.f / 720.f) / 0.5625f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
@@ -125,9 +126,11 @@ TEST_F(PreviewTest, AspectRatioScalesTheRoot) {
 }
 
 TEST(PreviewScale, ScreenWithoutAreaGivesTheNeutralScale) {
-    struct Case { float w, h, scale; };
+    struct Case {
+        float w, h, scale;
+    };
     const Case cases[] = {{1280.f, 720.f, 1.f}, {1024.f, 768.f, 4.f / 3.f}, {0.f, 720.f, 1.f},
-                          {-1.f, 720.f, 1.f},   {1280.f, 0.f, 1.f},        {0.f, 0.f, 1.f}};
+                          {-1.f, 720.f, 1.f},   {1280.f, 0.f, 1.f},         {0.f, 0.f, 1.f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
         const float scale = Preview::GetScaleByAspectRatio(c.w, c.h);
@@ -143,7 +146,7 @@ TEST_F(PreviewTest, LoadedModelSitsUnderTheRootOnTheNamedLayer) {
     EXPECT_TRUE(preview->isLoading());
     EXPECT_FALSE(preview->isLoaded());
     WaitLoaded(preview);
-    EXPECT_TRUE(root->activeSelf());                                    // shown when the preview first ran
+    EXPECT_TRUE(root->activeSelf()); // shown when the preview first ran
     ActorObject* obj = preview->actorObject();
     ASSERT_TRUE(obj);
     EXPECT_FALSE(preview->isLoading());
@@ -167,12 +170,12 @@ TEST_F(PreviewTest, UnknownLayerLeavesTheModelsLayer) {
 }
 
 TEST_F(PreviewTest, ReloadsCancelPendingRequestsAndReturnEarlierModels) {
-    MakePreview()->LoadModel("empty");                                  // nothing idle: it waits
+    MakePreview()->LoadModel("empty"); // nothing idle: it waits
     EXPECT_TRUE(preview->isLoading());
     EXPECT_EQ(ObjectRequest::pendingCount(), 1u);
-    preview->LoadModel("hero");                                         // the waiting request is withdrawn
+    preview->LoadModel("hero"); // the waiting request is withdrawn
     EXPECT_EQ(ObjectRequest::pendingCount(), 0u);
-    preview->LoadModel("villain");                                      // a delivered hero goes back
+    preview->LoadModel("villain"); // a delivered hero goes back
     ObjectPool* heroes = ObjectPool::GetPool("hero");
     EXPECT_EQ(heroes->remainSize(), heroes->size());
     WaitLoaded(preview);
@@ -180,14 +183,14 @@ TEST_F(PreviewTest, ReloadsCancelPendingRequestsAndReturnEarlierModels) {
     ASSERT_TRUE(villain);
     EXPECT_EQ(villain->poolName(), "villain");
 
-    preview->LoadModel("hero");                                         // the shown model goes back
+    preview->LoadModel("hero"); // the shown model goes back
     EXPECT_TRUE(InPool(villain));
     EXPECT_FALSE(preview->isLoaded());
     WaitLoaded(preview);
     ASSERT_TRUE(preview->actorObject());
     EXPECT_EQ(preview->actorObject()->poolName(), "hero");
 
-    preview->LoadModel("plain");                                        // not a model: nothing is shown
+    preview->LoadModel("plain"); // not a model: nothing is shown
     WaitLoaded(preview);
     EXPECT_FALSE(preview->isLoaded());
     ObjectPool* plain = ObjectPool::GetPool("plain");
@@ -204,7 +207,7 @@ TEST_F(PreviewTest, InitWithoutDataClearsThePreview) {
     EXPECT_FALSE(preview->isLoaded());
     EXPECT_TRUE(InPool(obj));
 
-    preview->InitCharacter(2, data, 1, false);                          // pending, then cleared
+    preview->InitCharacter(2, data, 1, false); // pending, then cleared
     preview->InitCharacter(2, nullptr, 1, false);
     EXPECT_FALSE(preview->isLoading());
     Frames(5);
@@ -217,24 +220,24 @@ TEST_F(PreviewTest, DragTurnsTheRootByTheFramesMovement) {
     PointerAt(600.f);
     Frames();
     preview->OnPointerDown();
-    PointerAt(550.f);                                                   // 50 px to the left
+    PointerAt(550.f); // 50 px to the left
     Frames();
     const float left = root->transform().localEulerAngles().y;
     EXPECT_NEAR(std::abs(left - 30.f), 20.f, 1e-3f);
-    PointerAt(550.f);                                                   // no movement: no turn
+    PointerAt(550.f); // no movement: no turn
     Frames();
     EXPECT_NEAR(root->transform().localEulerAngles().y, left, 1e-3f);
-    PointerAt(575.f);                                                   // 25 px back: half of it undone
+    PointerAt(575.f); // 25 px back: half of it undone
     Frames();
     EXPECT_NEAR(std::abs(root->transform().localEulerAngles().y - 30.f), 10.f, 1e-3f);
     const glm::vec3 e = root->transform().localEulerAngles();
-    EXPECT_NEAR(e.x, 10.f, 1e-3f);                                      // x and z stay at rest
+    EXPECT_NEAR(e.x, 10.f, 1e-3f); // x and z stay at rest
     EXPECT_NEAR(e.z, 5.f, 1e-3f);
 
     preview->OnPointerUp();
     PointerAt(100.f);
     Frames();
-    EXPECT_NEAR(root->transform().localEulerAngles().y, e.y, 1e-3f);    // released: no turn
+    EXPECT_NEAR(root->transform().localEulerAngles().y, e.y, 1e-3f); // released: no turn
 }
 
 TEST_F(PreviewTest, ClickReportsTheIdWhenACallbackIsSet) {
@@ -242,7 +245,7 @@ TEST_F(PreviewTest, ClickReportsTheIdWhenACallbackIsSet) {
     MakePreview()->InitCharacter(42, data, 1, false, [&](int id) { clicks.push_back(id); });
     preview->OnClick();
     EXPECT_EQ(clicks, std::vector<int>{42});
-    preview->InitCharacter(43, data, 1, false);                         // no callback now
+    preview->InitCharacter(43, data, 1, false); // no callback now
     preview->OnClick();
     EXPECT_EQ(clicks, std::vector<int>{42});
     EXPECT_EQ(preview->charID(), 43);

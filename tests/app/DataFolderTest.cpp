@@ -28,13 +28,13 @@ namespace {
 struct Launch {
     std::vector<std::string> args;
     std::vector<std::string> unsetEnv{};
-    std::optional<rlim_t> fileSizeLimit{};   // a full disk: no file may grow past this
+    std::optional<rlim_t> fileSizeLimit{}; // a full disk: no file may grow past this
     std::string binary = PELMORA_BINARY;
 };
 
 struct Child {
     pid_t pid = -1;
-    int out = -1;   // stdout and stderr together
+    int out = -1; // stdout and stderr together
 };
 
 Child Spawn(const Launch& l) {
@@ -48,7 +48,7 @@ Child Spawn(const Launch& l) {
         ::close(fds[1]);
         for (const auto& name : l.unsetEnv) ::unsetenv(name.c_str());
         if (l.fileSizeLimit) {
-            ::signal(SIGXFSZ, SIG_IGN);   // a write past the limit fails instead of killing the game
+            ::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead of killing the game
             rlimit r{*l.fileSizeLimit, *l.fileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &r);
         }
@@ -120,7 +120,8 @@ TEST_F(DataFolderTest, OneGamePerDataFolderAndALockOfAKilledGameIsTakenOver) {
 
     const auto [code, text] = RunGame({Game(5)});
     EXPECT_NE(code, 0);
-    EXPECT_NE(text.find("in use by another game (process " + std::to_string(first.pid) + ")"), std::string::npos) << text;
+    EXPECT_NE(text.find("in use by another game (process " + std::to_string(first.pid) + ")"), std::string::npos)
+        << text;
     EXPECT_EQ(Lines(text), 1) << text;
 
     // Killed, the first game leaves its lock file behind; the next start takes it over.
@@ -152,7 +153,8 @@ TEST_F(DataFolderTest, StartUpErrorsAreOneLineAndNonZero) {
     const std::string install = root + "/install";
     fs::create_directories(install);
     fs::copy(fs::canonical(PELMORA_BINARY), install + "/pelmora");
-    fs::copy(fs::canonical(fs::path(PELMORA_BINARY).parent_path() / "assets"), install + "/assets", fs::copy_options::recursive);
+    fs::copy(fs::canonical(fs::path(PELMORA_BINARY).parent_path() / "assets"), install + "/assets",
+             fs::copy_options::recursive);
     const std::string tables = install + "/assets/game/";
     const std::string levels = ReadFile(tables + "level.csv");
     const std::string cards = ReadFile(tables + "cards.json");
@@ -166,12 +168,18 @@ TEST_F(DataFolderTest, StartUpErrorsAreOneLineAndNonZero) {
         int lines = 1;
     };
     const std::vector<Case> cases = {
-        {"settings naming a folder", [] {}, {"--headless", "--frames", "5", "--data-dir", dir, "--settings", root},
-         {}, "is a folder"},
+        {"settings naming a folder",
+         [] {},
+         {"--headless", "--frames", "5", "--data-dir", dir, "--settings", root},
+         {},
+         "is a folder"},
         {"no home folder", [] {}, {"--headless", "--frames", "5"}, {"HOME", "XDG_DATA_HOME"}, "--data-dir"},
         {"missing level table", [&] { fs::remove(tables + "level.csv"); }, Game(5), {}, "level.csv"},
-        {"garbage level table", [&] { std::ofstream(tables + "level.csv") << "\x01\x02garbage;;\n\"unclosed"; }, Game(5),
-         {}, "level.csv"},
+        {"garbage level table",
+         [&] { std::ofstream(tables + "level.csv") << "\x01\x02garbage;;\n\"unclosed"; },
+         Game(5),
+         {},
+         "level.csv"},
         {"missing cards", [&] { fs::remove(tables + "cards.json"); }, Game(5), {}, "cards.json"},
         // Readable but no card table: the game starts without a board, says so and fails the run.
         {"cards without cards", [&] { std::ofstream(tables + "cards.json") << "{}"; }, Game(5), {}, "cards.json", 2},

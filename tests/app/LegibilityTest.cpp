@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/res/Resources.h"
 #include "app/ScreenTour.h"
+#include "engine/res/Resources.h"
 #include "platform/Files.h"
 
 namespace {
@@ -49,15 +49,32 @@ TEST(LegibilityCheck, ContrastAndOverlapRules) {
         {"too faint", {text("a", {0, 0, 50, 20}, 4.4)}, {}, 1},
         {"past the right edge", {text("a", {170, 0, 50, 20}, 9.0)}, {}, 1},
         {"texts overlapping", {text("a", {0, 0, 50, 20}, 9.0), text("b", {40, 10, 50, 20}, 9.0)}, {}, 1},
-        {"a button's own label", {text("Ok/Text", {10, 10, 30, 10}, 9.0)}, {{"Canvas/Ok", "Ok", {0, 0, 60, 30}, {}}}, 0},
-        {"a text over another button", {text("a", {10, 10, 30, 10}, 9.0)}, {{"Canvas/Ok", "Ok", {0, 0, 60, 30}, {}}}, 1},
-        {"past its panel", {[&] { auto t = text("a", {10, 0, 50, 20}, 9.0); t.panel = {20, 0, 100, 80}; return t; }()}, {}, 1},
+        {"a button's own label",
+         {text("Ok/Text", {10, 10, 30, 10}, 9.0)},
+         {{"Canvas/Ok", "Ok", {0, 0, 60, 30}, {}}},
+         0},
+        {"a text over another button",
+         {text("a", {10, 10, 30, 10}, 9.0)},
+         {{"Canvas/Ok", "Ok", {0, 0, 60, 30}, {}}},
+         1},
+        {"past its panel",
+         {[&] {
+             auto t = text("a", {10, 0, 50, 20}, 9.0);
+             t.panel = {20, 0, 100, 80};
+             return t;
+         }()},
+         {},
+         1},
         {"buttons overlapping", {}, {{"Canvas/A", "A", {0, 0, 60, 30}, {}}, {"Canvas/B", "B", {50, 0, 60, 30}, {}}}, 1},
         {"small print", {text("a", {0, 0, 50, 20}, 9.0, 11.f)}, {}, 1},
         {"small print on a smaller screen is scaled", {text("a", {0, 0, 50, 20}, 9.0, 9.6f)}, {}, 0, {}, {}, 0.8f},
         {"small print on a larger screen", {text("a", {0, 0, 50, 20}, 9.0, 14.f)}, {}, 1, {}, {}, 1.5f},
         {"text wholly off the screen", {text("a", {0, 120, 50, 20}, 9.0)}, {}, 1},
-        {"captured cards of one size", {}, {}, 0, {card("P", {0, 0, 36, 58}), card("P", {20, 0, 36, 58}), card("G", {60, 0, 40, 64})}},
+        {"captured cards of one size",
+         {},
+         {},
+         0,
+         {card("P", {0, 0, 36, 58}), card("P", {20, 0, 36, 58}), card("G", {60, 0, 40, 64})}},
         {"captured thumbnail", {}, {}, 1, {card("P", {0, 0, 22, 36})}},
         {"a card larger than its group", {}, {}, 1, {card("P", {0, 0, 36, 58}), card("P", {20, 0, 58, 93})}},
         {"captured card past the edge", {}, {}, 1, {card("P", {180, 0, 36, 58})}},
@@ -95,7 +112,8 @@ TEST_P(LegibilityTest, EveryScreenAndPopupReadsClearly) {
     ASSERT_TRUE(tour.Start(m_dir + "/data", w, h, &error)) << error;
     std::vector<std::string> visited, absent, findings;
     size_t texts = 0, onPanels = 0, captured = 0, peeked = 0, losses = 0;
-    const bool ok = tour.Run([&](const app::TourFrame& f) {
+    const bool ok = tour.Run(
+        [&](const app::TourFrame& f) {
         visited.push_back(f.state);
         texts += f.texts.size();
         if (f.state == "hand_full") captured = f.captured.size();
@@ -109,7 +127,8 @@ TEST_P(LegibilityTest, EveryScreenAndPopupReadsClearly) {
                 }
         for (const app::TourText& t : f.texts) onPanels += t.panel.empty() ? 0 : 1;
         for (const std::string& line : app::CheckLegibility(f)) findings.push_back(line);
-    }, &error, &absent);
+        },
+        &error, &absent);
     tour.Stop();
     ASSERT_TRUE(ok) << error;
     // Every state was drawn, but for popups the scene does not hold.
@@ -128,7 +147,10 @@ TEST_P(LegibilityTest, EveryScreenAndPopupReadsClearly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, LegibilityTest,
-                         ::testing::Values(std::make_pair(1280, 720), std::make_pair(2340, 1080), std::make_pair(1024, 768)),
-                         [](const auto& info) { return std::to_string(info.param.first) + "x" + std::to_string(info.param.second); });
+                         ::testing::Values(std::make_pair(1280, 720), std::make_pair(2340, 1080),
+                                           std::make_pair(1024, 768)),
+                         [](const auto& info) {
+    return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+});
 
 } // namespace

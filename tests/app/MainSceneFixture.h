@@ -68,12 +68,13 @@ inline bool PlayUntil(const std::function<bool()>& done, int maxFrames = 120000)
         if (done()) return true;
         if (PlayBoard::currentStatus.value() != PlayBoard::STATUS::NONE && !PlayBoard::isAutoPlay().Value())
             PlayBoard::SetAutoPlay(true);
-        for (const char* p :
-             {"PopupCanvas/PopupGoStop/Root/InfoFrame/Stop", "PopupCanvas/ResultWin/Root/Ok", "PopupCanvas/ResultLose/Root/Ok",
-              "PopupCanvas/PopupOk/Root/Ok", "PopupCanvas/PopupOkMoney/Root/Ok", "PopupCanvas/PopupSpecialOkMoney/Root/Ok",
-              "PopupCanvas/PopupLevelUp/Root/Ok", "PopupCanvas/PopupChongtong/Root/Stop", "PopupCanvas/PopupSuperBet/Root/Pass",
-              "PopupCanvas/PopupBankruptcy/Root/No", "PopupCanvas/PopupCardType/Root/Pee",
-              "PopupCanvas/PopupCardChoice/Root/Slot0", "PopupCanvas/PopupShakeAsk/Root/Yes", "GameCanvas/PlayMenu/Play"})
+        for (const char* p : {"PopupCanvas/PopupGoStop/Root/InfoFrame/Stop", "PopupCanvas/ResultWin/Root/Ok",
+                              "PopupCanvas/ResultLose/Root/Ok", "PopupCanvas/PopupOk/Root/Ok",
+                              "PopupCanvas/PopupOkMoney/Root/Ok", "PopupCanvas/PopupSpecialOkMoney/Root/Ok",
+                              "PopupCanvas/PopupLevelUp/Root/Ok", "PopupCanvas/PopupChongtong/Root/Stop",
+                              "PopupCanvas/PopupSuperBet/Root/Pass", "PopupCanvas/PopupBankruptcy/Root/No",
+                              "PopupCanvas/PopupCardType/Root/Pee", "PopupCanvas/PopupCardChoice/Root/Slot0",
+                              "PopupCanvas/PopupShakeAsk/Root/Yes", "GameCanvas/PlayMenu/Play"})
             Press(p);
         Frame();
     }

@@ -10,8 +10,9 @@
 using app::ParseOptions;
 
 TEST(Options, EveryOptionOfTheTableIsRead) {
-    const auto r = ParseOptions({"--data-dir", "/tmp/d", "--settings", "s.json", "--headless", "--frames", "100",
-                                 "--dt", "0.02", "--seed=18446744073709551615", "--hands", "3", "--screenshot", "shot.png"});
+    const auto r =
+        ParseOptions({"--data-dir", "/tmp/d", "--settings", "s.json", "--headless", "--frames", "100", "--dt", "0.02",
+                      "--seed=18446744073709551615", "--hands", "3", "--screenshot", "shot.png"});
     ASSERT_TRUE(r.ok) << r.error;
     const app::Options& o = r.options;
     EXPECT_EQ(o.dataDir, "/tmp/d");
@@ -93,7 +94,7 @@ TEST_F(ApplyOptionsTest, WithoutAKeySettingTheBuiltInKeyServes) {
     app::Options o;
     o.settingsFile = Write("empty.json", "{}");
     o.dataDir = (dir / "data").string();
-    platform::Files::SetAssetsDir((dir / "no-assets").string());   // no shipped settings file either
+    platform::Files::SetAssetsDir((dir / "no-assets").string()); // no shipped settings file either
     std::string error;
     EXPECT_TRUE(app::ApplyOptions(o, &error)) << error;
     platform::Files::SetAssetsDir("");

@@ -181,7 +181,7 @@ TEST_F(RestartTest, ProgressWrittenInOneRunIsKeptByTheBinaryAndReadByTheNext) {
     PlayManager::SavePlayRecord();
     PlayManager::superBetStatus() = {true, false, true};
     PlayManager::SaveSuperBetStatus();
-    Frame(240);   // four seconds of focused play
+    Frame(240); // four seconds of focused play
     const float focused = Tamri::TimeManager::focusedTimeToday();
     EXPECT_GT(focused, 3.0f);
     const Progress written = Progress::Read();
@@ -205,12 +205,10 @@ TEST_F(RestartTest, ProgressWrittenInOneRunIsKeptByTheBinaryAndReadByTheNext) {
 TEST_F(RestartTest, HandsPlayedOnThePlayersOwnProfileSurviveARestart) {
     Start();
     const int plays0 = PlayManager::playRecord().totalPlayCount();
-    ASSERT_TRUE(PlayUntil([&] {
-        return PlayManager::playRecord().totalPlayCount() >= plays0 + 3;
-    }));
+    ASSERT_TRUE(PlayUntil([&] { return PlayManager::playRecord().totalPlayCount() >= plays0 + 3; }));
     const Progress played = Progress::Read();
     EXPECT_NE(played.money, 10000);
-    Quit();   // in the middle of the next hand, as a player may
+    Quit(); // in the middle of the next hand, as a player may
 
     Start();
     EXPECT_EQ(Progress::Read(), played);
@@ -261,7 +259,7 @@ TEST_F(RestartTest, TheSnapshotSavedAfterALevelUpHoldsTheNewLevelAndMoney) {
     // An opponent with almost nothing left: the first lost hand of the opponent raises the level.
     PlayManager::enemyMoneyValue().SetValue(1);
     ASSERT_TRUE(PlayUntil([] { return PlayManager::userLevel().Value() >= 2; }));
-    Frame(10);   // the snapshot is written on a later frame
+    Frame(10); // the snapshot is written on a later frame
     ASSERT_TRUE(std::filesystem::exists(m_dir + "/cloud/snapshot.json"));
     const nlohmann::json v = SnapshotValues();
     ASSERT_TRUE(v.is_object()) << v.dump();
@@ -295,9 +293,10 @@ TEST_F(RestartTest, HandsPlayedOnAFullDiskAreShownKeptAndSavedWhenSpaceReturns) 
         EXPECT_EQ(read(), good) << "the last good store stays on the disk";
         ASSERT_FALSE(engine::ErrorLog::faults().empty());
         const auto reports = engine::ErrorLog::reports();
-        EXPECT_EQ(std::count_if(reports.begin(), reports.end(),
-                                [&](const std::string& r) { return r.find("cannot save " + store) != std::string::npos; }),
-                  1);
+        EXPECT_EQ(
+            std::count_if(reports.begin(), reports.end(),
+                          [&](const std::string& r) { return r.find("cannot save " + store) != std::string::npos; }),
+            1);
         // The player sees it on the table for as long as the progress is not saved.
         engine::GameObject* banner = engine::GameObject::Find("ErrorBanner");
         ASSERT_NE(banner, nullptr);
@@ -323,12 +322,13 @@ TEST_F(RestartTest, AStopIsStoredTogetherWithItsSettlement) {
     for (int i = 0; i < 120000 && !asked; ++i) {
         if (PlayBoard::currentStatus.value() != PlayBoard::STATUS::NONE && !PlayBoard::isAutoPlay().Value())
             PlayBoard::SetAutoPlay(true);
-        for (const char* p : {"PopupCanvas/ResultWin/Root/Ok", "PopupCanvas/ResultLose/Root/Ok", "PopupCanvas/PopupOk/Root/Ok",
-                              "PopupCanvas/PopupOkMoney/Root/Ok", "PopupCanvas/PopupSpecialOkMoney/Root/Ok",
-                              "PopupCanvas/PopupLevelUp/Root/Ok", "PopupCanvas/PopupChongtong/Root/Stop",
-                              "PopupCanvas/PopupSuperBet/Root/Pass", "PopupCanvas/PopupBankruptcy/Root/No",
-                              "PopupCanvas/PopupCardType/Root/Pee", "PopupCanvas/PopupCardChoice/Root/Slot0",
-                              "PopupCanvas/PopupShakeAsk/Root/Yes", "GameCanvas/PlayMenu/Play"})
+        for (const char* p :
+             {"PopupCanvas/ResultWin/Root/Ok", "PopupCanvas/ResultLose/Root/Ok", "PopupCanvas/PopupOk/Root/Ok",
+              "PopupCanvas/PopupOkMoney/Root/Ok", "PopupCanvas/PopupSpecialOkMoney/Root/Ok",
+              "PopupCanvas/PopupLevelUp/Root/Ok", "PopupCanvas/PopupChongtong/Root/Stop",
+              "PopupCanvas/PopupSuperBet/Root/Pass", "PopupCanvas/PopupBankruptcy/Root/No",
+              "PopupCanvas/PopupCardType/Root/Pee", "PopupCanvas/PopupCardChoice/Root/Slot0",
+              "PopupCanvas/PopupShakeAsk/Root/Yes", "GameCanvas/PlayMenu/Play"})
             Press(p);
         Frame();
         asked = mainscene::Shown("PopupCanvas/PopupGoStop");
@@ -342,7 +342,7 @@ TEST_F(RestartTest, AStopIsStoredTogetherWithItsSettlement) {
     const Progress settled = Progress::Read();
     ASSERT_EQ(settled.plays, plays + 1);
 
-    ResetEverything();   // a kill: no quit, no last flush
+    ResetEverything(); // a kill: no quit, no last flush
     Start();
     EXPECT_EQ(Progress::Read(), settled);
 }
@@ -370,7 +370,8 @@ TEST_F(RestartTest, AStoreMadeUnderAnotherKeyIsAStartUpError) {
     const std::string stored{std::istreambuf_iterator<char>(before), std::istreambuf_iterator<char>()};
     ASSERT_FALSE(stored.empty());
 
-    std::ofstream(m_settings) << R"({"AD_CONSENT": "denied", "AD_SPONSOR_SECONDS": 0, "ENCRYPT_PREFS_KEY": "anotherKey123456"})";
+    std::ofstream(m_settings)
+        << R"({"AD_CONSENT": "denied", "AD_SPONSOR_SECONDS": 0, "ENCRYPT_PREFS_KEY": "anotherKey123456"})";
     EXPECT_NE(RunBinary(5), 0);
     std::ifstream log(m_dir + "/binary.log");
     const std::string text{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
@@ -386,7 +387,8 @@ TEST_F(RestartTest, AProfileMadeWhileSignedOutNeverOverwritesTheSnapshot) {
     const std::string cloud = m_dir + "/shared-cloud";
     const std::string otherDevice = m_dir + "/other-device";
     const std::string signedIn = SettingsWith("signed-in", {{"CLOUD_DIR", cloud}});
-    const std::string signedOut = SettingsWith("signed-out", {{"CLOUD_DIR", cloud}, {"GAMES_SERVICE_FAIL_SIGNIN", true}});
+    const std::string signedOut =
+        SettingsWith("signed-out", {{"CLOUD_DIR", cloud}, {"GAMES_SERVICE_FAIL_SIGNIN", true}});
 
     // The other device: level 5 with 99,999, backed up.
     mainscene::Start(otherDevice, signedIn);

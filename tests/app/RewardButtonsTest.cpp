@@ -29,19 +29,18 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
-#include "engine/ui/Selectable.h"
 #include "engine/ui/Animator.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Screenshot.h"
+#include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
-#include "framework/StaticReset.h"
 #include "framework/NetworkStatus.h"
+#include "framework/StaticReset.h"
 #include "framework/TimeManager.h"
-#include "game/rules/Defines.h"
-#include "sim/HandRunner.h"
 #include "game/PlayBoard.h"
 #include "game/PlayManager.h"
 #include "game/rules/CardDeck.h"
+#include "game/rules/Defines.h"
 #include "platform/AdNetwork.h"
 #include "platform/Files.h"
 #include "platform/GamesService.h"
@@ -50,6 +49,7 @@
 #include "services/CrossPromotion.h"
 #include "services/PrizeManager.h"
 #include "services/UIButtonRV.h"
+#include "sim/HandRunner.h"
 #include "ui/game/UICardGuide.h"
 #include "ui/game/UIGamePopups.h"
 #include "ui/game/UIInGame.h"
@@ -78,9 +78,7 @@ public:
         std::error_code ec;
         std::filesystem::remove_all(m_dir, ec);
     }
-    static void Reset() {
-        Tamri::ResetAll();
-    }
+    static void Reset() { Tamri::ResetAll(); }
 
     // Starts the scene of the pelmora binary with these extra settings, up to the loaded data.
     void Start(const std::string& extraSettings = "") {
@@ -114,14 +112,17 @@ public:
     // real time at most).
     static bool VideoReady() {
         auto ready = [] { return platform::AdNetwork::HasRewardedVideo(Tamri::ADX::AdManager::rewardVideoUnit()); };
-        Frame(2);   // a screen that has just opened starts its buttons on the next frame
+        Frame(2); // a screen that has just opened starts its buttons on the next frame
         for (int i = 0; i < 1000 && !ready(); ++i) {
             Frame();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return ready();
     }
-    static bool NoticeShown() { return Shown("PopupCanvas/PopupOk/Root") && Text("PopupCanvas/PopupOk/Root/Title") == Pelmora::Defines::Text::RV_UNAVAILABLE_TITLE; }
+    static bool NoticeShown() {
+        return Shown("PopupCanvas/PopupOk/Root") &&
+               Text("PopupCanvas/PopupOk/Root/Title") == Pelmora::Defines::Text::RV_UNAVAILABLE_TITLE;
+    }
 
     std::string m_dir;
 };
@@ -150,9 +151,12 @@ TEST_F(MainSceneTest, WinVideoPaysTheStopTotalOnce) {
     PlayManager::ReqRvWinPrize();
     EXPECT_EQ(PlayManager::playerMoney().Value(), before + prize);
     const int plays = PlayManager::playRecord().totalPlayCount();
-    ASSERT_TRUE(PlayUntil([&] { return Shown("GameCanvas/PlayMenu") || PlayBoard::currentStatus.value() == PlayBoard::STATUS::NONE ||
-                                       PlayManager::playRecord().totalPlayCount() > plays; },
-                          6000));
+    ASSERT_TRUE(PlayUntil(
+        [&] {
+        return Shown("GameCanvas/PlayMenu") || PlayBoard::currentStatus.value() == PlayBoard::STATUS::NONE ||
+               PlayManager::playRecord().totalPlayCount() > plays;
+        },
+        6000));
 }
 
 // A video that cannot play shows the ad-unavailable notice, pays nothing and leaves the screen
@@ -242,7 +246,7 @@ TEST_F(MainSceneTest, GoStopPeekShowsTheOpponentsHand) {
     ASSERT_TRUE(PressVideo("PopupCanvas/PopupGoStop/Root/InfoFrame/SeeEnemy/Button"));
     ASSERT_TRUE(WaitFor([] { return PlayBoard::isSeeThroughEnemyCards.value(); }));
     EXPECT_FALSE(Shown("PopupCanvas/PopupGoStop/Root/InfoFrame/SeeEnemy"));
-    EXPECT_TRUE(Shown("PopupCanvas/PopupGoStop/Root/InfoFrame"));   // watching does not close it
+    EXPECT_TRUE(Shown("PopupCanvas/PopupGoStop/Root/InfoFrame")); // watching does not close it
 }
 
 // The peek at the draw pile's next card: after the video the card is shown, its button goes, and
@@ -335,11 +339,18 @@ TEST_F(MainSceneTest, PrizeWinnerFormPostsOnlyAfterTheTermsAreAccepted) {
         engine::ui::SavePNG(engine::ui::PixelBuffer(2, 2, 0xFF00FF00u), path);
         std::lock_guard<std::mutex> lock(mutex);
         png = *platform::Files::ReadAll(path);
-        const nlohmann::json item = {{"name", "Pelmora"}, {"eventName", "봄"}, {"version", 3}, {"imageUrl", base + "/img.png"},
-                                     {"urlGoogleForm_Winner", base + "/winner"}, {"urlUserNumber_Winner", "wid"},
-                                     {"urlName_Winner", "name"}, {"urlPhoneNumber_Winner", "phone"},
-                                     {"urlEmailAddress_Winner", "mail"}, {"urlRejection_Winner", "no"},
-                                     {"winnerPopupTitle", "당첨"}, {"enable_Winner", true}};
+        const nlohmann::json item = {{"name", "Pelmora"},
+                                     {"eventName", "봄"},
+                                     {"version", 3},
+                                     {"imageUrl", base + "/img.png"},
+                                     {"urlGoogleForm_Winner", base + "/winner"},
+                                     {"urlUserNumber_Winner", "wid"},
+                                     {"urlName_Winner", "name"},
+                                     {"urlPhoneNumber_Winner", "phone"},
+                                     {"urlEmailAddress_Winner", "mail"},
+                                     {"urlRejection_Winner", "no"},
+                                     {"winnerPopupTitle", "당첨"},
+                                     {"enable_Winner", true}};
         config = nlohmann::json{{"items", {item}}}.dump();
     }
     Start(R"(, "PRIZE_CONFIG_URL": ")" + base + R"(/config")");
@@ -351,17 +362,19 @@ TEST_F(MainSceneTest, PrizeWinnerFormPostsOnlyAfterTheTermsAreAccepted) {
     ASSERT_TRUE(WaitFor([] { return Shown("PopupCanvas/PrizeWinner/Root"); }, 3000));
     EXPECT_EQ(Text("PopupCanvas/PrizeWinner/Root/Title"), "당첨");
 
-    auto field = [](const char* name) { return Find(std::string("PopupCanvas/PrizeWinner/Root/") + name)->GetComponent<engine::ui::InputField>(); };
+    auto field = [](const char* name) {
+        return Find(std::string("PopupCanvas/PrizeWinner/Root/") + name)->GetComponent<engine::ui::InputField>();
+    };
     field("Name")->SetText("홍길동");
     field("Phone")->SetText("01012345678");
     Frame(2);
-    ASSERT_TRUE(Press("PopupCanvas/PrizeWinner/Root/Confirm"));   // terms not accepted
+    ASSERT_TRUE(Press("PopupCanvas/PrizeWinner/Root/Confirm")); // terms not accepted
     EXPECT_TRUE(Shown("PopupCanvas/PopupOk/Root"));
     EXPECT_EQ(Text("PopupCanvas/PopupOk/Root/Message"), Tamri::PrizeManager::NOTICE_AGREE);
     ASSERT_TRUE(Press("PopupCanvas/PopupOk/Root/Ok"));
     ASSERT_TRUE(Press("PopupCanvas/PrizeWinner/Root/Agree"));
     EXPECT_TRUE(Shown("PopupCanvas/PrizeWinner/Root/Agree/Ok"));
-    ASSERT_TRUE(Press("PopupCanvas/PrizeWinner/Root/Confirm"));   // the e-mail is missing
+    ASSERT_TRUE(Press("PopupCanvas/PrizeWinner/Root/Confirm")); // the e-mail is missing
     EXPECT_EQ(Text("PopupCanvas/PopupOk/Root/Message"), Tamri::PrizeManager::NOTICE_FILL_ALL);
     ASSERT_TRUE(Press("PopupCanvas/PopupOk/Root/Ok"));
     WaitFor([] { return false; }, 20);
@@ -372,10 +385,12 @@ TEST_F(MainSceneTest, PrizeWinnerFormPostsOnlyAfterTheTermsAreAccepted) {
     field("Email")->SetText("hong@example.com");
     ASSERT_TRUE(Press("PopupCanvas/PrizeWinner/Root/Confirm"));
     EXPECT_FALSE(Shown("PopupCanvas/PrizeWinner/Root"));
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(WaitFor(
+        [&] {
         std::lock_guard<std::mutex> lock(mutex);
         return !posts.empty();
-    }, 3000));
+        },
+        3000));
     WaitFor([] { return false; }, 20);
     std::lock_guard<std::mutex> lock(mutex);
     ASSERT_EQ(posts.size(), 1u);
@@ -404,12 +419,17 @@ TEST_F(MainSceneTest, CrossPromotionOpensItsPopupAndShowsTheBanner) {
         png = *platform::Files::ReadAll(path);
     }
     std::string config;
-    server.Get("/config", [&](const httplib::Request&, httplib::Response& res) { res.set_content(config, "application/json"); });
+    server.Get("/config",
+               [&](const httplib::Request&, httplib::Response& res) { res.set_content(config, "application/json"); });
     server.Get("/img.png", [&](const httplib::Request&, httplib::Response& res) { res.set_content(png, "image/png"); });
     const int port = server.bind_to_any_port("127.0.0.1");
     const std::string base = "http://127.0.0.1:" + std::to_string(port);
-    nlohmann::json self = {{"name", "Pelmora"}, {"enable_GooglePlay", true}, {"targetProductName_GooglePlay", "Orchard"}};
-    nlohmann::json other = {{"name", "Orchard"}, {"version", 1}, {"imageUrl", base + "/img.png"}, {"imageUrlBanner", base + "/img.png"},
+    nlohmann::json self = {
+        {"name", "Pelmora"}, {"enable_GooglePlay", true}, {"targetProductName_GooglePlay", "Orchard"}};
+    nlohmann::json other = {{"name", "Orchard"},
+                            {"version", 1},
+                            {"imageUrl", base + "/img.png"},
+                            {"imageUrlBanner", base + "/img.png"},
                             {"urlGooglePlay", "https://store.example/details?id=orchard"}};
     config = nlohmann::json{{"items", {self, other}}}.dump();
     std::thread thread([&] { server.listen_after_bind(); });
@@ -478,7 +498,7 @@ TEST_F(MainSceneTest, OptionsShowTheirStateInWords) {
     };
     // The first run: sounds on, shown hands off, the other rules on.
     const std::pair<const char*, const char*> switches[] = {
-        {"Sound", "켬"}, {"Music", "켬"}, {"ShakeOpen", "끔"}, {"ShakeConfirm", "켬"},
+        {"Sound", "켬"},           {"Music", "켬"},       {"ShakeOpen", "끔"},     {"ShakeConfirm", "켬"},
         {"StealOnBonusPee", "켬"}, {"StealOnKiss", "켬"}, {"StealOnDouble", "켬"}, {"StealOnClean", "켬"},
     };
     for (const auto& [name, first] : switches) {

@@ -21,6 +21,9 @@
 #include "engine/ui/RectUtil.h"
 #include "engine/ui/Selectable.h"
 #include "game/PlayBoard.h"
+#include "game/rules/Calculator.h"
+#include "game/rules/CardGroup.h"
+#include "game/rules/UserDeck.h"
 #include "game/rules/UserHand.h"
 #include "platform/AdNetwork.h"
 #include "platform/Files.h"
@@ -33,9 +36,6 @@
 #include "ui/game/UIOptions.h"
 #include "ui/game/UIPopups.h"
 #include "ui/game/UIUserDeck.h"
-#include "game/rules/Calculator.h"
-#include "game/rules/CardGroup.h"
-#include "game/rules/UserDeck.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ protected:
 TEST_F(ScreenLayersTest, EveryCanvasFitsTheWholeDesignAreaOnTheScreen) {
     struct Case {
         int w, h;
-        float scale;   // the design area of 1280 x 720 fits: the smaller of the two ratios
+        float scale; // the design area of 1280 x 720 fits: the smaller of the two ratios
     };
     for (const Case& c : {Case{1280, 720, 1.f}, Case{2340, 1080, 1.5f}, Case{1024, 768, 0.8f}}) {
         Start(c.w, c.h);
@@ -106,7 +106,8 @@ TEST_F(ScreenLayersTest, EveryCanvasFitsTheWholeDesignAreaOnTheScreen) {
             engine::GameObject* go = engine::GameObject::Find(name);
             ASSERT_NE(go, nullptr) << name;
             EXPECT_NE(go->GetComponent<Tamri::UICanvasScaler>(), nullptr) << name;
-            EXPECT_NEAR(go->GetComponent<engine::ui::Canvas>()->scaleFactor(), c.scale, 1e-3f) << name << " at " << c.w << "x" << c.h;
+            EXPECT_NEAR(go->GetComponent<engine::ui::Canvas>()->scaleFactor(), c.scale, 1e-3f)
+                << name << " at " << c.w << "x" << c.h;
         }
         m_tour.Stop();
     }
@@ -125,7 +126,8 @@ TEST_F(ScreenLayersTest, DeviceInsetsMoveTheTableIntoTheSafeArea) {
         for (const char* p : paths) {
             engine::GameObject* go = Find(p);
             EXPECT_NE(go, nullptr) << p;
-            out.push_back(go ? (go->rectTransform() ? Centre(go) : glm::vec2(go->transform().position())) : glm::vec2(0.f));
+            out.push_back(go ? (go->rectTransform() ? Centre(go) : glm::vec2(go->transform().position()))
+                             : glm::vec2(0.f));
         }
         return out;
     };
@@ -133,9 +135,10 @@ TEST_F(ScreenLayersTest, DeviceInsetsMoveTheTableIntoTheSafeArea) {
 
     struct Case {
         double left, right, top, bottom;
-        glm::vec2 shift;   // screen pixels: half the difference of the opposite insets
+        glm::vec2 shift; // screen pixels: half the difference of the opposite insets
     };
-    for (const Case& c : {Case{120, 0, 0, 0, {60.f, 0.f}}, Case{0, 90, 40, 0, {-45.f, -20.f}}, Case{0, 0, 0, 0, {0.f, 0.f}}}) {
+    for (const Case& c :
+         {Case{120, 0, 0, 0, {60.f, 0.f}}, Case{0, 90, 40, 0, {-45.f, -20.f}}, Case{0, 0, 0, 0, {0.f, 0.f}}}) {
         platform::Settings::Set(Tamri::UICanvasSafeArea::INSET_LEFT_SETTING, c.left);
         platform::Settings::Set(Tamri::UICanvasSafeArea::INSET_RIGHT_SETTING, c.right);
         platform::Settings::Set(Tamri::UICanvasSafeArea::INSET_TOP_SETTING, c.top);
@@ -168,14 +171,14 @@ TEST_F(ScreenLayersTest, TheBackKeyClosesTheTopPanelBeforeAskingToQuit) {
     Frame();
     ASSERT_TRUE(Shown("OptionCanvas/Record/Root"));
 
-    Back();   // the records, opened last
+    Back(); // the records, opened last
     EXPECT_FALSE(Shown("OptionCanvas/Record/Root"));
     EXPECT_TRUE(Shown("OptionCanvas/Option/Root"));
     EXPECT_FALSE(QuitAsked());
-    Back();   // then the options
+    Back(); // then the options
     EXPECT_FALSE(Shown("OptionCanvas/Option/Root"));
     EXPECT_FALSE(QuitAsked());
-    Back();   // with nothing open, the quit question
+    Back(); // with nothing open, the quit question
     EXPECT_TRUE(QuitAsked());
 }
 
@@ -190,7 +193,7 @@ TEST_F(ScreenLayersTest, TheDetailOpensAboveTheGoStopPopupAndClosesThere) {
     ASSERT_TRUE(Shown("PopupCanvas/DeckDetail/Root"));
     EXPECT_EQ(TopAt("PopupCanvas/DeckDetail/Root/Close"), Find("PopupCanvas/DeckDetail/Root/Close"));
 
-    Back();   // the detail, not the question beneath
+    Back(); // the detail, not the question beneath
     EXPECT_FALSE(Shown("PopupCanvas/DeckDetail/Root"));
     EXPECT_TRUE(goStop->isOpend());
     EXPECT_FALSE(QuitAsked());
@@ -220,7 +223,7 @@ TEST_F(ScreenLayersTest, TheLandViewFadesTheHeaderAndTheBoardBringsItBack) {
     UIInGame::currentMode.value(UIInGame::MODE::LAND);
     Frame(30);
     EXPECT_NEAR(group->alpha, 0.f, 1e-3f);
-    Back();   // the back key returns to the board
+    Back(); // the back key returns to the board
     EXPECT_EQ(UIInGame::currentMode.value(), UIInGame::MODE::BOARD);
     Frame(30);
     EXPECT_NEAR(group->alpha, 1.f, 1e-3f);
@@ -234,7 +237,10 @@ TEST_F(ScreenLayersTest, HintOverlaysFollowTheCardsPlacesBetweenTheTableAndThePo
     inGame->OnClickPlay();
     PlayBoard* board = PlayBoard::instance();
     ASSERT_NE(board, nullptr);
-    for (int i = 0; i < 20000 && !(PlayBoard::currentStatus.value() == PlayBoard::STATUS::PLAYER_TURN && board->isWaitingTurn()); ++i) Frame();
+    for (int i = 0;
+         i < 20000 && !(PlayBoard::currentStatus.value() == PlayBoard::STATUS::PLAYER_TURN && board->isWaitingTurn());
+         ++i)
+        Frame();
     ASSERT_TRUE(board->isWaitingTurn());
     Frame(3);
     const int popups = engine::GameObject::Find("PopupCanvas")->GetComponent<engine::ui::Canvas>()->renderOrder();
@@ -243,7 +249,7 @@ TEST_F(ScreenLayersTest, HintOverlaysFollowTheCardsPlacesBetweenTheTableAndThePo
     std::vector<int> orders;
     for (const auto& c : board->playerHand()->cards()) {
         engine::Transform* guide = c->transform().Find("Guide");
-        if (!guide) continue;   // a bonus card has no hints
+        if (!guide) continue; // a bonus card has no hints
         auto* canvas = guide->gameObject().GetComponent<engine::ui::Canvas>();
         ASSERT_NE(canvas, nullptr);
         const engine::Transform* row = c->transform().parent();
@@ -268,7 +274,7 @@ TEST_F(ScreenLayersTest, TheFirstStartAsksForConsentInAGamePopup) {
     EXPECT_TRUE(Shown("ConsentQuestion/Panel"));
     // Above the table and its popups: the answer buttons take the tap.
     EXPECT_EQ(TopAt("ConsentQuestion/Deny"), Find("ConsentQuestion/Deny"));
-    Back();   // no answer: the question stays, and nothing asks to quit beneath it
+    Back(); // no answer: the question stays, and nothing asks to quit beneath it
     EXPECT_TRUE(platform::AdConsent::isAsking());
     EXPECT_FALSE(QuitAsked());
     Tap("ConsentQuestion/Deny");
@@ -291,10 +297,12 @@ TEST_F(ScreenLayersTest, ASideOneCardShortOfASetIsTaggedBesideItsCard) {
         std::string name;
     };
     std::vector<Tag> tags;
-    for (const auto& [side, deck] : {std::pair<std::string, UserDeck*>{"Player", board->playerDeck()}, {"Enemy", board->enemyDeck()}})
-        for (const auto& [type, name] :
-             {std::pair<Card::TYPE, std::string>{Card::TYPE::MUNG, "고도리 주의"}, {Card::TYPE::DDEE, "홍단 주의"}, {Card::TYPE::DDEE, "청단 주의"},
-              {Card::TYPE::DDEE, "초단 주의"}}) {
+    for (const auto& [side, deck] :
+         {std::pair<std::string, UserDeck*>{"Player", board->playerDeck()}, {"Enemy", board->enemyDeck()}})
+        for (const auto& [type, name] : {std::pair<Card::TYPE, std::string>{Card::TYPE::MUNG, "고도리 주의"},
+                                         {Card::TYPE::DDEE, "홍단 주의"},
+                                         {Card::TYPE::DDEE, "청단 주의"},
+                                         {Card::TYPE::DDEE, "초단 주의"}}) {
             ASSERT_NE(Find("GameCanvas/SafeArea/" + side + "Combi" + name + "/Tag"), nullptr) << side << name;
             tags.push_back({"GameCanvas/SafeArea/" + side + "Combi" + name + "/Tag", deck->GetCalculator(type), name});
         }

@@ -21,8 +21,8 @@ TEST(StartUpTest, NoDisplayIsAOneLineErrorNamingTheWaysOut) {
         SCOPED_TRACE(*driver ? driver : "no driver named");
         const std::string log = dir + "/start.log";
         const std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ") + driver +
-                                "SDL_AUDIODRIVER=dummy timeout 20 '" PELMORA_BINARY "' --frames 600 --data-dir '" + dir +
-                                "/data' >'" + log + "' 2>&1";
+                                "SDL_AUDIODRIVER=dummy timeout 20 '" PELMORA_BINARY "' --frames 600 --data-dir '" +
+                                dir + "/data' >'" + log + "' 2>&1";
         const int status = std::system(cmd.c_str());
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_NE(WEXITSTATUS(status), 0);
@@ -45,7 +45,8 @@ TEST(StartUpTest, AWindowWithoutASoundDevicePrintsNothing) {
     const std::string log = dir + "/start.log";
     // The machine's own sound set-up: no audio driver is forced.
     const std::string cmd = "env -u SDL_VIDEODRIVER -u SDL_AUDIODRIVER timeout 60 xvfb-run -a '" PELMORA_BINARY
-                            "' --frames 30 --data-dir '" + dir + "/data' --settings '" + dir + "/settings.json' >'" + log + "' 2>&1";
+                            "' --frames 30 --data-dir '" +
+                            dir + "/data' --settings '" + dir + "/settings.json' >'" + log + "' 2>&1";
     const int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -10,11 +10,11 @@
 #include <fstream>
 #include <string>
 
-#include "engine/res/Resources.h"
 #include "app/Options.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/PlayerPrefs.h"
+#include "engine/res/Resources.h"
 #include "engine/ui/RectUtil.h"
 #include "framework/StaticReset.h"
 #include "platform/Files.h"
@@ -48,10 +48,15 @@ using scenepath::Find;
 using scenepath::Shown;
 
 // The answer a player on auto play gives to each popup that can stop a hand.
-inline constexpr const char* kPopupAnswers[] = {
-    "PopupCanvas/PopupGoStop/Root/InfoFrame/Stop", "PopupCanvas/PopupChongtong/Root/Stop", "PopupCanvas/PopupSuperBet/Root/Pass",
-    "PopupCanvas/PopupCardType/Root/Pee",          "PopupCanvas/PopupCardChoice/Root/Slot0", "PopupCanvas/PopupShakeAsk/Root/Yes",
-    "PopupCanvas/PopupOk/Root/Ok",                 "PopupCanvas/PopupOkMoney/Root/Ok",       "PopupCanvas/PopupBankruptcy/Root/No"};
+inline constexpr const char* kPopupAnswers[] = {"PopupCanvas/PopupGoStop/Root/InfoFrame/Stop",
+                                                "PopupCanvas/PopupChongtong/Root/Stop",
+                                                "PopupCanvas/PopupSuperBet/Root/Pass",
+                                                "PopupCanvas/PopupCardType/Root/Pee",
+                                                "PopupCanvas/PopupCardChoice/Root/Slot0",
+                                                "PopupCanvas/PopupShakeAsk/Root/Yes",
+                                                "PopupCanvas/PopupOk/Root/Ok",
+                                                "PopupCanvas/PopupOkMoney/Root/Ok",
+                                                "PopupCanvas/PopupBankruptcy/Root/No"};
 
 class EventPoster {
 public:

@@ -20,11 +20,11 @@
 #include "engine/ui/RectUtil.h"
 #include "framework/StaticReset.h"
 #include "framework/TimeManager.h"
-#include "sim/HandRunner.h"
 #include "game/PlayBoard.h"
 #include "game/PlayManager.h"
 #include "platform/Files.h"
 #include "platform/Settings.h"
+#include "sim/HandRunner.h"
 #include "ui/game/UICardGuide.h"
 #include "ui/game/UIInGame.h"
 
@@ -38,9 +38,9 @@ using windowdriver::Shown;
 struct Outcome {
     bool played = false, autoPlay = false, result = false, resized = false, quitAsked = false, quitByYes = false;
     int frames = 0;
-    std::string trail;     // the board's states, auto play and the popups answered, in order
-    int lastFrame = 0;     // the run's last frame, when what is on the screen is noted
-    std::string screen;    // the popups shown at the last frame
+    std::string trail; // the board's states, auto play and the popups answered, in order
+    int lastFrame = 0; // the run's last frame, when what is on the screen is noted
+    std::string screen; // the popups shown at the last frame
 };
 
 // The popups up, for the message of a run that gets stuck.
@@ -49,7 +49,8 @@ std::string ShownPopups() {
     if (engine::GameObject* canvas = windowdriver::Find("PopupCanvas"))
         for (engine::Transform* t : canvas->transform().children()) {
             const engine::Transform* root = t->Find("Root");
-            if (root ? root->gameObject().activeInHierarchy() : t->gameObject().activeInHierarchy()) s += " " + t->gameObject().name();
+            if (root ? root->gameObject().activeInHierarchy() : t->gameObject().activeInHierarchy())
+                s += " " + t->gameObject().name();
         }
     return s;
 }
@@ -84,7 +85,8 @@ protected:
                 m_input.Wait(20);
                 return;
             }
-            if (const char* answer = m_input.AnswerPopup()) o.trail += std::string(" ") + answer + "@" + std::to_string(o.frames);
+            if (const char* answer = m_input.AnswerPopup())
+                o.trail += std::string(" ") + answer + "@" + std::to_string(o.frames);
             return;
         }
         if (!o.resized) {

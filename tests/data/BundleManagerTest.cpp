@@ -83,7 +83,7 @@ TEST_F(BundleStreaming, UnknownBundleFailsWithoutTakingReferences) {
 }
 
 TEST_F(BundleStreaming, RequestsMadeDuringStartUpFailWhenItFails) {
-    UseSettings(true);   // nothing built: the manifest is missing
+    UseSettings(true); // nothing built: the manifest is missing
     BundleManager::Instance();
     auto early = BundleManager::LoadBundleAsync("a");
     EXPECT_FALSE(early->isDone());
@@ -91,7 +91,8 @@ TEST_F(BundleStreaming, RequestsMadeDuringStartUpFailWhenItFails) {
     ASSERT_TRUE(BundleManager::isError());
     Frame();
     ASSERT_TRUE(early->isDone());
-    EXPECT_NE(early->error().find("first Update() is failed. m_bundleName = 'a', "), std::string::npos) << early->error();
+    EXPECT_NE(early->error().find("first Update() is failed. m_bundleName = 'a', "), std::string::npos)
+        << early->error();
 }
 
 TEST_F(BundleStreaming, BrokenInfoFilesEndInError) {
@@ -204,9 +205,7 @@ protected:
         ContentCase::TearDown();
     }
     std::string Base() const { return "http://127.0.0.1:" + std::to_string(port); }
-    void Restart() {
-        Tamri::ResetAll();
-    }
+    void Restart() { Tamri::ResetAll(); }
 
     httplib::Server server;
     std::thread thread;
@@ -220,7 +219,9 @@ TEST_F(BundleHttp, DownloadsThenHitsTheCacheOnTheSecondRun) {
     UseSettings(false, Base());
     BuildBundles(served + "/Standalones", "{}", {Bundle("cards", {}, true)});
     StartManagers();
-    ASSERT_TRUE(BundleManager::isInitialized()) << BundleManager::error() << " status " << int(BundleManager::currentStatus()) << " asset " << int(Tamri::AssetManager::currentStatus()) << Tamri::AssetManager::error();
+    ASSERT_TRUE(BundleManager::isInitialized())
+        << BundleManager::error() << " status " << int(BundleManager::currentStatus()) << " asset "
+        << int(Tamri::AssetManager::currentStatus()) << Tamri::AssetManager::error();
     ASSERT_TRUE(Tamri::AssetManager::isInitialized()) << Tamri::AssetManager::error();
     EXPECT_EQ(hits["/Standalones/cards"], 1);
     EXPECT_EQ(hits["/Standalones/tamri_assetinfo"], 1);
@@ -295,7 +296,8 @@ TEST_F(BundleHttp, RefusedConnectionEndsInError) {
 
 TEST_F(BundleHttp, PreDownloadWithCapacityBelowOneRunsOneAtATime) {
     UseSettings(false, Base(), 0);
-    BuildBundles(served + "/Standalones", "{}", {Bundle("a", {}, true), Bundle("b", {"a"}, true), Bundle("c", {}, true)});
+    BuildBundles(served + "/Standalones", "{}",
+                 {Bundle("a", {}, true), Bundle("b", {"a"}, true), Bundle("c", {}, true)});
     StartManagers();
     ASSERT_TRUE(BundleManager::isInitialized()) << BundleManager::error();
     auto* m = BundleManager::Instance();

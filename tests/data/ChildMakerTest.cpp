@@ -23,12 +23,15 @@ void Frames(int n) {
 std::shared_ptr<engine::Prefab> Template(const char* name, int* made = nullptr) {
     engine::Prefab::Placement at;
     at.position = {5.f, 0.f, 0.f};
-    return std::make_shared<engine::Prefab>(name, [name, made] {
+    return std::make_shared<engine::Prefab>(
+        name,
+        [name, made] {
         if (made) ++*made;
         auto* go = GameObject::Create(name);
         go->AddComponent<Mark>();
         return go;
-    }, at);
+        },
+        at);
 }
 
 } // namespace
@@ -81,17 +84,17 @@ TEST_F(ContentCase, RandomAniPlayerSwitchesTheAnimationOnAfterItsDelay) {
     struct Case {
         float delay;
         bool unscaled, paused;
-        int minFrames, maxFrames;   // frames after the start until it is on; -1: still off after a second
+        int minFrames, maxFrames; // frames after the start until it is on; -1: still off after a second
     };
-    for (const Case& c : {Case{0.f, false, false, 1, 1}, Case{0.5f, false, false, 29, 31}, Case{0.5f, false, true, -1, -1},
-                          Case{0.5f, true, true, 29, 31}}) {
+    for (const Case& c : {Case{0.f, false, false, 1, 1}, Case{0.5f, false, false, 29, 31},
+                          Case{0.5f, false, true, -1, -1}, Case{0.5f, true, true, 29, 31}}) {
         GameObject* go = GameObject::Create("Ani");
         auto* animator = go->AddComponent<engine::ui::Animator>();
         auto* player = go->AddComponent<Tamri::RandomAniPlayer>();
         player->m_delayMin = player->m_delayMax = c.delay;
         player->m_unscaledTime = c.unscaled;
         engine::Time::SetTimeScale(c.paused ? 0.f : 1.f);
-        Frames(1);   // start: switched off
+        Frames(1); // start: switched off
         EXPECT_FALSE(animator->enabled()) << c.delay << c.unscaled << c.paused;
         int frames = 0;
         while (!animator->enabled() && frames < 60) {
@@ -114,7 +117,7 @@ TEST_F(ContentCase, InstantiaterCopiesOneListAtCreationAndTheOtherAtStart) {
     auto* inst = holder->AddComponent<Tamri::GameObjectInstantiater>();
     inst->m_objAwakes = {Template("awake", &awakes), nullptr, Template("awake", &awakes)};
     inst->m_objStarts = {Template("start", &starts)};
-    holder->SetActive(true);   // created now
+    holder->SetActive(true); // created now
     EXPECT_EQ(awakes, 2) << "the missing template is skipped";
     EXPECT_EQ(starts, 0);
     Frames(1);

@@ -104,9 +104,8 @@ protected:
         return m;
     }
     EventEx::On<RESULT_CODE> Recorder(const std::string& name) {
-        return EventEx::On<RESULT_CODE>([this, name](RESULT_CODE c) {
-            log.push_back(name + ":" + std::to_string(static_cast<int>(c)));
-        });
+        return EventEx::On<RESULT_CODE>(
+            [this, name](RESULT_CODE c) { log.push_back(name + ":" + std::to_string(static_cast<int>(c))); });
     }
     // Plays a little and backs up (signed in, loaded).
     void PlayAndBackUp(int level, int64_t money) {
@@ -126,4 +125,3 @@ protected:
 private:
     EventEx::On<> m_loadListener;
 };
-

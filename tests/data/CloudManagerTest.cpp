@@ -65,7 +65,7 @@ TEST_F(CloudManagerTest, LocalValuesMergeWithTheSnapshotAtStartAndARestoreStillR
     PlayAndBackUp(5, 900);
     Start("B");
     Frames(5);
-    PlayAndBackUp(6, 1200);   // B's later backup
+    PlayAndBackUp(6, 1200); // B's later backup
 
     // A starts again: its untouched local money is older than B's backup, which wins; the values
     // count as loaded once the automatic load has merged them.
@@ -130,14 +130,14 @@ TEST_F(CloudManagerTest, HighestAndLatestRulesAcrossTwoDevices) {
     PlayAndBackUp(8, 100);
     Start("B");
     Frames(5);
-    values->level.SetValue(3);   // lower level, later money
+    values->level.SetValue(3); // lower level, later money
     values->money.SetValue(700);
     RESULT_CODE code = RESULT_CODE::ERROR_UNKNOWN;
     CloudManager::SaveCloud(EventEx::On<RESULT_CODE>([&](RESULT_CODE c) { code = c; }));
     Frames(3);
     ASSERT_EQ(code, RESULT_CODE::SUCCESS);
 
-    Start("C");   // a third, fresh device sees the merged snapshot
+    Start("C"); // a third, fresh device sees the merged snapshot
     Frames(5);
     EXPECT_EQ(values->level.value(), 8) << "highest wins";
     EXPECT_EQ(values->money.value(), 700) << "latest wins";
@@ -214,15 +214,15 @@ TEST_F(CloudManagerTest, SaveOrderAndOneCallbackPerQueue) {
     Frames(5);
     ASSERT_TRUE(CloudManager::isDataLoaded());
     log.clear();
-    values->bets.value(std::make_shared<Bools>(Bools{true}));   // changed in place, not yet saved
+    values->bets.value(std::make_shared<Bools>(Bools{true})); // changed in place, not yet saved
     auto pref = values->bets.cloudPreference();
     const auto cb = Recorder("save");
     CloudManager::SaveCloud(cb);
     EXPECT_EQ(pref->value(), CloudData<Bools>::ToCloudString(values->bets.value())) << "committed before the save";
     EXPECT_TRUE(EncryptPrefs::HasKey("CLOUD_SUPER_BET")) << "written locally at once";
-    CloudManager::SaveCloud(cb);   // the same callback, queued once
+    CloudManager::SaveCloud(cb); // the same callback, queued once
     platform::Settings::Set("GAMES_SERVICE_FAIL_SAVE", true);
-    CloudManager::SaveCloud(Recorder("third"));   // fails, completes after the first two
+    CloudManager::SaveCloud(Recorder("third")); // fails, completes after the first two
     EXPECT_TRUE(log.empty());
     Frames(3);
     EXPECT_EQ(log, (std::vector<std::string>{"save:0", "third:0"}))
@@ -252,9 +252,9 @@ TEST_F(CloudManagerTest, FirstRunMoneySetOnTheObserverSurvivesACrash) {
     Start("A");
     Frames(5);
     ASSERT_TRUE(CloudManager::isDataLoaded());
-    values->money.observer().Value(10000);   // the flow manager's first-run set-up
+    values->money.observer().Value(10000); // the flow manager's first-run set-up
     values->level.observer().Value(1);
-    engine::PlayerPrefs::Save();             // the store's own flush at the frame end
+    engine::PlayerPrefs::Save(); // the store's own flush at the frame end
     // Killed here: no quit step. The next start reads what the store file holds.
     values.reset();
     ResetRun();
@@ -268,9 +268,8 @@ TEST_F(CloudManagerTest, FirstRunMoneySetOnTheObserverSurvivesACrash) {
 
 TEST_F(CloudManagerTest, ASceneReloadDoesNotSubscribeTwice) {
     platform::GamesService::Instance();
-    engine::SceneManager::Register("Play", [] {
-        engine::GameObject::Create("CloudManager")->AddComponent<CloudManager>();
-    });
+    engine::SceneManager::Register("Play",
+                                   [] { engine::GameObject::Create("CloudManager")->AddComponent<CloudManager>(); });
     values = std::make_unique<GameValues>();
     engine::SceneManager::LoadScene("Play");
     Frames(6);

@@ -33,8 +33,8 @@ protected:
 
 TEST_F(DailyValueTest, FirstUpdateResetsAndMidnightRefillsTheAllowance) {
     CloudDailyObEncInt videos("DAILY_VIDEO", PersistenceType::Latest, 5, 5, Timer(), 0.f);
-    EXPECT_EQ(videos.value(), 0);   // the observable holds zero until a pull
-    videos.Update();                // never changed: a day has passed since the minimum date
+    EXPECT_EQ(videos.value(), 0); // the observable holds zero until a pull
+    videos.Update(); // never changed: a day has passed since the minimum date
     EXPECT_EQ(videos.value(), 5);
     EXPECT_EQ(EncryptPrefs::GetInt("DAILY_VIDEO", -1), 5);
     EXPECT_EQ(EncryptPrefs::GetLong("DAILY_VIDEO_DATE", -1), clock.Ticks());
@@ -47,7 +47,7 @@ TEST_F(DailyValueTest, FirstUpdateResetsAndMidnightRefillsTheAllowance) {
     videos.Update();
     EXPECT_EQ(videos.value(), 5);
     EXPECT_EQ(videos.observerRemainInit().Value(), 86400);
-    EXPECT_EQ(videos.observerRemainCool().Value(), 0);   // no cool-down step at cooltime 0
+    EXPECT_EQ(videos.observerRemainCool().Value(), 0); // no cool-down step at cooltime 0
 }
 
 TEST_F(DailyValueTest, CooldownCountsFromTheLastChange) {
@@ -83,7 +83,7 @@ TEST_F(DailyValueTest, RestoreBringsBackTheCountAndItsChangeDate) {
         CloudDailyObEncInt videos("DAILY_VIDEO", PersistenceType::Latest, 5, 5, Timer(), 0.f);
         videos.Update();
         videos.SetValue(1);
-        CloudValue::ReqPullLocal();   // loaded: the local copies are the ones just written
+        CloudValue::ReqPullLocal(); // loaded: the local copies are the ones just written
         EXPECT_EQ(videos.value(), 1);
         EXPECT_EQ(videos.lastChanged(), clock);
     }
@@ -91,7 +91,7 @@ TEST_F(DailyValueTest, RestoreBringsBackTheCountAndItsChangeDate) {
     CloudDailyObEncInt again("DAILY_VIDEO", PersistenceType::Latest, 5, 5, Timer(), 0.f);
     CloudValue::ReqPullLocal();
     EXPECT_EQ(again.value(), 1);
-    EXPECT_EQ(again.lastChanged(), clock);   // a pull does not stamp the change date
+    EXPECT_EQ(again.lastChanged(), clock); // a pull does not stamp the change date
     again.Update();
     EXPECT_EQ(again.value(), 1);
 
@@ -115,7 +115,7 @@ class GenPointTest : public CloudTestBase {
 protected:
     void SetUp() override {
         CloudTestBase::SetUp();
-        TimeManager::ResetStatics();   // the device clock
+        TimeManager::ResetStatics(); // the device clock
         CloudValue::ReqInitialize();
     }
     void TearDown() override {
@@ -146,7 +146,7 @@ TEST_F(GenPointTest, RefillAddsWholePeriodsAndShowsTheRest) {
 }
 
 TEST_F(GenPointTest, FirstStepBeforeAnyLoadFillsToTheMaximum) {
-    CloudGenPoint energy("ENERGY", 10, 60.f, false);   // start at the minimum date
+    CloudGenPoint energy("ENERGY", 10, 60.f, false); // start at the minimum date
     energy.Update();
     EXPECT_EQ(energy.point(), 10);
     EXPECT_EQ(EncryptPrefs::GetInt("ENERGY", -1), 10);

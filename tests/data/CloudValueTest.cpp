@@ -20,13 +20,14 @@ TEST_F(CloudValueTest, PreferenceIsMadeWhenTheLayerIsInitialised) {
     CloudObEncInt level("CLOUD_LEVEL", PersistenceType::Highest, 3, 9);
     EXPECT_EQ(level.key(), "");
     EXPECT_EQ(level.cloudPreference(), nullptr);
-    level.SetValue(4);   // no key yet: nothing is written anywhere
+    level.SetValue(4); // no key yet: nothing is written anywhere
     level.SaveLocal();
     EXPECT_FALSE(EncryptPrefs::HasKey("CLOUD_LEVEL"));
 
     CloudValue::ReqInitialize();
     EXPECT_EQ(level.key(), "CLOUD_LEVEL");
-    auto pref = std::dynamic_pointer_cast<platform::CloudPrefInt>(platform::GamesService::Instance().Find("CLOUD_LEVEL"));
+    auto pref =
+        std::dynamic_pointer_cast<platform::CloudPrefInt>(platform::GamesService::Instance().Find("CLOUD_LEVEL"));
     ASSERT_NE(pref, nullptr);
     EXPECT_EQ(pref, level.cloudPreference());
     EXPECT_EQ(pref->rule(), platform::PersistenceRule::Highest);
@@ -37,7 +38,7 @@ TEST_F(CloudValueTest, PreferenceIsMadeWhenTheLayerIsInitialised) {
     // A value made after initialisation gets its preference at once.
     CloudObEncLong money("CLOUD_PLAYER_MONEY", PersistenceType::Latest, 0, 0);
     EXPECT_EQ(money.key(), "CLOUD_PLAYER_MONEY");
-    CloudValue::ReqInitialize();   // a second call does nothing
+    CloudValue::ReqInitialize(); // a second call does nothing
     EXPECT_EQ(level.key(), "CLOUD_LEVEL");
 }
 
@@ -49,7 +50,8 @@ TEST_F(CloudValueTest, AValueMadeBeforeAResetGetsItsPreferenceAgain) {
     for (const bool initialisedBefore : {false, true}) {
         SCOPED_TRACE(initialisedBefore ? "initialised before the reset" : "made before any initialisation");
         if (initialisedBefore) CloudValue::ReqInitialize();
-        CloudData<std::vector<std::string>> codes("CLOUD_RECEIVED_COUPON_LIST", PersistenceType::Latest, nullptr, nullptr);
+        CloudData<std::vector<std::string>> codes("CLOUD_RECEIVED_COUPON_LIST", PersistenceType::Latest, nullptr,
+                                                  nullptr);
         ResetRun();
         UseDevice("A");
         CloudValue::ReqInitialize();
@@ -80,7 +82,7 @@ TEST_F(CloudValueTest, UnloadedValuesRefuseSavesButSetValueWrites) {
     EXPECT_EQ(EncryptPrefs::GetInt("B", -1), 6);
     EXPECT_FALSE(b.isLoaded());
 
-    a.LoadLocal();   // no local copy: the preference's default
+    a.LoadLocal(); // no local copy: the preference's default
     EXPECT_TRUE(a.isLoaded());
     EXPECT_EQ(a.value(), 0);
     a.value(8);
@@ -145,7 +147,7 @@ TEST_F(CloudValueTest, BroadcastListsFollowConstructionAndDestruction) {
     b.SetValue(1);
     EXPECT_TRUE(CloudValue::ReqHasLocal());
     a.reset();
-    CloudValue::ReqPullLocal();   // the destroyed value is no longer in the lists
+    CloudValue::ReqPullLocal(); // the destroyed value is no longer in the lists
     CloudValue::ReqPushLocal();
     EXPECT_TRUE(b.isLoaded());
 
@@ -166,7 +168,7 @@ TEST_F(CloudValueTest, ALoadedObservableIsWrittenAtOnceWhenItChanges) {
     money.LoadLocal();
     EXPECT_EQ(money.value(), 0);
     EXPECT_FALSE(EncryptPrefs::HasKey("CLOUD_PLAYER_MONEY")) << "a pull does not write";
-    money.observer().Value(10000);   // first-run money, set on the observer
+    money.observer().Value(10000); // first-run money, set on the observer
     EXPECT_EQ(EncryptPrefs::GetLong("CLOUD_PLAYER_MONEY", -1), 10000);
     money.value(20000);
     EXPECT_EQ(EncryptPrefs::GetLong("CLOUD_PLAYER_MONEY", -1), 20000);
@@ -181,7 +183,7 @@ TEST_F(CloudValueTest, AnUnchangedValueIsNotWrittenAgainUnlessItsEntriesChanged)
     CloudObEncLong money("CLOUD_PLAYER_MONEY", PersistenceType::Latest, 0, 0);
     CloudData<Ints> mails("CLOUD_RECEIVED_MAIL_LIST", PersistenceType::Latest, nullptr, nullptr);
     CloudValue::ReqPullLocal();
-    CloudValue::MarkReconciled();   // writes are stamped with their time
+    CloudValue::MarkReconciled(); // writes are stamped with their time
     money.SetValue(500);
     mails.value(std::make_shared<Ints>(Ints{1, 2}));
     mails.SaveLocal();
@@ -200,7 +202,8 @@ TEST_F(CloudValueTest, AnUnchangedValueIsNotWrittenAgainUnlessItsEntriesChanged)
     const std::pair<const char*, std::function<void()>> changes[] = {
         {"copy deleted", [] { EncryptPrefs::DeleteKey("CLOUD_PLAYER_MONEY"); }},
         {"write time deleted", [] { EncryptPrefs::DeleteKey(CloudValue::WriteTimeKey("CLOUD_PLAYER_MONEY")); }},
-        {"copy replaced", [&] { engine::PlayerPrefs::SetString(EncryptPrefs::EncryptKey("CLOUD_PLAYER_MONEY"), otherValue); }},
+        {"copy replaced",
+         [&] { engine::PlayerPrefs::SetString(EncryptPrefs::EncryptKey("CLOUD_PLAYER_MONEY"), otherValue); }},
         {"store cleared", [] { EncryptPrefs::DeleteAll(); }},
     };
     for (const auto& [what, change] : changes) {

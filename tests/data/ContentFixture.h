@@ -5,8 +5,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/AssetManager.h"
@@ -92,13 +92,14 @@ protected:
 
     // The settings resource.
     void UseSettings(bool streaming, const std::string& baseUrl = "", int capacity = 1) {
-        WriteAsset("Tamri.BundleSettings.json", "{\"downloadBaseUrl\": \"" + baseUrl + "\", \"preDownloadCapacity\": " +
-                                                    std::to_string(capacity) + ", \"loadFromStreamingAssets\": " +
-                                                    (streaming ? "true" : "false") + "}");
+        WriteAsset("Tamri.BundleSettings.json",
+                   "{\"downloadBaseUrl\": \"" + baseUrl + "\", \"preDownloadCapacity\": " + std::to_string(capacity) +
+                       ", \"loadFromStreamingAssets\": " + (streaming ? "true" : "false") + "}");
     }
 
     // The asset-info bundle with `assetInfo` as its table, plus the given bundles, into `dir`.
-    void BuildBundles(const std::string& dir, const std::string& assetInfo, std::vector<platform::BundleSource> bundles) {
+    void BuildBundles(const std::string& dir, const std::string& assetInfo,
+                      std::vector<platform::BundleSource> bundles) {
         platform::BundleSource info;
         info.name = Tamri::AssetManager::AssetInfo::BUNDLE_NAME;
         info.entries = {{"AssetInfo.txt", assetInfo}};

@@ -8,16 +8,16 @@
 
 #include <unistd.h>
 
+using Tamri::CsvCell;
 using Tamri::CSVData;
 using Tamri::CSVReader;
-using Tamri::CsvCell;
 
 namespace {
 
 TEST(CsvLine, FieldGrammar) {
     struct Case {
         std::string line;
-        std::vector<std::string> fields;   // before quote pairs are reduced
+        std::vector<std::string> fields; // before quote pairs are reduced
     };
     const Case cases[] = {
         {"a,,b", {"a", "", "b"}},
@@ -31,15 +31,15 @@ TEST(CsvLine, FieldGrammar) {
         {",,", {"", ""}},
         {"\"x,y\",z", {"x,y", "z"}},
         {"\"he said \"\"hi\"\" twice\"", {"he said \"\"hi\"\" twice"}},
-        {"\"\"", {"\"\""}},                  // fails the quoted form: a plain field
+        {"\"\"", {"\"\""}}, // fails the quoted form: a plain field
         {"\"\",x", {"\"\"", "x"}},
-        {"\"\"\"\"", {"\"\""}},              // one pair inside quotes
-        {" a , b ", {" a ", " b "}},         // spaces stay
-        {"a\"b,c", {"a\"b", "c"}},           // quotes inside a plain field
-        {"\"a\"b", {"a", "b"}},              // the field ends at the first lone quote
-        {"\"ab\"\"c", {"ab", "\"c"}},        // unclosed: the last pair closes it
-        {"\"abc", {"\"abc"}},                // unclosed without a pair: plain
-        {"\"a,\rb\",c\r", {"a,\rb", "c", ""}},   // commas and CRs inside quotes
+        {"\"\"\"\"", {"\"\""}}, // one pair inside quotes
+        {" a , b ", {" a ", " b "}}, // spaces stay
+        {"a\"b,c", {"a\"b", "c"}}, // quotes inside a plain field
+        {"\"a\"b", {"a", "b"}}, // the field ends at the first lone quote
+        {"\"ab\"\"c", {"ab", "\"c"}}, // unclosed: the last pair closes it
+        {"\"abc", {"\"abc"}}, // unclosed without a pair: plain
+        {"\"a,\rb\",c\r", {"a,\rb", "c", ""}}, // commas and CRs inside quotes
         {"a\rb", {"a", "", "b"}},
         {"x,\"\"", {"x", "\"\""}},
     };
@@ -52,22 +52,22 @@ TEST(CsvLine, FieldGrammar) {
 TEST(CsvGrid, LinesWidthAndQuotePairs) {
     const auto grid = CSVReader::SplitCsvGrid("a,\"b\"\"c\"\r\n\"\"\r\n\nx\r\n");
     EXPECT_EQ(grid.width(), 3);
-    EXPECT_EQ(grid.height(), 5);   // the piece after the final LF counts
+    EXPECT_EQ(grid.height(), 5); // the piece after the final LF counts
     EXPECT_EQ(grid.at(0, 0), CsvCell("a"));
     EXPECT_EQ(grid.at(1, 0), CsvCell("b\"c"));
     EXPECT_EQ(grid.at(2, 0), CsvCell(""));
-    EXPECT_EQ(grid.at(0, 1), CsvCell("\""));   // two quotes alone: one quote
+    EXPECT_EQ(grid.at(0, 1), CsvCell("\"")); // two quotes alone: one quote
     EXPECT_EQ(grid.at(1, 1), CsvCell(""));
-    EXPECT_EQ(grid.at(2, 1), std::nullopt);    // beyond the line's fields: none, not empty
-    EXPECT_EQ(grid.at(0, 2), std::nullopt);    // an empty line has no fields
+    EXPECT_EQ(grid.at(2, 1), std::nullopt); // beyond the line's fields: none, not empty
+    EXPECT_EQ(grid.at(0, 2), std::nullopt); // an empty line has no fields
     EXPECT_EQ(grid.at(0, 3), CsvCell("x"));
     EXPECT_EQ(grid.at(0, 4), std::nullopt);
     EXPECT_THROW(grid.at(3, 0), std::out_of_range);
     EXPECT_THROW(grid.at(0, -1), std::out_of_range);
 
     const auto flipped = CSVReader::SplitCsvGrid2("a,b\r\nc\r\n");
-    EXPECT_EQ(flipped.width(), 3);   // lines
-    EXPECT_EQ(flipped.height(), 3);  // columns
+    EXPECT_EQ(flipped.width(), 3); // lines
+    EXPECT_EQ(flipped.height(), 3); // columns
     EXPECT_EQ(flipped.at(0, 1), CsvCell("b"));
     EXPECT_EQ(flipped.at(1, 0), CsvCell("c"));
 }
@@ -79,7 +79,7 @@ TEST(CsvData, LevelTableWithCrLfAndAFinalLineEnd) {
     EXPECT_EQ(table.grid().height(), 4);
     EXPECT_EQ(table.GetColumnIndex("LEVEL"), 0);
     EXPECT_EQ(table.GetColumnIndex("BET"), 1);
-    EXPECT_EQ(table.GetLineCount(), 3);   // data lines 1 and 2
+    EXPECT_EQ(table.GetLineCount(), 3); // data lines 1 and 2
     EXPECT_EQ(table.GetInt(1, "LEVEL"), 1);
     EXPECT_EQ(table.GetInt(2, "BET"), 200);
     EXPECT_EQ(table.GetLong(2, 1), 200);
@@ -162,16 +162,17 @@ TEST(CsvData, HeaderFailures) {
     CSVData twice;
     ASSERT_TRUE(twice.ParseCSV("A,B\r\n1,2\r\n"));
     EXPECT_FALSE(twice.ParseCSV("A,B\r\n1,2\r\n3,4\r\n"));
-    EXPECT_EQ(twice.GetLineCount(), 2);   // unchanged
+    EXPECT_EQ(twice.GetLineCount(), 2); // unchanged
 }
 
 TEST(CsvData, TypedCells) {
     CSVData t;
-    ASSERT_TRUE(t.ParseCSV("I,L,F,D,B\r\n"
-                           " 42 ,9223372036854775807,1.5,\"1,234.5\",true \r\n"
-                           ",,,,1\r\n"
-                           "x,9223372036854775808,1e39,abc,FALSE\r\n"
-                           "2147483648,-5,-0.25,-1e3, False\r\n"));
+    ASSERT_TRUE(
+        t.ParseCSV("I,L,F,D,B\r\n"
+                   " 42 ,9223372036854775807,1.5,\"1,234.5\",true \r\n"
+                   ",,,,1\r\n"
+                   "x,9223372036854775808,1e39,abc,FALSE\r\n"
+                   "2147483648,-5,-0.25,-1e3, False\r\n"));
     EXPECT_EQ(t.GetInt(1, "I"), 42);
     EXPECT_EQ(t.GetLong(1, "L"), INT64_MAX);
     EXPECT_FLOAT_EQ(t.GetFloat(1, "F"), 1.5f);
@@ -182,7 +183,7 @@ TEST(CsvData, TypedCells) {
     EXPECT_EQ(t.GetInt(2, "I", 7), 7);
     EXPECT_EQ(t.GetInt(2, "I", 7, false), 7);
     EXPECT_EQ(t.GetLong(2, "L", -3), -3);
-    EXPECT_FALSE(t.GetBool(2, "B"));   // "1" is not a bool
+    EXPECT_FALSE(t.GetBool(2, "B")); // "1" is not a bool
 
     // Unparsable or out-of-range cells give the default.
     EXPECT_EQ(t.GetInt(3, "I", 9), 9);
@@ -210,10 +211,10 @@ TEST(CsvData, PathConstructor) {
     }
     CSVData table(path);
     EXPECT_EQ(table.tablePath(), path);
-    EXPECT_EQ(table.GetColumnIndex("LEVEL"), 0);   // the byte order mark is not part of the name
+    EXPECT_EQ(table.GetColumnIndex("LEVEL"), 0); // the byte order mark is not part of the name
     EXPECT_EQ(table.GetInt(1, "BET"), 100);
 
-    CSVData missing((dir / "missing.csv").string());   // never throws
+    CSVData missing((dir / "missing.csv").string()); // never throws
     EXPECT_EQ(missing.tablePath(), std::nullopt);
     EXPECT_EQ(missing.GetLineCount(), 0);
     std::filesystem::remove_all(dir);

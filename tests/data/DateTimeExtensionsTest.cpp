@@ -55,11 +55,11 @@ TEST(DateTimeExtensions, MidnightsAreUtc) {
 }
 
 TEST(DateTimeExtensions, RemainingSeconds) {
-    DateTime sundayNoon = At(2024, 3, 10, 12);   // a Sunday
+    DateTime sundayNoon = At(2024, 3, 10, 12); // a Sunday
     ASSERT_EQ(sundayNoon.DayOfWeek(), DayOfWeek::Sunday);
     EXPECT_FLOAT_EQ(dte::RemainSecondsUntilNextWeek(sundayNoon), 43200.0f);
     EXPECT_FLOAT_EQ(dte::RemainSecondsUntilNextWeek(At(2024, 3, 11, 12)), 6.5f * 86400.0f);
-    EXPECT_FLOAT_EQ(dte::RemainSecondsUntilNextWeek(At(2024, 3, 16, 0)), 2.0f * 86400.0f);   // Saturday
+    EXPECT_FLOAT_EQ(dte::RemainSecondsUntilNextWeek(At(2024, 3, 16, 0)), 2.0f * 86400.0f); // Saturday
     EXPECT_FLOAT_EQ(dte::RemainSecondsUntilTomorrow(At(2024, 3, 10, 23, 59, 0)), 60.0f);
     EXPECT_FLOAT_EQ(dte::RemainSeconds(At(2024, 3, 10, 0, 0, 10), At(2024, 3, 10)), -10.0f);
 }
@@ -78,7 +78,8 @@ TEST(DateTimeExtensions, PassedDaysWeeksAndMonths) {
         {"day: back on the same day", dte::HasDayPassed, At(2024, 3, 10, 12), At(2024, 3, 10, 1), false},
         {"day: one month later, same day", dte::HasDayPassed, At(2024, 3, 10), At(2024, 4, 10), true},
         {"week: Sunday 10:00 to Monday 00:00", dte::HasWeekPassed, At(2024, 3, 10, 10), At(2024, 3, 11, 0), false},
-        {"week: Sunday 10:00 to Monday 00:00:01", dte::HasWeekPassed, At(2024, 3, 10, 10), At(2024, 3, 11, 0, 0, 1), true},
+        {"week: Sunday 10:00 to Monday 00:00:01", dte::HasWeekPassed, At(2024, 3, 10, 10), At(2024, 3, 11, 0, 0, 1),
+         true},
         {"week: Monday to the next Monday", dte::HasWeekPassed, At(2024, 3, 11, 10), At(2024, 3, 18, 10), true},
         {"week: Monday to Sunday", dte::HasWeekPassed, At(2024, 3, 11, 10), At(2024, 3, 17, 23), false},
         {"week: same day", dte::HasWeekPassed, At(2024, 3, 11, 1), At(2024, 3, 11, 23), false},

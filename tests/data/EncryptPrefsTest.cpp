@@ -21,7 +21,7 @@ namespace crypto = platform::crypto;
 namespace {
 
 constexpr const char* kKey = "mossyLanternBowl";
-constexpr const char* kVector = "7aaQdckuCjqQrlC3";   // the shipped assets/encryptprefs.txt
+constexpr const char* kVector = "7aaQdckuCjqQrlC3"; // the shipped assets/encryptprefs.txt
 
 class EncryptPrefsTest : public ::testing::Test {
 protected:
@@ -57,8 +57,7 @@ protected:
         Bytes rest(raw->begin() + 16, raw->end());
         return crypto::AesCbcDecrypt(key, iv, rest);
     }
-    template<class T>
-    static Bytes LittleEndian(T v) {
+    template<class T> static Bytes LittleEndian(T v) {
         Bytes b(sizeof v);
         std::memcpy(b.data(), &v, sizeof v);
         return b;
@@ -110,21 +109,17 @@ TEST_F(EncryptPrefsTest, ValuesAreStoredInTheBindingByteLayouts) {
         const char* suffix;
         Bytes plain;
     } rows[] = {
-        {"i", "!I", LittleEndian<int32_t>(-2)},
-        {"l", "!L", LittleEndian<int64_t>(1234567890123LL)},
-        {"s", "!s", LittleEndian<int16_t>(-3)},
-        {"f", "!F", LittleEndian<float>(1.25f)},
-        {"d", "!D", LittleEndian<double>(-0.5)},
-        {"b", "!B", Bytes{1}},
-        {"t", "!S", crypto::BytesOf("한글")},
-        {"e", "!S", Bytes{}},
+        {"i", "!I", LittleEndian<int32_t>(-2)},  {"l", "!L", LittleEndian<int64_t>(1234567890123LL)},
+        {"s", "!s", LittleEndian<int16_t>(-3)},  {"f", "!F", LittleEndian<float>(1.25f)},
+        {"d", "!D", LittleEndian<double>(-0.5)}, {"b", "!B", Bytes{1}},
+        {"t", "!S", crypto::BytesOf("한글")},    {"e", "!S", Bytes{}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.key);
         std::string stored = Stored(r.key);
         EXPECT_EQ(Plain(stored, r.suffix), r.plain);
         if (r.plain.size() < 16) {
-            EXPECT_EQ(stored.size(), 46u);   // vector + one block + suffix
+            EXPECT_EQ(stored.size(), 46u); // vector + one block + suffix
         }
     }
     EXPECT_EQ(EncryptPrefs::GetInt("i"), -2);
@@ -169,9 +164,9 @@ TEST_F(EncryptPrefsTest, AReaderOfAnotherTypeGetsItsDefault) {
     EncryptPrefs::SetInt("int", 1);
     EXPECT_EQ(EncryptPrefs::GetInt("f", -1), -1);
     EXPECT_EQ(EncryptPrefs::GetFloat("f"), 2.5f);
-    EXPECT_EQ(EncryptPrefs::GetString("short", "d"), "d");   // "!s" is not "!S"
+    EXPECT_EQ(EncryptPrefs::GetString("short", "d"), "d"); // "!s" is not "!S"
     EXPECT_EQ(EncryptPrefs::GetShort("text", -1), -1);
-    EXPECT_EQ(EncryptPrefs::GetBool("int", false), false);   // a bool is "!B", an int "!I"
+    EXPECT_EQ(EncryptPrefs::GetBool("int", false), false); // a bool is "!B", an int "!I"
     EXPECT_EQ(EncryptPrefs::GetLong("int", 9), 9);
     EXPECT_EQ(EncryptPrefs::GetString("missing"), "");
     EXPECT_EQ(EncryptPrefs::GetString("missing", "default"), "default");
@@ -204,7 +199,7 @@ TEST_F(EncryptPrefsTest, UndecipherableValuesGiveTheDefaultAndLoseNothingElse) {
     auto b64 = [](const Bytes& b) { return crypto::Base64Encode(b); };
     const std::pair<const char*, std::string> cases[] = {
         {"made under another key", underOtherKey},
-        {"a block cut off", body.substr(0, 24) + "!I"},                 // vector + 2 bytes: not whole blocks
+        {"a block cut off", body.substr(0, 24) + "!I"}, // vector + 2 bytes: not whole blocks
         {"vector only", b64(Bytes(16, 1)) + "!I"},
         {"fewer than 16 bytes", b64(Bytes(5, 1)) + "!I"},
         {"plaintext shorter than an int", crypto::Base64Encode(AesEncryptor::Encrypt(Bytes{1, 2})) + "!I"},
@@ -222,7 +217,7 @@ TEST_F(EncryptPrefsTest, UndecipherableValuesGiveTheDefaultAndLoseNothingElse) {
         int32_t v = 0;
         EXPECT_NO_THROW(v = EncryptPrefs::GetInt("bad", -9));
         EXPECT_EQ(v, -9);
-        EXPECT_EQ(engine::PlayerPrefs::GetString(name), text);   // left as it is
+        EXPECT_EQ(engine::PlayerPrefs::GetString(name), text); // left as it is
         EXPECT_EQ(EncryptPrefs::GetLong("money"), 123456789);
         EXPECT_EQ(EncryptPrefs::GetString("name"), "player");
         EXPECT_EQ(EncryptPrefs::GetInt("good"), 5);
@@ -240,7 +235,7 @@ TEST_F(EncryptPrefsTest, WithoutAVectorOrAKeyNothingIsReadOrWritten) {
     const std::string dir = TempDir();
     struct Case {
         const char* what;
-        const char* vectorFile;   // none: no resource at all
+        const char* vectorFile; // none: no resource at all
         const char* key;
     } cases[] = {
         {"no resource", nullptr, kKey},
@@ -371,7 +366,11 @@ TEST(AesKeyCheck, KeysOfAnotherLengthAreRefusedWithoutShowingThem) {
     struct Case {
         const char* key;
         bool ok;
-    } cases[] = {{"", false}, {"secretShort", false}, {"exactlySixteen16", true}, {"exactlySixteen16X", false}, {"a key longer than sixteen", false}};
+    } cases[] = {{"", false},
+                 {"secretShort", false},
+                 {"exactlySixteen16", true},
+                 {"exactlySixteen16X", false},
+                 {"a key longer than sixteen", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         platform::Settings::Set(AesEncryptor::kKeySetting, c.key);

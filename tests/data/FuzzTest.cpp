@@ -41,7 +41,7 @@ TEST(CsvFuzz, AnyTextGivesATableOrAFailure) {
         if (!ok) continue;
         for (int line = 0; line < table.GetLineCount(); ++line) {
             for (int column = 0; column < grid.width(); ++column) table.GetString(line, column);
-            try {   // a missing name reads column 0, which an empty grid does not have
+            try { // a missing name reads column 0, which an empty grid does not have
                 table.GetInt(line, "LEVEL");
                 table.GetLong(line, "BET", 0, false);
                 table.GetDouble(line, "NOTE");
@@ -111,15 +111,15 @@ TEST_F(EncryptPrefsFuzz, CipherTextsDecipherOrRaiseACryptoError) {
             AesEncryptor::DecryptInt(text);
             AesEncryptor::DecryptDouble(text);
             ++read;
-        } catch (const platform::CryptoError&) {
-        }
+        } catch (const platform::CryptoError&) {}
     }
     EXPECT_GT(read, 0);
 }
 
 TEST(BundleRecordsFuzz, ListAndAssetInfosReadOrFailWithAReason) {
     engine::Engine::SetErrorSink([](const std::string&) {});
-    const std::vector<std::string> lists = {R"({"streamingBundleList": ["cards", "sounds"]})", R"({"streamingBundleList": null})"};
+    const std::vector<std::string> lists = {R"({"streamingBundleList": ["cards", "sounds"]})",
+                                            R"({"streamingBundleList": null})"};
     for (const std::string& text : fuzz::Inputs(204, lists, 2000, fuzz::kJsonAlphabet)) {
         std::string error;
         const auto info = Tamri::BundleManager::BundleListInfo::FromJson(text, &error);

@@ -93,7 +93,7 @@ TEST_F(LocalizerTest, FirstRunTakesTheDeviceLanguage) {
         SetSystemLanguage(c.language == StringLocalizer::KOREAN ? "en_US" : "ko_KR");
         EXPECT_EQ(StringLocalizer::currentLanguage(), c.language);
     }
-    engine::PlayerPrefs::SetInt("PREFS_KEY_LANGUAGE", 9);   // outside the enumeration: as it is
+    engine::PlayerPrefs::SetInt("PREFS_KEY_LANGUAGE", 9); // outside the enumeration: as it is
     EXPECT_EQ(StringLocalizer::currentLanguage(), 9);
 }
 
@@ -101,14 +101,14 @@ TEST_F(LocalizerTest, CreationLoadsTheStoredLanguageAndAnnouncesIt) {
     engine::PlayerPrefs::SetInt("PREFS_KEY_LANGUAGE", StringLocalizer::ENGLISH);
     Make(kTable);
     EXPECT_EQ(announced, std::vector<LANGUAGE>{StringLocalizer::ENGLISH});
-    EXPECT_EQ(T("HELLO"), "Hello");          // the first row of an ID wins
-    EXPECT_EQ(T("ONLY_KOR"), "ONLY_KOR");    // an empty cell shows the ID
-    EXPECT_EQ(T("LINES"), "first\nsecond");  // backslash n is a line break
+    EXPECT_EQ(T("HELLO"), "Hello"); // the first row of an ID wins
+    EXPECT_EQ(T("ONLY_KOR"), "ONLY_KOR"); // an empty cell shows the ID
+    EXPECT_EQ(T("LINES"), "first\nsecond"); // backslash n is a line break
     EXPECT_EQ(T("A, B"), "a \"b\"");
     EXPECT_EQ(T("SAME"), "SAME");
     EXPECT_EQ(T("MISSING"), "MISSING");
     EXPECT_EQ(T(""), "");
-    EXPECT_EQ(StringLocalizer::s_dicLocalStrings.count("SAME"), 0u);   // a text equal to its ID is not stored
+    EXPECT_EQ(StringLocalizer::s_dicLocalStrings.count("SAME"), 0u); // a text equal to its ID is not stored
     EXPECT_THROW(StringLocalizer::GetLocalizedString(static_cast<const char*>(nullptr)), std::invalid_argument);
 }
 
@@ -116,9 +116,11 @@ TEST_F(LocalizerTest, ChangingTheLanguageReloadsStoresAndAnnounces) {
     auto korean = engine::ui::Font::FromFiles("KoreanFont", "ko.ttf", "");
     auto japanese = engine::ui::Font::FromFiles("JapaneseFont", "ja.ttf", "");
     auto none = engine::ui::Font::FromFiles("NoneFont", "none.ttf", "");
-    Make(kTable, {{StringLocalizer::KOREAN, korean}, {StringLocalizer::JAPANESE, japanese},
-                  {StringLocalizer::NONE, none}, {StringLocalizer::JAPANESE, korean}});
-    ASSERT_EQ(announced, std::vector<LANGUAGE>{StringLocalizer::KOREAN});   // a Korean device, first run
+    Make(kTable, {{StringLocalizer::KOREAN, korean},
+                  {StringLocalizer::JAPANESE, japanese},
+                  {StringLocalizer::NONE, none},
+                  {StringLocalizer::JAPANESE, korean}});
+    ASSERT_EQ(announced, std::vector<LANGUAGE>{StringLocalizer::KOREAN}); // a Korean device, first run
     EXPECT_EQ(T("HELLO"), "안녕");
     EXPECT_EQ(T("LINES"), "첫째\n둘째");
     EXPECT_EQ(T("A, B"), "가 \"나\"");
@@ -160,11 +162,11 @@ TEST_F(LocalizerTest, AnUnreadableTableShowsIdsAndRefusesChanges) {
         announced.clear();
         Make(std::string(bad));
         EXPECT_TRUE(announced.empty());
-        EXPECT_EQ(StoredLanguage(), StringLocalizer::KOREAN);   // decided at creation all the same
+        EXPECT_EQ(StoredLanguage(), StringLocalizer::KOREAN); // decided at creation all the same
         StringLocalizer::currentLanguage(StringLocalizer::ENGLISH);
         EXPECT_TRUE(announced.empty());
         EXPECT_EQ(StoredLanguage(), StringLocalizer::KOREAN);
-        EXPECT_EQ(T("HELLO"), "HELLO");   // a table that fails to parse leaves no texts
+        EXPECT_EQ(T("HELLO"), "HELLO"); // a table that fails to parse leaves no texts
     }
 }
 
@@ -190,16 +192,17 @@ TEST_F(LocalizerTest, ShippedTablesHoldTheFrameworkTexts) {
         const std::optional<std::string> text = Tamri::ResourceText::Read(path);
         ASSERT_TRUE(text);
         ASSERT_GE(text->size(), 2u);
-        EXPECT_EQ(text->substr(text->size() - 2), "\r\n");   // a final line end
+        EXPECT_EQ(text->substr(text->size() - 2), "\r\n"); // a final line end
         for (size_t i = text->find('\n'); i != std::string::npos; i = text->find('\n', i + 1))
             ASSERT_TRUE(i > 0 && (*text)[i - 1] == '\r') << "LF without CR at " << i;
         Tamri::CSVData table;
         ASSERT_TRUE(table.ParseCSV(*text));
         int index = 0;
-        for (const char* column : {"KEY_TEXT", "TEXT_KOR", "TEXT_ENG"}) EXPECT_TRUE(table.TryParseColumnIndex(column, index)) << column;
+        for (const char* column : {"KEY_TEXT", "TEXT_KOR", "TEXT_ENG"})
+            EXPECT_TRUE(table.TryParseColumnIndex(column, index)) << column;
     }
 
-    Make(std::nullopt, {}, std::nullopt);   // the shipped resources
+    Make(std::nullopt, {}, std::nullopt); // the shipped resources
     EXPECT_EQ(T("TXT_SUN"), "일");
     EXPECT_EQ(T("TXT_SATURDAY"), "토요일");
     EXPECT_EQ(T("Notice"), "알림");
@@ -211,8 +214,7 @@ TEST_F(LocalizerTest, ShippedTablesHoldTheFrameworkTexts) {
 }
 
 TEST_F(LocalizerTest, BannedWordsFollowTheLanguageAndAreMasked) {
-    Make(kTable, {},
-         std::string("KEY_TEXT,TEXT_KOR,TEXT_ENG\r\n1,바보,abc\r\n2,,\r\n3,**,**\r\n4,바보,Fool\r\n"));
+    Make(kTable, {}, std::string("KEY_TEXT,TEXT_KOR,TEXT_ENG\r\n1,바보,abc\r\n2,,\r\n3,**,**\r\n4,바보,Fool\r\n"));
     EXPECT_EQ(StringLocalizer::s_lstBannedWords, (std::vector<std::string>{"바보", "**", "바보"}));
     EXPECT_EQ(StringLocalizer::FilterBannedWord("너는 바보야, 바보!"), "너는 **야, **!");
     // A word made only of the mask character matches its own mask: it must not hang the filter.
@@ -239,7 +241,7 @@ TEST(TextLanguage, PicksTheLanguageFromAJsonText) {
     EXPECT_EQ(TextLanguage::GetText(StringLocalizer::ENGLISH, json), "Notice");
     EXPECT_EQ(TextLanguage::GetText(StringLocalizer::KOREAN, json), "공지");
     EXPECT_EQ(TextLanguage::GetText(StringLocalizer::CHINESE_SIMPLIFIED, json), "Notice");
-    EXPECT_EQ(TextLanguage::GetText(StringLocalizer::KOREAN, R"({"eng": "only"})"), "");   // a missing field
+    EXPECT_EQ(TextLanguage::GetText(StringLocalizer::KOREAN, R"({"eng": "only"})"), ""); // a missing field
     for (const char* plain : {"just a sentence", "", "[1, 2]", "\"quoted\"", "{broken"}) {
         SCOPED_TRACE(plain);
         EXPECT_EQ(TextLanguage::GetText(StringLocalizer::ENGLISH, plain), plain);

@@ -42,7 +42,7 @@ TEST_F(PoolCase, HandsOutAndTakesBackLastPushedFirst) {
     a->transform().SetLocalPosition(glm::vec3(9.f));
     a->SetLayer(1);
     ObjectPoolManager::PushInstance(a);
-    ObjectPoolManager::PushInstance(a);   // twice: held once
+    ObjectPoolManager::PushInstance(a); // twice: held once
     ObjectPoolManager::PushInstance(b);
     EXPECT_EQ(pool->size(), 2);
     EXPECT_EQ(pool->remainSize(), 2);
@@ -104,7 +104,7 @@ TEST_F(PoolCase, RequestsDeliverAndCancelMidway) {
     EXPECT_FALSE(given->gameObject().activeSelf());
 
     // Cancelled while pending: it never completes.
-    ObjectPoolManager::PopInstance("fx/spark");   // takes the waiting one
+    ObjectPoolManager::PopInstance("fx/spark"); // takes the waiting one
     auto pending = ObjectRequest::PopInstanceAsync("fx/spark");
     ASSERT_FALSE(pending->isDone());
     pending->Cancel();
@@ -138,11 +138,14 @@ class BubblePool : public Tamri::GameObjectPool<Bubble> {};
 } // namespace
 
 TEST_F(ContentCase, ComponentPoolFillsAtStartAndIgnoresStrangers) {
-    auto prefab = std::make_shared<engine::Prefab>("bubble", [] {
+    auto prefab = std::make_shared<engine::Prefab>(
+        "bubble",
+        [] {
         auto* go = engine::GameObject::Create("bubble");
         go->AddComponent<Bubble>();
         return go;
-    }, engine::Prefab::Placement{});
+        },
+        engine::Prefab::Placement{});
     auto* go = engine::GameObject::Create("pool");
     go->SetActive(false);
     auto* pool = go->AddComponent<BubblePool>();

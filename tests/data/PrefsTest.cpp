@@ -35,8 +35,7 @@ protected:
     std::string dir;
 };
 
-template<class T>
-struct Recorder {
+template<class T> struct Recorder {
     std::vector<T> calls;
     void On(T v) { calls.push_back(v); }
 };
@@ -63,7 +62,7 @@ TEST_F(PrefsTest, BoolReadsTheIntFormAndSharesItsEntryWithAnInt) {
 
 TEST_F(PrefsTest, AnEqualSetWritesNothingAndCallsNoHandler) {
     EncryptPrefs::SetInt("BONUS_PEE_COUNT", 3);
-    PrefsInt count("BONUS_PEE_COUNT", 0);   // never read: the first set reads the store first
+    PrefsInt count("BONUS_PEE_COUNT", 0); // never read: the first set reads the store first
     Recorder<int32_t> rec;
     count.Subscribe(EventEx::Bind<&Recorder<int32_t>::On>(&rec), false);
     ClearDirty();
@@ -80,8 +79,8 @@ TEST_F(PrefsTest, SubscribeCallsBackNowAndAddsAHandlerOnce) {
     PrefsBool open("OPEN_SHAKE_CARD", false);
     Recorder<bool> rec;
     auto handler = EventEx::Bind<&Recorder<bool>::On>(&rec);
-    open.Subscribe(handler, true);   // nothing stored: the default
-    open.Subscribe(handler, true);   // already there: not added again, but called again
+    open.Subscribe(handler, true); // nothing stored: the default
+    open.Subscribe(handler, true); // already there: not added again, but called again
     EXPECT_EQ(rec.calls, (std::vector<bool>{false, false}));
     open.Value(true);
     EXPECT_EQ(rec.calls, (std::vector<bool>{false, false, true}));
@@ -92,7 +91,7 @@ TEST_F(PrefsTest, SubscribeCallsBackNowAndAddsAHandlerOnce) {
     EncryptPrefs::SetInt("CONFIRM_SHAKE", 0);
     PrefsBool confirm("CONFIRM_SHAKE", true);
     Recorder<bool> rec2;
-    confirm.Subscribe(EventEx::Bind<&Recorder<bool>::On>(&rec2), true);   // the stored value
+    confirm.Subscribe(EventEx::Bind<&Recorder<bool>::On>(&rec2), true); // the stored value
     EXPECT_EQ(rec2.calls, std::vector<bool>{false});
 }
 
@@ -112,7 +111,7 @@ TEST_F(PrefsTest, AnUnreadableEntryReadsAsTheCachedValue) {
     int32_t v = 0;
     EXPECT_NO_THROW(v = level.Value());
     EXPECT_EQ(v, 4);
-    level.Value(6);   // replaces the entry
+    level.Value(6); // replaces the entry
     EXPECT_EQ(EncryptPrefs::GetInt("PREFS_LEVEL"), 6);
 }
 
@@ -140,7 +139,7 @@ TEST_F(PrefsTest, DateKeepsTicksAndReadsBackUnspecified) {
     EXPECT_EQ(back.Ticks(), utc.Ticks());
     EXPECT_EQ(back.Kind(), engine::DateTimeKind::Unspecified);
     EXPECT_EQ(EncryptPrefs::GetLong("PREFS_KEY_NOTICE"), utc.Ticks());
-    notice.Value(utc.SpecifyKind(engine::DateTimeKind::Local));   // same ticks: nothing
+    notice.Value(utc.SpecifyKind(engine::DateTimeKind::Local)); // same ticks: nothing
     EXPECT_EQ(rec.calls.size(), 1u);
 }
 
@@ -181,9 +180,9 @@ TEST_F(PrefsTest, CopiesKeepTheirOwnCacheAndHandlers) {
     original.Subscribe(EventEx::Bind<&Recorder<int32_t>::On>(&rec), false);
     PrefsInt copy = original;
     copy.Value(5);
-    EXPECT_EQ(rec.calls, std::vector<int32_t>{5});   // the copy carries the handler chain too
+    EXPECT_EQ(rec.calls, std::vector<int32_t>{5}); // the copy carries the handler chain too
     PrefsInt other("COPY", 0);
     other.Value(9);
-    EXPECT_EQ(original.Value(), 9);                  // one stored entry for one key
-    EXPECT_EQ(rec.calls.size(), 1u);                 // other has no handlers
+    EXPECT_EQ(original.Value(), 9); // one stored entry for one key
+    EXPECT_EQ(rec.calls.size(), 1u); // other has no handlers
 }

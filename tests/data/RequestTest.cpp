@@ -46,7 +46,7 @@ TEST_F(ContentCase, RoutineWaitsForItsRequest) {
 TEST_F(ContentCase, ClearedLiveListLeavesRequestsPending) {
     UseSettings(true);
     Tamri::BundleManager::Instance();
-    auto r = Tamri::BundleManager::LoadBundleAsync("a");   // the manager is still starting
+    auto r = Tamri::BundleManager::LoadBundleAsync("a"); // the manager is still starting
     ASSERT_FALSE(r->isDone());
     Tamri::AsyncBundleRequest::ClearRequests();
     Frame(10);

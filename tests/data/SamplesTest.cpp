@@ -57,7 +57,7 @@ TEST_F(SampleScreenTest, RandomVectorsDifferAndAFixedVectorRepeats) {
     screen->PressDecrypt();
     EXPECT_EQ(screen->decryptedValue, screen->inputValue);
     screen->PressEncrypt();
-    EXPECT_TRUE(screen->decryptedValue.empty());   // a new cipher text empties the old result
+    EXPECT_TRUE(screen->decryptedValue.empty()); // a new cipher text empties the old result
     EXPECT_NE(screen->encryptedValue, first);
     screen->PressDecrypt();
     EXPECT_EQ(screen->decryptedValue, "I AM YOUR FATHER...");
@@ -84,11 +84,11 @@ TEST_F(SampleScreenTest, ToggleEmptiesBothResultsOnTheScreen) {
     screen->PressEncrypt();
     screen->PressDecrypt();
     ASSERT_FALSE(screen->decryptedValue.empty());
-    TapWindow({20, 20});   // the toggle of the first row
+    TapWindow({20, 20}); // the toggle of the first row
     EXPECT_FALSE(screen->isRandomVector);
     EXPECT_TRUE(screen->encryptedValue.empty());
     EXPECT_TRUE(screen->decryptedValue.empty());
-    TapWindow({20, 120});  // the encipher button now uses the custom vector
+    TapWindow({20, 120}); // the encipher button now uses the custom vector
     EXPECT_EQ(screen->encryptedValue, AesEncryptor::EncryptIV(screen->inputValue, screen->customVector));
 }
 

@@ -45,11 +45,12 @@ struct Placed {
 
 } // namespace
 
-template<>
-struct platform::nrbf::Traits<Placed> : RecordTraits<Placed, Traits<Placed>> {
+template<> struct platform::nrbf::Traits<Placed> : RecordTraits<Placed, Traits<Placed>> {
     static constexpr const char* kName = "Tamri.Placed";
     static constexpr const char* kLibrary = "Pelmora, Version=1.0.0.0, Culture=neutral, PublicKeyToken=null";
-    static void Write(const Placed& p, ClassBuilder& b) { b.Add("position", p.position).Add("size", p.size).Add("label", p.label); }
+    static void Write(const Placed& p, ClassBuilder& b) {
+        b.Add("position", p.position).Add("size", p.size).Add("label", p.label);
+    }
     static void Read(const ClassReader& r, Placed& p) {
         r.Get("position", p.position);
         r.Get("size", p.size);
@@ -81,10 +82,11 @@ TEST_F(SerializerTest, ReadFailuresGiveTheDefault) {
     EXPECT_TRUE(Serializer::Serialize(dir + "/texts.bytes", std::vector<std::string>{"x"}));
     std::ofstream(dir + "/junk.bytes", std::ios::binary) << "not a stream";
 
-    EXPECT_EQ(Serializer::DeSerialize<std::vector<int32_t>>(dir + "/texts.bytes", nullptr, def), def);   // another type
+    EXPECT_EQ(Serializer::DeSerialize<std::vector<int32_t>>(dir + "/texts.bytes", nullptr, def), def); // another type
     EXPECT_EQ(Serializer::DeSerialize<std::vector<int32_t>>(dir + "/missing.bytes", nullptr, def), def);
     EXPECT_EQ(Serializer::DeSerialize<std::vector<int32_t>>(dir + "/junk.bytes", nullptr, def), def);
-    EXPECT_EQ(Serializer::DeSerialize<std::vector<int32_t>>(static_cast<const platform::Bytes*>(nullptr), nullptr, def), def);
+    EXPECT_EQ(Serializer::DeSerialize<std::vector<int32_t>>(static_cast<const platform::Bytes*>(nullptr), nullptr, def),
+              def);
     std::istringstream empty("");
     EXPECT_EQ(Serializer::DeSerialize<std::vector<int32_t>>(empty, nullptr, def), def);
     EXPECT_EQ(Serializer::DeSerialize<std::vector<int32_t>>(dir + "/texts.bytes"), nullptr);
@@ -223,7 +225,8 @@ TEST(ParseString, ParsesWholeNumbersWithoutFailing) {
     EXPECT_TRUE(ParseString::CheckString("x", r));
 
     const std::pair<const char*, int32_t> cases[] = {
-        {" 42 ", 42}, {"-7", -7}, {"+3", 3}, {"4.2", 7}, {"", 7}, {"abc", 7}, {"2147483648", 7}, {"-2147483648", INT32_MIN},
+        {" 42 ", 42}, {"-7", -7}, {"+3", 3},         {"4.2", 7},
+        {"", 7},      {"abc", 7}, {"2147483648", 7}, {"-2147483648", INT32_MIN},
     };
     for (auto [text, expected] : cases) EXPECT_EQ(ParseString::ToInt(text, 7), expected) << text;
     EXPECT_FALSE(ParseString::TryParse("", r));

@@ -16,12 +16,11 @@ class SoundCase : public ContentCase {
 protected:
     void SetUp() override {
         ContentCase::SetUp();
-        clip = std::dynamic_pointer_cast<engine::AudioClip>(engine::Resources::Decode("test.wav", Wav(8000), engine::AssetKind::Audio));
+        clip = std::dynamic_pointer_cast<engine::AudioClip>(
+            engine::Resources::Decode("test.wav", Wav(8000), engine::AssetKind::Audio));
         ASSERT_TRUE(clip);
     }
-    void TearDown() override {
-        ContentCase::TearDown();
-    }
+    void TearDown() override { ContentCase::TearDown(); }
     SoundObject* MakeSound(TYPE type) {
         auto* go = engine::GameObject::Create("sound");
         go->SetActive(false);
@@ -47,9 +46,9 @@ TEST_F(SoundCase, SwitchesAreStoredAndObserved) {
     SoundObjectBase::AddObserver(TYPE::SOUNDS, listener);
     SoundObjectBase::SetOn(TYPE::SOUNDS, false);
     EXPECT_EQ(engine::PlayerPrefs::GetInt("SOUNDS", -1), 0);
-    SoundObjectBase::SetOn(TYPE::SOUNDS, false);   // unchanged: nothing
+    SoundObjectBase::SetOn(TYPE::SOUNDS, false); // unchanged: nothing
     EXPECT_EQ(heard, std::vector<bool>{false});
-    SoundObjectBase::SetOn(TYPE::MUSIC, false);     // another type's listeners only
+    SoundObjectBase::SetOn(TYPE::MUSIC, false); // another type's listeners only
     EXPECT_EQ(heard, std::vector<bool>{false});
     SoundObjectBase::DelObserver(TYPE::SOUNDS, listener);
     SoundObjectBase::SetOn(TYPE::SOUNDS, true);
@@ -75,7 +74,7 @@ TEST_F(SoundCase, SoundObjectsFollowTheirSwitch) {
     EXPECT_FALSE(fx->active());
     EXPECT_FALSE(fx->isPlaying());
     fx->PlayOnce(clip);
-    EXPECT_EQ(Silent().playedClips().size(), 1u);   // a silenced source plays nothing
+    EXPECT_EQ(Silent().playedClips().size(), 1u); // a silenced source plays nothing
 
     // Music: off disables, on replays its looping clip from the start.
     SoundObject* music = MakeSound(TYPE::MUSIC);
@@ -106,7 +105,8 @@ TEST_F(SoundCase, DelayedPlayWaitsItsTime) {
 TEST_F(SoundCase, GroupReusesItsFixedSources) {
     auto* go = engine::GameObject::Create("group");
     go->SetActive(false);
-    for (int i = 0; i < 2; ++i) engine::GameObject::Create("src", &go->transform())->AddComponent<engine::AudioSource>();
+    for (int i = 0; i < 2; ++i)
+        engine::GameObject::Create("src", &go->transform())->AddComponent<engine::AudioSource>();
     auto* group = go->AddComponent<SoundObjectGroup>();
     go->SetActive(true);
     ASSERT_EQ(group->idleCount(), 2);
@@ -114,7 +114,7 @@ TEST_F(SoundCase, GroupReusesItsFixedSources) {
     auto* a = group->PlayLoop(clip);
     auto* b = group->PlayLoop(clip);
     EXPECT_TRUE(a && b && a != b);
-    EXPECT_FALSE(group->PlayLoop(clip));   // both busy
+    EXPECT_FALSE(group->PlayLoop(clip)); // both busy
     group->Stop(a);
     EXPECT_EQ(group->PlayOnce(clip), a);
     EXPECT_FALSE(group->PlayOnce(nullptr));

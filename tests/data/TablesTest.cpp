@@ -22,21 +22,23 @@ public:
 
 protected:
     void InitOnApp() override {
-        RegisterTable("first", EventEx::Check<>([this] { calls.push_back("first"); return true; }));
+        RegisterTable("first", EventEx::Check<>([this] {
+                          calls.push_back("first");
+                          return true;
+                      }));
         RegisterTable("absent", EventEx::Check<>());
-        RegisterTable("second", EventEx::Check<>([this] { calls.push_back("second"); return !failSecond; }));
+        RegisterTable("second", EventEx::Check<>([this] {
+                          calls.push_back("second");
+                          return !failSecond;
+                      }));
     }
     void PostProcessOnLoadTables() override { ++postProcessed; }
 };
 
 class TableLayerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Tamri::ResetAll();
-    }
-    void TearDown() override {
-        Tamri::ResetAll();
-    }
+    void SetUp() override { Tamri::ResetAll(); }
+    void TearDown() override { Tamri::ResetAll(); }
 };
 
 TEST_F(TableLayerTest, LoadersRunInOrderAndAnAbsentOneStillCounts) {
@@ -80,7 +82,7 @@ TEST_F(TableLayerTest, DatabaseKeepsTheFirstRowAndSurvivesAFailedLoad) {
     EXPECT_FALSE((ManagedDatabaseCSV<std::string, Row>::LoadDatabase(nullptr, dic)));
     const platform::Bytes junk{1, 2, 3};
     EXPECT_FALSE((ManagedDatabaseCSV<std::string, Row>::LoadDatabase(&junk, dic)));
-    EXPECT_EQ(dic.size(), 1u);   // a failed load leaves the rows in place
+    EXPECT_EQ(dic.size(), 1u); // a failed load leaves the rows in place
     db.AddData("L2", b);
     EXPECT_EQ(db.dictionary().size(), 2u);
     db.ClearDatabase();
@@ -115,9 +117,9 @@ TEST_F(TableLayerTest, BaseDataUsesTheCallersLoader) {
     using Store = BaseData<std::string, int>;
     EXPECT_FALSE(Store::LoadData("x", {}));
     EXPECT_TRUE(Store::LoadData("x", EventEx::Check<bool, std::string>([](const std::string& s) {
-        Store::dictionary()[s] = 7;
-        return true;
-    })));
+                                    Store::dictionary()[s] = 7;
+                                    return true;
+                                })));
     EXPECT_EQ(Store::GetData("x"), 7);
     EXPECT_EQ(Store::GetData("y"), 0);
 }

@@ -83,12 +83,12 @@ TEST_F(TextFormatTest, UnitTexts) {
         {&TextFormat::EnglishShort, 1234567, "1.23M"},
         {&TextFormat::EnglishShort, 2000000, "2M"},
         {&TextFormat::EnglishShort, 2.5e15, "2.5Quadrillion"},
-        {&TextFormat::EnglishShort, -1500, "-1,500"},   // a negative value never takes a unit
+        {&TextFormat::EnglishShort, -1500, "-1,500"}, // a negative value never takes a unit
         {&TextFormat::EnglishShort, 12.3449, "12.34"},
         {&TextFormat::EnglishShort, 12.3, "12.3"},
         {&TextFormat::English, 1000000000, "1,000M"},
         {&TextFormat::English, 3e12, "3Trillion"},
-        {&TextFormat::EnglishNoFloat, 999.5, "1,000"},   // precision 0: nothing trimmed
+        {&TextFormat::EnglishNoFloat, 999.5, "1,000"}, // precision 0: nothing trimmed
         {&TextFormat::EnglishNoFloat, 10.4, "10"},
         {&TextFormat::Korean, 123456, "12.3만"},
         {&TextFormat::Korean, 9999, "9,999"},
@@ -102,7 +102,7 @@ TEST_F(TextFormatTest, UnitTexts) {
     const TextFormat ceil(TextFormat::englishShortUnits, 1, true);
     EXPECT_EQ(ceil.ToString(1501), "1.6K");
     const TextFormat withOne({{1, "x"}, {1000, "K"}}, 2, false);
-    EXPECT_EQ(withOne.ToString(500), "500");   // a unit of size 1 writes the plain value
+    EXPECT_EQ(withOne.ToString(500), "500"); // a unit of size 1 writes the plain value
     EXPECT_EQ(TextFormat().ToString(1234.5), "1,234.5");
 
     EXPECT_EQ(TextFormat::ToStringWithComma(2, 1000.001), "1,000");
@@ -124,7 +124,7 @@ TEST(NumberHelpers, DigitsAreExactForEveryValue) {
                           {-10, 2},
                           {99, 2},
                           {100, 3},
-                          {999999999999999999, 18},   // a float logarithm says 19
+                          {999999999999999999, 18}, // a float logarithm says 19
                           {1000000000000000000, 19},
                           {kLongMax, 19},
                           {kLongMin, 19}};
@@ -154,13 +154,13 @@ TEST(NumberHelpers, FactorialsAndCombinationsSaturate) {
     EXPECT_EQ(IntExtensions::nPr(5, 0), 1);
     EXPECT_EQ(IntExtensions::nPr(3, 5), 0);
     EXPECT_EQ(IntExtensions::nPr(100, 30), kLongMax);
-    EXPECT_EQ(IntExtensions::nPr(-30, 21), kLongMin);   // 21 negative factors
+    EXPECT_EQ(IntExtensions::nPr(-30, 21), kLongMin); // 21 negative factors
 
     EXPECT_EQ(IntExtensions::nCr(5, 2), 10);
     EXPECT_EQ(IntExtensions::nCr(5, 0), 1);
     EXPECT_EQ(IntExtensions::nCr(52, 5), 2598960);
     EXPECT_EQ(IntExtensions::nCr(100, 98), 4950);
-    EXPECT_EQ(IntExtensions::nCr(66, 33), 7219428434016265740);   // 66! alone would overflow
+    EXPECT_EQ(IntExtensions::nCr(66, 33), 7219428434016265740); // 66! alone would overflow
     EXPECT_EQ(IntExtensions::nCr(68, 34), kLongMax);
     EXPECT_EQ(IntExtensions::nCr(3, 5), 0);
     EXPECT_EQ(IntExtensions::nCr(-1, 3), -1);
@@ -174,7 +174,7 @@ TEST(NumberHelpers, DrawProbability) {
     EXPECT_FLOAT_EQ(IntExtensions::GetProbability(4, 0, 48, 5), 1.0f);
     EXPECT_FLOAT_EQ(IntExtensions::GetProbability(4, 2, 48, 1), 0.0f);
     EXPECT_FLOAT_EQ(IntExtensions::GetProbability(4, 1, 48, 0), 0.0f);
-    EXPECT_FLOAT_EQ(IntExtensions::GetProbability(4, 1, 3, 5), 0.0f);   // more cards than the deck
+    EXPECT_FLOAT_EQ(IntExtensions::GetProbability(4, 1, 3, 5), 0.0f); // more cards than the deck
 }
 
 TEST(NumberHelpers, SafeAdditions) {
@@ -188,7 +188,7 @@ TEST(NumberHelpers, SafeAdditions) {
     EXPECT_EQ(LongExtensions::SafeMoneyAdd(100, -30), 70);
     EXPECT_EQ(LongExtensions::SafeMoneyAdd(kLongMax, 1), kLongMax);
     EXPECT_EQ(LongExtensions::SafeMoneyAdd(5, 0), 5);
-    EXPECT_EQ(LongExtensions::SafeMoneyAdd(kLongMin, -1), 0);   // wraps around: 0
+    EXPECT_EQ(LongExtensions::SafeMoneyAdd(kLongMin, -1), 0); // wraps around: 0
 }
 
 TEST(NumberHelpers, ProgressSecondsAndAngles) {

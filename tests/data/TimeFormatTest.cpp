@@ -38,10 +38,10 @@ TEST_F(TimeFormatTest, PresetsOverTheExampleDurations) {
         {86400, "24:00", "24:00:00", " 24시간", " 24h"},
         {kDayHourMinuteSecond, "1D 1:01:01", "25:01:01", "1일 1시간 1분 1초", "1d 1h 1m 1s"},
         {kDayAndHalfHour, "1D 30:00", "24:30:00", "1일 30분", "1d 30m"},
-        {60, "60", "00:60", " 60초", " 60s"},   // exactly 60 seconds stay seconds
+        {60, "60", "00:60", " 60초", " 60s"}, // exactly 60 seconds stay seconds
         {3600, "60:00", "60:00", " 60분", " 60m"},
-        {3605, "1:05", "1:00:05", " 1시간 5초", " 1h 5s"},   // a 0 between shown units is left out
-        {-5, "00", "00:00", "", ""},             // negative: as 0 seconds
+        {3605, "1:05", "1:00:05", " 1시간 5초", " 1h 5s"}, // a 0 between shown units is left out
+        {-5, "00", "00:00", "", ""}, // negative: as 0 seconds
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seconds);
@@ -63,7 +63,7 @@ TEST_F(TimeFormatTest, OtherPresetsAndFormats) {
     EXPECT_EQ(FloatExtensions::RemainSecondsToText(5.0f, TimeFormat::KoreanFullTextMilli), "5초");
     EXPECT_EQ(FloatExtensions::RemainSecondsToText(3661.5f, TimeFormat::KoreanFullTextMilli), "1시간1분1.5초");
     EXPECT_EQ(FloatExtensions::RemainSecondsToText(0.25f, TimeFormat::EnglishFullTextMilli), " 0.3s");
-    EXPECT_EQ(FloatExtensions::RemainSecondsToText(0.2f, TimeFormat::KoreanFullText), " 1초");   // rounded up
+    EXPECT_EQ(FloatExtensions::RemainSecondsToText(0.2f, TimeFormat::KoreanFullText), " 1초"); // rounded up
 
     EXPECT_EQ(FloatExtensions::RemainSecondsToText(90061, TimeFormat::KoreanDay), "1일1:01:01");
     EXPECT_EQ(FloatExtensions::RemainSecondsToText(45, TimeFormat::KoreanDayMin), "00:45");
@@ -86,8 +86,8 @@ TEST_F(TimeFormatTest, OtherPresetsAndFormats) {
 }
 
 TEST_F(TimeFormatTest, TimeSpans) {
-    const engine::TimeSpan span(1, 1, 1, 1, 900);   // 1 day 1:01:01.9
-    EXPECT_EQ(TimeSpanExtensions::ToText(span, TimeFormat::Default), "1D 1:01:01");   // fraction dropped
+    const engine::TimeSpan span(1, 1, 1, 1, 900); // 1 day 1:01:01.9
+    EXPECT_EQ(TimeSpanExtensions::ToText(span, TimeFormat::Default), "1D 1:01:01"); // fraction dropped
     EXPECT_EQ(TimeSpanExtensions::ToKoreanText(span), "1일 1시간 1분 1초");
     EXPECT_EQ(TimeSpanExtensions::ToText(engine::TimeSpan::FromSeconds(-90), TimeFormat::Default), "00");
     EXPECT_EQ(TimeSpanExtensions::TotalSecondsLong(engine::TimeSpan::FromSeconds(-1.5)), -1);

@@ -8,7 +8,7 @@ using namespace engine;
 
 struct KnownDate {
     int y, m, d;
-    int64_t ticks;     // -1: not checked
+    int64_t ticks; // -1: not checked
     DayOfWeek dow;
     int dayOfYear;
 };
@@ -50,7 +50,11 @@ TEST(DateTime, CalendarFieldsOfKnownDates) {
 }
 
 TEST(DateTime, AddMonthsKeepsTheDayOrTakesTheLastOne) {
-    struct Case { DateTime from; int months; DateTime to; };
+    struct Case {
+        DateTime from;
+        int months;
+        DateTime to;
+    };
     const Case cases[] = {
         {DateTime(2024, 1, 31, 10, 0, 0), 1, DateTime(2024, 2, 29, 10, 0, 0)},
         {DateTime(2023, 1, 31), 1, DateTime(2023, 2, 28)},
@@ -61,7 +65,8 @@ TEST(DateTime, AddMonthsKeepsTheDayOrTakesTheLastOne) {
         {DateTime(9999, 12, 1), 1, DateTime::MaxValue()},
         {DateTime(1, 1, 1), -1, DateTime::MinValue()},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.from.AddMonths(c.months), c.to) << c.from.ToIsoString() << " + " << c.months;
+    for (const auto& c : cases)
+        EXPECT_EQ(c.from.AddMonths(c.months), c.to) << c.from.ToIsoString() << " + " << c.months;
     EXPECT_EQ(DateTime(2024, 2, 29).AddYears(1), DateTime(2025, 2, 28));
 }
 

@@ -63,13 +63,28 @@ public:
     std::function<void()> onCreate, onStart, onUpdate, onDisabled, onDestroyed;
 
 protected:
-    void OnCreate() override { Log().push_back(tag + ".Create"); if (onCreate) onCreate(); }
+    void OnCreate() override {
+        Log().push_back(tag + ".Create");
+        if (onCreate) onCreate();
+    }
     void OnEnabled() override { Log().push_back(tag + ".Enabled"); }
-    void OnStart() override { Log().push_back(tag + ".Start"); if (onStart) onStart(); }
-    void OnUpdate() override { Log().push_back(tag + ".Update"); if (onUpdate) onUpdate(); }
+    void OnStart() override {
+        Log().push_back(tag + ".Start");
+        if (onStart) onStart();
+    }
+    void OnUpdate() override {
+        Log().push_back(tag + ".Update");
+        if (onUpdate) onUpdate();
+    }
     void OnLateUpdate() override { Log().push_back(tag + ".LateUpdate"); }
-    void OnDisabled() override { Log().push_back(tag + ".Disabled"); if (onDisabled) onDisabled(); }
-    void OnDestroyed() override { Log().push_back(tag + ".Destroyed"); if (onDestroyed) onDestroyed(); }
+    void OnDisabled() override {
+        Log().push_back(tag + ".Disabled");
+        if (onDisabled) onDisabled();
+    }
+    void OnDestroyed() override {
+        Log().push_back(tag + ".Destroyed");
+        if (onDestroyed) onDestroyed();
+    }
     void OnAppPause(bool p) override { Log().push_back(tag + ".Pause" + (p ? "1" : "0")); }
     void OnAppFocus(bool f) override { Log().push_back(tag + ".Focus" + (f ? "1" : "0")); }
     void OnAppQuit() override { Log().push_back(tag + ".Quit"); }

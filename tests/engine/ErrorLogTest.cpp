@@ -53,12 +53,13 @@ TEST_F(ErrorLogTest, AReportReachesTheFileStderrAndTheScreenOnce) {
     engine::ErrorBanner::Show(true);
     testing::internal::CaptureStderr();
     engine::Engine::ReportError("PlayerPrefs", "cannot save prefs.json: No space left on device");
-    engine::Engine::ReportError("PlayerPrefs", "cannot save prefs.json: No space left on device");   // a repeat
+    engine::Engine::ReportError("PlayerPrefs", "cannot save prefs.json: No space left on device"); // a repeat
     std::thread([] { engine::Engine::ReportError("Analytics", "cannot append"); }).join();
     const std::string err = testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(err, "pelmora: PlayerPrefs: cannot save prefs.json: No space left on device\n"
-                   "pelmora: Analytics: cannot append\n");
+    EXPECT_EQ(err,
+              "pelmora: PlayerPrefs: cannot save prefs.json: No space left on device\n"
+              "pelmora: Analytics: cannot append\n");
     const auto lines = FileLines(log);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_TRUE(lines[0].ends_with(" PlayerPrefs: cannot save prefs.json: No space left on device")) << lines[0];

@@ -30,7 +30,10 @@ TEST_F(EngineTest, ComponentAddedDuringUpdateStartsNextFrame) {
     auto* a = go->AddComponent<Recorder>("a");
     bool added = false;
     a->onUpdate = [&] {
-        if (!added) { added = true; GameObject::Create("b")->AddComponent<Recorder>("b"); }
+        if (!added) {
+            added = true;
+            GameObject::Create("b")->AddComponent<Recorder>("b");
+        }
     };
     Frame();
     EXPECT_EQ(Only("b."), (Strings{"b.Create", "b.Enabled"}));
@@ -46,7 +49,7 @@ TEST_F(EngineTest, EnablingOrDisablingDuringUpdatesTakesEffectInOrder) {
     Frame();
     r[0]->SetEnabled(false);
     r[3]->SetEnabled(false);
-    GameObject::Create("e")->AddComponent<Recorder>("e");   // the update lists are made again
+    GameObject::Create("e")->AddComponent<Recorder>("e"); // the update lists are made again
     Frame(2);
     Log().clear();
     r[1]->onUpdate = [&] {
@@ -74,7 +77,7 @@ TEST_F(EngineTest, SceneLoadRunsEveryCreationStepBeforeAnyStart) {
         EXPECT_TRUE(Log().empty()) << "no creation step while the scene is built";
     });
     ASSERT_TRUE(SceneManager::LoadScene("S"));
-    Frame();   // the load completes at the end of this frame
+    Frame(); // the load completes at the end of this frame
     EXPECT_EQ(Log(), (Strings{"a.Create", "a.Enabled", "b.Create", "b.Enabled"}));
     EXPECT_NE(foundFromA, nullptr);
     Frame();
@@ -120,7 +123,8 @@ TEST_F(EngineTest, StartWaitsUntilEnabled) {
     EXPECT_EQ(Log(), (Strings{"a.Create", "a.Enabled", "a.Disabled"}));
     a->SetEnabled(true);
     Frame();
-    EXPECT_EQ(Log(), (Strings{"a.Create", "a.Enabled", "a.Disabled", "a.Enabled", "a.Start", "a.Update", "a.LateUpdate"}));
+    EXPECT_EQ(Log(),
+              (Strings{"a.Create", "a.Enabled", "a.Disabled", "a.Enabled", "a.Start", "a.Update", "a.LateUpdate"}));
 }
 
 TEST_F(EngineTest, DestroyCompletesAtFrameEndWithChildrenAndComponents) {
@@ -150,7 +154,7 @@ TEST_F(EngineTest, DestroyingOneComponentLeavesTheOthers) {
     auto* a = go->AddComponent<Recorder>("a");
     auto* b = go->AddComponent<Derived>("b");
     Destroy(a);
-    Destroy(a);   // twice is harmless
+    Destroy(a); // twice is harmless
     EXPECT_EQ(go->GetComponent<Recorder>(), b) << "a component being destroyed is skipped";
     Frame();
     EXPECT_EQ(go->components().size(), 1u);
@@ -188,7 +192,10 @@ TEST_F(EngineTest, DestroyFromDestroyStepAndCreateDuringIt) {
     auto* a = GameObject::Create("a")->AddComponent<Recorder>("a");
     auto* bgo = GameObject::Create("b");
     bgo->AddComponent<Recorder>("b");
-    a->onDestroyed = [&] { Destroy(bgo); GameObject::Create("late")->AddComponent<Recorder>("late"); };
+    a->onDestroyed = [&] {
+        Destroy(bgo);
+        GameObject::Create("late")->AddComponent<Recorder>("late");
+    };
     Destroy(&a->gameObject());
     Frame();
     EXPECT_NE(IndexOf("b.Destroyed"), SIZE_MAX) << "destroyed in the same frame end";
@@ -279,7 +286,7 @@ TEST_F(EngineTest, RenewedObjectsAreNewToEveryReferenceAndLiveOn) {
     EXPECT_EQ(Log(), (Strings{"r.Update", "c.Update", "r.LateUpdate", "c.LateUpdate", "leaving.Disabled",
                               "leaving.Destroyed", "leaving.~"}));
     EXPECT_EQ(root->components().size(), 1u);
-    RenewIdentity(nullptr);   // none is ignored
+    RenewIdentity(nullptr); // none is ignored
     Destroy(root);
     Frame();
     EXPECT_FALSE(again);
@@ -298,7 +305,7 @@ TEST_F(EngineTest, PauseFocusAndQuitNotifications) {
     Log().clear();
 
     Engine::NotifyPause(true);
-    Engine::NotifyPause(true);   // no change: not told again
+    Engine::NotifyPause(true); // no change: not told again
     Engine::NotifyFocus(false);
     EXPECT_TRUE(Log().empty()) << "delivered at the next frame start";
     Frame();
@@ -328,7 +335,7 @@ TEST_F(EngineTest, FrameEndAndRenderHooks) {
     Frame();
     EXPECT_EQ(ends, 1);
     EXPECT_TRUE(order.empty()) << "no renderer, no drawing";
-    Engine::SetRenderer(reinterpret_cast<SDL_Renderer*>(&ends));   // never dereferenced by the engine
+    Engine::SetRenderer(reinterpret_cast<SDL_Renderer*>(&ends)); // never dereferenced by the engine
     Frame();
     Engine::SetRenderer(nullptr);
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
@@ -347,7 +354,10 @@ TEST_F(EngineTest, FrameEndHooksChangedDuringTheirRunTakeEffectNextFrame) {
     int selfId = 0;
     Engine::AddFrameEndHook([&] {
         calls.push_back("first");
-        if (second) { Engine::RemoveHook(second); second = 0; }
+        if (second) {
+            Engine::RemoveHook(second);
+            second = 0;
+        }
         if (!added) added = Engine::AddFrameEndHook([&] { calls.push_back("added"); });
     });
     second = Engine::AddFrameEndHook([&] { calls.push_back("second"); });

@@ -34,7 +34,7 @@ TEST_F(ResourcesTest, TypedLoadsByPathWithoutExtension) {
     auto t = engine::Resources::Load<engine::TextAsset>("ui/hello");
     ASSERT_TRUE(t);
     EXPECT_EQ(t->text(), "hi");
-    EXPECT_EQ(engine::Resources::Load<engine::TextAsset>("ui/hello"), t);   // cached
+    EXPECT_EQ(engine::Resources::Load<engine::TextAsset>("ui/hello"), t); // cached
     EXPECT_TRUE(engine::Resources::Load<engine::TextAsset>("Tamri.Settings"));
     EXPECT_FALSE(engine::Resources::Load<engine::AudioClip>("ui/hello"));
     EXPECT_FALSE(engine::Resources::Load<engine::TextAsset>("../etc/passwd"));

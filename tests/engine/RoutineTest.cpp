@@ -14,7 +14,10 @@ namespace {
 
 // Counts live coroutine frames: a routine holds one while it has not been destroyed.
 struct Alive {
-    static int& count() { static int n = 0; return n; }
+    static int& count() {
+        static int n = 0;
+        return n;
+    }
     Alive() { ++count(); }
     ~Alive() { --count(); }
 };
@@ -32,7 +35,10 @@ Routine Steps(std::string tag, int n) {
 struct FakeRequest : IEnumerator {
     bool done = false;
     int polls = 0;
-    bool MoveNext() override { ++polls; return !done; }
+    bool MoveNext() override {
+        ++polls;
+        return !done;
+    }
 };
 
 class Stepper : public Recorder {
@@ -140,7 +146,7 @@ TEST_F(EngineTest, RoutineCanStopItselfAndStartAnother) {
         co_yield nullptr;
         h->StopRoutine(self);
         next = h->StartRoutine(Steps("n", 1));
-        co_yield nullptr;   // the stop takes effect here
+        co_yield nullptr; // the stop takes effect here
         Log().push_back("never");
     };
     self = h->StartRoutine(body());
@@ -261,17 +267,34 @@ TEST_F(EngineTest, FramesNoteTheEarliestWakeUpOrThatSomethingPolls) {
         const char* name;
         std::function<void(Host*)> start;
         bool polling;
-        double wakeIn;   // game seconds from the frame's time; < 0: none
+        double wakeIn; // game seconds from the frame's time; < 0: none
     };
-    const std::vector<Case> cases = {
-        {"awaited wait", [](Host* h) { h->StartRoutine(WaitForSeconds(2.0)); }, false, 2.0},
-        {"wait stepped by hand", [](Host* h) { h->StartRoutine(WaitByHand(1.5)); }, false, 1.5},
-        {"earliest of two", [](Host* h) { h->StartRoutine(WaitForSeconds(3.0)); h->StartRoutine(WaitByHand(0.5)); }, false, 0.5},
-        {"tween", [](Host* h) { h->StartRoutine(ui::Tween(1.0f, [](float) {})); }, false, 1.0},
-        {"a poll beside a wait", [](Host* h) { h->StartRoutine(WaitForSeconds(2.0)); h->StartRoutine(PollForever()); }, true, 2.0},
-        {"polled request", [](Host* h) { h->StartRoutine(std::make_unique<FakeRequest>()); }, true, -1},
-        {"waiting for a signal", [](Host* h) { static bool never = false; h->StartRoutine(WaitForFlag(&never)); }, false, -1},
-    };
+    const std::vector<Case> cases =
+        {
+            {"awaited wait", [](Host* h) { h->StartRoutine(WaitForSeconds(2.0)); }, false, 2.0},
+            {"wait stepped by hand", [](Host* h) { h->StartRoutine(WaitByHand(1.5)); }, false, 1.5},
+            {"earliest of two",
+             [](Host* h) {
+        h->StartRoutine(WaitForSeconds(3.0));
+        h->StartRoutine(WaitByHand(0.5));
+             },
+             false, 0.5},
+            {"tween", [](Host* h) { h->StartRoutine(ui::Tween(1.0f, [](float) {})); }, false, 1.0},
+            {"a poll beside a wait",
+             [](Host* h) {
+        h->StartRoutine(WaitForSeconds(2.0));
+        h->StartRoutine(PollForever());
+             },
+             true, 2.0},
+                            {"polled request", [](Host* h) { h->StartRoutine(std::make_unique<FakeRequest>()); }, true,
+                             -1},
+                            {"waiting for a signal",
+                             [](Host* h) {
+        static bool never = false;
+        h->StartRoutine(WaitForFlag(&never));
+                             },
+                             false, -1},
+        };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Engine::Reset();

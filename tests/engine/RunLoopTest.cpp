@@ -61,7 +61,7 @@ TEST_F(EngineTest, WindowCloseAndQuitEventsEndTheLoopCleanly) {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         Engine::Settings s;
         s.fixedDt = 1.0 / 60.0;
-        s.maxFrames = 100;     // a safety net; the event ends it first
+        s.maxFrames = 100; // a safety net; the event ends it first
         s.firstScene = "S";
         EXPECT_EQ(Engine::Run(s), 0);
         EXPECT_EQ(Time::frameCount(), 4) << "the frame after the event finishes, then the loop ends";
@@ -92,7 +92,7 @@ TEST_F(EngineTest, HeadlessRunsDrawOnlyTheFramesAScreenshotShows) {
         const char* name;
         bool screenshot;
         bool drawEveryFrame;
-        int quitAtFrame;   // 0: none
+        int quitAtFrame; // 0: none
         int draws;
     };
     const Case cases[] = {
@@ -120,7 +120,8 @@ TEST_F(EngineTest, HeadlessRunsDrawOnlyTheFramesAScreenshotShows) {
                 SDL_RenderFillRect(ren, &bar);
             });
         });
-        const auto shot = std::filesystem::temp_directory_path() / ("engine-draw-" + std::to_string(::getpid()) + ".png");
+        const auto shot =
+            std::filesystem::temp_directory_path() / ("engine-draw-" + std::to_string(::getpid()) + ".png");
         Engine::Settings s;
         s.headless = true;
         s.maxFrames = c.quitAtFrame ? 10 : 6;
@@ -133,7 +134,7 @@ TEST_F(EngineTest, HeadlessRunsDrawOnlyTheFramesAScreenshotShows) {
         const std::string png = ReadBytes(shot);
         std::filesystem::remove(shot);
         ASSERT_FALSE(png.empty());
-        if (c.quitAtFrame) continue;   // another frame, another picture
+        if (c.quitAtFrame) continue; // another frame, another picture
         if (reference.empty()) reference = png;
         else EXPECT_EQ(png, reference) << "the screenshot does not depend on the frames drawn before it";
     }
@@ -146,9 +147,9 @@ TEST_F(EngineTest, WindowFramesAreDrawnOnlyWhenTheirPictureChanges) {
     struct Case {
         const char* name;
         bool fingerprinted;
-        int changeAt;      // frame whose picture differs from the one before (0: none)
-        int spoilAt;       // frame before which the window gets an expose event (0: none)
-        std::vector<int> drawn;   // frames drawn after the window settled (frame 3 on)
+        int changeAt; // frame whose picture differs from the one before (0: none)
+        int spoilAt; // frame before which the window gets an expose event (0: none)
+        std::vector<int> drawn; // frames drawn after the window settled (frame 3 on)
     };
     const Case cases[] = {
         {"nothing changes", true, 0, 0, {}},
@@ -167,8 +168,8 @@ TEST_F(EngineTest, WindowFramesAreDrawnOnlyWhenTheirPictureChanges) {
             auto picture = [c] { return c.changeAt && Time::frameCount() >= c.changeAt ? 2u : 1u; };
             std::function<uint64_t()> prepare;
             if (c.fingerprinted) prepare = [picture] { return static_cast<uint64_t>(picture()); };
-            Engine::AddRenderHook([&drawn](SDL_Renderer*) { drawn.push_back(static_cast<int>(Time::frameCount())); },
-                                  0, prepare);
+            Engine::AddRenderHook([&drawn](SDL_Renderer*) { drawn.push_back(static_cast<int>(Time::frameCount())); }, 0,
+                                  prepare);
             Engine::AddFrameEndHook([c] {
                 if (Time::frameCount() + 1 != c.spoilAt) return;
                 SDL_Event ev{};

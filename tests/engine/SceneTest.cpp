@@ -108,7 +108,8 @@ TEST_F(EngineTest, AsyncLoadReportsProgressAndCanBeAwaited) {
 TEST_F(EngineTest, SceneLoadedHookSeesTheBuiltScene) {
     SceneManager::Register("S", [] { GameObject::Create("s"); });
     std::string seen;
-    SceneManager::AddSceneLoadedHook([&](Scene& s, LoadMode) { seen = s.name() + ":" + std::to_string(s.roots().size()); });
+    SceneManager::AddSceneLoadedHook(
+        [&](Scene& s, LoadMode) { seen = s.name() + ":" + std::to_string(s.roots().size()); });
     SceneManager::LoadScene("S");
     Frame();
     EXPECT_EQ(seen, "S:1");

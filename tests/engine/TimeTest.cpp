@@ -36,7 +36,7 @@ TEST_F(EngineTest, TimeScaleIsNeverNegativeAndZeroFreezesGameTime) {
 
 TEST_F(EngineTest, LongFramesAreClampedButRealTimeKeepsCount) {
     const double r0 = Time::realtimeSinceStartup();
-    Engine::Tick(601.0);   // e.g. back from the background
+    Engine::Tick(601.0); // e.g. back from the background
     EXPECT_NEAR(Time::deltaTime(), 1.0 / 3.0, 1e-12);
     EXPECT_NEAR(Time::realtimeSinceStartup() - r0, 601.0, 1e-9);
     Engine::Tick(-5.0);
@@ -87,7 +87,7 @@ TEST(HandOverQueue, WorkersPostAndTheOwnerDrainsEverythingOnce) {
         });
     go = true;
     size_t drained = 0;
-    while (drained < size_t(kThreads) * kEach) drained += q.Drain();   // the main thread meanwhile
+    while (drained < size_t(kThreads) * kEach) drained += q.Drain(); // the main thread meanwhile
     for (auto& w : workers) w.join();
     EXPECT_EQ(q.Drain(), 0u);
     for (int t = 0; t < kThreads; ++t) {

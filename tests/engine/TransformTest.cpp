@@ -9,9 +9,7 @@ using namespace engine;
 using namespace enginetest;
 
 namespace {
-bool Near(const glm::vec3& a, const glm::vec3& b, float eps = 1e-4f) {
-    return glm::all(glm::epsilonEqual(a, b, eps));
-}
+bool Near(const glm::vec3& a, const glm::vec3& b, float eps = 1e-4f) { return glm::all(glm::epsilonEqual(a, b, eps)); }
 bool SameRotation(const glm::quat& a, const glm::quat& b) { return std::abs(glm::dot(a, b)) > 0.99999f; }
 } // namespace
 
@@ -63,8 +61,8 @@ TEST_F(EngineTest, EulerAnglesReadBackAsSetAndDecomposeIntoRange) {
     EXPECT_TRUE(Near(Transform::QuatToEuler(Transform::EulerToQuat({10, 20, 30})), {10, 20, 30}));
 
     // Zero angles (of either sign) are exactly the turn through the full formula.
-    for (const glm::vec3 deg : {glm::vec3(0.f), glm::vec3(-0.f, 0.f, -0.f), glm::vec3(0.f, 180.f, 0.f), glm::vec3(-0.f, 33.f, 270.f),
-                                glm::vec3(45.f, -0.f, 0.f)}) {
+    for (const glm::vec3 deg : {glm::vec3(0.f), glm::vec3(-0.f, 0.f, -0.f), glm::vec3(0.f, 180.f, 0.f),
+                                glm::vec3(-0.f, 33.f, 270.f), glm::vec3(45.f, -0.f, 0.f)}) {
         const glm::vec3 r = glm::radians(deg);
         const glm::quat want = glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
                                glm::angleAxis(r.z, glm::vec3(0, 0, 1));
@@ -159,52 +157,81 @@ TEST_F(EngineTest, WorldValuesFollowEveryChangeAboveAndBelow) {
         const char* name;
         std::function<void(Chain&)> change;
     };
-    const std::vector<Case> cases = {
-        {"leaf scale field", [](Chain& c) { c.leaf->transform().localScale = {2.f, 1.f, 1.f}; }},
-        {"root moved", [](Chain& c) { c.root->transform().SetLocalPosition({-7, 1, 2}); }},
-        {"root rotated", [](Chain& c) { c.root->transform().SetLocalRotation(glm::angleAxis(0.4f, glm::vec3(0, 1, 0))); }},
-        {"panel size field", [](Chain& c) { c.panel->rectTransform()->sizeDelta = {-100.f, 60.f}; }},
-        {"panel anchors", [](Chain& c) { c.panel->rectTransform()->anchorMax = {0.5f, 1.f}; }},
+    const std::vector<Case> cases =
+        {
+            {"leaf scale field",
+             [](Chain& c) {
+        c.leaf->transform().localScale = {2.f, 1.f, 1.f};
+             }},
+            {"root moved",
+             [](Chain& c) {
+        c.root->transform().SetLocalPosition({-7, 1, 2});
+             }},
+                            {"root rotated",
+                             [](Chain& c) {
+        c.root->transform().SetLocalRotation(glm::angleAxis(0.4f, glm::vec3(0, 1, 0)));
+                             }},
+        {"panel size field",
+         [](Chain& c) {
+        c.panel->rectTransform()->sizeDelta = {-100.f, 60.f};
+         }},
+        {"panel anchors",
+         [](Chain& c) {
+        c.panel->rectTransform()->anchorMax = {0.5f, 1.f};
+         }},
         {"panel grown", [](Chain& c) { c.panel->rectTransform()->sizeDelta += glm::vec2(12.f, -4.f); }},
         {"one anchor component of the slot", [](Chain& c) { c.slot->rectTransform()->anchorMin.Set(0, 0.25f); }},
         {"one scale component of the leaf", [](Chain& c) { c.leaf->transform().localScale.Set(1, 3.f); }},
-        {"panel scale copied from the slot", [](Chain& c) { c.panel->transform().localScale = c.slot->transform().localScale; }},
+        {"panel scale copied from the slot",
+         [](Chain& c) { c.panel->transform().localScale = c.slot->transform().localScale; }},
         {"panel grown, the slot read, then the leaf moved",
          [](Chain& c) {
-             c.panel->rectTransform()->sizeDelta = {-50.f, 30.f};
-             (void)c.slot->transform().position();
-             c.leaf->transform().SetLocalPosition({-1, 4, 0});
+        c.panel->rectTransform()->sizeDelta = {-50.f, 30.f};
+        (void)c.slot->transform().position();
+        c.leaf->transform().SetLocalPosition({-1, 4, 0});
          }},
         {"a second leaf read under the panel, then the panel turned",
          [](Chain& c) {
-             GameObject* other = GameObject::Create(c.root->name() + "other", &c.panel->transform());
-             (void)other->transform().position();
-             c.panel->transform().SetLocalEulerAngles({0.f, 0.f, 12.f});
-             (void)other->transform().position();
+        GameObject* other = GameObject::Create(c.root->name() + "other", &c.panel->transform());
+        (void)other->transform().position();
+        c.panel->transform().SetLocalEulerAngles({0.f, 0.f, 12.f});
+        (void)other->transform().position();
          }},
-        {"slot pivot", [](Chain& c) { c.slot->rectTransform()->pivot = {0.f, 1.f}; }},
-        {"slot turned", [](Chain& c) { c.slot->transform().SetLocalEulerAngles({10.f, 0.f, 45.f}); }},
-        {"slot world position", [](Chain& c) { c.slot->transform().SetPosition({100, 200, 0}); }},
-        {"root area", [](Chain&) { RectTransform::SetRootSize({1000.f, 500.f}); }},
+        {"slot pivot",
+         [](Chain& c) {
+        c.slot->rectTransform()->pivot = {0.f, 1.f};
+         }},
+        {"slot turned",
+         [](Chain& c) {
+        c.slot->transform().SetLocalEulerAngles({10.f, 0.f, 45.f});
+         }},
+        {"slot world position",
+         [](Chain& c) {
+        c.slot->transform().SetPosition({100, 200, 0});
+         }},
+        {"root area",
+         [](Chain&) {
+        RectTransform::SetRootSize({1000.f, 500.f});
+         }},
         {"slot moved under the root", [](Chain& c) { c.slot->transform().SetParent(&c.root->transform(), false); }},
         {"panel detached", [](Chain& c) { c.panel->transform().SetParent(nullptr, true); }},
         {"root scale field, then slot under the root with the world kept",
          [](Chain& c) {
-             c.root->transform().localScale = {2.f, 3.f, 1.f};
-             c.slot->transform().SetParent(&c.root->transform(), true);
+        c.root->transform().localScale = {2.f, 3.f, 1.f};
+        c.slot->transform().SetParent(&c.root->transform(), true);
          }},
         {"root rotated, then leaf under the root with the world kept",
          [](Chain& c) {
-             c.root->transform().SetLocalEulerAngles({0.f, 20.f, -60.f});
-             c.leaf->transform().SetParent(&c.root->transform(), true);
+        c.root->transform().SetLocalEulerAngles({0.f, 20.f, -60.f});
+        c.leaf->transform().SetParent(&c.root->transform(), true);
          }},
         {"panel size field, then slot out and back in with the world kept",
          [](Chain& c) {
-             c.panel->rectTransform()->sizeDelta = {-60.f, 10.f};
-             c.slot->transform().SetParent(nullptr, true);
-             c.slot->transform().SetParent(&c.panel->transform(), true);
+        c.panel->rectTransform()->sizeDelta = {-60.f, 10.f};
+        c.slot->transform().SetParent(nullptr, true);
+        c.slot->transform().SetParent(&c.panel->transform(), true);
          }},
-    };
+        };
     const glm::vec2 rootSize = RectTransform::rootSize();
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -227,7 +254,8 @@ TEST_F(EngineTest, SiblingIndexMovesAChildAndClampsOutOfRange) {
         std::string order;
     };
     const std::vector<Case> cases = {
-        {1, 1, "abcd"}, {1, 0, "bacd"}, {1, 3, "acdb"}, {3, 3, "abcd"}, {0, 99, "bcda"}, {3, -5, "dabc"}, {2, 2, "abcd"},
+        {1, 1, "abcd"},  {1, 0, "bacd"},  {1, 3, "acdb"}, {3, 3, "abcd"},
+        {0, 99, "bcda"}, {3, -5, "dabc"}, {2, 2, "abcd"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.child) + " to " + std::to_string(c.to));

@@ -18,12 +18,8 @@ namespace {
 
 class ActivationCase : public fwtest::EngineCase {
 protected:
-    void SetUp() override {
-        EngineCase::SetUp();
-    }
-    void TearDown() override {
-        EngineCase::TearDown();
-    }
+    void SetUp() override { EngineCase::SetUp(); }
+    void TearDown() override { EngineCase::TearDown(); }
     std::vector<engine::GameObject*> Three() {
         return {engine::GameObject::Create("a"), engine::GameObject::Create("b"), engine::GameObject::Create("c")};
     }

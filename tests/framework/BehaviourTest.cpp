@@ -117,7 +117,7 @@ TEST_F(BehaviourTest, SecondCopyDestroysItsOwnObjectWithoutAwake) {
     EXPECT_TRUE(engine::IsAlive(first));
     (void)copy;
     EXPECT_EQ(engine::SceneManager::FindObjectsOfType<Manager>().size(), 1u);
-    EXPECT_EQ(Manager::quits, 0);   // the destroyed duplicate changes nothing
+    EXPECT_EQ(Manager::quits, 0); // the destroyed duplicate changes nothing
     EXPECT_EQ(Manager::Instance(), first);
 }
 
@@ -129,7 +129,7 @@ TEST_F(BehaviourTest, InstanceAskedFromAnotherCreationStepRegistersTheSceneCopyA
     engine::SceneManager::LoadScene("s");
     Frame();
     EXPECT_EQ(Log(), (Strings{"user.create", "awake:placed"}));
-    EXPECT_EQ(Manager::awakes, 1);   // its own creation step later did nothing
+    EXPECT_EQ(Manager::awakes, 1); // its own creation step later did nothing
     EXPECT_EQ(Manager::Instance()->gameObject().name(), "placed");
 }
 
@@ -182,7 +182,7 @@ TEST_F(BehaviourTest, StaticInstanceIsTheFirstCopyUntilItIsDestroyed) {
     EXPECT_EQ(Screen::instance(), first);
     EXPECT_EQ(Screen::GetInstance<Screen>(), first);
     EXPECT_EQ(Screen::GetInstance<Sound>(), nullptr);
-    engine::Destroy(&second->gameObject());   // the unregistered copy
+    engine::Destroy(&second->gameObject()); // the unregistered copy
     Frame();
     EXPECT_EQ(Screen::instance(), first);
     engine::Destroy(&first->gameObject());
@@ -196,14 +196,14 @@ TEST_F(BehaviourTest, StaticInstanceIsTheFirstCopyUntilItIsDestroyed) {
 
 TEST_F(BehaviourTest, RegistryFindsLiveBehavioursByKeyAndType) {
     auto* click = engine::GameObject::Create("a")->AddComponent<Sound>("click");
-    auto* unlisted = engine::GameObject::Create("b")->AddComponent<Unlisted>();   // flag off
+    auto* unlisted = engine::GameObject::Create("b")->AddComponent<Unlisted>(); // flag off
     EXPECT_EQ(RegisteredMonoBehaviour::GetCachedBehaviour<Sound>("click"), click);
-    EXPECT_EQ(RegisteredMonoBehaviour::GetCachedBehaviour<Unlisted>("click"), nullptr);   // other type
+    EXPECT_EQ(RegisteredMonoBehaviour::GetCachedBehaviour<Unlisted>("click"), nullptr); // other type
     EXPECT_EQ(RegisteredMonoBehaviour::GetCachedBehaviour<Sound>(""), nullptr);
     EXPECT_EQ(RegisteredMonoBehaviour::GetCachedBehaviour<Sound>("missing"), nullptr);
     EXPECT_EQ(RegisteredMonoBehaviour::GetCachedBehaviour<Unlisted>("unlisted"), nullptr);
     (void)unlisted;
-    engine::GameObject::Create("e")->AddComponent<Sound>("");   // empty key: not registered
+    engine::GameObject::Create("e")->AddComponent<Sound>(""); // empty key: not registered
     EXPECT_EQ(RegisteredMonoBehaviour::GetCachedBehaviour<Sound>(""), nullptr);
 }
 
@@ -229,6 +229,6 @@ TEST_F(BehaviourTest, LogOutReachesTheLiveManagerUntilItQuits) {
     EXPECT_EQ(m->logouts, 1);
     engine::Destroy(&m->gameObject());
     Frame();
-    LogOutManager::LogOut();   // nothing left to call
+    LogOutManager::LogOut(); // nothing left to call
     EXPECT_EQ(LogOutManager::Instance(), nullptr);
 }

@@ -13,10 +13,10 @@ using clocktest::TimeServer;
 using engine::DateTime;
 using engine::DateTimeKind;
 using engine::TimeSpan;
+using platform::Settings;
 using Tamri::TimeGoogleUserContents;
 using Tamri::TimeManager;
 using Tamri::TimeWorldClockApi;
-using platform::Settings;
 
 namespace {
 
@@ -34,9 +34,9 @@ TEST(TimeReplyParse, FileTimeReplies) {
     const std::vector<Case> cases = {
         {"", false, {}},
         {"<html>502 Bad Gateway</html>", false, {}},
-        {"{}", false, {}},                                      // no member: no answer (never 1601)
+        {"{}", false, {}}, // no member: no answer (never 1601)
         {"{\"other\": 5}", false, {}},
-        {"{\"currentFileTime\": \"133590000000000000\"}", false, {}},   // not a number
+        {"{\"currentFileTime\": \"133590000000000000\"}", false, {}}, // not a number
         {"{\"currentFileTime\": 1.5}", false, {}},
         {"[1, 2]", false, {}},
         {"{\"currentFileTime\": -1}", true, DateTime::MinValue()},
@@ -59,7 +59,8 @@ TEST(TimeReplyParse, PartsReplies) {
     ASSERT_TRUE(ok);
     EXPECT_EQ(ok->UtcNow(), DateTime(2024, 2, 29, 23, 59, 58, 125, DateTimeKind::Utc));
     // A member missing is no answer; members that form no date give the smallest date.
-    EXPECT_FALSE(TimeGoogleUserContents::Parse(R"({"year":2024,"month":2,"day":29,"hours":1,"minutes":2,"seconds":3})"));
+    EXPECT_FALSE(
+        TimeGoogleUserContents::Parse(R"({"year":2024,"month":2,"day":29,"hours":1,"minutes":2,"seconds":3})"));
     EXPECT_FALSE(TimeGoogleUserContents::Parse("{\"year\":"));
     for (const char* bad : {R"({"year":2023,"month":2,"day":29,"hours":0,"minutes":0,"seconds":0,"millis":0})",
                             R"({"year":2024,"month":13,"day":1,"hours":0,"minutes":0,"seconds":0,"millis":0})",
@@ -104,7 +105,7 @@ TEST_F(ClockCase, FirstServiceCorrectsTheClockAndIsStored) {
     const DateTime served = deviceUtc + kGap;
     EXPECT_EQ(Tamri::EncryptPrefs::GetLong("PREFS_LAST_FETCHED_SERVER_TIME", 0), served.Ticks());
 
-    Frame(30);   // the correction follows the device clock every frame
+    Frame(30); // the correction follows the device clock every frame
     EXPECT_EQ(TimeManager::Now(), deviceUtc + kGap);
     EXPECT_EQ(TimeManager::LocalNow(), deviceUtc + kGap + TimeSpan(9, 0, 0));
     EXPECT_EQ(TimeManager::Now().Kind(), DateTimeKind::Utc);
@@ -120,7 +121,7 @@ TEST_P(FirstServiceFails, SecondServiceIsTaken) {
     TimeServer server;
     const DateTime firstTime = deviceUtc + TimeSpan::FromHours(5);
     server.Set("/error", 500, "<html>Internal Server Error</html>");
-    server.Set("/error-json", 503, FileTimeJson(firstTime));   // a JSON body does not make it an answer
+    server.Set("/error-json", 503, FileTimeJson(firstTime)); // a JSON body does not make it an answer
     server.Set("/malformed", 200, "{\"currentFileTime\": 1336");
     server.Set("/empty-object", 200, "{}");
     server.Set("/negative", 200, "{\"currentFileTime\": -1}");
@@ -152,11 +153,11 @@ INSTANTIATE_TEST_SUITE_P(Replies, FirstServiceFails,
                          ::testing::Values("error", "error-json", "malformed", "empty-object", "negative", "slow",
                                            "refused"),
                          [](const auto& info) {
-                             std::string n = info.param;
-                             for (auto& c : n)
-                                 if (c == '-') c = '_';
-                             return n;
-                         });
+    std::string n = info.param;
+    for (auto& c : n)
+        if (c == '-') c = '_';
+    return n;
+});
 
 TEST_F(ClockCase, BothFailingFallsBackToTheDeviceAndRetriesBackOff) {
     TimeServer server;
@@ -211,7 +212,7 @@ TEST_F(ClockCase, FailedRefetchKeepsTheLastGoodOffset) {
     ASSERT_TRUE(TimeManager::isSyncedServerTime());
 
     server.Set("/ft", 502, "<html>Bad Gateway</html>");
-    Frame(6 * 60);   // past the fetch interval: a refetch starts
+    Frame(6 * 60); // past the fetch interval: a refetch starts
     ASSERT_TRUE(WaitForFetch(tm));
     EXPECT_EQ(server.Hits("/ft"), 2);
     EXPECT_FALSE(TimeManager::isSyncedServerTime());
@@ -252,14 +253,14 @@ struct DayCounter {
 TEST_F(ClockCase, LocalDayPassesOnTheFirstFrameAndAtMidnight) {
     DayCounter days;
     TimeManager::onLocalDayPassed.Add(Tamri::EventEx::Bind<&DayCounter::OnDay>(&days));
-    deviceUtc = DateTime(2024, 5, 1, 14, 59, 0, 0, DateTimeKind::Utc);   // 23:59 local
+    deviceUtc = DateTime(2024, 5, 1, 14, 59, 0, 0, DateTimeKind::Utc); // 23:59 local
     AddClock();
-    Frame();   // the cycle ends at once (no service), the first focused frame counts a new day
+    Frame(); // the cycle ends at once (no service), the first focused frame counts a new day
     EXPECT_EQ(days.calls, 1);
     Frame(59 * 60);
     EXPECT_EQ(days.calls, 1);
     EXPECT_NEAR(TimeManager::focusedTimeToday(), 59.f, 0.1f);
-    Frame(2 * 60);   // local midnight
+    Frame(2 * 60); // local midnight
     EXPECT_EQ(days.calls, 2);
     EXPECT_LT(TimeManager::focusedTimeToday(), 1.6f);
     EXPECT_NEAR(TimeManager::focusedTime(), 61.f, 0.1f);
@@ -270,13 +271,13 @@ TEST_F(ClockCase, FocusedTimeIsNotCountedTwiceAfterASceneReload) {
     auto* tm = AddClock();
     Frame(60);
     engine::Destroy(&tm->gameObject());
-    Frame();   // its last frame, then its destroy step stores the day's value
+    Frame(); // its last frame, then its destroy step stores the day's value
     const float before = TimeManager::focusedTimeToday();
-    EXPECT_NEAR(before, 1.f, 0.05f);   // counted once, not twice
+    EXPECT_NEAR(before, 1.f, 0.05f); // counted once, not twice
     EXPECT_NEAR(Tamri::EncryptPrefs::GetFloat("PREFS_FOCUSED_TIME_TODAY", 0), before, 1e-4f);
 
     AddClock();
-    Frame(61);   // same local day: the stored value goes on
+    Frame(61); // same local day: the stored value goes on
     EXPECT_NEAR(TimeManager::focusedTimeToday(), before + 1.f, 0.05f);
 }
 
@@ -288,7 +289,7 @@ TEST_F(ClockCase, TimeAwayIsNotFocusedTime) {
     Frame(120);
     EXPECT_FLOAT_EQ(TimeManager::focusedTime(), counted);
     engine::Engine::NotifyFocus(true);
-    Frame();   // the first frame back adds nothing
+    Frame(); // the first frame back adds nothing
     EXPECT_FLOAT_EQ(TimeManager::focusedTime(), counted);
     Frame();
     EXPECT_GT(TimeManager::focusedTime(), counted);

@@ -36,8 +36,7 @@ private:
 
 Entry E(float weight, int value) { return std::make_shared<ProportionalValue<int>>(weight, value); }
 
-template<class Seq>
-std::vector<int> All(const Seq& seq) {
+template<class Seq> std::vector<int> All(const Seq& seq) {
     std::vector<int> out;
     for (int v : seq) out.push_back(v);
     return out;
@@ -79,7 +78,7 @@ TEST(ProportionalValueTest, TotalIsKeptUntilInitializeAndMissingEntriesGiveTheDe
 TEST(ProportionalValueTest, ProgressPastAStaleTotalTakesTheLastEntryNotTheFirst) {
     Table t({E(1, 10), E(3, 20)});
     t.Initialize();
-    t.list()[1] = E(1, 20);   // reweighted without Initialize: the walk runs past the end
+    t.list()[1] = E(1, 20); // reweighted without Initialize: the walk runs past the end
     EXPECT_EQ(t.GetIndex01(1.f), 1);
 }
 
@@ -110,7 +109,7 @@ TEST(RandomPickTest, RemainderPastTheLastEntryPicksTheLastEntry) {
     engine::Random::Seed(7);
     Table t({E(0.001f, 3), E(1.5f, 5)});
     t.Initialize();
-    t.list()[1] = E(0.5f, 5);   // the total stays 1.501: draws above 0.501 run past the end
+    t.list()[1] = E(0.5f, 5); // the total stays 1.501: draws above 0.501 run past the end
     int first = 0;
     for (int i = 0; i < 400; ++i) {
         const int v = t.PickValue();
@@ -142,10 +141,10 @@ TEST(ShuffleTest, SeededFormRepeatsAndPlainFormsDifferWithinOneRunButRepeatUnder
 
     engine::Random::Seed(99);
     const auto first = All(EnumerableExtensions::Shuffle(src));
-    const auto second = All(EnumerableExtensions::Shuffle(src));   // same clock tick, other order
+    const auto second = All(EnumerableExtensions::Shuffle(src)); // same clock tick, other order
     EXPECT_NE(first, second);
     engine::Random::Seed(99);
-    EXPECT_EQ(All(EnumerableExtensions::Shuffle(src)), first);   // a seeded run repeats
+    EXPECT_EQ(All(EnumerableExtensions::Shuffle(src)), first); // a seeded run repeats
 }
 
 TEST(ShuffleTest, SequenceIsLazyAndEachEnumerationStartsAfresh) {
@@ -153,9 +152,9 @@ TEST(ShuffleTest, SequenceIsLazyAndEachEnumerationStartsAfresh) {
     std::vector<int> src{1, 2, 3, 4, 5, 6};
     auto seq = EnumerableExtensions::Shuffle(src, &rng);
     const std::mt19937 before(5);
-    EXPECT_EQ(rng, before);   // nothing drawn yet
+    EXPECT_EQ(rng, before); // nothing drawn yet
     auto a = All(seq);
-    auto b = All(seq);        // goes on with the same generator
+    auto b = All(seq); // goes on with the same generator
     EXPECT_EQ(a.size(), 6u);
     EXPECT_EQ(b.size(), 6u);
     EXPECT_NE(rng, before);
@@ -217,9 +216,9 @@ TEST(ListExtensionsTest, PopAtSwapAndSafeGetAt) {
     }
     ListExtensions::Swap(l, 0, 2);
     EXPECT_EQ(l, (std::vector<int>{3, 2, 1}));
-    ListExtensions::Swap(l, 1, 1);   // equal indexes: nothing
+    ListExtensions::Swap(l, 1, 1); // equal indexes: nothing
     EXPECT_EQ(l, (std::vector<int>{3, 2, 1}));
-    ListExtensions::Swap(none, 0, 9);   // nothing
+    ListExtensions::Swap(none, 0, 9); // nothing
 
     EXPECT_EQ(ListExtensions::SafeGetAt(l, 5, -1), -1);
     EXPECT_EQ(ListExtensions::SafeGetAt(none, 0, -2), -2);
@@ -287,8 +286,7 @@ TEST(DictionaryExtensionsTest, SafeGetAndRandomPick) {
 // ---------------------------------------------------------------- queues and stacks
 
 namespace {
-template<class T>
-std::vector<T> Drain(std::queue<T> q) {
+template<class T> std::vector<T> Drain(std::queue<T> q) {
     std::vector<T> out;
     for (; !q.empty(); q.pop()) out.push_back(q.front());
     return out;
@@ -324,7 +322,7 @@ TEST(QueueExtensionsTest, RemovalsKeepTheOrderOfTheRest) {
 TEST(StackExtensionsTest, RemoveKeepsTheOrderAndAbsentValueChangesNothing) {
     std::stack<int> s;
     for (int v : {1, 2, 3, 2}) s.push(v);
-    EXPECT_TRUE(StackExtensions::Remove(s, 2));   // the topmost
+    EXPECT_TRUE(StackExtensions::Remove(s, 2)); // the topmost
     std::vector<int> top;
     auto copy = s;
     for (; !copy.empty(); copy.pop()) top.push_back(copy.top());

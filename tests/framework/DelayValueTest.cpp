@@ -48,7 +48,7 @@ TEST_F(DelayValueCase, CountsOverTheDurationInTheRiseColour) {
     Step(0.3);
     EXPECT_EQ(label->text, "200");
     EXPECT_EQ(value.m_iCurValue, 200);
-    EXPECT_EQ(label->color, Color::Green());   // the colour phase lasts 0.2 s longer
+    EXPECT_EQ(label->color, Color::Green()); // the colour phase lasts 0.2 s longer
     Step(0.25);
     EXPECT_EQ(label->color, Color::White());
 }
@@ -66,17 +66,17 @@ TEST_F(DelayValueCase, NoDurationJumpsAndShowsTheFallColourBriefly) {
 TEST_F(DelayValueCase, NewCountStartsFromTheShownValueAndSetValueStopsIt) {
     value.SetDelayValue(200);
     Step(0.0);
-    Step(0.25);   // 125 shown
+    Step(0.25); // 125 shown
     value.SetDelayValue(0);
     EXPECT_EQ(value.m_iStartValue, 125);
     EXPECT_EQ(value.m_colorDelay, Color::Red());
     Step(0.25);
     Step(0.25);
-    EXPECT_EQ(label->text, "63");   // 125 - 62.5, truncated toward zero stays above the line
+    EXPECT_EQ(label->text, "63"); // 125 - 62.5, truncated toward zero stays above the line
     value.SetValue(1000000, label);
     Step(0.25);
     EXPECT_EQ(label->text, "1,000,000");
-    EXPECT_EQ(label->color, Color::Red());   // the colour phase runs to its end time
+    EXPECT_EQ(label->color, Color::Red()); // the colour phase runs to its end time
 }
 
 TEST_F(DelayValueCase, SameValueRestsInTheDefaultColourAndNoLabelStillCounts) {
@@ -93,7 +93,7 @@ TEST_F(DelayValueCase, SameValueRestsInTheDefaultColourAndNoLabelStillCounts) {
     value.UpdateValue(nullptr);
     EXPECT_EQ(value.m_iCurValue, 200);
     EXPECT_EQ(label->text, "100");
-    value.UpdateValue(label);   // same value: nothing written
+    value.UpdateValue(label); // same value: nothing written
     EXPECT_EQ(label->text, "100");
     Frame(1, 0.25);
     value.UpdateValue(label);

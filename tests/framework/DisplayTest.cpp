@@ -35,7 +35,7 @@ TEST_F(FrameRateTest, FieldsReachTheEngineOnlyOnAChange) {
     ASSERT_EQ(engine::Engine::vSyncCount(), 1);
 
     FrameRateManager::currentFrameRate.value(30);
-    EXPECT_EQ(engine::Engine::vSyncCount(), 0);     // any applied rate switches vsync off
+    EXPECT_EQ(engine::Engine::vSyncCount(), 0); // any applied rate switches vsync off
     EXPECT_EQ(engine::Engine::targetFrameRate(), 30);
 
     // An equal value does nothing: a vsync set behind the field's back stays.
@@ -79,7 +79,7 @@ TEST_F(FrameRateTest, CreationAppliesTheSceneValues) {
 
 TEST_F(FrameRateTest, SmoothedFrameTimeWeighsTheNewestFrameByATenth) {
     auto* m = engine::GameObject::Create("Rate")->AddComponent<FrameRateManager>();
-    Frame(1, 0.1);   // the start pass and the first update
+    Frame(1, 0.1); // the start pass and the first update
     EXPECT_NEAR(m->deltaTime(), 0.01f, 1e-6f);
     Frame(1, 0.1);
     EXPECT_NEAR(m->deltaTime(), 0.019f, 1e-6f);
@@ -90,7 +90,7 @@ TEST_F(FrameRateTest, LabelRectangleIsTheScreenAtTheFirstDraw) {
     FrameRateDisplayOption option;
     EXPECT_EQ(option.FormatFps(59.96f), "60 fps");
     EXPECT_EQ(option.FormatFps(12.34f), "12.3 fps");
-    option.DisplayFps(60.f);   // outside a GUI pass the label is dropped, the rectangle is taken
+    option.DisplayFps(60.f); // outside a GUI pass the label is dropped, the rectangle is taken
     ASSERT_TRUE(option.isPrepared());
     engine::Engine::SetScreenSize(1024, 768);
     option.DisplayFps(60.f);
@@ -109,15 +109,15 @@ protected:
         platform::Settings::Set(AesEncryptor::kKeySetting, "mossyLanternBowl");
         EncryptPrefs::LoadVector();
         EngineManager::ResetStatics();
-        EngineDevice::SetProcessorOverride(8, 2000);   // recommended 4
+        EngineDevice::SetProcessorOverride(8, 2000); // recommended 4
     }
-    void TearDown() override {
-        EngineCase::TearDown();
-    }
+    void TearDown() override { EngineCase::TearDown(); }
 };
 
 TEST_F(DisplaySettingsTest, RecommendedQualityByProcessor) {
-    struct Case { int count, mhz, level; };
+    struct Case {
+        int count, mhz, level;
+    };
     const std::vector<Case> cases = {
         {2, 3000, 1}, {4, 1799, 1}, {4, 1800, 2}, {4, 2000, 3}, {4, 2200, 4}, {4, 2400, 5},
         {6, 1599, 2}, {6, 1600, 3}, {8, 2000, 4}, {8, 2399, 4}, {8, 2400, 5},
@@ -133,7 +133,7 @@ TEST_F(DisplaySettingsTest, FrameRateLevelsLoadAtLeastThree) {
     EngineManager::LoadFrameRate();
     EXPECT_EQ(EngineManager::frameRateLevel(), 3);
     EXPECT_EQ(engine::Engine::targetFrameRate(), 48);
-    EngineDevice::SetProcessorOverride(8, 2600);   // recommended 5
+    EngineDevice::SetProcessorOverride(8, 2600); // recommended 5
     EngineManager::LoadFrameRate();
     EXPECT_EQ(EngineManager::frameRateLevel(), 4);
     EXPECT_EQ(engine::Engine::targetFrameRate(), 60);
@@ -165,7 +165,7 @@ TEST_F(DisplaySettingsTest, SetFrameRateStoresAndReplacesABadLevel) {
 TEST_F(DisplaySettingsTest, GraphicQualityStoresOnlyOnAChangeUnlessForced) {
     int heard = 0;
     EngineManager::onGraphicQuality = EventEx::On<int>([&](int) { ++heard; });
-    EngineManager::LoadGraphicQuality();   // nothing stored: the recommendation
+    EngineManager::LoadGraphicQuality(); // nothing stored: the recommendation
     EXPECT_EQ(EngineDevice::qualityLevel(), 4);
     EXPECT_EQ(EncryptPrefs::GetInt(EngineManager::KEY_GRAPHIC_QUALITY, -1), 4);
     EXPECT_EQ(heard, 1);
@@ -184,7 +184,11 @@ TEST_F(DisplaySettingsTest, GraphicQualityStoresOnlyOnAChangeUnlessForced) {
 }
 
 TEST_F(DisplaySettingsTest, ScreenResolutionLevelFromTheStore) {
-    struct Case { int stored; int recommended; int level; };
+    struct Case {
+        int stored;
+        int recommended;
+        int level;
+    };
     const std::vector<Case> cases = {
         {-1, 5, 3}, {-1, 4, 2}, {0, 5, 3}, {0, 1, 2}, {1, 1, 1}, {4, 1, 4}, {9, 1, 4},
     };
@@ -231,7 +235,7 @@ TEST_F(DisplaySettingsTest, ResolutionLevelOutsideTheTableChangesNothing) {
 
 TEST_F(DisplaySettingsTest, LoadScreenResolutionAppliesTheReadLevel) {
     engine::Engine::SetScreenSize(1280, 720);
-    EngineManager::LoadScreenResolution();   // recommended 4: MID
+    EngineManager::LoadScreenResolution(); // recommended 4: MID
     EXPECT_EQ(EngineManager::ScreenResolutionLevel(), 2);
     EXPECT_EQ(engine::Engine::screenWidth(), 720);
     EXPECT_EQ(engine::Engine::screenHeight(), 405);

@@ -51,7 +51,7 @@ TEST_F(EngineManagerTest, PauseIsAFlagAndTimeStopIsSeparate) {
 
     // Releasing a stop while paused, or resuming while stopped, keeps time still.
     EngineManager::PauseGame(true);
-    EXPECT_EQ(pauses, 1);   // silent
+    EXPECT_EQ(pauses, 1); // silent
     EngineManager::TimeStop(true);
     EngineManager::TimeStop(false);
     EXPECT_FLOAT_EQ(engine::Time::timeScale(), 0.f);
@@ -87,8 +87,8 @@ TEST_F(EngineManagerTest, LongAbsenceLogsOutAndACheckCanKeepThePause) {
     engine::Engine::NotifyPause(false);
     engine::Engine::NotifyFocus(true);
     Frame();
-    EXPECT_TRUE(EngineManager::isGamePaused);   // refused by the check
-    EXPECT_EQ(logOuts, 2);                      // resume and focus each test the same time
+    EXPECT_TRUE(EngineManager::isGamePaused); // refused by the check
+    EXPECT_EQ(logOuts, 2); // resume and focus each test the same time
     EXPECT_EQ(registered.calls, 2);
 
     // A short absence does nothing.
@@ -108,7 +108,8 @@ protected:
         EngineManagerTest::SetUp();
         engine::SceneManager::Register("Play", [] { engine::GameObject::Create("PlayRoot"); });
         engine::SceneManager::Register("Side", [] { engine::GameObject::Create("SideRoot"); });
-        EngineManager::onSceneFailed = EventEx::On<std::string>([this](const std::string& t) { failures.push_back(t); });
+        EngineManager::onSceneFailed =
+            EventEx::On<std::string>([this](const std::string& t) { failures.push_back(t); });
         EngineManager::onSceneLoaded = EventEx::On<std::string>([this](const std::string& n) { loaded.push_back(n); });
     }
     std::vector<std::string> failures, loaded;
@@ -126,7 +127,7 @@ TEST_F(SceneLoadTest, SingleLoadRunsWithProgressAndWaitingHooks) {
     auto handle = EngineManager::RequestSceneAsync("Play", engine::LoadMode::Single, "",
                                                    EventEx::On<>([&] { ++calledBack; }), {});
     EXPECT_TRUE(handle.running());
-    EXPECT_FALSE(EngineManager::isGamePaused);   // a load ends any pause first
+    EXPECT_FALSE(EngineManager::isGamePaused); // a load ends any pause first
     EXPECT_TRUE(EngineManager::isSceneLoading());
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].substr(requests[0].find('>')), ">Play");
@@ -151,7 +152,7 @@ TEST_F(SceneLoadTest, SingleLoadRunsWithProgressAndWaitingHooks) {
     EXPECT_GE(peak, 1);
     EXPECT_NE(engine::GameObject::Find("PlayRoot"), nullptr);
     EXPECT_EQ(loaded, (std::vector<std::string>{"Play", "Side"}));
-    EXPECT_NE(EngineManager::Instance(), nullptr);   // kept across the load
+    EXPECT_NE(EngineManager::Instance(), nullptr); // kept across the load
 }
 
 TEST_F(SceneLoadTest, RefusedAndFailedLoads) {
@@ -170,7 +171,8 @@ TEST_F(SceneLoadTest, RefusedAndFailedLoads) {
     m->LoadSceneAsync("Nowhere", engine::LoadMode::Single, "", {}, onFailed);
     Frame(2);
     ASSERT_EQ(failures.size(), 2u);
-    EXPECT_EQ(failures[1], "SceneManager.LoadSceneAsync('Nowhere') is failed. check scene name('Nowhere') or bundle name('').");
+    EXPECT_EQ(failures[1],
+              "SceneManager.LoadSceneAsync('Nowhere') is failed. check scene name('Nowhere') or bundle name('').");
     EXPECT_EQ(failedBack, 1);
     EXPECT_FALSE(EngineManager::isSceneLoading());
     EXPECT_FLOAT_EQ(EngineManager::sceneLoadingProgress(), 0.f);
@@ -183,7 +185,9 @@ TEST_F(EngineManagerTest, CountryCodeFromTheFirstServiceThatAnswers) {
     server.Set("/b", 200, R"({"countryCode":"DE"})");
     server.Set("/err", 503, R"({"country_code":"FR"})");
     server.Set("/junk", 200, "not json");
-    struct Case { std::string first, second, code; };
+    struct Case {
+        std::string first, second, code;
+    };
     const std::vector<Case> cases = {
         {server.Url("/a"), server.Url("/b"), "KR"},
         {server.Url("/b"), "", "DE"},
@@ -264,7 +268,7 @@ TEST_F(SmallPiecesTest, PlayLogComposesLinesButNeverOpensItsFile) {
     fresh.AddColumn("money", EventEx::Check<std::string>([] { return std::string(); }));
     EXPECT_EQ(fresh.GetColumnNames(), "시간,로그,level,money");
     EXPECT_EQ(fresh.emptyPrefix(), ",,, ,  --> ,");
-    EXPECT_TRUE(fresh.GetLogPrefix("WIN").ends_with(",WIN,7"));   // an empty value adds nothing
+    EXPECT_TRUE(fresh.GetLogPrefix("WIN").ends_with(",WIN,7")); // an empty value adds nothing
 }
 
 } // namespace

@@ -39,16 +39,16 @@ TEST_F(EventExTest, ListenersOfTheSameObjectAndMethodAreEqualOtherwiseNot) {
     Named a{"a"}, b{"b"};
     EventEx::Type<> t;
     EXPECT_TRUE(t.Add(EventEx::Bind<&Named::OnCall>(&a)));
-    EXPECT_FALSE(t.Add(EventEx::Bind<&Named::OnCall>(&a)));   // a fresh value of the same pair
-    EXPECT_TRUE(t.Add(EventEx::Bind<&Named::OnCall>(&b)));    // other object
+    EXPECT_FALSE(t.Add(EventEx::Bind<&Named::OnCall>(&a))); // a fresh value of the same pair
+    EXPECT_TRUE(t.Add(EventEx::Bind<&Named::OnCall>(&b))); // other object
     EXPECT_TRUE(t.Add(&FreeListener));
-    EXPECT_FALSE(t.Add(EventEx::Bind<&FreeListener>()));       // the same function, either form
+    EXPECT_FALSE(t.Add(EventEx::Bind<&FreeListener>())); // the same function, either form
     auto lambda = [] { Log().push_back("lambda"); };
     EXPECT_TRUE(t.Add(lambda));
-    EXPECT_TRUE(t.Add(lambda));   // a new listener value each time: a new identity
+    EXPECT_TRUE(t.Add(lambda)); // a new listener value each time: a new identity
     EventEx::On<> kept = [] { Log().push_back("kept"); };
     EXPECT_TRUE(t.Add(kept));
-    EXPECT_FALSE(t.Add(kept));    // copies of one value are the same listener
+    EXPECT_FALSE(t.Add(kept)); // copies of one value are the same listener
 
     EXPECT_TRUE(t.Call());
     EXPECT_EQ(Log(), (Strings{"a", "b", "free", "lambda", "lambda", "kept"}));
@@ -56,7 +56,7 @@ TEST_F(EventExTest, ListenersOfTheSameObjectAndMethodAreEqualOtherwiseNot) {
     Log().clear();
     t.Delete(EventEx::Bind<&Named::OnCall>(&a));
     t.Delete(&FreeListener);
-    t.Delete([] {});   // matches nothing
+    t.Delete([] {}); // matches nothing
     t.Delete(kept);
     t.Call();
     EXPECT_EQ(Log(), (Strings{"b", "lambda", "lambda"}));
@@ -64,15 +64,15 @@ TEST_F(EventExTest, ListenersOfTheSameObjectAndMethodAreEqualOtherwiseNot) {
 
 TEST_F(EventExTest, AddAndDeleteOfNoneAndOfChains) {
     EventEx::Type<> t;
-    EXPECT_TRUE(t.Add(nullptr));   // empty holder: accepted, stays empty
+    EXPECT_TRUE(t.Add(nullptr)); // empty holder: accepted, stays empty
     EXPECT_TRUE(t.isEmpty());
     EXPECT_FALSE(t.Call());
 
     Named a{"a"}, b{"b"}, c{"c"};
     t.Add(EventEx::Bind<&Named::OnCall>(&a));
-    EXPECT_FALSE(t.Add(nullptr));   // holder with listeners: refused
+    EXPECT_FALSE(t.Add(nullptr)); // holder with listeners: refused
     t.Delete(nullptr);
-    t.Delete(EventEx::Bind<&Named::OnCall>(&c));   // absent
+    t.Delete(EventEx::Bind<&Named::OnCall>(&c)); // absent
     EXPECT_FALSE(t.isEmpty());
 
     // A value with two listeners is appended whole, even though one of them is present.
@@ -121,7 +121,7 @@ TEST_F(EventExTest, ChangesDuringACallTakeEffectFromTheNextCall) {
     t.Add([] { Log().push_back("B"); });
     t.Add(EventEx::Bind<&Named::OnCall>(&c));
     t.Call();
-    EXPECT_EQ(Log(), (Strings{"A", "B", "C"}));   // D not yet, C still
+    EXPECT_EQ(Log(), (Strings{"A", "B", "C"})); // D not yet, C still
     Log().clear();
     t.Call();
     EXPECT_EQ(Log(), (Strings{"A", "B", "D"}));
@@ -182,7 +182,7 @@ TEST_F(EventExTest, BatchCallSkipsNoneItemsAndReadsTheChainPerItem) {
                                                     std::make_shared<std::string>("y")};
     const std::vector<std::shared_ptr<std::string>>* none = nullptr;
     EXPECT_FALSE(t.BatchCall(none));
-    EXPECT_FALSE(t.BatchCall(items));   // nobody listens
+    EXPECT_FALSE(t.BatchCall(items)); // nobody listens
     bool added = false;
     t.Add([&](const std::shared_ptr<std::string>& s) {
         Log().push_back("a" + *s);
@@ -234,9 +234,9 @@ TEST_F(EventExEngineTest, ListenerOfADestroyedObjectIsSkipped) {
     EXPECT_EQ(host->calls, 2);
     engine::Destroy(&host->gameObject());
     Frame();
-    EXPECT_TRUE(t.Call(3));   // never calls into the dead object
+    EXPECT_TRUE(t.Call(3)); // never calls into the dead object
     EXPECT_EQ(others, 5);
-    EXPECT_EQ(t.Get().count(), 2u);   // still in the chain until deleted
+    EXPECT_EQ(t.Get().count(), 2u); // still in the chain until deleted
 }
 
 TEST_F(EventExTest, ListenerOfAReleasedSharedObjectIsSkipped) {
@@ -259,7 +259,7 @@ TEST_F(EventExTest, EventToggleSetsEnabledWithTheFlagAndDisabledWithItsNegation)
     toggle.SetDisables(true);
     EXPECT_EQ(Log(), (Strings{"en1", "dis0", "dis1"}));
     toggle.disabled.RemoveAllListeners();
-    toggle.enabled.RemoveAllListeners();   // persistent ones stay
+    toggle.enabled.RemoveAllListeners(); // persistent ones stay
     Log().clear();
     toggle.Set(false);
     EXPECT_EQ(Log(), (Strings{"en0"}));
@@ -284,12 +284,14 @@ TEST_F(EventExTest, ValueNotifiesUpdatersThenObserversOnlyOnAChange) {
 
 TEST_F(EventExTest, ValueObserversSeeTheValueAfterTheUpdaters) {
     EventEx::Value<int> v;
-    v.SetUpdater([&] {
+    v.SetUpdater(
+        [&] {
         if (v.value() == 1) v.value(2);
-    }, false);
+        },
+        false);
     v.AddObserver([](int x) { Log().push_back("o" + std::to_string(x)); }, false);
     v.value(1);
-    EXPECT_EQ(Log(), (Strings{"o2", "o2"}));   // nested change first, then the outer one
+    EXPECT_EQ(Log(), (Strings{"o2", "o2"})); // nested change first, then the outer one
 }
 
 TEST_F(EventExTest, SetUpdaterNowCallsAtOnceAndReplaces) {
@@ -309,7 +311,7 @@ TEST_F(EventExTest, AddObserverNowCallsOnceAlsoForADuplicateAndIgnoresNone) {
     EXPECT_EQ(Log(), (Strings{"a7", "a7"}));
     Log().clear();
     v.value(8);
-    EXPECT_EQ(Log(), (Strings{"a8"}));   // registered once
+    EXPECT_EQ(Log(), (Strings{"a8"})); // registered once
     Log().clear();
     v.DelObserver(EventEx::Bind<&Named::OnInt>(&a));
     v.value(9);
@@ -318,10 +320,12 @@ TEST_F(EventExTest, AddObserverNowCallsOnceAlsoForADuplicateAndIgnoresNone) {
 
 TEST_F(EventExTest, ObserverThatWritesRunsANestedNotification) {
     EventEx::Value<int> v;
-    v.AddObserver([&](int x) {
+    v.AddObserver(
+        [&](int x) {
         Log().push_back("A" + std::to_string(x));
         if (x == 1) v.value(2);
-    }, false);
+        },
+        false);
     v.AddObserver([](int x) { Log().push_back("B" + std::to_string(x)); }, false);
     v.value(1);
     EXPECT_EQ(Log(), (Strings{"A1", "A2", "B2", "B1"}));
@@ -348,7 +352,7 @@ TEST_F(EventExTest, VectorValueCountsNaNAsEqualToItself) {
     v.AddObserver([&](glm::vec2) { ++calls; }, false);
     v.value(glm::vec2(nan, 1.f));
     v.value(glm::vec2(-0.f, 1.f));
-    v.value(glm::vec2(0.f, 1.f));   // +0 equals -0
+    v.value(glm::vec2(0.f, 1.f)); // +0 equals -0
     EXPECT_EQ(calls, 1);
 }
 
@@ -361,12 +365,12 @@ TEST_F(EventExTest, ThreadSafeValuePublishesOnlyTheValuePresentAtUpdate) {
         v.value(false);
     }).join();
     v.Update();
-    EXPECT_EQ(seen, (std::vector<bool>{false}));   // the call-now only
+    EXPECT_EQ(seen, (std::vector<bool>{false})); // the call-now only
 
     std::thread([&] { v.value(true); }).join();
     EXPECT_TRUE(v.value());
     EXPECT_FALSE(v.valueSync());
-    v.AddObserver([&](bool b) { seen.push_back(b); }, true);   // gets the published value
+    v.AddObserver([&](bool b) { seen.push_back(b); }, true); // gets the published value
     EXPECT_EQ(seen, (std::vector<bool>{false, false}));
     v.Update();
     EXPECT_TRUE(v.valueSync());

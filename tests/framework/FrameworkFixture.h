@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         Tamri::ResetAll();
         engine::Time::SetFixedClock(true);
-        engine::Engine::SetErrorSink([](const std::string&) {});   // expected failures stay quiet
+        engine::Engine::SetErrorSink([](const std::string&) {}); // expected failures stay quiet
         Log().clear();
     }
     void TearDown() override {

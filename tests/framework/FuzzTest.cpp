@@ -11,8 +11,8 @@ namespace {
 using engine::DateTime;
 
 TEST(TimeReplyFuzz, AnyReplyGivesATimeOrNone) {
-    const std::vector<std::string> fileTimes = {R"({"currentFileTime": 133590000000000000, "dayOfTheWeek": "Wednesday"})",
-                                                R"({"currentFileTime": -1})"};
+    const std::vector<std::string> fileTimes = {
+        R"({"currentFileTime": 133590000000000000, "dayOfTheWeek": "Wednesday"})", R"({"currentFileTime": -1})"};
     int parsed = 0;
     for (const std::string& text : fuzz::Inputs(301, fileTimes, 3000, fuzz::kJsonAlphabet)) {
         if (auto r = Tamri::TimeWorldClockApi::Parse(text)) {
@@ -33,12 +33,14 @@ TEST(TimeReplyFuzz, AnyReplyGivesATimeOrNone) {
 }
 
 TEST(CountryReplyFuzz, AnyReplyGivesACodeOrNothing) {
-    const std::vector<std::string> samples = {R"({"country_code": "KR", "ip": "127.0.0.1"})", R"({"countryCode": "DE"})"};
+    const std::vector<std::string> samples = {R"({"country_code": "KR", "ip": "127.0.0.1"})",
+                                              R"({"countryCode": "DE"})"};
     for (const std::string& text : fuzz::Inputs(303, samples, 3000, fuzz::kJsonAlphabet)) {
         const std::string code = Tamri::EngineManager::ParseCountryCode(text);
         EXPECT_LE(code.size(), text.size());
     }
-    EXPECT_EQ(Tamri::EngineManager::ParseCountryCode("{\"country_code\": \"KR\", \"x\": " + fuzz::Nested(100'000) + "}"), "");
+    EXPECT_EQ(
+        Tamri::EngineManager::ParseCountryCode("{\"country_code\": \"KR\", \"x\": " + fuzz::Nested(100'000) + "}"), "");
 }
 
 } // namespace

@@ -38,7 +38,7 @@ TEST(StringExtensionsTest, FileNameFromUrl) {
         {"https://cdn.example.test/a/b.png?v=3#top", "b.png"},
         {"http://host", ""},
         {"https://host/dir/", ""},
-        {"promo/card.png", ""},              // relative: not an address
+        {"promo/card.png", ""}, // relative: not an address
         {"/promo/card.png", ""},
         {"", ""},
         // A name that would leave its folder once used as a file name.
@@ -48,7 +48,7 @@ TEST(StringExtensionsTest, FileNameFromUrl) {
         {"https://host/a/..%2F..%2Fsettings.json", ""},
         {"https://host/a/x%5C..%5Cy", ""},
         {"https://host/a/x%00.png", ""},
-        {"https://host/a/..data", "..data"},   // only exact dot names are refused
+        {"https://host/a/..data", "..data"}, // only exact dot names are refused
     };
     for (const auto& c : cases) EXPECT_EQ(StringExtensions::GetFileNameFromUrl(c.url), c.name) << c.url;
 }

@@ -28,7 +28,7 @@ protected:
 };
 
 TEST_F(LoadingListsTest, PrecacheCountsAddUpAndNeverDropBelowTheLastReset) {
-    EXPECT_FLOAT_EQ(LoadingScene::currentLoadingRate(), 1.f);   // nothing registered
+    EXPECT_FLOAT_EQ(LoadingScene::currentLoadingRate(), 1.f); // nothing registered
 
     LoadingScene::AddPrecacheList("", 3);
     LoadingScene::AddPrecacheList("pool/a", 0);
@@ -39,15 +39,15 @@ TEST_F(LoadingListsTest, PrecacheCountsAddUpAndNeverDropBelowTheLastReset) {
     LoadingScene::AddPrecacheList("pool/b", 1);
     LoadingScene::AddPrecacheList("pool/a", 2);
     ASSERT_EQ(LoadingScene::s_lstPrecacheObjects.size(), 2u);
-    EXPECT_EQ(LoadingScene::s_lstPrecacheObjects[0].Name(), "pool/a");   // first-asked order
+    EXPECT_EQ(LoadingScene::s_lstPrecacheObjects[0].Name(), "pool/a"); // first-asked order
     EXPECT_EQ(LoadingScene::s_lstPrecacheObjects[0].Count(), 5);
 
     LoadingScene::ResetPrecacheCount();
-    LoadingScene::AddPrecacheList("pool/a", 2);    // smaller than remembered: 5 holds
-    LoadingScene::AddPrecacheList("pool/b", 4);    // larger: the new request wins
+    LoadingScene::AddPrecacheList("pool/a", 2); // smaller than remembered: 5 holds
+    LoadingScene::AddPrecacheList("pool/b", 4); // larger: the new request wins
     EXPECT_EQ(LoadingScene::s_lstPrecacheObjects[0].Count(), 5);
     EXPECT_EQ(LoadingScene::s_lstPrecacheObjects[1].Count(), 4);
-    LoadingScene::AddPrecacheList("pool/a", 4);    // 2 + 4 passes the remembered 5
+    LoadingScene::AddPrecacheList("pool/a", 4); // 2 + 4 passes the remembered 5
     EXPECT_EQ(LoadingScene::s_lstPrecacheObjects[0].Count(), 6);
 
     LoadingScene::AddPreloadList("");
@@ -76,7 +76,8 @@ class LoadingSwitchTest : public contenttest::ContentCase {
 protected:
     void SetUp() override {
         ContentCase::SetUp();
-        EngineManager::onSceneFailed = EventEx::On<std::string>([this](const std::string& t) { failures.push_back(t); });
+        EngineManager::onSceneFailed =
+            EventEx::On<std::string>([this](const std::string& t) { failures.push_back(t); });
 
         engine::Resources::RegisterTemplate("fx/spark", [] { return GameObject::Create("spark"); });
         engine::Resources::RegisterTemplate("fx/smoke", [] { return GameObject::Create("smoke"); });
@@ -93,9 +94,7 @@ protected:
         ASSERT_TRUE(SceneManager::LoadScene("Title"));
         Frame();
     }
-    void TearDown() override {
-        ContentCase::TearDown();
-    }
+    void TearDown() override { ContentCase::TearDown(); }
 
     std::shared_ptr<LoadingScene::Option> MakeOption(const std::string& target, bool autoDestroy) {
         return std::make_shared<LoadingScene::Option>(target, "", autoDestroy, EventEx::On<>([this] { ++loaded; }),
@@ -123,7 +122,7 @@ TEST_F(LoadingSwitchTest, ShortFormIsRefusedForTheEmptyLoadingSceneName) {
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_NE(failures[0].find("LoadSceneAsync(''"), std::string::npos);
     EXPECT_EQ(loaded, 0);
-    EXPECT_EQ(failed, 0);   // refused before any load: the option's callbacks are not called
+    EXPECT_EQ(failed, 0); // refused before any load: the option's callbacks are not called
     EXPECT_EQ(SceneManager::activeScene().name(), "Title");
     ASSERT_TRUE(LoadingScene::s_loadingOption);
     EXPECT_EQ(LoadingScene::s_loadingOption->sceneName(), "Game");
@@ -140,10 +139,10 @@ TEST_F(LoadingSwitchTest, SwitchFillsPoolsPreloadsAndUnloadsWhatTheTargetDidNotR
     ManagedObject* inUse = ObjectPoolManager::PopInstance("fx/smoke");
     ASSERT_TRUE(inUse);
     engine::Ref<ManagedObject> inUseRef(inUse);
-    MemoryScope::BeginScope("Title");   // the pool above is in no scope and stays
+    MemoryScope::BeginScope("Title"); // the pool above is in no scope and stays
     auto old = AssetManager::LoadAsset<engine::TextAsset>("notes/old");
     ASSERT_TRUE(old);
-    old.reset();   // held by its record only, recorded in the title's scope
+    old.reset(); // held by its record only, recorded in the title's scope
 
     LoadingScene::AddPrecacheList("fx/spark", 3);
     LoadingScene::AddPreloadList("notes/hello");
@@ -185,7 +184,7 @@ TEST_F(LoadingSwitchTest, SwitchFillsPoolsPreloadsAndUnloadsWhatTheTargetDidNotR
     // Auto-destroy: the loading scene went away with the target's load.
     EXPECT_FALSE(LoadingScene::s_loadingScene);
     EXPECT_FALSE(GameObject::Find("loading"));
-    EXPECT_TRUE(LoadingScene::s_loadingOption);   // kept for a later loading scene
+    EXPECT_TRUE(LoadingScene::s_loadingOption); // kept for a later loading scene
 }
 
 TEST_F(LoadingSwitchTest, MissingPoolAndAssetStillCountAndAFailedTargetCallsOnFailed) {
@@ -198,7 +197,7 @@ TEST_F(LoadingSwitchTest, MissingPoolAndAssetStillCountAndAFailedTargetCallsOnFa
     EXPECT_EQ(loaded, 0);
     EXPECT_TRUE(LoadingScene::isPreLoadingCompleted());
     EXPECT_EQ(SceneManager::activeScene().name(), "Loading");
-    EXPECT_FALSE(EngineManager::isSceneLoading());   // a later request is not blocked
+    EXPECT_FALSE(EngineManager::isSceneLoading()); // a later request is not blocked
 }
 
 TEST_F(LoadingSwitchTest, KeptLoadingSceneSurvivesUntilExitOrTheNextOne) {

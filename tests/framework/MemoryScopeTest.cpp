@@ -33,7 +33,7 @@ TEST_F(MemoryScopeTest, WithoutScopesHoldersArePlain) {
     h.Load("a");
     EXPECT_EQ(h.scopeIndex(), 0);
     auto first = h.memoryObject();
-    h.Load("b");   // a live object is held: nothing changes
+    h.Load("b"); // a live object is held: nothing changes
     EXPECT_EQ(h.memoryObject(), first);
     h.Unload();
     EXPECT_EQ(h.released, 1);
@@ -50,11 +50,11 @@ TEST_F(MemoryScopeTest, SwitchUnloadsWhatTheNewSceneDidNotReuse) {
     EXPECT_EQ(kept.scopeIndex(), 1);
 
     MemoryScope::BeginNextScope("game");
-    MemoryScope::BeginScope("refused");   // during a pending switch: refused
+    MemoryScope::BeginScope("refused"); // during a pending switch: refused
     EXPECT_EQ(MemoryScope::currentScope()->name(), "game");
     Holder fresh;
-    fresh.Load("fresh");                  // first loaded during the switch: the new scope's
-    kept.memoryObject();                  // read: reused
+    fresh.Load("fresh"); // first loaded during the switch: the new scope's
+    kept.memoryObject(); // read: reused
     EXPECT_TRUE(kept.scopeUsed());
     const int unloads = MemoryScope::engineUnloadCount();
     MemoryScope::EndPrevScope();
@@ -87,15 +87,15 @@ TEST_F(MemoryScopeTest, HolderDestroyedWithoutUnloadLeavesTheScope) {
     std::optional<Holder> gone(std::in_place);
     gone->Load("gone");
     MemoryScope::BeginNextScope("game");
-    gone->memoryObject();   // marked as reused, then destroyed before the switch ends
+    gone->memoryObject(); // marked as reused, then destroyed before the switch ends
     gone.reset();
-    MemoryScope::EndPrevScope();   // must not reach the destroyed holder
+    MemoryScope::EndPrevScope(); // must not reach the destroyed holder
     EXPECT_EQ(kept.released, 1);
 
     std::optional<Holder> dropped(std::in_place);
     dropped->Load("dropped");
     dropped.reset();
-    MemoryScope::EndScope();   // the scope's list still names it; the table no longer does
+    MemoryScope::EndScope(); // the scope's list still names it; the table no longer does
     Holder after;
     after.Load("after");
     MemoryScope::EndScope();

@@ -34,12 +34,8 @@ protected:
     static void Frames(int n, double dt = 0.1) {
         for (int i = 0; i < n; ++i) engine::Engine::Tick(dt);
     }
-    EventEx::On<NetworkReachability> Observer() {
-        return EventEx::On<NetworkReachability>(m_observer);
-    }
-    NetworkStatus* Create() {
-        return engine::GameObject::Create("NetworkStatus")->AddComponent<NetworkStatus>();
-    }
+    EventEx::On<NetworkReachability> Observer() { return EventEx::On<NetworkReachability>(m_observer); }
+    NetworkStatus* Create() { return engine::GameObject::Create("NetworkStatus")->AddComponent<NetworkStatus>(); }
     std::vector<NetworkReachability> seen;
 
 private:
@@ -70,7 +66,7 @@ TEST_F(NetworkStatusTest, PollsOnRealTimeAtItsInterval) {
     NetworkStatus* status = Create();
     status->checkStatusInterval = 0.5f;
     NetworkStatus::currentStatus.AddObserver(Observer(), false);
-    Frames(2);   // start, first run of the poll
+    Frames(2); // start, first run of the poll
     // Game time stopped: polling goes on by real time.
     engine::Time::SetTimeScale(0.f);
 

@@ -43,7 +43,7 @@ TEST_F(ObservableTest, PreviousValueIsZeroUntilTheFirstChangeAndFollowsRealChang
     EXPECT_EQ(v.PreValue(), 0);
     int calls = 0;
     v.AddObserver([&](ObEncInt&) { ++calls; }, false);
-    v.Value(5);   // no change
+    v.Value(5); // no change
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(v.PreValue(), 0);
     v.Value(7);
@@ -52,7 +52,7 @@ TEST_F(ObservableTest, PreviousValueIsZeroUntilTheFirstChangeAndFollowsRealChang
     v.ResetPrevalue();
     EXPECT_EQ(v.PreValue(), 7);
     EXPECT_EQ(calls, 1);
-    const int asInt = v;   // implicit read
+    const int asInt = v; // implicit read
     EXPECT_EQ(asInt, 7);
 }
 
@@ -66,7 +66,7 @@ TEST_F(ObservableTest, DuplicateObserverIsRefusedAndNotCalledNow) {
     v.Value(2);
     EXPECT_EQ(Log(), (Strings{"w1", "w2"}));
     v.DelObserver(EventEx::Bind<&Watcher::OnInt>(&w));
-    v.DelObserver(EventEx::Bind<&Watcher::OnInt>(&w));   // absent: nothing
+    v.DelObserver(EventEx::Bind<&Watcher::OnInt>(&w)); // absent: nothing
     EXPECT_FALSE(v.hasObservers());
     v.Value(3);
     EXPECT_EQ(Log().size(), 2u);
@@ -81,10 +81,12 @@ TEST_F(ObservableTest, ObserverThatFailsItsFirstCallIsNotAdded) {
 TEST_F(ObservableTest, ThrowingObserverIsDroppedWithoutDisturbingTheOthers) {
     ObEncInt v;
     v.AddObserver(Logger("A"), false);
-    v.AddObserver([](ObEncInt& x) {
+    v.AddObserver(
+        [](ObEncInt& x) {
         Log().push_back("B" + std::to_string(x.Value()));
         throw std::runtime_error("B");
-    }, false);
+        },
+        false);
     v.AddObserver(Logger("C"), false);
     EXPECT_NO_THROW(v.Value(1));
     EXPECT_EQ(Log(), (Strings{"A1", "B1", "C1"}));
@@ -114,13 +116,15 @@ TEST_F(ObservableTest, ObserversAddedDuringAWalkAreCalledAtItsEndAndRemovedOnesN
     ObEncInt v;
     EventEx::On<ObEncInt&> c = Logger("C");
     EventEx::On<ObEncInt&> d = Logger("D");
-    v.AddObserver([&](ObEncInt& x) {
+    v.AddObserver(
+        [&](ObEncInt& x) {
         Log().push_back("A" + std::to_string(x.Value()));
         if (x.Value() == 1) {
             x.AddObserver(d, false);
             x.DelObserver(c);
         }
-    }, false);
+        },
+        false);
     v.AddObserver(Logger("B"), false);
     v.AddObserver(c, false);
     v.Value(1);
@@ -129,10 +133,12 @@ TEST_F(ObservableTest, ObserversAddedDuringAWalkAreCalledAtItsEndAndRemovedOnesN
 
 TEST_F(ObservableTest, NestedSetReachesEveryObserverBeforeTheOuterWalkGoesOn) {
     ObEncInt v;
-    v.AddObserver([](ObEncInt& x) {
+    v.AddObserver(
+        [](ObEncInt& x) {
         Log().push_back("A" + std::to_string(x.Value()));
         if (x.Value() == 1) x.Value(2);
-    }, false);
+        },
+        false);
     v.AddObserver(Logger("B"), false);
     v.Value(1);
     EXPECT_EQ(Log(), (Strings{"A1", "A2", "B2", "B2"}));
@@ -199,7 +205,7 @@ TEST_F(ObservableTest, FloatingPointEqualityDecidesWhatIsAChange) {
     f.Value(-0.f);
     EXPECT_EQ(calls, 0);
     f.Value(nan);
-    f.Value(nan);   // NaN equals nothing: a change again
+    f.Value(nan); // NaN equals nothing: a change again
     EXPECT_EQ(calls, 2);
 
     ObDecimal d(*Decimal::Parse("1.0"));
@@ -278,5 +284,5 @@ TEST_F(ObservableTest, DecimalAddsExactlyAndRefusesToOverflow) {
     const Decimal max = Decimal::FromParts((Decimal::Mantissa(1) << 96) - 1, 0, false);
     ObDecimal top(max);
     EXPECT_THROW(++top, OverflowException);
-    EXPECT_EQ(top.Value(), max);   // unchanged
+    EXPECT_EQ(top.Value(), max); // unchanged
 }

@@ -57,7 +57,7 @@ TEST_F(RoutineWrapperTest, RoutineEndingInItsFirstStepFinishesInsideStartCo) {
     EXPECT_FALSE(h.running());
     EXPECT_EQ(Log(), (Strings{"r.end", "r.finished"}));
     EXPECT_FALSE(MonoCoroutineExtension::IsRunning(runner));
-    MonoCoroutineExtension::SafeStopCo(host, runner, true);   // nothing to stop: no second callback
+    MonoCoroutineExtension::SafeStopCo(host, runner, true); // nothing to stop: no second callback
     EXPECT_EQ(Log().size(), 2u);
 }
 
@@ -67,7 +67,7 @@ TEST_F(RoutineWrapperTest, RoutineAdvancesOneStepPerFrameAndFinishesOnce) {
     Frame(3);
     EXPECT_EQ(Log(), (Strings{"r0", "r1", "r.end", "r.finished"}));
     EXPECT_FALSE(runner->isRunning());
-    runner->StopCo(true);   // after the natural end: nothing
+    runner->StopCo(true); // after the natural end: nothing
     EXPECT_EQ(Log().size(), 4u);
 }
 
@@ -99,7 +99,7 @@ TEST_F(RoutineWrapperTest, FinishCallbackThatStartsTheNextRoutineKeepsItsCallbac
     });
     runner->StopCo(true);
     EXPECT_TRUE(runner->isRunning());
-    runner->StopCo(true);   // the new routine's own callback
+    runner->StopCo(true); // the new routine's own callback
     EXPECT_EQ(Log(), (Strings{"a0", "a.finished", "b0", "b.finished"}));
 }
 
@@ -134,12 +134,12 @@ TEST_F(RoutineWrapperTest, ManagedCoroutineGoesIdleWhenItsHostIsDeactivated) {
     ManagedCoroutine mc;
     EXPECT_FALSE(mc.StartCoroutine(nullptr, Steps("x", 1)).running());
     EXPECT_TRUE(mc.StartCoroutine(host, Steps("a", 5), Finished("a")).running());
-    EXPECT_FALSE(mc.StartCoroutine(host, Steps("b", 1)).running());   // refused
+    EXPECT_FALSE(mc.StartCoroutine(host, Steps("b", 1)).running()); // refused
     host->gameObject().SetActive(false);
     EXPECT_FALSE(mc.isRunning());
     host->gameObject().SetActive(true);
     EXPECT_TRUE(mc.StartCoroutine(host, Steps("c", 5), Finished("c")).running());
-    mc.StopCoroutine(host);   // always finishes
+    mc.StopCoroutine(host); // always finishes
     EXPECT_EQ(Log(), (Strings{"a0", "c0", "c.finished"}));
 }
 
@@ -154,7 +154,7 @@ TEST_F(RoutineWrapperTest, WaitsFollowGameTimeAndStandStillWhilePaused) {
     auto unscaled = MonoCoroutine::CoWaitForUnscaledSeconds(1.f);
     EXPECT_TRUE(wait.MoveNext());
     EXPECT_TRUE(unscaled.MoveNext());
-    Frame(90);   // 1.5 s of real time at scale 0
+    Frame(90); // 1.5 s of real time at scale 0
     EXPECT_TRUE(wait.MoveNext());
     EXPECT_FALSE(unscaled.MoveNext());
     engine::Time::SetTimeScale(1.f);
@@ -163,16 +163,16 @@ TEST_F(RoutineWrapperTest, WaitsFollowGameTimeAndStandStillWhilePaused) {
 }
 
 TEST_F(RoutineWrapperTest, IntervalProcessorRunsOnItsFirstFrameThenAfterEachInterval) {
-    const double dt = 0.125;   // exact in binary: no rounding at the borders
+    const double dt = 0.125; // exact in binary: no rounding at the borders
     int runs = 0;
     auto* p = IntervalProcessor::CreateProcessor(&host->gameObject(), 0.5f, {[&] { ++runs; }, nullptr});
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(IntervalProcessor::CreateProcessor(nullptr, 0.5f, {}), nullptr);
     Frame(1, dt);
     EXPECT_EQ(runs, 1);
-    Frame(3, dt);   // 0.375 s after the first run
+    Frame(3, dt); // 0.375 s after the first run
     EXPECT_EQ(runs, 1);
-    Frame(1, dt);   // 0.5 s after it
+    Frame(1, dt); // 0.5 s after it
     EXPECT_EQ(runs, 2);
     p->ClearProcessor();
     Frame(8, dt);
@@ -185,7 +185,7 @@ TEST_F(RoutineWrapperTest, DestroyTimerCountsFromTheLatestEnabling) {
     timer->m_bDisable = true;
     Frame(30);
     go->SetActive(false);
-    go->SetActive(true);   // counts again from here
+    go->SetActive(true); // counts again from here
     Frame(45);
     EXPECT_TRUE(go->activeSelf());
     Frame(20);

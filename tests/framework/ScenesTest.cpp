@@ -26,12 +26,8 @@ protected:
 
 class SceneRootTest : public fwtest::EngineCase {
 protected:
-    void SetUp() override {
-        EngineCase::SetUp();
-    }
-    void TearDown() override {
-        EngineCase::TearDown();
-    }
+    void SetUp() override { EngineCase::SetUp(); }
+    void TearDown() override { EngineCase::TearDown(); }
 };
 
 TEST_F(SceneRootTest, FirstLiveRootStaysCurrentAndSwitchesNotifyOnAChange) {
@@ -43,7 +39,7 @@ TEST_F(SceneRootTest, FirstLiveRootStaysCurrentAndSwitchesNotifyOnAChange) {
     std::vector<bool> heard;
     SceneObject::onToggleAutoPlay = EventEx::On<bool>([&](bool v) { heard.push_back(v); });
     first->LoadAutoPlay();
-    first->SetAutoPlay(true);   // unchanged: neither saved nor announced
+    first->SetAutoPlay(true); // unchanged: neither saved nor announced
     SceneObject::ToggleAutoPlay();
     EXPECT_EQ(heard, (std::vector<bool>{true, false}));
     EXPECT_EQ(first->saves, 2);
@@ -65,9 +61,11 @@ TEST_F(SceneRootTest, StartPutsTheExtraObjectsUnderTheRoot) {
     engine::Prefab::Placement at;
     at.position = {1.f, 2.f, 0.f};
     root->arrPostScenePrefabs = {
-        std::make_shared<engine::Prefab>("A", [] { return engine::GameObject::Create("A"); }, at),
+        std::make_shared<engine::Prefab>(
+            "A", [] { return engine::GameObject::Create("A"); }, at),
         nullptr,
-        std::make_shared<engine::Prefab>("B", [] { return engine::GameObject::Create("B"); }, engine::Prefab::Placement{}),
+        std::make_shared<engine::Prefab>(
+            "B", [] { return engine::GameObject::Create("B"); }, engine::Prefab::Placement{}),
     };
     go->SetActive(true);
     Frame();
@@ -103,14 +101,17 @@ protected:
         co_return;
     }
     void PlatformLogin(const std::string& id) override { calls.push_back("id:" + id); }
-    void PlatformFailed(int req, int err) override { calls.push_back("fail:" + std::to_string(req) + "," + std::to_string(err)); }
+    void PlatformFailed(int req, int err) override {
+        calls.push_back("fail:" + std::to_string(req) + "," + std::to_string(err));
+    }
 };
 
 class TitleSceneTest : public fwtest::EngineCase {
 protected:
     void SetUp() override {
         EngineCase::SetUp();
-        SceneTitleBase::onInitProgress = EventEx::On<GAME_INIT_PROGRESS>([this](GAME_INIT_PROGRESS p) { states.push_back(p); });
+        SceneTitleBase::onInitProgress =
+            EventEx::On<GAME_INIT_PROGRESS>([this](GAME_INIT_PROGRESS p) { states.push_back(p); });
     }
     void TearDown() override {
         SceneTitleBase::onInitProgress = {};
@@ -137,7 +138,7 @@ TEST_F(TitleSceneTest, BuildCheckErrorEndsTheSequence) {
 }
 
 TEST_F(TitleSceneTest, OnlyOneTitleSceneAndStaticAnswersReachIt) {
-    SceneTitleBase::OnPlatformLogin("nobody");   // no title scene: only a diagnostic
+    SceneTitleBase::OnPlatformLogin("nobody"); // no title scene: only a diagnostic
     ScriptedTitle* first = MakeTitle(GAME_INIT_PROGRESS::CHECK_BUILD_ERROR);
     ScriptedTitle* second = MakeTitle(GAME_INIT_PROGRESS::CHECK_BUILD_ERROR);
     EXPECT_EQ(SceneTitleBase::CurrentScene(), first);

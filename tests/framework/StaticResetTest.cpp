@@ -17,15 +17,22 @@ engine::Ref<engine::GameObject> g_object;
 bool g_objectAliveAt[2] = {false, false};
 
 // Registered in reverse stage order: the stage decides when each runs, not the registration.
-const Tamri::StaticReset kLate("test-late", [] { g_order.push_back("services"); }, Tamri::StaticReset::Stage::Services);
-const Tamri::StaticReset kMiddle("test-middle", [] {
+const Tamri::StaticReset kLate(
+    "test-late", [] { g_order.push_back("services"); }, Tamri::StaticReset::Stage::Services);
+const Tamri::StaticReset kMiddle(
+    "test-middle",
+    [] {
     g_order.push_back("framework");
     g_objectAliveAt[1] = static_cast<bool>(g_object);
-}, Tamri::StaticReset::Stage::Framework);
-const Tamri::StaticReset kEarly("test-early", [] {
+    },
+    Tamri::StaticReset::Stage::Framework);
+const Tamri::StaticReset kEarly(
+    "test-early",
+    [] {
     g_order.push_back("before-engine");
     g_objectAliveAt[0] = static_cast<bool>(g_object);
-}, Tamri::StaticReset::Stage::BeforeEngine);
+    },
+    Tamri::StaticReset::Stage::BeforeEngine);
 
 class Counter : public Tamri::MonoSingleton<Counter> {};
 

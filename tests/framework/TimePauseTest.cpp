@@ -111,7 +111,7 @@ TEST_F(PauseCase, ASpeedSetWhilePausedWaitsForTheResume) {
     popup.Resume();
     EXPECT_FLOAT_EQ(engine::Time::timeScale(), 0.6f);
     EXPECT_NEAR(GameTimeOfAFrame(), 0.06, 1e-6);
-    TimeManager::SetTimeScale(1.f);   // not paused: at once
+    TimeManager::SetTimeScale(1.f); // not paused: at once
     EXPECT_FLOAT_EQ(engine::Time::timeScale(), 2.f);
 }
 

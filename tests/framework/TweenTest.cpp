@@ -38,9 +38,7 @@ protected:
         object = engine::GameObject::Create("card");
         t = &object->transform();
     }
-    void TearDown() override {
-        EngineCase::TearDown();
-    }
+    void TearDown() override { EngineCase::TearDown(); }
     engine::GameObject* object = nullptr;
     engine::Transform* t = nullptr;
 };
@@ -67,21 +65,24 @@ TEST_F(TweenCase, NoDurationSetsTheEndInTheFirstStep) {
         std::function<engine::Routine()> make;
         std::function<void()> check;
     };
-    const std::vector<Case> cases = {
-        {"move", [&] { return TransformExtension::CoMoveFor(t, glm::vec3(1, 0, 0), 0.f); },
-         [&] { EXPECT_EQ(t->position(), glm::vec3(1, 0, 0)); }},
-        {"move to, speed 0", [&] { return TransformExtension::CoMoveTo(t, glm::vec3(0, 5, 0), 0.f); },
-         [&] { EXPECT_EQ(t->position(), glm::vec3(0, 5, 0)); }},
-        {"follow", [&] { return TransformExtension::CoMoveFor(t, &other->transform(), -1.f, glm::vec3(0, 1, 0)); },
-         [&] { EXPECT_EQ(t->position(), glm::vec3(7, 8, 0)); }},
-        {"jump", [&] { return TransformExtension::CoJumpFor(t, glm::vec3(2, 2, 2), JumpData(3.f, 0.f)); },
-         [&] { EXPECT_EQ(t->position(), glm::vec3(2, 2, 2)); }},
-        {"scale", [&] { return TransformExtension::CoScaleFor(t, 2.f, 0.f); },
-         [&] { EXPECT_EQ(t->localScale, glm::vec3(2.f)); }},
-        {"rotate", [&] { return TransformExtension::CoRotateFor(t, glm::vec3(0, 90, 0), 0.f); },
-         [&] { ExpectRotation(t->localRotation(), engine::Transform::EulerToQuat({0, 90, 0})); }},
-        {"size", [&] { return TransformExtension::CoSizingFor(rect, glm::vec3(40, 30, 9), -2.f); },
-         [&] { EXPECT_EQ(rect->size(), glm::vec2(40, 30)); }},
+    const std::vector<Case> cases =
+        {
+            {"move", [&] { return TransformExtension::CoMoveFor(t, glm::vec3(1, 0, 0), 0.f); },
+             [&] { EXPECT_EQ(t->position(), glm::vec3(1, 0, 0)); }},
+            {"move to, speed 0", [&] { return TransformExtension::CoMoveTo(t, glm::vec3(0, 5, 0), 0.f); },
+             [&] { EXPECT_EQ(t->position(), glm::vec3(0, 5, 0)); }},
+            {"follow", [&] { return TransformExtension::CoMoveFor(t, &other->transform(), -1.f, glm::vec3(0, 1, 0)); },
+             [&] { EXPECT_EQ(t->position(), glm::vec3(7, 8, 0)); }},
+            {"jump", [&] { return TransformExtension::CoJumpFor(t, glm::vec3(2, 2, 2), JumpData(3.f, 0.f)); },
+             [&] { EXPECT_EQ(t->position(), glm::vec3(2, 2, 2)); }},
+            {"scale", [&] { return TransformExtension::CoScaleFor(t, 2.f, 0.f); },
+             [&] { EXPECT_EQ(t->localScale, glm::vec3(2.f)); }},
+            {"rotate", [&] { return TransformExtension::CoRotateFor(t, glm::vec3(0, 90, 0), 0.f); },
+             [&] {
+        ExpectRotation(t->localRotation(), engine::Transform::EulerToQuat({0, 90, 0}));
+             }},
+            {"size", [&] { return TransformExtension::CoSizingFor(rect, glm::vec3(40, 30, 9), -2.f); },
+             [&] { EXPECT_EQ(rect->size(), glm::vec2(40, 30)); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,7 +129,7 @@ TEST_F(TweenCase, EulerRotationFoldsTheStartAngles) {
 
 TEST_F(TweenCase, QuaternionRotationTakesTheShortWay) {
     const glm::quat end = engine::Transform::EulerToQuat({0, 90, 0});
-    auto r = TransformExtension::CoRotateFor(t, -end, 1.f);   // the same rotation, other sign
+    auto r = TransformExtension::CoRotateFor(t, -end, 1.f); // the same rotation, other sign
     ASSERT_TRUE(r.MoveNext());
     Frame(1, 0.25);
     Frame(1, 0.25);
@@ -156,7 +157,7 @@ TEST_F(TweenCase, JumpFollowsTheThrowArc) {
     Frame(1, 0.25);
     Frame(1, 0.25);
     ASSERT_TRUE(r.MoveNext());
-    ExpectVec(t->position(), {0.5f, 0.25f, 5});   // gravity 2 bends the arc upwards
+    ExpectVec(t->position(), {0.5f, 0.25f, 5}); // gravity 2 bends the arc upwards
     Frame(1, 0.3);
     Frame(1, 0.3);
     EXPECT_FALSE(r.MoveNext());
@@ -175,7 +176,7 @@ TEST_F(TweenCase, DestroyedTargetOrDestinationEndsTheTweenAtOnce) {
     ASSERT_TRUE(follow.running());
     engine::Destroy(object);
     engine::Destroy(pile);
-    Frame();   // the destruction completes at the end of this frame
+    Frame(); // the destruction completes at the end of this frame
     Frame();
     EXPECT_FALSE(move.running());
     EXPECT_FALSE(follow.running());

@@ -12,9 +12,9 @@ TEST_F(CardChoiceTest, ChoiceOfTheCardToThrow) {
     struct Case {
         const char* name;
         std::vector<int> hand;
-        std::vector<std::vector<int>> piles;   // table piles from the first
+        std::vector<std::vector<int>> piles; // table piles from the first
         int opponentGo;
-        int expected;   // 0: none
+        int expected; // 0: none
     };
     const Case cases[] = {
         {"after the opponent's go, the joker goes first", {203, 1503, 104}, {{204}}, 1, 1503},

@@ -59,7 +59,8 @@ TEST_F(CardDeckTest, EveryBuildHoldsEachCardOnce) {
             if (build == 3) deck->ShuffleEnemyDisadvantage(true);
             const std::vector<int> order = Order();
             ASSERT_EQ(order.size(), expected.size()) << "option " << c.option << " build " << build;
-            EXPECT_EQ(std::set<int>(order.begin(), order.end()), expected) << "option " << c.option << " build " << build;
+            EXPECT_EQ(std::set<int>(order.begin(), order.end()), expected)
+                << "option " << c.option << " build " << build;
             EXPECT_EQ(CardDeck::totalCardCount(), static_cast<int>(expected.size()));
             EXPECT_EQ(deck->remainCardCount(), static_cast<int>(expected.size()));
         }
@@ -99,7 +100,7 @@ TEST_F(CardDeckTest, PlayerAdvantagePlacesBonusCardsInTheHumansDeal) {
         deck->ShufflePlayerAdvantage(true, -1.f);
         order = Order();
         EXPECT_EQ(std::count_if(order.begin(), order.end(), [](int id) { return id / 100 == 15; }), 3);
-        Frame();   // the cleared piles' cards are destroyed at the frame's end
+        Frame(); // the cleared piles' cards are destroyed at the frame's end
     }
     SetBonus(0);
     deck->ShufflePlayerAdvantage(true, 1.f);

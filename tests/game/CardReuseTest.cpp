@@ -132,17 +132,21 @@ TEST_F(FlowTest, OnlyPlainStillCardsAreMadeOver) {
         const char* what;
         std::function<void(Card&)> change;
         bool renewable;
-    } cases[] = {
-        {"plain", [](Card&) {}, true},
-        {"with a hint overlay", [](Card& c) { engine::GameObject::Create("Guide", &c.transform())->AddComponent<CardGuide>(); }, false},
-        {"with another part", [](Card& c) { c.gameObject().AddComponent<CardVisual>(); }, false},
-        {"inactive", [](Card& c) { c.gameObject().SetActive(false); }, false},
-        {"being destroyed", [](Card& c) { engine::Destroy(&c.gameObject()); }, false},
-        {"moving", [this](Card& c) {
-             Card::instantMotion = false;
-             c.MoveFor(&board->transform(), 1.f);
-             Card::instantMotion = true;
-         }, false},
+    } cases[] =
+        {
+            {"plain", [](Card&) {}, true},
+            {"with a hint overlay",
+             [](Card& c) { engine::GameObject::Create("Guide", &c.transform())->AddComponent<CardGuide>(); }, false},
+            {"with another part", [](Card& c) { c.gameObject().AddComponent<CardVisual>(); }, false},
+            {"inactive", [](Card& c) { c.gameObject().SetActive(false); }, false},
+            {"being destroyed", [](Card& c) { engine::Destroy(&c.gameObject()); }, false},
+            {"moving",
+             [this](Card& c) {
+        Card::instantMotion = false;
+        c.MoveFor(&board->transform(), 1.f);
+        Card::instantMotion = true;
+             },
+             false},
     };
     for (const auto& k : cases) {
         Card* card = Card::Instantiate(prefab, &board->transform());

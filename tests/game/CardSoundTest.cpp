@@ -20,9 +20,7 @@ protected:
         engine::Time::SetFixedClock(true);
         engine::Audio::SetSilent(true);
     }
-    void TearDown() override {
-        Tamri::ResetAll();
-    }
+    void TearDown() override { Tamri::ResetAll(); }
 };
 
 } // namespace
@@ -30,7 +28,7 @@ protected:
 TEST_F(CardSoundTest, PlaysTheShippedClipsBehindTheSoundsSwitch) {
     auto* m = Pelmora::SoundManager::Instance();
     ASSERT_TRUE(m);
-    m->PlayTakeCard();   // no sound object yet: nothing
+    m->PlayTakeCard(); // no sound object yet: nothing
     auto* go = engine::GameObject::Create("fx");
     go->SetActive(false);
     go->AddComponent<engine::AudioSource>();
@@ -46,7 +44,7 @@ TEST_F(CardSoundTest, PlaysTheShippedClipsBehindTheSoundsSwitch) {
     m->PlayTakeCard();
     auto* silent = engine::Audio::silent();
     EXPECT_EQ(silent->playedClips(), (std::vector<std::string>{"sounds/card_throw", "sounds/card_hit",
-                                                                "sounds/card_hit", "sounds/card_take"}));
+                                                               "sounds/card_hit", "sounds/card_take"}));
     Tamri::SoundObjectBase::SetOn(Tamri::SoundObjectBase::TYPE::SOUNDS, false);
     m->PlayTakeCard();
     EXPECT_EQ(silent->playedClips().size(), 4u);

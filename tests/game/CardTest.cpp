@@ -41,12 +41,13 @@ TEST_F(CardTest, TapThrowsOrShakes) {
         card->SetGuideState(s);
         card->OnClickCard();
     }
-    EXPECT_EQ(calls, std::vector<std::string>(4, "tap 300")) << "every state but SHAKE is a throw through the hand's callback";
+    EXPECT_EQ(calls, std::vector<std::string>(4, "tap 300"))
+        << "every state but SHAKE is a throw through the hand's callback";
     calls.clear();
     card->SetGuideState(CardGuideState::SHAKE);
-    card->OnClickCard();   // CONFIRM_SHAKE is on by default: only the question
+    card->OnClickCard(); // CONFIRM_SHAKE is on by default: only the question
     board.confirmShake = false;
-    card->OnClickCard();   // off: the shake at once, without the question and the callback
+    card->OnClickCard(); // off: the shake at once, without the question and the callback
     EXPECT_EQ(calls, (std::vector<std::string>{"ask 300", "shake 300"}));
     calls.clear();
     card->SetClickCallback({});
@@ -65,7 +66,7 @@ TEST_F(CardTest, FaceGuideAndSeeThrough) {
     Card::onDecorate = nullptr;
     auto* visual = card->gameObject().GetComponent<FlipVisual>();
     ASSERT_NE(visual, nullptr);
-    Frame();   // the card's first run applies its face and its see-through state
+    Frame(); // the card's first run applies its face and its see-through state
     const int turnsAtStart = visual->turns;
     card->isOpened(true);
     EXPECT_EQ(visual->turns, turnsAtStart + 1);
@@ -91,9 +92,11 @@ TEST_F(CardTest, FaceGuideAndSeeThrough) {
     card->SetCombiProp(0.1f, 0.f, 0.f);
     EXPECT_EQ(guide->props, 2) << "chances are passed every time";
     Card* joker = MakeCard(1503);
-    joker->AddGuide([](Card& c) -> CardGuide* { return engine::GameObject::Create("G", &c.transform())->AddComponent<CountingGuide>(); });
+    joker->AddGuide([](Card& c) -> CardGuide* {
+        return engine::GameObject::Create("G", &c.transform())->AddComponent<CountingGuide>();
+    });
     EXPECT_EQ(joker->guide(), nullptr);
-    joker->ShowGuide(true);   // nothing to show, nothing breaks
+    joker->ShowGuide(true); // nothing to show, nothing breaks
     EXPECT_TRUE(joker->isBonusPee());
     EXPECT_TRUE(Card::IsBonusCard(0));
     EXPECT_TRUE(Card::IsBonusCard(20));
@@ -109,12 +112,14 @@ TEST_F(CardTest, ASecondMoveEndsTheFirstWithItsCallback) {
     Card* card = MakeCard(300);
     Frame();
     std::vector<std::string> log;
-    card->MoveFor(&a->transform(), 1.f, [&] { log.push_back("first done, moving " + std::to_string(card->isMoving())); });
+    card->MoveFor(&a->transform(), 1.f,
+                  [&] { log.push_back("first done, moving " + std::to_string(card->isMoving())); });
     EXPECT_TRUE(card->isMoving());
     Frame(3);
     card->MoveFor(&b->transform(), 0.1f, [&] { log.push_back("second done"); });
     ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0], "first done, moving 0") << "the first move has ended when its callback runs, before the second starts";
+    EXPECT_EQ(log[0], "first done, moving 0")
+        << "the first move has ended when its callback runs, before the second starts";
     Frame(12);
     EXPECT_EQ(log.size(), 2u);
     EXPECT_FALSE(card->isMoving());
@@ -142,7 +147,8 @@ TEST_F(CardTest, InstantMovesEndInsideTheCall) {
     Card* card = MakeCard(300);
     Frame();
     std::vector<std::string> log;
-    card->MoveFor(&a->transform(), {5.f, 0.f, 0.f}, 1.f, [&] { log.push_back("moved, moving " + std::to_string(card->isMoving())); });
+    card->MoveFor(&a->transform(), {5.f, 0.f, 0.f}, 1.f,
+                  [&] { log.push_back("moved, moving " + std::to_string(card->isMoving())); });
     EXPECT_EQ(log, std::vector<std::string>{"moved, moving 0"});
     EXPECT_FLOAT_EQ(card->transform().position().x, 105.f);
     EXPECT_FLOAT_EQ(card->transform().position().y, 50.f);
@@ -177,7 +183,7 @@ TEST_F(CardTest, AStateWaitAsksForAFrameOnlyWhenItsStateChanges) {
     };
     Waiter* w = engine::GameObject::Create("Waiter")->AddComponent<Waiter>();
     Frame();
-    w->wake.Notify();   // nothing waits yet
+    w->wake.Notify(); // nothing waits yet
     EXPECT_FALSE(engine::RoutineWakes::Noted().polling);
     w->StartRoutine(w->Wait());
     Frame(2);
@@ -219,16 +225,10 @@ TEST_F(CardTest, PeeCardsAStealTakes) {
     const struct {
         std::vector<int> values;
         int steal;
-        std::vector<int> taken;   // indexes into `values`, in the order taken
+        std::vector<int> taken; // indexes into `values`, in the order taken
     } cases[] = {
-        {{1, 1, 2}, 2, {2}},
-        {{2, 1, 1}, 3, {2, 1, 0}},
-        {{1, 1, 1}, 2, {2, 1}},
-        {{3}, 1, {0}},
-        {{1}, 2, {0}},
-        {{1, 2}, 0, {}},
-        {{1, 2}, -1, {}},
-        {{}, 1, {}},
+        {{1, 1, 2}, 2, {2}}, {{2, 1, 1}, 3, {2, 1, 0}}, {{1, 1, 1}, 2, {2, 1}}, {{3}, 1, {0}},
+        {{1}, 2, {0}},       {{1, 2}, 0, {}},           {{1, 2}, -1, {}},       {{}, 1, {}},
     };
     const int idOfValue[] = {0, 103, 1105, 1505};
     for (const auto& c : cases) {
@@ -236,7 +236,8 @@ TEST_F(CardTest, PeeCardsAStealTakes) {
         for (int v : c.values) list.emplace_back(MakeCard(idOfValue[v]));
         CardList got = CardExtension::GetPeeCard(&list, c.steal);
         ASSERT_EQ(got.size(), c.taken.size()) << "steal " << c.steal;
-        for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].get(), list[static_cast<size_t>(c.taken[i])].get()) << i;
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_EQ(got[i].get(), list[static_cast<size_t>(c.taken[i])].get()) << i;
     }
     EXPECT_TRUE(CardExtension::GetPeeCard(nullptr, 2).empty());
 }
@@ -321,7 +322,8 @@ TEST_F(PileTest, LayingThrowingAndMovingPiles) {
     board.onTimeScale = [&](float f) { scales.push_back(f); };
     Card* thrown = MakeCard(702);
     bool done = false;
-    Run(empty->CoThrowCard(thrown, 0.05f, [&] { done = true; }, 0.2f));
+    Run(empty->CoThrowCard(
+        thrown, 0.05f, [&] { done = true; }, 0.2f));
     EXPECT_EQ(scales, (std::vector<float>{0.2f, 1.f}));
     EXPECT_TRUE(done);
     EXPECT_EQ(empty->cards().size(), 2u);

@@ -38,12 +38,12 @@ TEST_F(CombinationTest, PeeCountWithDoublePeeAndBonusCards) {
         std::initializer_list<int> ids;
         int value, score, remain;
     } cases[] = {
-        {{103, 104, 203, 204, 303, 304, 403, 404, 503}, 9, 0, 1},                  // nine single pee
-        {{103, 104, 203, 204, 303, 304, 403, 404, 503, 504}, 10, 1, 0},            // ten: 1 point
-        {{103, 104, 1105, 1503, 1505}, 9, 0, 1},                                   // 1+1+2+2+3 with bonus cards
+        {{103, 104, 203, 204, 303, 304, 403, 404, 503}, 9, 0, 1}, // nine single pee
+        {{103, 104, 203, 204, 303, 304, 403, 404, 503, 504}, 10, 1, 0}, // ten: 1 point
+        {{103, 104, 1105, 1503, 1505}, 9, 0, 1}, // 1+1+2+2+3 with bonus cards
         {{103, 104, 203, 1105, 1503, 1505}, 10, 1, 0},
-        {{1105, 1205, 103, 104, 203, 204, 303, 304, 403, 404}, 12, 3, 0},           // two double pee
-        {{1105, 1205, 1503, 1504, 1505}, 11, 2, 0},                                // doubles and all bonus cards
+        {{1105, 1205, 103, 104, 203, 204, 303, 304, 403, 404}, 12, 3, 0}, // two double pee
+        {{1105, 1205, 1503, 1504, 1505}, 11, 2, 0}, // doubles and all bonus cards
     };
     for (const auto& c : cases) {
         CardList cards = MakeCards(c.ids);
@@ -174,7 +174,7 @@ TEST_F(CombinationTableTest, PenaltiesAtTheirBoundaries) {
     // The opponent holds nine pee: no points yet, so no penalty anywhere.
     Give(board.eDeck, {403, 404, 503, 504, 603, 604, 703, 704, 803});
     EXPECT_EQ(peeBak->GetCombiInfo(&five, board.pDeck->enemyDeck()), nullptr);
-    Give(board.eDeck, 804);   // ten: the opponent's pee scores
+    Give(board.eDeck, 804); // ten: the opponent's pee scores
     ASSERT_NE(board.eDeck->GetCombiInfo("피"), nullptr);
     ASSERT_EQ(board.eDeck->GetCombiInfo("피")->score(), 1);
     const struct {

@@ -47,10 +47,15 @@ TEST(DefinesText, BetAndScore) {
         int64_t multiplier;
         const char* text;
     } scores[] = {
-        {7, 1, "7점"}, {7, 0, "7점"}, {5, 2, "10점(5점X2배)"}, {7, 4, "28점(7점X4배)"}, {0, 3, "0점(0점X3배)"},
+        {7, 1, "7점"},
+        {7, 0, "7점"},
+        {5, 2, "10점(5점X2배)"},
+        {7, 4, "28점(7점X4배)"},
+        {0, 3, "0점(0점X3배)"},
         {2, std::numeric_limits<int64_t>::max(), "9223372036854775807점(2점X9223372036854775807배)"},
     };
-    for (const auto& s : scores) EXPECT_EQ(Text::GetScore(s.score, s.multiplier), s.text) << s.score << "x" << s.multiplier;
+    for (const auto& s : scores)
+        EXPECT_EQ(Text::GetScore(s.score, s.multiplier), s.text) << s.score << "x" << s.multiplier;
 }
 
 TEST(DefinesText, ExtraCombiDescription) {
@@ -67,7 +72,8 @@ TEST(DefinesText, ExtraCombiDescription) {
         {0, 0, 0, 3, "3뻑"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Text::GetExtraCombiDescription(c.go, c.shake, c.bomb, c.ppeok), c.text) << c.go << c.shake << c.bomb << c.ppeok;
+        EXPECT_EQ(Text::GetExtraCombiDescription(c.go, c.shake, c.bomb, c.ppeok), c.text)
+            << c.go << c.shake << c.bomb << c.ppeok;
 }
 
 TEST(DefinesText, BetMultiDescription) {
@@ -113,7 +119,8 @@ TEST(DefinesCard, Sizes) {
     const struct {
         int type;
         float width;
-    } widths[] = {{0, 72.f}, {1, 80.f}, {2, 90.f}, {3, 102.857142f}, {4, 144.f}, {5, 60.f}, {6, 240.f}, {7, 1.f}, {-1, 1.f}};
+    } widths[] = {{0, 72.f}, {1, 80.f},  {2, 90.f}, {3, 102.857142f}, {4, 144.f},
+                  {5, 60.f}, {6, 240.f}, {7, 1.f},  {-1, 1.f}};
     for (const auto& w : widths) EXPECT_FLOAT_EQ(Size::GetWidth(static_cast<Size::TYPE>(w.type)), w.width) << w.type;
     const glm::vec2 s = Size::GetSize(Size::TYPE::MEDIUM, {60.f, 96.f});
     EXPECT_FLOAT_EQ(s.x, 90.f);

@@ -32,7 +32,7 @@ TEST_F(EnemyMoneyTest, BaseMoneyByLevelAndList) {
         const char* name;
         int level;
         std::shared_ptr<RandomBaseMoney> levels, overLevel;
-        int64_t multiplier;   // times the level's bet
+        int64_t multiplier; // times the level's bet
     };
     const Case cases[] = {
         {"level 1 always brings the default", 1, OneEntry(150), OneEntry(50), 100},
@@ -40,7 +40,8 @@ TEST_F(EnemyMoneyTest, BaseMoneyByLevelAndList) {
         {"level 2 with an empty list falls back to the default", 2, std::make_shared<RandomBaseMoney>(), nullptr, 100},
         {"the table's last level still uses the level list", Level::maxLevel(), OneEntry(200), OneEntry(50), 200},
         {"past the table the over-level list", past, OneEntry(150), OneEntry(50), 50},
-        {"past the table an empty list falls back to the default", past, nullptr, std::make_shared<RandomBaseMoney>(), 100},
+        {"past the table an empty list falls back to the default", past, nullptr, std::make_shared<RandomBaseMoney>(),
+         100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -66,7 +67,8 @@ TEST_F(EnemyMoneyTest, ShippedListsAreUsedAndDrawOnlyTheirMultipliers) {
     for (int i = 0; i < 400; ++i) seen.insert(flow->GetBaseMoney(L(2)) / L(2)->betMoney());
     EXPECT_EQ(seen, (std::set<int64_t>{100, 150, 200, 300}));
     seen.clear();
-    for (int i = 0; i < 400; ++i) seen.insert(flow->GetBaseMoney(L(Level::maxLevel() + 3)) / L(Level::maxLevel() + 3)->betMoney());
+    for (int i = 0; i < 400; ++i)
+        seen.insert(flow->GetBaseMoney(L(Level::maxLevel() + 3)) / L(Level::maxLevel() + 3)->betMoney());
     EXPECT_EQ(seen, (std::set<int64_t>{50, 100, 150}));
 }
 
@@ -81,7 +83,8 @@ TEST_F(EnemyMoneyTest, UnusableTextsGiveNoList) {
         SCOPED_TRACE(text);
         EXPECT_EQ(RulesData::EnemyMoneyTableFromText(text, "levels"), nullptr);
     }
-    auto ok = RulesData::EnemyMoneyTableFromText(R"({"levels": {"m_lstBetMoney": [{"m_fProportion": 2, "m_value": 120}]}})", "levels");
+    auto ok = RulesData::EnemyMoneyTableFromText(
+        R"({"levels": {"m_lstBetMoney": [{"m_fProportion": 2, "m_value": 120}]}})", "levels");
     ASSERT_NE(ok, nullptr);
     EXPECT_EQ(ok->PickValue(), 120);
 }

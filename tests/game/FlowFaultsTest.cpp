@@ -10,9 +10,12 @@ namespace {
 
 TEST_F(FlowTest, MoneyAddsSaturateAndFloorAtZero) {
     Start();
-    struct Case { int64_t start, add, expect; };
+    struct Case {
+        int64_t start, add, expect;
+    };
     const int64_t MAX = std::numeric_limits<int64_t>::max();
-    for (const Case& c : {Case{MAX - 5, 10, MAX}, Case{100, -1000, 0}, Case{100, 50, 150}, Case{0, MAX, MAX}, Case{5, std::numeric_limits<int64_t>::min(), 0}}) {
+    for (const Case& c : {Case{MAX - 5, 10, MAX}, Case{100, -1000, 0}, Case{100, 50, 150}, Case{0, MAX, MAX},
+                          Case{5, std::numeric_limits<int64_t>::min(), 0}}) {
         PlayManager::playerMoney().Value(c.start);
         EXPECT_EQ(PlayManager::AddPlayerMoney(c.add), c.expect) << c.start << " + " << c.add;
         EXPECT_EQ(PlayManager::playerMoney().Value(), c.expect);
@@ -32,7 +35,7 @@ TEST_F(FlowTest, FirstRunSetsUpThePlayerAndStoresItAtOnce) {
 
 TEST_F(FlowTest, SettlementIsCappedByTheLosersMoneyAndZeroSum) {
     Start();
-    PlayManager::enemyMoney().Value(3);   // the opponent can pay almost nothing
+    PlayManager::enemyMoney().Value(3); // the opponent can pay almost nothing
     int64_t enemyBefore = 3, playerBefore = 0;
     bool sawWin = false, sawLoss = false;
     answerer->onHandStart = [&] {
@@ -67,21 +70,23 @@ TEST_F(FlowTest, TapsCountOnlyDuringTheHumansOwnThrow) {
     UserHand* human = board->playerHand();
     UserHand* computer = board->enemyHand();
     // Wait for the human's turn (the computer may move first).
-    ASSERT_TRUE(RunUntil([&] { return PlayBoard::currentStatus.value() == PlayBoard::STATUS::PLAYER_TURN && board->isWaitingTurn(); }));
+    ASSERT_TRUE(RunUntil(
+        [&] { return PlayBoard::currentStatus.value() == PlayBoard::STATUS::PLAYER_TURN && board->isWaitingTurn(); }));
     const int before = human->cardCount();
     Card* mine = human->cards().front().get();
     Card* theirs = computer->cards().front().get();
-    PlayManager::ReqThrowCard(theirs);   // not the human's card
+    PlayManager::ReqThrowCard(theirs); // not the human's card
     PlayManager::ReqShake(theirs);
     EXPECT_EQ(computer->cardCount(), 10 - (board->isPlayerFirst() ? 0 : 1));
     PlayManager::ReqThrowCard(mine);
     Card* second = human->cards().empty() ? nullptr : human->cards().front().get();
-    PlayManager::ReqThrowCard(second);   // a second tap in the same turn
+    PlayManager::ReqThrowCard(second); // a second tap in the same turn
     PlayManager::ReqShake(second);
     EXPECT_EQ(human->cardCount(), before - 1);
     EXPECT_EQ(board->playerDeck()->shakeCount(), 0);
     // In the computer's turn no tap of the human counts, nor is it recorded as its shake.
-    ASSERT_TRUE(RunUntil([&] { return PlayBoard::currentStatus.value() == PlayBoard::STATUS::ENEMY_TURN || HandOver(); }));
+    ASSERT_TRUE(
+        RunUntil([&] { return PlayBoard::currentStatus.value() == PlayBoard::STATUS::ENEMY_TURN || HandOver(); }));
     if (!HandOver() && !human->cards().empty()) {
         const int enemyShakes = board->enemyDeck()->shakeCount();
         PlayManager::ReqShake(human->cards().front().get());
@@ -111,10 +116,11 @@ TEST_F(FlowTest, ANewHandMidTurnStartsCleanAndPlaysToItsEnd) {
     const int handsBefore = answerer->counts().hands;
     PlayManager::ReqStartPlay(false, 0);
     EXPECT_EQ(answerer->counts().hands, handsBefore + 1);
-    Frame(2);   // the old hand's cards are destroyed at the frame end
+    Frame(2); // the old hand's cards are destroyed at the frame end
     EXPECT_EQ(board->playerHand()->cardCount() + board->enemyHand()->cardCount() >= 0, true);
     const int ends = answerer->counts().wins + answerer->counts().losses + answerer->counts().draws;
-    ASSERT_TRUE(RunUntil([&] { return answerer->counts().wins + answerer->counts().losses + answerer->counts().draws > ends; }));
+    ASSERT_TRUE(RunUntil(
+        [&] { return answerer->counts().wins + answerer->counts().losses + answerer->counts().draws > ends; }));
 }
 
 // A speed preset may set every duration to 0 (the remote configuration allows it): with instant
@@ -149,7 +155,7 @@ TEST_F(FlowTest, WinPrizeVideoPaysTheLastWinOnce) {
         before = PlayManager::playerMoney().Value();
         expected = static_cast<int64_t>(r.score()) * r.multiplier() * r.betMoney();
         PlayManager::ReqRvWinPrize();
-        PlayManager::ReqRvWinPrize();   // a second reward of the same hand
+        PlayManager::ReqRvWinPrize(); // a second reward of the same hand
         PlayManager::ReqFinishGame();
         return true;
     };
@@ -168,7 +174,7 @@ TEST_F(FlowTest, ChongtongPlayedOnAsksNoGoStopBelowSeven) {
     answerer->chongtong = [&](CombiInfoPtr, bool playerWins) {
         ++asked;
         EXPECT_TRUE(playerWins);
-        return false;   // play on
+        return false; // play on
     };
     answerer->goStop = [](UserDeck* own, UserDeck*) {
         EXPECT_GE(own->score().Value(), Defines::Score::STOPPABLE);
@@ -177,7 +183,8 @@ TEST_F(FlowTest, ChongtongPlayedOnAsksNoGoStopBelowSeven) {
     ASSERT_TRUE(PlayManager::ReqReadyGame());
     ASSERT_TRUE(RunUntil([&] { return board->roundNo() >= 2 || HandOver(); }));
     EXPECT_EQ(asked, 1);
-    EXPECT_FALSE(board->playerDeck()->isWaitGoStop() && board->playerDeck()->score().Value() < Defines::Score::STOPPABLE);
+    EXPECT_FALSE(board->playerDeck()->isWaitGoStop() &&
+                 board->playerDeck()->score().Value() < Defines::Score::STOPPABLE);
     ASSERT_TRUE(RunUntil([&] { return HandOver(); }));
 }
 
@@ -205,7 +212,7 @@ TEST(RemoteKeys, ValuesThatDoNotParseOrAreOutOfRangeGiveTheDefaults) {
         {"EQUALSHUFFLE_PERCENT_MAX", "250"},
         {"ADVANTAGE_LEVEL", "twelve"},
     });
-    EXPECT_EQ(FirebaseGostop::GetAdvantageLevel(), 10);   // not ready yet: defaults
+    EXPECT_EQ(FirebaseGostop::GetAdvantageLevel(), 10); // not ready yet: defaults
     Tamri::FirebaseConfig::isInitialized.value(true);
     EXPECT_EQ(FirebaseGostop::GetSpeed(SPEED::SPEED_FAST), fast);
     EXPECT_EQ(FirebaseGostop::GetSpeed(SPEED::SPEED_SLOW), FirebaseGostop::BuiltInPreset(SPEED::SPEED_SLOW));
@@ -214,8 +221,9 @@ TEST(RemoteKeys, ValuesThatDoNotParseOrAreOutOfRangeGiveTheDefaults) {
     EXPECT_EQ(FirebaseGostop::GetInterstialInterval(), 2);
     EXPECT_EQ(FirebaseGostop::GetEqualShufflePercentMax(), 70);
     EXPECT_EQ(FirebaseGostop::GetAdvantageLevel(), 10);
-    platform::RemoteConfig::SetDefaults({{"ENEMY_LEVEL_MONEY", R"({"m_lstBetMoney": [{"m_szName": "", "m_fProportion": 1, "m_value": 150}]})"},
-                                         {"ADVANTAGE_LEVEL", "12"}});
+    platform::RemoteConfig::SetDefaults(
+        {{"ENEMY_LEVEL_MONEY", R"({"m_lstBetMoney": [{"m_szName": "", "m_fProportion": 1, "m_value": 150}]})"},
+         {"ADVANTAGE_LEVEL", "12"}});
     auto table = FirebaseGostop::GetRandomBaseMoney();
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->PickValue(), 150);

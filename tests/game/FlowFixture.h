@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/res/Resources.h"
 #include "data/CloudManager.h"
 #include "data/CloudValue.h"
 #include "engine/Engine.h"
@@ -19,6 +18,7 @@
 #include "engine/Random.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
+#include "engine/res/Resources.h"
 #include "framework/MonoSingleton.h"
 #include "framework/NetworkStatus.h"
 #include "game/AIPlayManager.h"
@@ -75,7 +75,8 @@ protected:
         engine::SceneManager::Register("FlowTest", [this, withAnswerer] {
             engine::GameObject::Create("CloudManager")->AddComponent<Tamri::CloudManager>();
             GameScene::Build();
-            if (withAnswerer) answerer = engine::GameObject::Create("HeadlessAnswerer")->AddComponent<HeadlessAnswerer>();
+            if (withAnswerer)
+                answerer = engine::GameObject::Create("HeadlessAnswerer")->AddComponent<HeadlessAnswerer>();
         });
         engine::SceneManager::LoadScene("FlowTest");
         for (int i = 0; i < 600 && !PlayManager::isDataLoaded; ++i) Frame();

@@ -68,24 +68,25 @@ TEST_F(FlowTest, TheAnswererAnswersAtTheEndOfTheQuestionsFrame) {
     bool answeredInTheCall = false;
     answerer->goStop = [&](UserDeck*, UserDeck*) {
         answeredIn = engine::Time::frameCount();
-        return false;   // stop: the hand ends
+        return false; // stop: the hand ends
     };
-    auto asked = Tamri::EventEx::On<UserDeck*, UserDeck*, EventOn<>, EventOn<>>([&](UserDeck*, UserDeck*, EventOn<>, EventOn<>) {
-        askedIn = engine::Time::frameCount();
-        answeredIn = -1;
-        answeredInTheCall = false;
-    });
+    auto asked =
+        Tamri::EventEx::On<UserDeck*, UserDeck*, EventOn<>, EventOn<>>([&](UserDeck*, UserDeck*, EventOn<>, EventOn<>) {
+            askedIn = engine::Time::frameCount();
+            answeredIn = -1;
+            answeredInTheCall = false;
+        });
     PlayBoard::onChoiceGoStop.Add(asked);
-    auto after = Tamri::EventEx::On<UserDeck*, UserDeck*, EventOn<>, EventOn<>>([&](UserDeck*, UserDeck*, EventOn<>, EventOn<>) {
-        answeredInTheCall = answeredIn >= 0;
-    });
+    auto after = Tamri::EventEx::On<UserDeck*, UserDeck*, EventOn<>, EventOn<>>(
+        [&](UserDeck*, UserDeck*, EventOn<>, EventOn<>) { answeredInTheCall = answeredIn >= 0; });
     PlayBoard::onChoiceGoStop.Add(after);
     ASSERT_TRUE(PlayManager::ReqReadyGame());
     for (const int delay : {0, 2}) {
         SCOPED_TRACE(delay);
         answerer->answerDelayFrames = delay;
         const int questions = answerer->counts().goStopQuestions;
-        ASSERT_TRUE(RunUntil([&] { return answerer->counts().goStopQuestions > questions && answeredIn >= 0; }, 400000));
+        ASSERT_TRUE(
+            RunUntil([&] { return answerer->counts().goStopQuestions > questions && answeredIn >= 0; }, 400000));
         EXPECT_FALSE(answeredInTheCall);
         EXPECT_EQ(answeredIn, askedIn + delay);
     }

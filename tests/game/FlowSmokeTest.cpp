@@ -65,7 +65,8 @@ TEST_F(HandRunTest, SeededSummariesArePinned) {
         bool instant;
         const char* summary;
     };
-    const char* const seed1 = "hands=20 wins=15 losses=5 draws=0 money=18980 enemy_money=5220 level=7 level_ups=6 bankruptcies=0";
+    const char* const seed1 =
+        "hands=20 wins=15 losses=5 draws=0 money=18980 enemy_money=5220 level=7 level_ups=6 bankruptcies=0";
     const Case cases[] = {
         {20, 1, 1.0 / 60.0, true, true, seed1},
         {20, 1, 1.0 / 60.0, false, true, seed1},
@@ -73,9 +74,11 @@ TEST_F(HandRunTest, SeededSummariesArePinned) {
         // Cards that really move, and the board's pauses that pace them, play the same hands.
         {20, 1, 1.0 / 60.0, true, false, seed1},
         {20, 1, 1.0 / 60.0, false, false, seed1},
-        {5, 4, 1.0 / 60.0, true, true, "hands=5 wins=4 losses=1 draws=0 money=12568 enemy_money=832 level=3 level_ups=2 bankruptcies=0"},
+        {5, 4, 1.0 / 60.0, true, true,
+         "hands=5 wins=4 losses=1 draws=0 money=12568 enemy_money=832 level=3 level_ups=2 bankruptcies=0"},
         // The last hand leaves the computer broke: the run ends with it, before the level-up.
-        {8, 8, 1.0 / 60.0, true, true, "hands=8 wins=5 losses=3 draws=0 money=12100 enemy_money=0 level=2 level_ups=1 bankruptcies=0"},
+        {8, 8, 1.0 / 60.0, true, true,
+         "hands=8 wins=5 losses=3 draws=0 money=12100 enemy_money=0 level=2 level_ups=1 bankruptcies=0"},
     };
     int64_t framesSkipping = 0, framesPlain = 0;
     for (const Case& c : cases) {
@@ -87,7 +90,8 @@ TEST_F(HandRunTest, SeededSummariesArePinned) {
         o.instantMotion = c.instant;
         const auto s = Pelmora::HandRunner::Run(o);
         ASSERT_TRUE(s.ok) << s.error;
-        EXPECT_EQ(s.ToText(), c.summary) << "seed " << c.seed << ", dt " << c.dt << ", skip " << c.skipIdle << ", instant " << c.instant;
+        EXPECT_EQ(s.ToText(), c.summary) << "seed " << c.seed << ", dt " << c.dt << ", skip " << c.skipIdle
+                                         << ", instant " << c.instant;
         // Instant moves leave no idle time to skip; moving cards do.
         if (!c.instant) (c.skipIdle ? framesSkipping : framesPlain) = s.frames;
     }

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/res/Resources.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Random.h"
 #include "engine/Time.h"
+#include "engine/res/Resources.h"
 #include "framework/StaticReset.h"
 #include "game/rules/Calculator.h"
 #include "game/rules/Card.h"
@@ -129,7 +129,6 @@ protected:
     FakeBoard board;
 };
 
-
 // Two captured-card areas built from the shipped layout, two hands, eight piles and a draw pile.
 class TableTest : public GameTest {
 protected:
@@ -145,12 +144,13 @@ protected:
         board.pHand->SetOpen(true);
         board.eHand = engine::GameObject::Create("EnemyHand", &root->transform())->AddComponent<UserHand>();
         for (int i = 0; i < 8; ++i)
-            board.spaces.emplace_back(engine::GameObject::Create("Space", &root->transform())->AddComponent<CardOpenSpace>());
+            board.spaces.emplace_back(
+                engine::GameObject::Create("Space", &root->transform())->AddComponent<CardOpenSpace>());
         drawPile = engine::GameObject::Create("Deck", &root->transform())->AddComponent<CardDeck>();
         RulesData::SetupCardDeck(*drawPile);
         UseBoard();
-        Frame();   // every part runs its first step
-        board.pDeck->InitDeck();   // as at the start of a hand
+        Frame(); // every part runs its first step
+        board.pDeck->InitDeck(); // as at the start of a hand
         board.eDeck->InitDeck();
     }
 

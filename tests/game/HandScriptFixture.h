@@ -120,12 +120,13 @@ protected:
         }
         Card* c = InHand(board->playerHand(), humanPlays.front());
         if (!c) {
-            ADD_FAILURE() << "the human does not hold card " << humanPlays.front() << "; hand: " << Ids(board->playerHand()->cards());
+            ADD_FAILURE() << "the human does not hold card " << humanPlays.front()
+                          << "; hand: " << Ids(board->playerHand()->cards());
             humanPlays.clear();
             return;
         }
         humanPlays.pop_front();
-        c->OnClickCard();   // the tap, as the screen would pass it on
+        c->OnClickCard(); // the tap, as the screen would pass it on
         Observe();
     }
 
@@ -138,9 +139,15 @@ protected:
         }
         return until();
     }
-    bool UntilHumanMoves(int n) { return Drive([&] { return humanMoves >= n || HandOver(); }); }
-    bool UntilEnemyMoves(int n) { return Drive([&] { return enemyMoves >= n || HandOver(); }); }
-    bool UntilHandOver() { return Drive([] { return HandOver(); }); }
+    bool UntilHumanMoves(int n) {
+        return Drive([&] { return humanMoves >= n || HandOver(); });
+    }
+    bool UntilEnemyMoves(int n) {
+        return Drive([&] { return enemyMoves >= n || HandOver(); });
+    }
+    bool UntilHandOver() {
+        return Drive([] { return HandOver(); });
+    }
 
     // Counts finished throws of each side (a throw ends when the board stops waiting for it). With
     // instant moves a turn may begin and end between two looks: it shows as a new turn already

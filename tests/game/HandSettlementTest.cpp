@@ -48,12 +48,12 @@ const std::vector<int> kSeven = {100, 300, 800, 102, 202, 302, 103, 104, 203, 20
 struct SettleCase {
     const char* name;
     bool humanWins;
-    std::vector<int> winnerExtra;   // beyond the seven points
-    std::vector<int> loser;         // the loser's captured cards
+    std::vector<int> winnerExtra; // beyond the seven points
+    std::vector<int> loser; // the loser's captured cards
     int winnerGo, loserGo, shakes, bombs, nagari, superBet;
     int64_t loserMoney;
-    int score;                      // points plus go count
-    int multiplier;                 // everything but the bet
+    int score; // points plus go count
+    int multiplier; // everything but the bet
 };
 void PrintTo(const SettleCase& c, std::ostream* os) { *os << c.name; }
 
@@ -148,7 +148,11 @@ TEST_F(HandScript, ChongtongStopWinsTenPointsAtOnce) {
 }
 
 TEST_F(HandScript, ChongtongOnTheTableGoesToWhoeverPlaysFirst) {
-    struct Case { const char* name; bool humanFirst; bool playOn; };
+    struct Case {
+        const char* name;
+        bool humanFirst;
+        bool playOn;
+    };
     for (const Case& c : {Case{"human plays on", true, true}, Case{"computer", false, false}}) {
         SCOPED_TRACE(c.name);
         TearDown();
@@ -264,7 +268,10 @@ TEST_F(HandScript, BankruptcyRestoresSevenBetsAndStoresThemAtOnce) {
 // one of the shipped multipliers of bets (past the table its own list); past the table a level
 // bets level x 10000.
 TEST_F(HandScript, LevelRisesWhenTheComputerIsBroke) {
-    struct Case { int from; int64_t newBet; };
+    struct Case {
+        int from;
+        int64_t newBet;
+    };
     for (const Case& c : {Case{1, 11}, Case{100, 101 * 10000}, Case{101, 102 * 10000}}) {
         SCOPED_TRACE(c.from);
         TearDown();
@@ -274,12 +281,13 @@ TEST_F(HandScript, LevelRisesWhenTheComputerIsBroke) {
         PlayManager::userLevelValue().SetValue(c.from);
         PlayManager::enemyMoney().Value(5);
         int levelUps = 0;
-        PlayManager::onChangedLevel.Add(Tamri::EventEx::On<LevelPtr, LevelPtr, EventOn<>>([&](LevelPtr from, LevelPtr to, EventOn<>) {
-            ++levelUps;
-            EXPECT_EQ(from->no(), c.from);
-            EXPECT_EQ(to->no(), c.from + 1);
-            EXPECT_EQ(to->betMoney(), c.newBet);
-        }));
+        PlayManager::onChangedLevel.Add(
+            Tamri::EventEx::On<LevelPtr, LevelPtr, EventOn<>>([&](LevelPtr from, LevelPtr to, EventOn<>) {
+                ++levelUps;
+                EXPECT_EQ(from->no(), c.from);
+                EXPECT_EQ(to->no(), c.from + 1);
+                EXPECT_EQ(to->betMoney(), c.newBet);
+            }));
         BeginHand(ChongtongDeal(true));
         ASSERT_TRUE(UntilHandOver());
         EXPECT_EQ(PlayManager::enemyMoney().Value(), 0);
@@ -289,13 +297,14 @@ TEST_F(HandScript, LevelRisesWhenTheComputerIsBroke) {
         EXPECT_EQ(PlayManager::currentBet(), c.newBet);
         const int64_t money = PlayManager::enemyMoney().Value();
         EXPECT_EQ(money % c.newBet, 0) << money;
-        const std::vector<int64_t> shipped = c.from < Level::maxLevel() ? std::vector<int64_t>{100, 150, 200, 300}
-                                                                        : std::vector<int64_t>{50, 100, 150};
+        const std::vector<int64_t> shipped =
+            c.from < Level::maxLevel() ? std::vector<int64_t>{100, 150, 200, 300} : std::vector<int64_t>{50, 100, 150};
         EXPECT_TRUE(std::count(shipped.begin(), shipped.end(), money / c.newBet)) << money;
         // The new level reaches the "TOP_LEVEL" board.
         ASSERT_TRUE(platform::GamesService::HasInstance() && platform::GamesService::Instance().isSignedIn());
         bool found = false;
-        for (const auto& e : platform::GamesService::Instance().ReadLeaderboard("TOP_LEVEL")) found = found || e.score == c.from + 1;
+        for (const auto& e : platform::GamesService::Instance().ReadLeaderboard("TOP_LEVEL"))
+            found = found || e.score == c.from + 1;
         EXPECT_TRUE(found);
     }
 }
@@ -303,8 +312,13 @@ TEST_F(HandScript, LevelRisesWhenTheComputerIsBroke) {
 // Five settled hands fill the gauge; the sixth is offered the super bet by the number of wins
 // among them, times ten with the video, and its settlement empties the gauge.
 TEST_F(HandScript, SuperBetAfterFiveHandsByTheirWins) {
-    struct Case { int wins; bool video; int multiplier; };
-    const Case cases[] = {{0, false, 2}, {1, false, 3}, {2, false, 4}, {3, false, 5}, {4, false, 6}, {5, false, 10}, {5, true, 100}, {2, true, 40}};
+    struct Case {
+        int wins;
+        bool video;
+        int multiplier;
+    };
+    const Case cases[] = {{0, false, 2}, {1, false, 3},  {2, false, 4},  {3, false, 5},
+                          {4, false, 6}, {5, false, 10}, {5, true, 100}, {2, true, 40}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.wins << " wins, video " << c.video);
         TearDown();

@@ -8,12 +8,12 @@ namespace {
 
 struct StealCase {
     const char* name;
-    Deal deal;                   // the computer plays first
-    std::vector<int> plays;      // the human's throws
+    Deal deal; // the computer plays first
+    std::vector<int> plays; // the human's throws
     Tamri::PrefsBool& (*option)();
     bool on;
-    std::vector<int> own;        // the cards the human's move takes from the table (or the hand)
-    int stolen;                  // pee cards that go over from the computer
+    std::vector<int> own; // the cards the human's move takes from the table (or the hand)
+    int stolen; // pee cards that go over from the computer
 };
 void PrintTo(const StealCase& c, std::ostream* os) { *os << c.name; }
 
@@ -28,25 +28,85 @@ const StealCase kStealCases[] = {
     {"KissOn", {{104}, {1202}, kTable, {1003, 1205}}, {1202}, &PlayManager::stealOnKiss, true, {1202, 1205}, 1},
     {"KissOff", {{104}, {1202}, kTable, {1003, 1205}}, {1202}, &PlayManager::stealOnKiss, false, {1202, 1205}, 0},
     // 201 onto the gathered pair 203 204, 202 turned up: a double, all four taken.
-    {"DoubleOn", {{104}, {201}, kDoubleTable, {1003, 202}}, {201}, &PlayManager::stealOnDouble, true, {201, 202, 203, 204}, 1},
-    {"DoubleOff", {{104}, {201}, kDoubleTable, {1003, 202}}, {201}, &PlayManager::stealOnDouble, false, {201, 202, 203, 204}, 0},
+    {"DoubleOn",
+     {{104}, {201}, kDoubleTable, {1003, 202}},
+     {201},
+     &PlayManager::stealOnDouble,
+     true,
+     {201, 202, 203, 204},
+     1},
+    {"DoubleOff",
+     {{104}, {201}, kDoubleTable, {1003, 202}},
+     {201},
+     &PlayManager::stealOnDouble,
+     false,
+     {201, 202, 203, 204},
+     0},
     // A bonus card from the hand: captured, 904 drawn in its place, then 1104 thrown (903 turned
     // up; both land alone).
-    {"BonusFromHandOn", {{104}, {1503, 1104}, kTable, {1003, 904, 903}}, {1503, 1104}, &PlayManager::stealOnBonusPee, true, {1503}, 1},
-    {"BonusFromHandOff", {{104}, {1503, 1104}, kTable, {1003, 904, 903}}, {1503, 1104}, &PlayManager::stealOnBonusPee, false, {1503}, 0},
+    {"BonusFromHandOn",
+     {{104}, {1503, 1104}, kTable, {1003, 904, 903}},
+     {1503, 1104},
+     &PlayManager::stealOnBonusPee,
+     true,
+     {1503},
+     1},
+    {"BonusFromHandOff",
+     {{104}, {1503, 1104}, kTable, {1003, 904, 903}},
+     {1503, 1104},
+     &PlayManager::stealOnBonusPee,
+     false,
+     {1503},
+     0},
     // 1202 onto an empty place, the bonus 1504 turned up onto it, then 1205 (kisses do not steal
     // here): only the bonus card's marker steals.
-    {"BonusTurnedUpOn", {{104}, {1202}, kTable, {1003, 1504, 1205}}, {1202}, &PlayManager::stealOnBonusPee, true, {1202, 1205, 1504}, 1},
-    {"BonusTurnedUpOff", {{104}, {1202}, kTable, {1003, 1504, 1205}}, {1202}, &PlayManager::stealOnBonusPee, false, {1202, 1205, 1504}, 0},
+    {"BonusTurnedUpOn",
+     {{104}, {1202}, kTable, {1003, 1504, 1205}},
+     {1202},
+     &PlayManager::stealOnBonusPee,
+     true,
+     {1202, 1205, 1504},
+     1},
+    {"BonusTurnedUpOff",
+     {{104}, {1202}, kTable, {1003, 1504, 1205}},
+     {1202},
+     &PlayManager::stealOnBonusPee,
+     false,
+     {1202, 1205, 1504},
+     0},
     // 1202 alone with the bonus 1504 turned up onto it and 903 turned up elsewhere: only the
     // bonus card is taken, and its marker steals.
-    {"BonusOnALoneCardOn", {{104}, {1202}, kTable, {1003, 1504, 903}}, {1202}, &PlayManager::stealOnBonusPee, true, {1504}, 1},
-    {"BonusOnALoneCardOff", {{104}, {1202}, kTable, {1003, 1504, 903}}, {1202}, &PlayManager::stealOnBonusPee, false, {1504}, 0},
+    {"BonusOnALoneCardOn",
+     {{104}, {1202}, kTable, {1003, 1504, 903}},
+     {1202},
+     &PlayManager::stealOnBonusPee,
+     true,
+     {1504},
+     1},
+    {"BonusOnALoneCardOff",
+     {{104}, {1202}, kTable, {1003, 1504, 903}},
+     {1202},
+     &PlayManager::stealOnBonusPee,
+     false,
+     {1504},
+     0},
     // The computer takes the two single piles (504 onto 503, 604 turned up onto 603: four pee);
     // the human's 104 and the turned-up 204 take both threes (one steal each for their markers)
     // and empty the table with cards still in hand.
-    {"CleanOn", {{504}, {104}, kCleanTable, {604, 204}}, {104}, &PlayManager::stealOnClean, true, {100, 102, 103, 104, 201, 202, 203, 204}, 3},
-    {"CleanOff", {{504}, {104}, kCleanTable, {604, 204}}, {104}, &PlayManager::stealOnClean, false, {100, 102, 103, 104, 201, 202, 203, 204}, 2},
+    {"CleanOn",
+     {{504}, {104}, kCleanTable, {604, 204}},
+     {104},
+     &PlayManager::stealOnClean,
+     true,
+     {100, 102, 103, 104, 201, 202, 203, 204},
+     3},
+    {"CleanOff",
+     {{504}, {104}, kCleanTable, {604, 204}},
+     {104},
+     &PlayManager::stealOnClean,
+     false,
+     {100, 102, 103, 104, 201, 202, 203, 204},
+     2},
 };
 
 class StealTest : public HandScript, public ::testing::WithParamInterface<StealCase> {};
@@ -102,13 +162,13 @@ TEST_F(HandScript, PpeokPaysInTheFirstRoundAndStealsTwoWhenTakenBack) {
     EXPECT_EQ(PlayManager::enemyMoney().Value(), enemy - 7 * bet);
 
     ASSERT_TRUE(UntilEnemyMoves(1));
-    ASSERT_EQ(PeeCount(board->enemyDeck()), 2);   // 203 and 204
+    ASSERT_EQ(PeeCount(board->enemyDeck()), 2); // 203 and 204
     ASSERT_TRUE(UntilHumanMoves(2));
     EXPECT_EQ(PeeCount(board->enemyDeck()), 0);
     const std::vector<int> took = Captured(board->playerDeck());
     for (int id : {100, 102, 103, 104, 203, 204, 401, 402}) EXPECT_TRUE(std::count(took.begin(), took.end(), id)) << id;
     EXPECT_EQ(Pile(1), nullptr);
-    EXPECT_EQ(firstPaid.size(), 1u);   // a ppeok pile taken back pays nothing more
+    EXPECT_EQ(firstPaid.size(), 1u); // a ppeok pile taken back pays nothing more
 }
 
 // The same first-round ppeok against an opponent holding less than 7 x bet: the maker still
@@ -145,7 +205,7 @@ TEST_F(HandScript, ThirdPpeokEndsTheHandForItsMaker) {
     EXPECT_EQ(answerer->counts().firstPpeok, 1);
     EXPECT_EQ(answerer->counts().threePpeok, 1);
     EXPECT_EQ(PlayBoard::currentStatus.value(), PlayBoard::STATUS::WIN);
-    EXPECT_EQ(answerer->counts().wins, 1);   // counted from the three-ppeok popup, no result screen
+    EXPECT_EQ(answerer->counts().wins, 1); // counted from the three-ppeok popup, no result screen
     const ResultInfo r = PlayManager::s_lastResult;
     EXPECT_TRUE(r.isPlayerWin());
     EXPECT_EQ(r.score(), 7);
@@ -168,7 +228,7 @@ struct ThreePpeokCase {
     const char* name;
     bool humanMakes;
     int nagari, superBet;
-    int64_t loserBets;   // the loser's money after the first ppeok, in bets
+    int64_t loserBets; // the loser's money after the first ppeok, in bets
     int t;
 };
 void PrintTo(const ThreePpeokCase& c, std::ostream* os) { *os << c.name; }

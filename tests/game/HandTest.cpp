@@ -39,9 +39,9 @@ protected:
         TableTest::SetUp();
         board.bonusCards = 0;
         drawPile->m_prefabCardGuide = RecordingGuideTemplate();
-        drawPile->Shuffle();   // g = 48
+        drawPile->Shuffle(); // g = 48
         ToHand(board.eHand, 1201);
-        ToHand(board.eHand, 1202);   // o = 2
+        ToHand(board.eHand, 1202); // o = 2
     }
     Card* HumanCard(int id) {
         Card* c = MakeCard(id);
@@ -57,8 +57,8 @@ protected:
 TEST_F(HandTest, HintStatesByHandTableAndCapturedCards) {
     enum Captured { NO, MINE, THEIRS };
     const struct {
-        std::vector<int> hand;     // cards of month 3 in hand
-        std::vector<int> table;    // the pile of month 3
+        std::vector<int> hand; // cards of month 3 in hand
+        std::vector<int> table; // the pile of month 3
         Captured captured;
         CardGuideState state;
         int kiss, dbl, ppeok;
@@ -115,8 +115,8 @@ TEST_F(HandTest, EmptyDrawPileGivesNoChance) {
 }
 
 TEST_F(HandTest, APileIsFoundByItsBottomCardOnly) {
-    ToSpace(0, 501);   // May at the bottom
-    ToSpace(0, 302);   // a March card further up
+    ToSpace(0, 501); // May at the bottom
+    ToSpace(0, 302); // a March card further up
     Card* march = HumanCard(300);
     Ready();
     EXPECT_EQ(march->guideState(), CardGuideState::NONE) << "t is 0 for March";
@@ -128,7 +128,7 @@ TEST_F(HandTest, OverlaysAndTapsOnlyWithAClickHandler) {
     Card* bonus = MakeCard(1503);
     board.pHand->AddCard(bonus);
     ToSpace(0, 302);
-    Ready();   // the computer's turn: no handler
+    Ready(); // the computer's turn: no handler
     EXPECT_EQ(a->guideState(), CardGuideState::AVAILABLE);
     EXPECT_FALSE(GuideOf(a)->shown);
     EXPECT_FALSE(a->hasClickCallback());

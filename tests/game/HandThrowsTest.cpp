@@ -6,7 +6,7 @@
 namespace flowtest {
 namespace {
 
-constexpr int BOMB_CARD = Defines::Card::Number::BOMB * 100;   // the placeholder's id
+constexpr int BOMB_CARD = Defines::Card::Number::BOMB * 100; // the placeholder's id
 
 int Placeholders(UserHand* hand) {
     int n = 0;
@@ -22,18 +22,24 @@ bool Holds(const std::vector<int>& ids, const std::vector<int>& wanted) {
 
 struct BombCase {
     const char* name;
-    Deal deal;                // the computer opens by taking a pair of pee
+    Deal deal; // the computer opens by taking a pair of pee
     int chosen;
-    std::vector<int> pile;    // the four cards taken
+    std::vector<int> pile; // the four cards taken
     int placeholders;
 };
 
 TEST_F(HandScript, BombThrowsTheMonthTogetherAndLeavesPlaceholders) {
     const BombCase cases[] = {
-        {"three in hand, one on the table", {{204}, {100, 102, 104}, {103, 203, 300, 401, 502, 603, 702, 803}, {1003, 1205}}, 104,
-         {100, 102, 103, 104}, 2},
-        {"two in hand, a pair on the table", {{104}, {201, 202}, {103, 203, 204, 300, 401, 502, 603, 702}, {1003, 1205}}, 202,
-         {201, 202, 203, 204}, 1},
+        {"three in hand, one on the table",
+         {{204}, {100, 102, 104}, {103, 203, 300, 401, 502, 603, 702, 803}, {1003, 1205}},
+         104,
+         {100, 102, 103, 104},
+         2},
+        {"two in hand, a pair on the table",
+         {{104}, {201, 202}, {103, 203, 204, 300, 401, 502, 603, 702}, {1003, 1205}},
+         202,
+         {201, 202, 203, 204},
+         1},
     };
     for (const BombCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,8 +98,8 @@ TEST_F(HandScript, BombPlaceholderOnlyTurnsUpACard) {
 
 struct ShakeCase {
     const char* name;
-    bool confirm;     // "CONFIRM_SHAKE"
-    bool answerYes;   // the question's answer
+    bool confirm; // "CONFIRM_SHAKE"
+    bool answerYes; // the question's answer
     int questions;
     int shakes;
 };
@@ -127,7 +133,7 @@ TEST_F(HandScript, ShakeIsAskedOnlyWithConfirmShake) {
         EXPECT_EQ(deck->IsShakedNumber(12), c.shakes == 1);
         EXPECT_EQ(deck->scoreMultiplierShake(), c.shakes ? 2 : 1);
         EXPECT_EQ(board->enemyDeck()->shakeCount(), 0);
-        EXPECT_EQ(InHand(board->playerHand(), 1202), nullptr);   // thrown either way
+        EXPECT_EQ(InHand(board->playerHand(), 1202), nullptr); // thrown either way
         ASSERT_NE(Pile(12), nullptr);
     }
 }
@@ -135,8 +141,8 @@ TEST_F(HandScript, ShakeIsAskedOnlyWithConfirmShake) {
 struct SeptemberCase {
     const char* name;
     bool humanTakes;
-    Card::TYPE chosen;        // the human's answer
-    Card::TYPE groupType;     // the group it lands in
+    Card::TYPE chosen; // the human's answer
+    Card::TYPE groupType; // the group it lands in
     int questions;
 };
 

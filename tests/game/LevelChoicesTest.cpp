@@ -39,13 +39,14 @@ TEST_F(FlowTest, TheShuffleIsChosenByTheLevel) {
     for (const Graded& c : {Graded{1, 1.f}, Graded{5, 1.f - 4.f / 9.f}, Graded{8, 1.f - 7.f / 9.f}, Graded{10, 0.f}}) {
         for (uint64_t seed : {3u, 4u}) {
             const std::vector<int> got = replay(seed, false, [&] { board->ShuffleDeck(c.level, false); });
-            EXPECT_EQ(got, replay(seed, false, [&] { deck->ShufflePlayerAdvantage(first, c.grade); })) << "level " << c.level;
+            EXPECT_EQ(got, replay(seed, false, [&] { deck->ShufflePlayerAdvantage(first, c.grade); }))
+                << "level " << c.level;
         }
     }
 
     struct Drawn {
         int level;
-        double fair;   // the share of fair shuffles
+        double fair; // the share of fair shuffles
     };
     for (const Drawn& c : {Drawn{11, 0.0175}, Drawn{30, 0.35}, Drawn{50, 0.70}, Drawn{90, 0.70}}) {
         int fair = 0;
@@ -53,8 +54,10 @@ TEST_F(FlowTest, TheShuffleIsChosenByTheLevel) {
         for (uint64_t seed = 1; seed <= static_cast<uint64_t>(runs); ++seed) {
             const std::vector<int> got = replay(seed, false, [&] { board->ShuffleDeck(c.level, seed % 2 == 0); });
             if (got == replay(seed, true, [&] { deck->Shuffle(); })) ++fair;
-            else EXPECT_EQ(got, replay(seed, true, [&] { deck->ShufflePlayerAdvantage(first, -1.f); })) << "level " << c.level;
-            if (seed % 20 == 0) Frame();   // the replaced cards go
+            else
+                EXPECT_EQ(got, replay(seed, true, [&] { deck->ShufflePlayerAdvantage(first, -1.f); }))
+                    << "level " << c.level;
+            if (seed % 20 == 0) Frame(); // the replaced cards go
         }
         EXPECT_NEAR(fair / static_cast<double>(runs), c.fair, 0.1) << "level " << c.level;
     }

@@ -91,7 +91,9 @@ TEST_F(LevelTest, ShippedTable) {
 class RecordTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RecordSave::submitScore = [this](const std::string& board, int64_t score) { submitted.emplace_back(board, score); };
+        RecordSave::submitScore = [this](const std::string& board, int64_t score) {
+            submitted.emplace_back(board, score);
+        };
         RecordSave::onChanged.Add([this](RecordSave*) { ++changes; });
     }
     void TearDown() override {
@@ -120,8 +122,8 @@ TEST_F(RecordTest, WinsLossesAndBests) {
     EXPECT_EQ(r.topEarnMoney(), 5000);
     EXPECT_EQ(changes, 4);
     const std::vector<std::pair<std::string, int64_t>> expected = {
-        {"TOP_WIN_COUNT", 1}, {"BEST_WIN_STREAK", 1}, {"BEST_SCORE", 10}, {"BEST_PRIZE", 5000},
-        {"TOP_WIN_COUNT", 2}, {"BEST_WIN_STREAK", 2},
+        {"TOP_WIN_COUNT", 1}, {"BEST_WIN_STREAK", 1}, {"BEST_SCORE", 10},
+        {"BEST_PRIZE", 5000}, {"TOP_WIN_COUNT", 2},   {"BEST_WIN_STREAK", 2},
         {"TOP_WIN_COUNT", 3}, {"BEST_WIN_STREAK", 3}, {"BEST_SCORE", 12},
     };
     EXPECT_EQ(submitted, expected) << "an equal score and an equal or smaller win submit nothing";

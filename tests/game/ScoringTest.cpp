@@ -13,7 +13,8 @@ protected:
     void SetUp() override {
         TableTest::SetUp();
         Calculator::onAddNewCombi.Add([this](Calculator* c, CombiInfoPtr info) {
-            events.push_back("new:" + std::string(c->gameObject().transform().parent()->gameObject().name()) + ":" + info->name());
+            events.push_back("new:" + std::string(c->gameObject().transform().parent()->gameObject().name()) + ":" +
+                             info->name());
         });
         Calculator::onChangedCombiInfos.Add([this](Calculator* c, const CombiList* list, Card* card) {
             events.push_back("changed:" + std::string(c->gameObject().transform().parent()->gameObject().name()) + ":" +
@@ -55,7 +56,7 @@ TEST_F(ScoringTest, EachCombinationAtItsThreshold) {
 
 TEST_F(ScoringTest, SeptemberCardAsAnimalOrAsDoublePee) {
     Give(board.pDeck, {201, 401, 501, 601});
-    Give(board.pDeck, {103, 104, 203, 204, 303, 304, 403, 404});   // eight single pee
+    Give(board.pDeck, {103, 104, 203, 204, 303, 304, 403, 404}); // eight single pee
     Card* asAnimal = MakeCard(901);
     board.pDeck->GetGroup(asAnimal->type())->SetCard(asAnimal);
     EXPECT_EQ(board.pDeck->GetCombiInfo("멍")->score(), 1) << "fifth animal";
@@ -79,7 +80,7 @@ TEST_F(ScoringTest, EventsOfACardEnteringAGroup) {
     // A counted group: every card changes the card count, so every card rebuilds.
     EXPECT_EQ(events, (std::vector<std::string>{"new:PlayerDeck:띠", "changed:PlayerDeck:1:card"}));
     events.clear();
-    Give(board.pDeck, 202);   // one short of the red ribbons, the third still unseen
+    Give(board.pDeck, 202); // one short of the red ribbons, the third still unseen
     EXPECT_EQ(events, (std::vector<std::string>{"new:PlayerDeck:홍단 주의", "changed:PlayerDeck:2:card"}));
     events.clear();
     Give(board.pDeck, 302);
@@ -101,9 +102,9 @@ TEST_F(ScoringTest, ACalculatorFollowsTheGroupItWatches) {
     const CombiList held = ribbons->combiInfos();
     ASSERT_FALSE(held.empty());
     ribbons->SetGroup(board.pDeck->GetGroup(Card::TYPE::PEE_A));
-    Give(board.pDeck, 202);   // into the group it left
+    Give(board.pDeck, 202); // into the group it left
     EXPECT_EQ(ribbons->combiInfos(), held);
-    Give(board.pDeck, {103, 104});   // into the group it watches now: two cards counted
+    Give(board.pDeck, {103, 104}); // into the group it watches now: two cards counted
     EXPECT_NE(ribbons->combiInfos(), held);
     ribbons->SetGroup(nullptr);
     const CombiList after = ribbons->combiInfos();
@@ -112,12 +113,12 @@ TEST_F(ScoringTest, ACalculatorFollowsTheGroupItWatches) {
 }
 
 TEST_F(ScoringTest, PenaltyFollowsTheOpponentsChange) {
-    Give(board.pDeck, {103, 104, 203});   // the human holds three pee
+    Give(board.pDeck, {103, 104, 203}); // the human holds three pee
     events.clear();
     Give(board.eDeck, {403, 404, 503, 504, 603, 604, 703, 704, 803});
     EXPECT_EQ(board.pDeck->GetCombiInfo("피박"), nullptr);
     events.clear();
-    Give(board.eDeck, 804);   // the opponent's pee now scores: the human is under pee-bak
+    Give(board.eDeck, 804); // the opponent's pee now scores: the human is under pee-bak
     // The human's calculator hears the opponent's change and re-checks inside it, with no card.
     auto at = [&](const std::string& e) { return std::find(events.begin(), events.end(), e) - events.begin(); };
     EXPECT_LT(at("new:PlayerDeck:피박"), at("changed:PlayerDeck:2:none"));
@@ -205,18 +206,18 @@ TEST(Multipliers, GoShakeAndBomb) {
 TEST_F(ScoringTest, GoStopAndSettlementNumbers) {
     UserDeck* human = board.pDeck;
     UserDeck* computer = board.eDeck;
-    Give(human, {102, 202, 302, 602, 902});   // red ribbons 3 + ribbons 1 = 4
+    Give(human, {102, 202, 302, 602, 902}); // red ribbons 3 + ribbons 1 = 4
     EXPECT_FALSE(human->CheckGoStop());
-    Give(human, {402, 502});                  // ribbons 3 = 6
+    Give(human, {402, 502}); // ribbons 3 = 6
     EXPECT_EQ(human->score().Value(), 6);
     EXPECT_FALSE(human->CheckGoStop()) << "6 points: no question";
-    Give(human, 702);                         // grass ribbons 3 + ribbons 4 = 10
+    Give(human, 702); // grass ribbons 3 + ribbons 4 = 10
     EXPECT_EQ(human->score().Value(), 10);
     EXPECT_TRUE(human->CheckGoStop());
     human->GoGame(false);
     EXPECT_FALSE(human->isWaitGoStop());
     EXPECT_FALSE(human->CheckGoStop()) << "the same 10 points after a go";
-    Give(human, 1002);                        // blue ribbons 3 + ribbons 5 = 14
+    Give(human, 1002); // blue ribbons 3 + ribbons 5 = 14
     EXPECT_TRUE(human->CheckGoStop());
     human->GoGame(false);
     EXPECT_EQ(human->goCount().Value(), 2);
@@ -230,8 +231,8 @@ TEST_F(ScoringTest, GoStopAndSettlementNumbers) {
     // The computer: two penalties (no bright, pee 1..7) and a go of its own (go-bak).
     Give(computer, {103, 104});
     computer->GoGame(false);
-    Give(human, {100, 300, 800});             // 삼광: the computer is under gwang-bak
-    Give(human, {203, 204, 303, 304, 403, 404, 503, 504, 603, 604});   // pee 10: pee-bak
+    Give(human, {100, 300, 800}); // 삼광: the computer is under gwang-bak
+    Give(human, {203, 204, 303, 304, 403, 404, 503, 504, 603, 604}); // pee 10: pee-bak
     EXPECT_EQ(computer->bakMultiplier(), 4);
     int score = 0;
     int64_t multiply = 0;
@@ -252,16 +253,16 @@ TEST_F(ScoringTest, GoStopAndSettlementNumbers) {
 
 TEST_F(ScoringTest, ScoreSevenAsksOnce) {
     UserDeck* deck = board.pDeck;
-    Give(deck, {100, 300, 800});     // 3
-    Give(deck, {102, 202, 302});     // 3 -> 6
+    Give(deck, {100, 300, 800}); // 3
+    Give(deck, {102, 202, 302}); // 3 -> 6
     EXPECT_FALSE(deck->CheckGoStop());
-    Give(deck, {402, 502});          // ribbons 1 -> 7
+    Give(deck, {402, 502}); // ribbons 1 -> 7
     EXPECT_EQ(deck->score().Value(), 7);
     EXPECT_TRUE(deck->CheckGoStop());
     deck->GoGame(false);
     EXPECT_EQ(deck->goScore(), 7);
     EXPECT_FALSE(deck->CheckGoStop()) << "a go at 7 asks again only above 7";
-    Give(deck, 702);                 // grass ribbons + ribbons 2 -> 11
+    Give(deck, 702); // grass ribbons + ribbons 2 -> 11
     EXPECT_TRUE(deck->CheckGoStop());
 }
 
@@ -356,7 +357,8 @@ TEST_F(ScoringTest, CountsFollowARandomRunOfTakesAndSteals) {
         Card::TYPE type;
         bool pee;
     };
-    const Counted counted[] = {{"멍", Card::TYPE::MUNG, false}, {"띠", Card::TYPE::DDEE, false}, {"피", Card::TYPE::PEE_A, true}};
+    const Counted counted[] = {
+        {"멍", Card::TYPE::MUNG, false}, {"띠", Card::TYPE::DDEE, false}, {"피", Card::TYPE::PEE_A, true}};
     std::vector<int> ids;
     for (const auto& c : RulesData::cardPrefabs())
         if (c && c->type() != Card::TYPE::GWANG) ids.push_back(c->ID());
@@ -387,7 +389,7 @@ TEST_F(ScoringTest, CountsFollowARandomRunOfTakesAndSteals) {
             int value = static_cast<int>(cards.size());
             if (c.pee) value = CombiCount::GetPeeScore(&cards);
             auto held = std::dynamic_pointer_cast<CombiCountInfo>(board.pDeck->GetCombiInfo(c.name));
-            if (cards.empty() && !held) continue;   // a group that never held a card
+            if (cards.empty() && !held) continue; // a group that never held a card
             ASSERT_NE(held, nullptr) << c.name << " at step " << step;
             EXPECT_EQ(held->score(), std::max(0, value - combi->m_iCardCount + 1)) << c.name << " at step " << step;
             EXPECT_EQ(held->remainCount(), std::max(0, combi->m_iCardCount - value)) << c.name << " at step " << step;

@@ -100,28 +100,46 @@ TEST_F(AnalyticsClientTest, EveryLineIsTheJsonWritersTextOfItsRecord) {
     struct Case {
         const char* what;
         std::function<void()> log;
-        json expected;   // the line without its stamp
+        json expected; // the line without its stamp
     };
-    const Case cases[] = {
-        {"name only", [] { Analytics::LogEvent("ShareApp"); }, {{"event", "ShareApp"}}},
-        {"no parameters", [] { Analytics::LogEvent("e", std::vector<P>{}); }, {{"event", "e"}, {"params", json::object()}}},
-        {"unsorted names, the last of a name wins",
-         [] { Analytics::LogEvent("level_end", {P("win", "lose"), P("go", 2), P("win", "win"), P("earn", int64_t{-5})}); },
-         {{"event", "level_end"}, {"params", {{"earn", -5}, {"go", 2}, {"win", "win"}}}}},
-        {"names past ASCII sort by their bytes",
-         [] { Analytics::LogEvent("level_end", {P("success", "승리"), P("고", 1), P("level", 3), P("대박판", 0)}); },
-         {{"event", "level_end"}, {"params", {{"level", 3}, {"success", "승리"}, {"고", 1}, {"대박판", 0}}}}},
-        {"number limits",
-         [] { Analytics::LogEvent("n", {P("max", INT64_MAX), P("min", INT64_MIN), P("zero", 0)}); },
-         {{"event", "n"}, {"params", {{"max", INT64_MAX}, {"min", INT64_MIN}, {"zero", 0}}}}},
-        {"a fraction", [] { Analytics::LogEvent("x", {P("ratio", 0.1), P("a", 1)}); },
+    const Case cases[] =
+        {
+            {"name only", [] { Analytics::LogEvent("ShareApp"); }, {{"event", "ShareApp"}}},
+            {"no parameters",
+             [] { Analytics::LogEvent("e", std::vector<P>{}); },
+             {{"event", "e"}, {"params", json::object()}}},
+            {"unsorted names, the last of a name wins",
+             [] {
+        Analytics::LogEvent("level_end", {P("win", "lose"), P("go", 2), P("win", "win"), P("earn", int64_t{-5})});
+             },
+             {{"event", "level_end"}, {"params", {{"earn", -5}, {"go", 2}, {"win", "win"}}}}},
+            {"names past ASCII sort by their bytes",
+             [] {
+        Analytics::LogEvent("level_end", {P("success", "승리"), P("고", 1), P("level", 3), P("대박판", 0)});
+             },
+             {{"event", "level_end"}, {"params", {{"level", 3}, {"success", "승리"}, {"고", 1}, {"대박판", 0}}}}},
+               {"number limits",
+                [] {
+        Analytics::LogEvent("n", {P("max", INT64_MAX), P("min", INT64_MIN), P("zero", 0)});
+                },
+                {{"event", "n"}, {"params", {{"max", INT64_MAX}, {"min", INT64_MIN}, {"zero", 0}}}}},
+        {"a fraction",
+         [] {
+        Analytics::LogEvent("x", {P("ratio", 0.1), P("a", 1)});
+         },
          {{"event", "x"}, {"params", {{"a", 1}, {"ratio", 0.1}}}}},
         {"texts to escape",
-         [] { Analytics::LogEvent("q\"", {P("t", "a\\b\n\x01\x7f"), P("k", "김")}); },
+         [] {
+        Analytics::LogEvent("q\"", {P("t", "a\\b\n\x01\x7f"), P("k", "김")});
+         },
          {{"event", "q\""}, {"params", {{"k", "김"}, {"t", "a\\b\n\x01\x7f"}}}}},
-        {"property", [] { Analytics::SetUserProperty("GUEST_USER", "true"); }, {{"property", "GUEST_USER"}, {"value", "true"}}},
-        {"property to escape", [] { Analytics::SetUserProperty("p", "say \"hi\""); }, {{"property", "p"}, {"value", "say \"hi\""}}},
-    };
+        {"property",
+         [] { Analytics::SetUserProperty("GUEST_USER", "true"); },
+         {{"property", "GUEST_USER"}, {"value", "true"}}},
+        {"property to escape",
+         [] { Analytics::SetUserProperty("p", "say \"hi\""); },
+         {{"property", "p"}, {"value", "say \"hi\""}}},
+        };
     for (const auto& c : cases) c.log();
     std::ifstream in(Analytics::FilePath());
     std::string line;
@@ -138,7 +156,10 @@ TEST_F(AnalyticsClientTest, EveryLineIsTheJsonWritersTextOfItsRecord) {
 }
 
 TEST_F(AnalyticsClientTest, FileSettingSwitchesOffAndStaysInTheDataFolder) {
-    struct Case { const char* value; std::string expected; };
+    struct Case {
+        const char* value;
+        std::string expected;
+    };
     const Case cases[] = {
         {"", ""},
         {"logs/events.jsonl", root + "/logs/events.jsonl"},
@@ -195,5 +216,6 @@ TEST_F(AnalyticsClientTest, TheFileIsRotatedAtItsSizeAndOnePreviousFileIsKept) {
     std::vector<nlohmann::json> kept = Lines(path + ".1");
     for (auto& l : Lines(path)) kept.push_back(l);
     ASSERT_GT(kept.size(), 10u);
-    for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i]["params"]["n"], 200 - static_cast<int>(kept.size()) + static_cast<int>(i));
+    for (size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(kept[i]["params"]["n"], 200 - static_cast<int>(kept.size()) + static_cast<int>(i));
 }

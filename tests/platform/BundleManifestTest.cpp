@@ -49,10 +49,16 @@ TEST(BundleManifest, BigManifestKeepsItsOrderAndChain) {
 
 TEST(BundleManifest, DependenciesInManifestOrderWithCyclesCut) {
     const std::string hash = platform::Sha256Hex("x").substr(0, 32);
-    const std::string text = "{\"bundles\": {"
-                             "\"z\": {\"hash\": \"" + hash + "\", \"dependencies\": [\"a\", \"gone\"]},"
-                             "\"a\": {\"hash\": \"" + hash + "\", \"dependencies\": [\"m\"]},"
-                             "\"m\": {\"hash\": \"" + hash + "\", \"dependencies\": [\"z\", \"a\"]}}}";
+    const std::string text =
+        "{\"bundles\": {"
+        "\"z\": {\"hash\": \"" +
+        hash +
+        "\", \"dependencies\": [\"a\", \"gone\"]},"
+        "\"a\": {\"hash\": \"" +
+        hash +
+        "\", \"dependencies\": [\"m\"]},"
+        "\"m\": {\"hash\": \"" +
+        hash + "\", \"dependencies\": [\"z\", \"a\"]}}}";
     const auto m = platform::BundleManifest::Parse(text);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->GetAllAssetBundles(), (std::vector<std::string>{"z", "a", "m"}));
@@ -73,7 +79,11 @@ TEST(BundleRecords, MembersInTextOrder) {
         {"root members", R"({"c": 1, "a": {"x": 2}, "b": null})", "", {"c", "a", "b"}, false},
         {"a member's members", R"({"other": {"q": 1}, "list": {"z": [{"y": 1}], "k": {}}})", "list", {"z", "k"}, false},
         {"a repeated name keeps its first place", R"({"b": 1, "a": 2, "b": 3})", "", {"b", "a"}, false},
-        {"only the last copy of the member counts", R"({"m": {"x": 1}, "m": {"y": 1, "x": 2}})", "m", {"x", "y"}, false},
+        {"only the last copy of the member counts",
+         R"({"m": {"x": 1}, "m": {"y": 1, "x": 2}})",
+         "m",
+         {"x", "y"},
+         false},
         {"escaped names", R"({"\u0041\"": 1})", "", {"A\""}, false},
         {"the member is not an object", R"({"m": [1]})", "m", {}, false},
         {"not an object", "[1, 2]", "", {}, false},

@@ -5,8 +5,8 @@
 
 #include <set>
 #include <string>
-#include <unordered_set>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 using namespace platform;
@@ -16,7 +16,8 @@ namespace {
 
 Bytes FromHex(const std::string& hex) {
     Bytes out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
     return out;
 }
 
@@ -73,12 +74,13 @@ TEST(Aes, EachCallStandsAloneWhateverCameBeforeItOnAnyThread) {
     EXPECT_NE(AesCbcEncrypt(Bytes(16, 4), iv, plain), expected);
     EXPECT_NE(AesCbcEncrypt(key, Bytes(16, 5), plain), expected);
     EXPECT_EQ(AesCbcEncrypt(key, iv, plain), expected);
-    Bytes lastByte = key;   // a key that differs only at its end, in a buffer of its own
+    Bytes lastByte = key; // a key that differs only at its end, in a buffer of its own
     lastByte[15] ^= 1;
     EXPECT_NE(AesCbcEncrypt(lastByte, iv, plain), expected);
     EXPECT_THROW(AesCbcDecrypt(lastByte, iv, expected), CryptoError);
     Bytes into(plain.size() + 16);
-    into.resize(AesCbcEncryptInto(key.data(), key.size(), iv.data(), iv.size(), plain.data(), plain.size(), into.data()));
+    into.resize(
+        AesCbcEncryptInto(key.data(), key.size(), iv.data(), iv.size(), plain.data(), plain.size(), into.data()));
     EXPECT_EQ(into, expected);
     EXPECT_EQ(AesCbcDecrypt(key, iv, expected), plain);
 
@@ -111,13 +113,11 @@ TEST(Seal, OpensOnlyAnUnchangedTextUnderItsOwnKey) {
         std::string text;
     };
     std::vector<Case> cases = {
-        {"another key", Bytes(16, 4), sealed},
-        {"a short key", Bytes(15, 3), sealed},
-        {"not Base64", key, sealed + "!"},
-        {"cut short", key, Base64Encode(Bytes(raw.begin(), raw.begin() + 40))},
+        {"another key", Bytes(16, 4), sealed}, {"a short key", Bytes(15, 3), sealed},
+        {"not Base64", key, sealed + "!"},     {"cut short", key, Base64Encode(Bytes(raw.begin(), raw.begin() + 40))},
         {"the plain text", key, plain},
     };
-    for (size_t at : {size_t{0}, size_t{20}, raw.size() - 1}) {   // vector, cipher text, tag
+    for (size_t at : {size_t{0}, size_t{20}, raw.size() - 1}) { // vector, cipher text, tag
         Bytes changed = raw;
         changed[at] ^= 0x01;
         cases.push_back({"one bit changed", key, Base64Encode(changed)});
@@ -136,7 +136,8 @@ TEST(Hmac, MatchesPublishedTagsWhateverKeyCameBefore) {
     const std::vector<Case> cases = {
         {Bytes(20, 0x0b), "Hi There", "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"},
         {Bytes{}, "", "b613679a0814d9ec772f95d778c35fc5ff1697c493715653c6c712144292c5ad"},
-        {BytesOf("Jefe"), "what do ya want for nothing?", "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
+        {BytesOf("Jefe"), "what do ya want for nothing?",
+         "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
         {Bytes(20, 0x0b), "Hi There", "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"},
         {Bytes{}, "", "b613679a0814d9ec772f95d778c35fc5ff1697c493715653c6c712144292c5ad"},
     };
@@ -175,8 +176,13 @@ TEST(RandomBytes, GivesFreshVectors) {
 
 TEST(Base64, EncodesAndDecodesTheStandardExamples) {
     const std::pair<const char*, const char*> cases[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
     };
     for (auto [plain, text] : cases) {
         EXPECT_EQ(Base64Encode(std::string_view(plain)), text);
@@ -195,8 +201,8 @@ TEST(Base64, MatchesTheLibraryEncoderAtEveryLength) {
     for (size_t n = 0; n <= 100; ++n) {
         const Bytes data = RandomBytes(n);
         std::string expected(4 * ((n + 2) / 3) + 1, '\0');
-        expected.resize(static_cast<size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(expected.data()), data.data(),
-                                                            static_cast<int>(n))));
+        expected.resize(static_cast<size_t>(
+            EVP_EncodeBlock(reinterpret_cast<unsigned char*>(expected.data()), data.data(), static_cast<int>(n))));
         EXPECT_EQ(Base64Encode(data), expected) << n;
         EXPECT_EQ(Base64Decode(expected), data) << n;
     }
@@ -204,35 +210,41 @@ TEST(Base64, MatchesTheLibraryEncoderAtEveryLength) {
 
 TEST(Base64, RejectsMalformedTexts) {
     const char* bad[] = {
-        "Zg=",        // length not a multiple of 4
-        "Zm9vY",      // ditto
-        "Zg===",      // too much padding
-        "Z===",       // padding too early
-        "=Zm9",       // padding first
-        "Zm=v",       // padding inside a group
-        "Zg==Zg==",   // padding before the end
-        "Zh==",       // unused bits set
-        "Zm9=",       // unused bits set
-        "Zm9v\n",     // line break
-        "Zm 9",       // space
-        "Zm-_",       // URL alphabet
-        "Zm9v====",   // a group of padding
-        "Zm\x80v",    // a non-ASCII byte
+        "Zg=", // length not a multiple of 4
+        "Zm9vY", // ditto
+        "Zg===", // too much padding
+        "Z===", // padding too early
+        "=Zm9", // padding first
+        "Zm=v", // padding inside a group
+        "Zg==Zg==", // padding before the end
+        "Zh==", // unused bits set
+        "Zm9=", // unused bits set
+        "Zm9v\n", // line break
+        "Zm 9", // space
+        "Zm-_", // URL alphabet
+        "Zm9v====", // a group of padding
+        "Zm\x80v", // a non-ASCII byte
     };
     for (const char* t : bad) EXPECT_FALSE(Base64Decode(t).has_value()) << t;
 }
 
 TEST(Utf8, ValidatesAndReplacesIllFormedSequences) {
     EXPECT_TRUE(IsValidUtf8("plain"));
-    EXPECT_TRUE(IsValidUtf8("\xED\x95\x9C\xEA\xB5\xAD"));   // 한국
-    EXPECT_TRUE(IsValidUtf8("\xF0\x9F\x83\x8F"));           // a card, four bytes
+    EXPECT_TRUE(IsValidUtf8("\xED\x95\x9C\xEA\xB5\xAD")); // 한국
+    EXPECT_TRUE(IsValidUtf8("\xF0\x9F\x83\x8F")); // a card, four bytes
     const char* bad[] = {"\xC0\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82", "\x80", "\xFF"};
     for (const char* b : bad) EXPECT_FALSE(IsValidUtf8(b)) << b;
 
     const std::pair<std::string, std::string> lenient[] = {
-        {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
-        {"\xE2\x82", "\xEF\xBF\xBD"},              // one replacement for a truncated sequence
-        {"\xE2\x82" "A", "\xEF\xBF\xBD" "A"},
+        {"a\xFF"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},
+        {"\xE2\x82", "\xEF\xBF\xBD"}, // one replacement for a truncated sequence
+        {"\xE2\x82"
+         "A",
+         "\xEF\xBF\xBD"
+         "A"},
         {"\xED\x95\x9C", "\xED\x95\x9C"},
     };
     for (const auto& [in, out] : lenient)

@@ -85,10 +85,9 @@ TEST(CryptoFuzz, DecipheringGivesBytesOrACryptoError) {
             const platform::Bytes plain = crypto::AesCbcDecrypt(key, iv, crypto::BytesOf(text));
             EXPECT_LT(plain.size(), text.size());
             ++deciphered;
-        } catch (const platform::CryptoError&) {
-        }
+        } catch (const platform::CryptoError&) {}
     }
-    EXPECT_GT(deciphered, 0);   // the unchanged samples at least
+    EXPECT_GT(deciphered, 0); // the unchanged samples at least
 }
 
 TEST(NrbfFuzz, EveryStoredShapeReadsOrFailsWithAnError) {
@@ -107,17 +106,14 @@ TEST(NrbfFuzz, EveryStoredShapeReadsOrFailsWithAnError) {
             Read(bytes);
             ++read;
             f.Deserialize<std::vector<int32_t>>(bytes);
-        } catch (const Error&) {
-        }
-        for (auto attempt : {+[](const BinaryFormatter& b, std::string_view s) { b.Deserialize<std::vector<bool>>(s); },
-                             +[](const BinaryFormatter& b, std::string_view s) { b.Deserialize<std::vector<std::string>>(s); },
-                             +[](const BinaryFormatter& b, std::string_view s) {
-                                 b.Deserialize<std::map<std::string, int32_t>>(s);
-                             }}) {
+        } catch (const Error&) {}
+        for (auto attempt :
+             {+[](const BinaryFormatter&b, std::string_view s) { b.Deserialize<std::vector<bool>>(s); },
+              +[](const BinaryFormatter&b, std::string_view s) { b.Deserialize<std::vector<std::string>>(s); },
+              +[](const BinaryFormatter&b, std::string_view s) { b.Deserialize<std::map<std::string, int32_t>>(s); }}) {
             try {
                 attempt(f, bytes);
-            } catch (const Error&) {
-            }
+            } catch (const Error&) {}
         }
     }
     EXPECT_GT(read, 0);
@@ -175,7 +171,8 @@ TEST(SettingsFuzz, AnySettingsFileLoadsOrFailsWithAMessage) {
         platform::Settings::Reset();
         std::string error;
         if (platform::Settings::Load(file, "", &error)) {
-            for (const char* key : {"REMOTE_CONFIG_URL", "ADS_FILL_RATE", "HEADLESS_COUNTDOWN", "GAMES_FAIL_SIGN_IN", "INSETS", "KEY"}) {
+            for (const char* key :
+                 {"REMOTE_CONFIG_URL", "ADS_FILL_RATE", "HEADLESS_COUNTDOWN", "GAMES_FAIL_SIGN_IN", "INSETS", "KEY"}) {
                 platform::Settings::GetString(key);
                 platform::Settings::GetInt(key);
                 platform::Settings::GetFloat(key);
@@ -191,7 +188,8 @@ TEST(SettingsFuzz, AnySettingsFileLoadsOrFailsWithAMessage) {
 // Replies of a local server, one per fetch.
 TEST(RemoteConfigFuzz, AnyReplyGivesValuesOrAFailedFetch) {
     std::mt19937 rng(108);
-    std::vector<std::string> samples = {R"({"INTERSTIAL_INTERVAL": 4, "NAME": "x", "REC": {"a": [1, 2]}, "DEEP": "[[1]]"})"};
+    std::vector<std::string> samples = {
+        R"({"INTERSTIAL_INTERVAL": 4, "NAME": "x", "REC": {"a": [1, 2]}, "DEEP": "[[1]]"})"};
     for (int i = 0; i < 8; ++i) samples.push_back(nlohmann::json{{"K", fuzz::RandomJson(rng, 4)}}.dump());
     const std::vector<std::string> bodies = fuzz::Inputs(109, samples, 600, fuzz::kJsonAlphabet);
     std::atomic<size_t> next{0};
@@ -218,17 +216,16 @@ TEST(RemoteConfigFuzz, AnyReplyGivesValuesOrAFailedFetch) {
                 platform::RemoteConfig::GetString(key);
                 try {
                     platform::RemoteConfig::GetLong(key);
-                } catch (const std::invalid_argument&) {
-                }
+                } catch (const std::invalid_argument&) {}
                 try {
                     platform::RemoteConfig::GetDouble(key);
-                } catch (const std::logic_error&) {   // invalid_argument or out_of_range
+                } catch (const std::logic_error&) { // invalid_argument or out_of_range
                 }
             }
         } else {
             EXPECT_EQ(platform::RemoteConfig::GetString("INTERSTIAL_INTERVAL"), "2");
         }
-        platform::RemoteConfig::Reset();   // joins the fetch's worker
+        platform::RemoteConfig::Reset(); // joins the fetch's worker
     }
     server.stop();
     listener.join();

@@ -41,9 +41,11 @@ protected:
     // Another writer with the key (another device, a tool) changes the sealed snapshot.
     static void EditSealed(const std::string& path, const std::function<void(nlohmann::json&)>& change) {
         const nlohmann::json outer = nlohmann::json::parse(platform::Files::ReadAll(path).value());
-        nlohmann::json inner = nlohmann::json::parse(platform::crypto::Open(Key(), outer["sealed"].get<std::string>()).value());
+        nlohmann::json inner =
+            nlohmann::json::parse(platform::crypto::Open(Key(), outer["sealed"].get<std::string>()).value());
         change(inner);
-        std::ofstream(path, std::ios::trunc) << nlohmann::json{{"format", 2}, {"sealed", platform::crypto::Seal(Key(), inner.dump())}}.dump();
+        std::ofstream(path, std::ios::trunc)
+            << nlohmann::json{{"format", 2}, {"sealed", platform::crypto::Seal(Key(), inner.dump())}}.dump();
     }
     void TearDown() override {
         GamesService::SetSnapshotKey({});
@@ -204,19 +206,16 @@ TEST_F(GamesServiceTest, SaveWithoutCloudSaveFails) {
 
 struct RuleCase {
     PersistenceRule rule;
-    int a, b;            // device A writes and saves a, then device B writes and saves b
-    int snapshot;        // what a fresh device then loads
-    int aAfterLoad;      // what A holds after loading
+    int a, b; // device A writes and saves a, then device B writes and saves b
+    int snapshot; // what a fresh device then loads
+    int aAfterLoad; // what A holds after loading
 };
 
 TEST_F(GamesServiceTest, ConflictRulesBetweenTwoDevices) {
     const RuleCase cases[] = {
-        {PersistenceRule::Latest, 10, 20, 20, 20},
-        {PersistenceRule::Latest, 20, 10, 10, 10},
-        {PersistenceRule::Highest, 10, 5, 10, 10},
-        {PersistenceRule::Highest, 5, 10, 10, 10},
-        {PersistenceRule::Lowest, 10, 5, 5, 5},
-        {PersistenceRule::Lowest, 5, 10, 5, 5},
+        {PersistenceRule::Latest, 10, 20, 20, 20}, {PersistenceRule::Latest, 20, 10, 10, 10},
+        {PersistenceRule::Highest, 10, 5, 10, 10}, {PersistenceRule::Highest, 5, 10, 10, 10},
+        {PersistenceRule::Lowest, 10, 5, 5, 5},    {PersistenceRule::Lowest, 5, 10, 5, 5},
         {PersistenceRule::Lowest, -3, 0, -3, -3},
     };
     int n = 0;
@@ -248,12 +247,12 @@ TEST_F(GamesServiceTest, LatestWriteWinsOverAnOlderUnsavedWrite) {
     auto b = Device();
     auto pa = a->CreateLong("CLOUD_PLAYER_MONEY", PersistenceRule::Latest, 0, 0);
     auto pb = b->CreateLong("CLOUD_PLAYER_MONEY", PersistenceRule::Latest, 0, 0);
-    pb->value(500);            // written first, never saved
+    pb->value(500); // written first, never saved
     pa->value(9000);
     ASSERT_TRUE(Save(*a));
     ASSERT_TRUE(Load(*b));
     EXPECT_EQ(pb->value(), 9000);
-    pb->value(700);            // a write after the load wins the next save
+    pb->value(700); // a write after the load wins the next save
     ASSERT_TRUE(Save(*b));
     ASSERT_TRUE(Load(*a));
     EXPECT_EQ(pa->value(), 700);
@@ -319,9 +318,15 @@ TEST_F(GamesServiceTest, UnreadableSnapshotIsSetAsideAndTheLoadFails) {
     std::string altered = platform::Files::ReadAll(path).value();
     altered[altered.find("\"sealed\"") + 20] ^= 1;
     const std::vector<std::string> bad = {
-        "", "{\"format\":1,\"val", "[1,2]", "\x01\x02garbage",
-        R"({"format":1,"values":{"K":{"kind":"int","rule":0,"time":99999999999999,"value":99}}})", altered,
-        nlohmann::json{{"format", 2}, {"sealed", platform::crypto::Seal(std::vector<uint8_t>(32, 8), R"({"values":{}})")}}.dump()};
+        "",
+        "{\"format\":1,\"val",
+        "[1,2]",
+        "\x01\x02garbage",
+        R"({"format":1,"values":{"K":{"kind":"int","rule":0,"time":99999999999999,"value":99}}})",
+        altered,
+        nlohmann::json{{"format", 2},
+                       {"sealed", platform::crypto::Seal(std::vector<uint8_t>(32, 8), R"({"values":{}})")}}
+            .dump()};
     for (const auto& bytes : bad) {
         { std::ofstream(path, std::ios::binary) << bytes; }
         auto b = Device();
@@ -402,7 +407,9 @@ TEST_F(GamesServiceTest, RepeatedSavesAndScoresSeeEveryOtherWriterOfTheirFiles) 
         change(j);
         std::ofstream(path, std::ios::trunc) << j.dump(1);
     };
-    EditSealed(snapshot, [](nlohmann::json& j) { j["values"]["byHand"] = {{"kind", "int"}, {"rule", 0}, {"time", 1}, {"value", 7}}; });
+    EditSealed(snapshot, [](nlohmann::json& j) {
+        j["values"]["byHand"] = {{"kind", "int"}, {"rule", 0}, {"time", 1}, {"value", 7}};
+    });
     coins->value(2);
     ASSERT_TRUE(Save(*a));
     auto b = Device();
@@ -426,7 +433,7 @@ TEST_F(GamesServiceTest, RepeatedSavesAndScoresSeeEveryOtherWriterOfTheirFiles) 
     const std::string me = a->playerId();
     a->SubmitScore("BEST", 5, {});
     edit(board, [](nlohmann::json& j) { j["scores"]["other"] = {{"name", "O"}, {"score", 100}}; });
-    a->SubmitScore("BEST", 3, {});   // not better: the file stays as it is
+    a->SubmitScore("BEST", 3, {}); // not better: the file stays as it is
     EXPECT_EQ(scores(), (std::map<std::string, int64_t>{{me, 5}, {"other", 100}}));
     edit(board, [](nlohmann::json& j) { j["scores"].erase("other"); });
     a->SubmitScore("BEST", 4, {});

@@ -18,8 +18,8 @@ using platform::JsonText;
 namespace {
 
 std::string RandomText(std::mt19937& rng) {
-    static const char* pieces[] = {"a", "Z", "0", " ", "김", "대박판", "\"", "\\", "\n", "\t", "\x01", "\x1f",
-                                   "\x7f", "/", "é", "😀", "{", "}", ":", ","};
+    static const char* pieces[] = {"a",    "Z",    "0",    " ", "김", "대박판", "\"", "\\", "\n", "\t",
+                                   "\x01", "\x1f", "\x7f", "/", "é",  "😀",      "{",  "}",  ":",  ","};
     std::string s;
     const int n = static_cast<int>(rng() % 6);
     for (int i = 0; i < n; ++i) s += pieces[rng() % std::size(pieces)];
@@ -32,14 +32,23 @@ json RandomValue(std::mt19937& rng, int depth) {
     case 0: return nullptr;
     case 1: return rng() % 2 == 0;
     case 2: {
-        static const int64_t ints[] = {0, 1, -1, 42, -987654321, std::numeric_limits<int64_t>::max(),
-                                       std::numeric_limits<int64_t>::min()};
+        static const int64_t ints[] = {
+            0, 1, -1, 42, -987654321, std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min()};
         return ints[rng() % std::size(ints)];
     }
     case 3: return std::numeric_limits<uint64_t>::max() - rng() % 3;
     case 4: {
-        static const double floats[] = {0.0, -0.0, 0.1, 1.0, -2.5, 1e300, 5e-324, 1e21, 123456789.125,
-                                        std::nan(""), std::numeric_limits<double>::infinity()};
+        static const double floats[] = {0.0,
+                                        -0.0,
+                                        0.1,
+                                        1.0,
+                                        -2.5,
+                                        1e300,
+                                        5e-324,
+                                        1e21,
+                                        123456789.125,
+                                        std::nan(""),
+                                        std::numeric_limits<double>::infinity()};
         return floats[rng() % std::size(floats)];
     }
     case 5:
@@ -63,14 +72,17 @@ TEST(JsonText, GivesTheLibrarysTextOnEveryIndent) {
     std::mt19937 rng(20261218);
     for (int round = 0; round < 400; ++round) {
         const json v = RandomValue(rng, 0);
-        for (int indent : {-1, 0, 1, 2, 4}) ASSERT_EQ(JsonText(v, indent), v.dump(indent)) << v.dump() << " indent " << indent;
+        for (int indent : {-1, 0, 1, 2, 4})
+            ASSERT_EQ(JsonText(v, indent), v.dump(indent)) << v.dump() << " indent " << indent;
     }
     // The shape of the games service's files.
-    const json snapshot = {{"format", 1},
-                           {"values", {{"CLOUD_LEVEL", {{"kind", "int"}, {"rule", 1}, {"time", 1766000000000001}, {"value", 7}}},
-                                       {"CLOUD_RECORD", {{"kind", "text"}, {"rule", 0}, {"time", 2}, {"value", "AAEAAAD/////AQ=="}}},
-                                       {"빈", json::object()},
-                                       {"list", json::array()}}}};
+    const json snapshot = {
+        {"format", 1},
+        {"values",
+         {{"CLOUD_LEVEL", {{"kind", "int"}, {"rule", 1}, {"time", 1766000000000001}, {"value", 7}}},
+          {"CLOUD_RECORD", {{"kind", "text"}, {"rule", 0}, {"time", 2}, {"value", "AAEAAAD/////AQ=="}}},
+          {"빈", json::object()},
+          {"list", json::array()}}}};
     EXPECT_EQ(JsonText(snapshot, 1), snapshot.dump(1));
 }
 

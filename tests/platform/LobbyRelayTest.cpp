@@ -74,12 +74,20 @@ std::string Mutate(std::string s, std::mt19937& rng) {
     for (int n = count(rng); n > 0; --n) {
         const size_t at = s.empty() ? 0 : std::uniform_int_distribution<size_t>(0, s.size() - 1)(rng);
         switch (what(rng)) {
-        case 0: if (!s.empty()) s[at] = static_cast<char>(byte(rng)); break;
-        case 1: s.insert(s.begin() + static_cast<std::ptrdiff_t>(std::min(at, s.size())),
-                         interesting[std::uniform_int_distribution<size_t>(0, sizeof interesting - 1)(rng)]); break;
-        case 2: if (!s.empty()) s.erase(at, 1); break;
+        case 0:
+            if (!s.empty()) s[at] = static_cast<char>(byte(rng));
+            break;
+        case 1:
+            s.insert(s.begin() + static_cast<std::ptrdiff_t>(std::min(at, s.size())),
+                     interesting[std::uniform_int_distribution<size_t>(0, sizeof interesting - 1)(rng)]);
+            break;
+        case 2:
+            if (!s.empty()) s.erase(at, 1);
+            break;
         case 3: s.resize(std::min(s.size(), at)); break;
-        default: if (!s.empty()) s.insert(at, s.substr(at, std::min<size_t>(8, s.size() - at))); break;
+        default:
+            if (!s.empty()) s.insert(at, s.substr(at, std::min<size_t>(8, s.size() - at)));
+            break;
         }
     }
     return s;
@@ -87,16 +95,37 @@ std::string Mutate(std::string s, std::mt19937& rng) {
 
 // A field value of a random kind, with the ends of the number ranges among them.
 json WildValue(std::mt19937& rng) {
-    static const json values[] = {0, -1, 1, INT_MAX, INT_MIN, 2147483648LL, -2147483649LL, UINT32_MAX, 4294967296LL,
-                                  INT64_MAX, INT64_MIN, UINT64_MAX, 1e300, -1e300, 0.5, true, false, nullptr, "",
-                                  "x", "{0}", json::array(), json::array({1, 2}), json::object(),
+    static const json values[] = {0,
+                                  -1,
+                                  1,
+                                  INT_MAX,
+                                  INT_MIN,
+                                  2147483648LL,
+                                  -2147483649LL,
+                                  UINT32_MAX,
+                                  4294967296LL,
+                                  INT64_MAX,
+                                  INT64_MIN,
+                                  UINT64_MAX,
+                                  1e300,
+                                  -1e300,
+                                  0.5,
+                                  true,
+                                  false,
+                                  nullptr,
+                                  "",
+                                  "x",
+                                  "{0}",
+                                  json::array(),
+                                  json::array({1, 2}),
+                                  json::object(),
                                   json::object({{"a", 1}})};
     return values[std::uniform_int_distribution<size_t>(0, std::size(values) - 1)(rng)];
 }
 
 json RelayRequestBody(std::mt19937& rng) {
-    static const char* keys[] = {"req", "name", "size", "advertise", "password", "domain", "page", "pageSize",
-                                 "filter", "filterOutPrivate", "networkId", "elo"};
+    static const char* keys[] = {"req",  "name",     "size",   "advertise",        "password",  "domain",
+                                 "page", "pageSize", "filter", "filterOutPrivate", "networkId", "elo"};
     json j = json::object();
     for (const char* k : keys)
         if (rng() % 2) j[k] = WildValue(rng);
@@ -112,14 +141,30 @@ TEST(LobbyRelayPaging, PagesAtTheEndsOfTheIntRange) {
         ASSERT_TRUE(answer.value("success", false)) << name;
     }
     const uint32_t lister = c.Peer();
-    struct Case { json page, pageSize; size_t count; };
+    struct Case {
+        json page, pageSize;
+        size_t count;
+    };
     const Case cases[] = {
-        {0, 100, 3},          {1, 2, 1},            {2, 2, 0},             {-5, 2, 2},
-        {INT_MAX, 100, 0},    {INT_MAX, 1, 0},      {INT_MAX, INT_MAX, 0}, {1073741824, 2, 0},
-        {21474837, 100, 0},   {INT_MIN, 100, 3},    {0, INT_MIN, 0},       {0, 0, 0},
+        {0, 100, 3},
+        {1, 2, 1},
+        {2, 2, 0},
+        {-5, 2, 2},
+        {INT_MAX, 100, 0},
+        {INT_MAX, 1, 0},
+        {INT_MAX, INT_MAX, 0},
+        {1073741824, 2, 0},
+        {21474837, 100, 0},
+        {INT_MIN, 100, 3},
+        {0, INT_MIN, 0},
+        {0, 0, 0},
         // Numbers that are not ints: a fraction in range is cut, anything else is no number.
-        {1.9, 2, 1},          {1e300, 2, 2},        {-1e300, 2, 2},        {0, 1e300, 0},
-        {"1", 2, 2},          {nullptr, 2, 2},
+        {1.9, 2, 1},
+        {1e300, 2, 2},
+        {-1e300, 2, 2},
+        {0, 1e300, 0},
+        {"1", 2, 2},
+        {nullptr, 2, 2},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << "page " << k.page << " size " << k.pageSize);
@@ -145,7 +190,7 @@ TEST(LobbyRelayFuzz, FrameReaderGivesFramesOrAClearFailure) {
         const int kind = static_cast<int>(rng() % 4);
         if (kind == 1) stream = Mutate(stream, rng);
         if (kind == 2) stream = RandomBytes(rng, 256);
-        if (kind == 3) stream.insert(0, RandomBytes(rng, 4));   // a length out of thin air
+        if (kind == 3) stream.insert(0, RandomBytes(rng, 4)); // a length out of thin air
 
         FrameDecoder decoder;
         std::vector<RelayFrame> out;
@@ -166,7 +211,7 @@ TEST(LobbyRelayFuzz, FrameReaderGivesFramesOrAClearFailure) {
             ASSERT_LE(f.payload.size(), FrameDecoder::kMaxFrame - 6);
             payload += f.payload.size();
         }
-        ASSERT_LE(payload, stream.size());   // nothing is made up
+        ASSERT_LE(payload, stream.size()); // nothing is made up
         if (kind == 0) {
             ASSERT_TRUE(ok);
             ASSERT_EQ(out.size(), original.size());
@@ -181,9 +226,15 @@ TEST(LobbyRelayFuzz, FrameReaderGivesFramesOrAClearFailure) {
 
 TEST(LobbyRelayFuzz, RelayCoreAnswersEveryRequestWithAnObject) {
     std::mt19937 rng(7);
-    const uint16_t types[] = {RelayMsg::CreateMatch, RelayMsg::ListMatches,  RelayMsg::JoinMatch,
-                              RelayMsg::DestroyMatch, RelayMsg::LeaveMatch, RelayMsg::Welcome,
-                              RelayMsg::PeerJoined,  5,                      999,
+    const uint16_t types[] = {RelayMsg::CreateMatch,
+                              RelayMsg::ListMatches,
+                              RelayMsg::JoinMatch,
+                              RelayMsg::DestroyMatch,
+                              RelayMsg::LeaveMatch,
+                              RelayMsg::Welcome,
+                              RelayMsg::PeerJoined,
+                              5,
+                              999,
                               65535};
     for (int world = 0; world < 20; ++world) {
         Core c;
@@ -219,22 +270,38 @@ TEST(LobbyRelayFuzz, RelayCoreAnswersEveryRequestWithAnObject) {
 
 TEST(LobbyRelayFuzz, MatchMakerAnswersEachRequestOnce) {
     std::mt19937 rng(11);
-    const uint16_t types[] = {RelayMsg::CreateAnswer, RelayMsg::ListAnswer, RelayMsg::JoinAnswer,
-                              RelayMsg::DestroyAnswer, RelayMsg::Welcome,   RelayMsg::PeerJoined,
-                              RelayMsg::PeerLeft,     1,                    1500};
+    const uint16_t types[] = {RelayMsg::CreateAnswer,
+                              RelayMsg::ListAnswer,
+                              RelayMsg::JoinAnswer,
+                              RelayMsg::DestroyAnswer,
+                              RelayMsg::Welcome,
+                              RelayMsg::PeerJoined,
+                              RelayMsg::PeerLeft,
+                              1,
+                              1500};
     for (int round = 0; round < 200; ++round) {
         auto owned = std::make_unique<ManualLink>();
         ManualLink* link = owned.get();
         platform::MatchMaker maker(std::move(owned));
-        std::map<uint32_t, int> calls;   // by request id
+        std::map<uint32_t, int> calls; // by request id
         maker.onPeerFrame = [](const RelayFrame&) {};
         std::vector<std::shared_ptr<platform::RelayRequest>> requests;
         for (int i = 0; i < 4; ++i) {
             std::shared_ptr<platform::RelayRequest> r;
             switch (i) {
-            case 0: r = maker.CreateMatch("m", 4, true, "", "", "", 0, 0, [&, i](bool, const std::string&, platform::MatchInfo) { ++calls[i]; }); break;
-            case 1: r = maker.ListMatches(0, 10, "", false, 0, 0, [&, i](bool, const std::string&, std::vector<platform::MatchInfoSnapshot>) { ++calls[i]; }); break;
-            case 2: r = maker.JoinMatch(1, "", "", "", 0, 0, [&, i](bool, const std::string&, platform::MatchInfo) { ++calls[i]; }); break;
+            case 0:
+                r = maker.CreateMatch("m", 4, true, "", "", "", 0, 0,
+                                      [&, i](bool, const std::string&, platform::MatchInfo) { ++calls[i]; });
+                break;
+            case 1:
+                r = maker.ListMatches(
+                    0, 10, "", false, 0, 0,
+                    [&, i](bool, const std::string&, std::vector<platform::MatchInfoSnapshot>) { ++calls[i]; });
+                break;
+            case 2:
+                r = maker.JoinMatch(1, "", "", "", 0, 0,
+                                    [&, i](bool, const std::string&, platform::MatchInfo) { ++calls[i]; });
+                break;
             default: r = maker.DestroyMatch(1, 0, [&, i](bool, const std::string&) { ++calls[i]; }); break;
             }
             ASSERT_TRUE(r);
@@ -249,8 +316,11 @@ TEST(LobbyRelayFuzz, MatchMakerAnswersEachRequestOnce) {
             if (rng() % 2) {
                 json list = json::array();
                 for (int k = static_cast<int>(rng() % 4); k > 0; --k)
-                    list.push_back(rng() % 2 ? WildValue(rng) : json{{"networkId", WildValue(rng)}, {"name", WildValue(rng)},
-                                                                     {"maxSize", WildValue(rng)}, {"isPrivate", WildValue(rng)}});
+                    list.push_back(rng() % 2 ? WildValue(rng)
+                                             : json{{"networkId", WildValue(rng)},
+                                                    {"name", WildValue(rng)},
+                                                    {"maxSize", WildValue(rng)},
+                                                    {"isPrivate", WildValue(rng)}});
                 body["matches"] = list;
             }
             std::string payload = body.dump();
@@ -258,7 +328,7 @@ TEST(LobbyRelayFuzz, MatchMakerAnswersEachRequestOnce) {
             link->inbox.push_back(RelayFrame{types[rng() % std::size(types)], static_cast<uint32_t>(rng()), payload});
             maker.Update();
         }
-        link->up = false;   // the rest fail with the lost link
+        link->up = false; // the rest fail with the lost link
         maker.Update();
         EXPECT_EQ(maker.pendingCount(), 0u);
         for (int i = 0; i < 4; ++i) {

@@ -15,12 +15,13 @@ namespace {
 namespace fs = std::filesystem;
 
 struct ToolRun {
-    int exitCode = -1;   // -1: ended by a signal
+    int exitCode = -1; // -1: ended by a signal
     std::string output;
 };
 
 ToolRun MakeBundles(const fs::path& src, const fs::path& out) {
-    const std::string command = std::string("'") + PELMORA_MAKE_BUNDLES + "' '" + src.string() + "' '" + out.string() + "' 2>&1";
+    const std::string command =
+        std::string("'") + PELMORA_MAKE_BUNDLES + "' '" + src.string() + "' '" + out.string() + "' 2>&1";
     ToolRun r;
     FILE* p = popen(command.c_str(), "r");
     if (!p) return r;

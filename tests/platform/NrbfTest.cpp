@@ -41,8 +41,7 @@ struct Record {
 
 } // namespace
 
-template<>
-struct platform::nrbf::Traits<Record> : RecordTraits<Record, Traits<Record>> {
+template<> struct platform::nrbf::Traits<Record> : RecordTraits<Record, Traits<Record>> {
     static constexpr const char* kName = "Pelmora.RecordSave";
     static constexpr const char* kLibrary = kLib;
     static void Write(const Record& r, ClassBuilder& b) {
@@ -72,17 +71,23 @@ const std::string kHeader = Bytes().hex("00 01000000 FFFFFFFF 01000000 00000000"
 
 std::string IntListBytes() {
     return Bytes()
-        .hex("00 01000000 FFFFFFFF 01000000 00000000")   // header: root 1, version 1.0
-        .hex("04 01000000 7E")                            // system class, id 1, name of 126 bytes
-        .text("System.Collections.Generic.List`1[[System.Int32, mscorlib, Version=4.0.0.0, "
-              "Culture=neutral, PublicKeyToken=b77a5c561934e089]]")
-        .hex("03000000")                                  // three members
-        .hex("06").text("_items").hex("05").text("_size").hex("08").text("_version")
-        .hex("07 00 00")                                  // primitive array, primitive, primitive
-        .hex("08 08 08")                                  // Int32 each
-        .hex("09 02000000")                               // _items: reference to object 2
-        .hex("03000000 03000000")                         // _size 3, _version 3
-        .hex("0F 02000000 04000000 08")                   // primitive array 2, length 4, Int32
+        .hex("00 01000000 FFFFFFFF 01000000 00000000") // header: root 1, version 1.0
+        .hex("04 01000000 7E") // system class, id 1, name of 126 bytes
+        .text(
+            "System.Collections.Generic.List`1[[System.Int32, mscorlib, Version=4.0.0.0, "
+            "Culture=neutral, PublicKeyToken=b77a5c561934e089]]")
+        .hex("03000000") // three members
+        .hex("06")
+        .text("_items")
+        .hex("05")
+        .text("_size")
+        .hex("08")
+        .text("_version")
+        .hex("07 00 00") // primitive array, primitive, primitive
+        .hex("08 08 08") // Int32 each
+        .hex("09 02000000") // _items: reference to object 2
+        .hex("03000000 03000000") // _size 3, _version 3
+        .hex("0F 02000000 04000000 08") // primitive array 2, length 4, Int32
         .hex("01000000 02000000 03000000 00000000")
         .hex("0B")
         .b;
@@ -91,19 +96,39 @@ std::string IntListBytes() {
 std::string RecordBytes() {
     return Bytes()
         .hex("00 01000000 FFFFFFFF 01000000 00000000")
-        .hex("0C 02000000 3E").text(kLib)                 // library 2, 62 bytes
-        .hex("05 01000000 12").text("Pelmora.RecordSave")   // class 1, 18 bytes
-        .hex("0B000000")                                  // eleven members
-        .hex("0B").text("m_iTotalWin").hex("0C").text("m_iTotalLose")
-        .hex("11").text("m_iTotalEarnMoney").hex("11").text("m_iTotalLossMoney").hex("0F").text("m_iTopEarnMoney")
-        .hex("0F").text("m_iTopWinStreak").hex("0F").text("m_iCurWinStreak").hex("0B").text("m_iTopScore")
-        .hex("0D").text("m_iTopGoCount").hex("0A").text("m_iGoCount").hex("0C").text("m_iStopCount")
-        .hex("00 00 00 00 00 00 00 00 00 00 00")           // all primitive
-        .hex("08 08 09 09 09 08 08 08 08 08 08")           // Int32 x2, Int64 x3, Int32 x6
-        .hex("02000000")                                  // in library 2
-        .hex("03000000 01000000")                         // 3 wins, 1 loss
-        .hex("A086010000000000 1027000000000000 50C3000000000000")   // 100000, 10000, 50000
-        .hex("03000000 00000000 15000000 02000000 05000000 04000000")   // 3, 0, 21, 2, 5, 4
+        .hex("0C 02000000 3E")
+        .text(kLib) // library 2, 62 bytes
+        .hex("05 01000000 12")
+        .text("Pelmora.RecordSave") // class 1, 18 bytes
+        .hex("0B000000") // eleven members
+        .hex("0B")
+        .text("m_iTotalWin")
+        .hex("0C")
+        .text("m_iTotalLose")
+        .hex("11")
+        .text("m_iTotalEarnMoney")
+        .hex("11")
+        .text("m_iTotalLossMoney")
+        .hex("0F")
+        .text("m_iTopEarnMoney")
+        .hex("0F")
+        .text("m_iTopWinStreak")
+        .hex("0F")
+        .text("m_iCurWinStreak")
+        .hex("0B")
+        .text("m_iTopScore")
+        .hex("0D")
+        .text("m_iTopGoCount")
+        .hex("0A")
+        .text("m_iGoCount")
+        .hex("0C")
+        .text("m_iStopCount")
+        .hex("00 00 00 00 00 00 00 00 00 00 00") // all primitive
+        .hex("08 08 09 09 09 08 08 08 08 08 08") // Int32 x2, Int64 x3, Int32 x6
+        .hex("02000000") // in library 2
+        .hex("03000000 01000000") // 3 wins, 1 loss
+        .hex("A086010000000000 1027000000000000 50C3000000000000") // 100000, 10000, 50000
+        .hex("03000000 00000000 15000000 02000000 05000000 04000000") // 3, 0, 21, 2, 5, 4
         .hex("0B")
         .b;
 }
@@ -148,13 +173,19 @@ TEST(Nrbf, BoolListNameUsesATwoByteLength) {
     BinaryFormatter f;
     std::string bytes = f.Serialize(std::vector<bool>{true, false, true});
     std::string expected = Bytes()
-        .hex("00 01000000 FFFFFFFF 01000000 00000000 04 01000000 8001")
-        .text("System.Collections.Generic.List`1[[System.Boolean, mscorlib, Version=4.0.0.0, "
-              "Culture=neutral, PublicKeyToken=b77a5c561934e089]]")
-        .hex("03000000 06").text("_items").hex("05").text("_size").hex("08").text("_version")
-        .hex("07 00 00 01 08 08 09 02000000 03000000 03000000")
-        .hex("0F 02000000 04000000 01 01 00 01 00 0B")
-        .b;
+                               .hex("00 01000000 FFFFFFFF 01000000 00000000 04 01000000 8001")
+                               .text(
+                                   "System.Collections.Generic.List`1[[System.Boolean, mscorlib, Version=4.0.0.0, "
+                                   "Culture=neutral, PublicKeyToken=b77a5c561934e089]]")
+                               .hex("03000000 06")
+                               .text("_items")
+                               .hex("05")
+                               .text("_size")
+                               .hex("08")
+                               .text("_version")
+                               .hex("07 00 00 01 08 08 09 02000000 03000000 03000000")
+                               .hex("0F 02000000 04000000 01 01 00 01 00 0B")
+                               .b;
     EXPECT_EQ(bytes, expected);
     auto back = f.Deserialize<std::vector<bool>>(bytes);
     ASSERT_TRUE(back);
@@ -194,16 +225,33 @@ TEST(Nrbf, ReadsDictionaryWithNegativeIdsAndReusedMetadata) {
 
     std::string s = kHeader;
     s += Bytes().hex("04 01000000").b + lps(dict);
-    s += Bytes().hex("04000000 07").text("Version").hex("08").text("Comparer").hex("08").text("HashSize")
-             .hex("0D").text("KeyValuePairs").hex("00 03 00 03 08").b;
+    s += Bytes()
+             .hex("04000000 07")
+             .text("Version")
+             .hex("08")
+             .text("Comparer")
+             .hex("08")
+             .text("HashSize")
+             .hex("0D")
+             .text("KeyValuePairs")
+             .hex("00 03 00 03 08")
+             .b;
     s += lps(cmp) + Bytes().hex("08").b + lps(kvp + "[]");
     s += Bytes().hex("02000000 09 02000000 03000000 09 03000000").b;
     s += Bytes().hex("04 02000000").b + lps(cmp) + Bytes().hex("00000000").b;
     s += Bytes().hex("07 03000000 00 01000000 02000000 03").b + lps(kvp);
     s += Bytes().hex("04 FCFFFFFF").b + lps(kvp);
-    s += Bytes().hex("02000000 03").text("key").hex("05").text("value").hex("01 00 08")
-             .hex("06 05000000 03").text("one").hex("01000000").b;
-    s += Bytes().hex("01 FAFFFFFF FCFFFFFF 09 05000000 02000000").b;   // same key text again
+    s += Bytes()
+             .hex("02000000 03")
+             .text("key")
+             .hex("05")
+             .text("value")
+             .hex("01 00 08")
+             .hex("06 05000000 03")
+             .text("one")
+             .hex("01000000")
+             .b;
+    s += Bytes().hex("01 FAFFFFFF FCFFFFFF 09 05000000 02000000").b; // same key text again
     s += Bytes().hex("0B").b;
 
     using Table = std::map<std::string, int32_t>;
@@ -263,7 +311,7 @@ TEST(Nrbf, RecordToleratesExtraMembersButNotMissingOnes) {
     ClassBuilder wrongType(f, "Pelmora.RecordSave", kLib);
     Traits<Record>::Write(r, wrongType);
     auto obj = std::const_pointer_cast<ClassObject>(wrongType.Build().classPtr());
-    obj->members[2].type = TypeInfo::Primitive(PrimitiveType::Int32);   // a long stored as int
+    obj->members[2].type = TypeInfo::Primitive(PrimitiveType::Int32); // a long stored as int
     obj->members[2].value = Value::Int32(5);
     EXPECT_THROW(f.Deserialize<Record>(Write(Value::Class(obj))), Error);
 }
@@ -302,12 +350,14 @@ TEST(Nrbf, OnlyObjectsOfTheSameShapeShareTheirClassRecord) {
         auto outer = std::make_shared<ClassObject>();
         outer->name = "Shape.Pair";
         outer->library = kLib;
-        outer->members.push_back({"a", TypeInfo::Class("Shape.Point", kLib), Value::Class(point("x", PrimitiveType::Int32, 1))});
+        outer->members.push_back(
+            {"a", TypeInfo::Class("Shape.Point", kLib), Value::Class(point("x", PrimitiveType::Int32, 1))});
         outer->members.push_back({"b", TypeInfo::Class("Shape.Point", kLib), Value::Class(point(c.member, c.type, 2))});
         const std::string bytes = Write(Value::Class(outer));
         // The name stands in the pair's two member types and in every full class record.
         size_t names = 0;
-        for (size_t at = bytes.find("Shape.Point"); at != std::string::npos; at = bytes.find("Shape.Point", at + 1)) ++names;
+        for (size_t at = bytes.find("Shape.Point"); at != std::string::npos; at = bytes.find("Shape.Point", at + 1))
+            ++names;
         EXPECT_EQ(names, c.shared ? 3u : 4u) << c.what;
         const Value back = Read(bytes);
         EXPECT_EQ(back.AsClass().Get("a").AsClass().Get("x").AsInt32(), 1) << c.what;
@@ -339,7 +389,7 @@ TEST(Nrbf, MalformedStreamsAreRefused) {
         s.replace(at, bytes.size(), bytes);
         return s;
     };
-    const size_t nameEnd = 17 + 1 + 4 + 1 + 126;   // header, type, id, length byte, name
+    const size_t nameEnd = 17 + 1 + 4 + 1 + 126; // header, type, id, length byte, name
     const size_t arrayRecord = list.size() - 1 - 16 - 10;
     struct Case {
         const char* what;
@@ -370,10 +420,8 @@ TEST(Nrbf, MalformedStreamsAreRefused) {
         {"unknown library", kHeader + Bytes().hex("05 01000000 01 41 00000000 07000000 0B").b},
         {"repeated library", kHeader + Bytes().hex("0C 02000000 01 41 0C 02000000 01 42 0B").b},
         {"unknown class metadata", kHeader + Bytes().hex("01 01000000 05000000 0B").b},
-        {"null run outside an array",
-         kHeader + Bytes().hex("04 01000000 01 41 01000000 01 61 01 0D 05 0B").b},
-        {"null run beyond the array",
-         kHeader + Bytes().hex("11 01000000 02000000 0D 03 0B").b},
+        {"null run outside an array", kHeader + Bytes().hex("04 01000000 01 41 01000000 01 61 01 0D 05 0B").b},
+        {"null run beyond the array", kHeader + Bytes().hex("11 01000000 02000000 0D 03 0B").b},
         {"huge null run", kHeader + Bytes().hex("10 01000000 FFFFFF7F 0E FFFFFF7F 0B").b},
         {"multidimensional array", kHeader + Bytes().hex("07 01000000 02 02000000 01000000 01000000 00 08 0B").b},
         {"root missing", kHeader + Bytes().hex("06 05000000 01 41 0B").b},
@@ -383,7 +431,8 @@ TEST(Nrbf, MalformedStreamsAreRefused) {
 
     // Deep nesting of in-place objects is refused rather than recursing without bound.
     std::string deep = kHeader;
-    for (int i = 0; i < 200; ++i) deep += Bytes().hex("10").b + std::string(1, char(i + 1)) + Bytes().hex("000000 01000000").b;
+    for (int i = 0; i < 200; ++i)
+        deep += Bytes().hex("10").b + std::string(1, char(i + 1)) + Bytes().hex("000000 01000000").b;
     deep += Bytes().hex("0A").b;
     EXPECT_THROW(Read(deep), Error);
 }
@@ -391,7 +440,8 @@ TEST(Nrbf, MalformedStreamsAreRefused) {
 TEST(Nrbf, EveryTruncationAndEveryByteFlipIsHandled) {
     BinaryFormatter f;
     const std::string samples[] = {
-        IntListBytes(), RecordBytes(),
+        IntListBytes(),
+        RecordBytes(),
         f.Serialize(std::vector<std::string>{"a", "", "b"}),
         f.Serialize(std::map<std::string, int32_t>{{"k", 1}, {"l", 2}}),
     };
@@ -429,8 +479,7 @@ TEST(Nrbf, EveryTruncationAndEveryByteFlipIsHandled) {
         try {
             auto v = f.Deserialize<Record>(m);
             (void)v;
-        } catch (const Error&) {
-        }
+        } catch (const Error&) {}
     }
     SUCCEED();
 }

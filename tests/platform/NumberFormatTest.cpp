@@ -56,13 +56,13 @@ TEST(NumberFormat, FixedDecimalsRoundTheExactValueHalvesAwayFromZero) {
         {1.5, "N0", "2"},
         {3.5, "N0", "4"},
         {0.49999999999999994, "N0", "0"},
-        {-0.4, "N0", "0"},   // no "-0"
+        {-0.4, "N0", "0"}, // no "-0"
         {1234567.89, "N0", "1,234,568"},
         {999.5, "N0", "1,000"},
         {1e20, "N0", "100,000,000,000,000,000,000"},
         {0.125, "N2", "0.13"},
         {0.375, "N2", "0.38"},
-        {1.005, "N2", "1.00"},   // 1.005 is 1.00499999… as a double
+        {1.005, "N2", "1.00"}, // 1.005 is 1.00499999… as a double
         {2.675, "N2", "2.67"},
         {1234.5, "N2", "1,234.50"},
         {1.5, "N", "1.50"},
@@ -213,7 +213,7 @@ TEST(NumberFormat, CulturesByNameAndFromTheDevice) {
     Culture::SetCurrent("");
     EXPECT_EQ(Culture::Current().name, "ko-KR");
     Culture::SetCurrent("xx-YY");
-    EXPECT_EQ(Culture::Current().name, "");   // the invariant culture
+    EXPECT_EQ(Culture::Current().name, ""); // the invariant culture
     EXPECT_EQ(NumberFormat::Format(int64_t{1234567}, "N0"), "1,234,567");
     platform::Settings::Erase("SYSTEM_LANGUAGE");
     Culture::SetCurrent("");

@@ -25,11 +25,25 @@ std::vector<uint8_t> SilentWav(uint32_t samples) {
     const uint32_t data = samples * 2;
     std::vector<uint8_t> w(44 + data, 0);
     size_t at = 0;
-    auto text = [&](const char* s) { for (int i = 0; i < 4; ++i) w[at++] = static_cast<uint8_t>(s[i]); };
-    auto put = [&](uint32_t v, int bytes) { for (int i = 0; i < bytes; ++i) w[at++] = static_cast<uint8_t>(v >> (8 * i)); };
-    text("RIFF"); put(36 + data, 4); text("WAVE");
-    text("fmt "); put(16, 4); put(1, 2); put(1, 2); put(rate, 4); put(rate * 2, 4); put(2, 2); put(16, 2);
-    text("data"); put(data, 4);
+    auto text = [&](const char* s) {
+        for (int i = 0; i < 4; ++i) w[at++] = static_cast<uint8_t>(s[i]);
+    };
+    auto put = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) w[at++] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    text("RIFF");
+    put(36 + data, 4);
+    text("WAVE");
+    text("fmt ");
+    put(16, 4);
+    put(1, 2);
+    put(1, 2);
+    put(rate, 4);
+    put(rate * 2, 4);
+    put(2, 2);
+    put(16, 2);
+    text("data");
+    put(data, 4);
     return w;
 }
 
@@ -89,8 +103,8 @@ TEST(OnDemandLibrariesChild, CallsFailCleanly) {
 }
 
 TEST(OnDemandLibrariesTest, MissingLibrariesFailCleanly) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("pelmora-ondemand-" + std::to_string(::getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("pelmora-ondemand-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     for (const char* name : {"libSDL2_mixer-2.0.so.0", "libSDL2_image-2.0.so.0", "libSDL2_ttf-2.0.so.0"})
         std::ofstream(dir / name) << "not a library";

@@ -50,8 +50,8 @@ TEST(PictureDecoderTest, SizeFromTheHeaderAndTheLimits) {
     struct Case {
         const char* name;
         std::string bytes;
-        int w, h;               // 0: no size can be read
-        const char* refusal;    // part of Decode's error; empty: decoded
+        int w, h; // 0: no size can be read
+        const char* refusal; // part of Decode's error; empty: decoded
     };
     const std::string png = SmallPng(3, 2);
     const Case cases[] = {
@@ -62,7 +62,7 @@ TEST(PictureDecoderTest, SizeFromTheHeaderAndTheLimits) {
         {"no pixels", PngHeader(0, 7), 0, 7, "no pixels"},
         {"size beyond 2^31", PngHeader(0x80000000u, 1), 0, 0, "not a picture"},
         {"cut header", png.substr(0, 20), 0, 0, "not a picture"},
-        {"jpeg", JpegHeader(1'024, 768), 1'024, 768, "not a picture"},   // a header only: no pixels to decode
+        {"jpeg", JpegHeader(1'024, 768), 1'024, 768, "not a picture"}, // a header only: no pixels to decode
         {"progressive jpeg, huge", JpegHeader(60'000, 60'000, 0xC2), 60'000, 60'000, "60000x60000"},
         {"jpeg without a frame", std::string("\xFF\xD8\xFF\xD9", 4), 0, 0, "not a picture"},
         {"gif", "GIF89a\x10\x00\x10\x00", 0, 0, "not a picture"},

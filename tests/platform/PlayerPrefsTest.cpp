@@ -45,9 +45,7 @@ protected:
         std::ifstream in(p, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    static void WriteFile(const std::string& p, const std::string& text) {
-        std::ofstream(p, std::ios::binary) << text;
-    }
+    static void WriteFile(const std::string& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
     std::vector<fs::path> SetAsideFiles() const {
         std::vector<fs::path> out;
         for (const auto& e : fs::directory_iterator(dir))
@@ -125,7 +123,7 @@ TEST_F(PlayerPrefsTest, SavedValuesReadBackExactly) {
 TEST_F(PlayerPrefsTest, FlushedAtFrameEndAndAtQuit) {
     PlayerPrefs::SetPath(file);
     engine::Engine::Tick(1.0 / 60);
-    EXPECT_FALSE(fs::exists(file));   // nothing changed, nothing written
+    EXPECT_FALSE(fs::exists(file)); // nothing changed, nothing written
 
     PlayerPrefs::SetInt("frame", 1);
     engine::Engine::Tick(1.0 / 60);
@@ -151,14 +149,15 @@ TEST_F(PlayerPrefsTest, EqualWritesDoNotDirtyTheStore) {
     PlayerPrefs::SetInt("a", 1);
     PlayerPrefs::SetString("b", "x");
     EXPECT_FALSE(PlayerPrefs::isDirty());
-    PlayerPrefs::SetInt("new", 0);   // a new key is a change even with value 0
+    PlayerPrefs::SetInt("new", 0); // a new key is a change even with value 0
     EXPECT_TRUE(PlayerPrefs::isDirty());
 }
 
 // Unreadable files: set aside with their content intact, the store starts from what it can read,
 // and the loss is reported. Never overwritten.
 TEST_F(PlayerPrefsTest, UnreadableFilesAreSetAside) {
-    const std::string good = "{\"format\":\"pelmora-prefs\",\"version\":1,\"int\":{\"keep\":4},\"string\":{\"s\":\"t\"}}";
+    const std::string good =
+        "{\"format\":\"pelmora-prefs\",\"version\":1,\"int\":{\"keep\":4},\"string\":{\"s\":\"t\"}}";
     struct Case {
         const char* what;
         std::string text;
@@ -233,7 +232,9 @@ TEST_F(PlayerPrefsTest, LeftoverTemporaryFilesAreRemoved) {
 TEST_F(PlayerPrefsTest, KilledWhileSavingLeavesOldOrNewValues) {
     constexpr int kKeys = 40;
     auto key = [](int k) { return "key" + std::to_string(k); };
-    auto text = [](int gen, int k) { return "generation " + std::to_string(gen) + " of key " + std::to_string(k) + std::string(200, '.'); };
+    auto text = [](int gen, int k) {
+        return "generation " + std::to_string(gen) + " of key " + std::to_string(k) + std::string(200, '.');
+    };
 
     PlayerPrefs::SetPath(file);
     for (int k = 0; k < kKeys; ++k) {
@@ -250,7 +251,7 @@ TEST_F(PlayerPrefsTest, KilledWhileSavingLeavesOldOrNewValues) {
         pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            ::alarm(10);   // never outlives a failed parent
+            ::alarm(10); // never outlives a failed parent
             ::close(ready[0]);
             for (int gen = last + 1;; ++gen) {
                 for (int k = 0; k < kKeys; ++k) {
@@ -266,7 +267,7 @@ TEST_F(PlayerPrefsTest, KilledWhileSavingLeavesOldOrNewValues) {
         }
         ::close(ready[1]);
         char c = 0;
-        ASSERT_EQ(::read(ready[0], &c, 1), 1);   // one whole save has happened
+        ASSERT_EQ(::read(ready[0], &c, 1), 1); // one whole save has happened
         ::close(ready[0]);
         ::usleep(static_cast<useconds_t>(rng() % 4000));
         ::kill(pid, SIGKILL);

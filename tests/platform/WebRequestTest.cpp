@@ -58,15 +58,11 @@ protected:
             released.wait_for(lock, std::chrono::seconds(10), [this] { return release; });
             res.set_content("late", "text/plain");
         });
-        server.Get("/redirect-ok", [](const httplib::Request&, httplib::Response& res) {
-            res.set_redirect("/text");
-        });
-        server.Get("/redirect-file", [](const httplib::Request&, httplib::Response& res) {
-            res.set_redirect("file:///etc/passwd");
-        });
+        server.Get("/redirect-ok", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/text"); });
+        server.Get("/redirect-file",
+                   [](const httplib::Request&, httplib::Response& res) { res.set_redirect("file:///etc/passwd"); });
         server.Get("/headers", [](const httplib::Request& req, httplib::Response& res) {
-            res.set_content(req.get_header_value("Content-Type") + "|" + req.get_header_value("X-Test"),
-                            "text/plain");
+            res.set_content(req.get_header_value("Content-Type") + "|" + req.get_header_value("X-Test"), "text/plain");
         });
         server.Post("/form", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(req.get_header_value("Content-Type") + "\n" + req.body, "text/plain");
@@ -162,17 +158,17 @@ TEST_F(LocalServer, RepliesOverTheSizeCapAreRefused) {
 }
 
 TEST_F(LocalServer, OnlyHttpAndHttpsAddressesAreAllowed) {
-    for (const std::string& url : {std::string(""), std::string("file:///etc/passwd"),
-                                  std::string("ftp://127.0.0.1:") + std::to_string(port) + "/text",
-                                  std::string("gopher://127.0.0.1/"), std::string("127.0.0.1/text"),
-                                  std::string("http://"), std::string("http:///path"),
-                                  Url("/te xt"), Url("/text\r\nX-Evil: 1")}) {
+    for (const std::string& url :
+         {std::string(""), std::string("file:///etc/passwd"),
+          std::string("ftp://127.0.0.1:") + std::to_string(port) + "/text", std::string("gopher://127.0.0.1/"),
+          std::string("127.0.0.1/text"), std::string("http://"), std::string("http:///path"), Url("/te xt"),
+          Url("/text\r\nX-Evil: 1")}) {
         SCOPED_TRACE(url);
         EXPECT_FALSE(WebRequest::IsAllowedAddress(url));
         const WebResult r = WebRequest::Get(url);
         EXPECT_EQ(r.kind, WebError::BadAddress);
         const auto polled = WebRequest::SendGet(url);
-        EXPECT_TRUE(polled->isDone());   // refused at once, no worker
+        EXPECT_TRUE(polled->isDone()); // refused at once, no worker
         EXPECT_EQ(polled->result().kind, WebError::BadAddress);
     }
     EXPECT_TRUE(WebRequest::IsAllowedAddress("HTTPS://example.org/x?y=1"));
@@ -237,7 +233,7 @@ TEST_F(LocalServer, PolledGetReportsTimeOutAndRefusal) {
 TEST_F(LocalServer, AbortEndsARunningRequest) {
     const auto request = WebRequest::SendGet(Url("/slow"), WithTimeout(10000));
     EXPECT_FALSE(request->isDone());
-    EXPECT_EQ(request->result().status, 0);   // empty until done
+    EXPECT_EQ(request->result().status, 0); // empty until done
     request->Abort();
     EXPECT_EQ(WaitFor(request).kind, WebError::Aborted);
 

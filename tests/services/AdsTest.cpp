@@ -26,10 +26,10 @@
 
 namespace {
 
-using Tamri::EventEx::On;
 using Tamri::ADX::AdManager;
 using Tamri::ADX::UIButtonRV;
 using Tamri::ADX::UIPopupRvLimit;
+using Tamri::EventEx::On;
 
 class AdsTest : public ::testing::Test {
 protected:
@@ -59,9 +59,7 @@ protected:
         return m;
     }
     // Advances the real-time clock (fixed clock) to `t` seconds.
-    static void RealTimeTo(double t) {
-        engine::Time::BeginFrame(t - engine::Time::realtimeSinceStartup());
-    }
+    static void RealTimeTo(double t) { engine::Time::BeginFrame(t - engine::Time::realtimeSinceStartup()); }
 };
 
 // ---------------------------------------------------------------- manager
@@ -121,8 +119,8 @@ TEST_F(AdsTest, CallbacksFromAnotherThreadReachListenersInArrivalOrderWithTheirC
         AdManager::OnRewardedVideoClosed("u");
     }).join();
     EXPECT_TRUE(heard.empty()) << "nothing runs on the network's thread";
-    AdManager::onClosedVideo.Delete(closeListener);               // removed meanwhile: still hears it
-    AdManager::onRewardedVideo.Add(On<>([&] { heard.push_back("late"); }));   // added meanwhile: does not
+    AdManager::onClosedVideo.Delete(closeListener); // removed meanwhile: still hears it
+    AdManager::onRewardedVideo.Add(On<>([&] { heard.push_back("late"); })); // added meanwhile: does not
     AdManager::DrainQueues();
     EXPECT_EQ(heard, (std::vector<std::string>{"reward", "close"}));
 }
@@ -169,7 +167,10 @@ TEST_F(AdsTest, ShowingAnInterstitialClearsTheFlagAndAnswersTrueEvenWithNoneLoad
 }
 
 TEST_F(AdsTest, InterstitialClickCoolDownRefusesTheThirdClickUntil180SecondsAfterTheFirst) {
-    struct Click { double at; bool allowed; };
+    struct Click {
+        double at;
+        bool allowed;
+    };
     const Click clicks[] = {{10, true}, {11, true}, {110, false}, {191, true}, {192, true}};
     for (const Click& c : clicks) {
         RealTimeTo(c.at);
@@ -203,8 +204,10 @@ protected:
         auto* b = control->gameObject().AddComponent<UIButtonRV>();
         b->m_uiHandle.m_objButton = &control->gameObject();
         b->m_uiHandle.m_btnReward = control;
-        b->m_eventOnReward.AddPersistentListener([&log](bool closed) { log.events.push_back(closed ? "reward(closed)" : "reward"); });
-        b->m_eventOnClose.AddPersistentListener([&log](bool rewarded) { log.events.push_back(rewarded ? "close(rewarded)" : "close"); });
+        b->m_eventOnReward.AddPersistentListener(
+            [&log](bool closed) { log.events.push_back(closed ? "reward(closed)" : "reward"); });
+        b->m_eventOnClose.AddPersistentListener(
+            [&log](bool rewarded) { log.events.push_back(rewarded ? "close(rewarded)" : "close"); });
         b->m_eventOnRewardComplete.AddPersistentListener([&log] { log.events.push_back("complete"); });
         b->m_eventOnVideoUnavailable.AddPersistentListener([&log] { log.events.push_back("unavailable"); });
         return b;
@@ -226,7 +229,7 @@ TEST_F(RvButtonTest, APressPlaysTheSponsorVideoAndReportsRewardCloseAndCompleteO
 
 TEST_F(RvButtonTest, APressWithoutAVideoReportsUnavailableAndAsksForOne) {
     platform::Settings::Set("AD_FILL_RATE", 0.0);
-    platform::Settings::Set("AD_LOAD_DELAY_MS", 60000);   // the network never answers in this test
+    platform::Settings::Set("AD_LOAD_DELAY_MS", 60000); // the network never answers in this test
     StartManager();
     Log log;
     UIButtonRV* b = MakeButton(log);
@@ -268,7 +271,7 @@ TEST_F(RvButtonTest, AVideoClosedBeforeItsRewardCompletesAtTheReward) {
     UIButtonRV::ShowRewardVideo(b);
     AdManager::onClosedVideo.Call();
     AdManager::onRewardedVideo.Call();
-    AdManager::onRewardedVideo.Call();   // a repeated report pays nothing more
+    AdManager::onRewardedVideo.Call(); // a repeated report pays nothing more
     EXPECT_EQ(log.events, (std::vector<std::string>{"close", "reward(closed)", "complete"}));
 }
 
@@ -309,9 +312,13 @@ TEST_F(RvButtonTest, StreakCoolDownRefusesWithIndexAndEndThenStartsOver) {
     EXPECT_TRUE(UIButtonRV::CheckRewardedTime()) << "the first press is free";
     RealTimeTo(100);
     UIButtonRV::SetRewardedTime();
-    struct Step { double at; bool allowed; bool reward; };
-    const Step steps[] = {{102, false, false}, {103, true, true}, {120, false, false}, {130, true, true},
-                          {150, false, false}, {160, true, false}};
+    struct Step {
+        double at;
+        bool allowed;
+        bool reward;
+    };
+    const Step steps[] = {{102, false, false}, {103, true, true},   {120, false, false},
+                          {130, true, true},   {150, false, false}, {160, true, false}};
     for (const Step& s : steps) {
         RealTimeTo(s.at);
         EXPECT_EQ(UIButtonRV::CheckRewardedTime(), s.allowed) << "press at " << s.at;
@@ -322,7 +329,7 @@ TEST_F(RvButtonTest, StreakCoolDownRefusesWithIndexAndEndThenStartsOver) {
 
     RealTimeTo(200);
     UIButtonRV::SetRewardedTime();
-    RealTimeTo(264);   // more than 60 s past 203
+    RealTimeTo(264); // more than 60 s past 203
     EXPECT_TRUE(UIButtonRV::CheckRewardedTime());
     EXPECT_EQ(UIButtonRV::s_iRewardedIndex, 0);
     EXPECT_EQ(UIButtonRV::s_fFirstRewardedTime, 0.f);

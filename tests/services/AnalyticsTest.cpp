@@ -40,11 +40,16 @@ enum class FUNNEL {
 
 // Listed out of order on purpose: registration sorts by value.
 inline std::vector<std::pair<FUNNEL, std::string_view>> EnumNames(FUNNEL) {
-    return {{FUNNEL::LEVEL_UP_5, "LEVEL_UP_5"},         {FUNNEL::TITLE_SCREEN, "TITLE_SCREEN"},
-            {FUNNEL::FIRST_PLAY_START, "FIRST_PLAY_START"}, {FUNNEL::FIRST_PLAY_END, "FIRST_PLAY_END"},
-            {FUNNEL::SECOND_PLAY_START, "SECOND_PLAY_START"}, {FUNNEL::SECOND_PLAY_END, "SECOND_PLAY_END"},
-            {FUNNEL::THIRD_PLAY_START, "THIRD_PLAY_START"}, {FUNNEL::THIRD_PLAY_END, "THIRD_PLAY_END"},
-            {FUNNEL::LEVEL_UP_10, "LEVEL_UP_10"},       {FUNNEL::LEVEL_UP_20, "LEVEL_UP_20"}};
+    return {{FUNNEL::LEVEL_UP_5, "LEVEL_UP_5"},
+            {FUNNEL::TITLE_SCREEN, "TITLE_SCREEN"},
+            {FUNNEL::FIRST_PLAY_START, "FIRST_PLAY_START"},
+            {FUNNEL::FIRST_PLAY_END, "FIRST_PLAY_END"},
+            {FUNNEL::SECOND_PLAY_START, "SECOND_PLAY_START"},
+            {FUNNEL::SECOND_PLAY_END, "SECOND_PLAY_END"},
+            {FUNNEL::THIRD_PLAY_START, "THIRD_PLAY_START"},
+            {FUNNEL::THIRD_PLAY_END, "THIRD_PLAY_END"},
+            {FUNNEL::LEVEL_UP_10, "LEVEL_UP_10"},
+            {FUNNEL::LEVEL_UP_20, "LEVEL_UP_20"}};
 }
 
 } // namespace funnel_test
@@ -116,7 +121,7 @@ TEST_F(AnalyticsTest, CallsBeforeTheServiceIsUpAreDroppedAndStartItOnce) {
     EXPECT_FALSE(FirebaseManager::isInitializing());
     EXPECT_TRUE(FirebaseManager::isInitialized.value());
 
-    FirebaseManager::Analytics::LogEvent();   // the empty form logs nothing
+    FirebaseManager::Analytics::LogEvent(); // the empty form logs nothing
     FirebaseManager::Analytics::LogEvent("late");
     FirebaseManager::Analytics::LogEvent("p", "n", 3);
     FirebaseManager::Analytics::SetUserProperty("GUEST_USER", "false");
@@ -135,7 +140,7 @@ TEST_F(AnalyticsTest, FailedCheckIsRetriedByTheNextCallOnly) {
     EXPECT_EQ(platform::Analytics::checksStarted(), before + 1) << "nothing retries on its own";
 
     platform::Settings::Set("ANALYTICS_FAIL_CHECK", false);
-    FirebaseManager::Analytics::LogEvent("b");   // dropped, but starts a new check
+    FirebaseManager::Analytics::LogEvent("b"); // dropped, but starts a new check
     platform::Analytics::WaitIdle();
     EXPECT_EQ(platform::Analytics::checksStarted(), before + 2);
     FirebaseManager::Analytics::LogEvent("c");
@@ -147,7 +152,7 @@ TEST_F(AnalyticsTest, StartUpHookRunsOnTheMainThreadOnceTheServiceIsUp) {
     auto* first = engine::GameObject::Create("Firebase")->AddComponent<CountingFirebase>();
     Frames(3);
     EXPECT_EQ(first->hooks, 0);
-    platform::Analytics::WaitIdle();   // the worker has set the flag; nobody has heard it yet
+    platform::Analytics::WaitIdle(); // the worker has set the flag; nobody has heard it yet
     EXPECT_EQ(first->hooks, 0);
     Frames(1);
     EXPECT_EQ(first->hooks, 1);
@@ -168,14 +173,15 @@ TEST_F(AnalyticsTest, StartUpHookRunsOnTheMainThreadOnceTheServiceIsUp) {
 TEST_F(AnalyticsTest, RegisteringTwiceKeepsOneCopyOfEachStep) {
     Funnel::AddSteps<FUNNEL>();
     Funnel::AddSteps<FUNNEL>();
-    Funnel::AddStep(Funnel::StepInfo(100, "OTHER_NAME"));   // same number, other name: kept
+    Funnel::AddStep(Funnel::StepInfo(100, "OTHER_NAME")); // same number, other name: kept
     ASSERT_EQ(Funnel::steps().size(), 11u);
     EXPECT_EQ(Funnel::steps().front(), Funnel::StepInfo(1, "TITLE_SCREEN")) << "ascending by value";
     EXPECT_EQ(Funnel::StepInfo(FUNNEL::LEVEL_UP_10).ToString(), "LEVEL_UP_10");
     EXPECT_EQ(static_cast<int32_t>(Funnel::StepInfo(FUNNEL::LEVEL_UP_10)), 1000);
     EXPECT_EQ(Funnel::StepInfo(static_cast<FUNNEL>(7)).ToString(), "7");
     EXPECT_EQ(Funnel::StepInfo(3, "a").CompareTo(Funnel::StepInfo(1, "b")), 2);
-    EXPECT_EQ(std::hash<Funnel::StepInfo>()(Funnel::StepInfo(3, "a")), std::hash<Funnel::StepInfo>()(Funnel::StepInfo(3, "b")));
+    EXPECT_EQ(std::hash<Funnel::StepInfo>()(Funnel::StepInfo(3, "a")),
+              std::hash<Funnel::StepInfo>()(Funnel::StepInfo(3, "b")));
 }
 
 struct StepCase {

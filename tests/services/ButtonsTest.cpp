@@ -48,8 +48,7 @@ protected:
         engine::Time::SetFixedClock(true);
         platform::Settings::Reset();
     }
-    template<class T>
-    static T* OnButton(engine::ui::Button** control = nullptr) {
+    template<class T> static T* OnButton(engine::ui::Button** control = nullptr) {
         engine::GameObject* canvas = engine::ui::MakeCanvas("Canvas");
         auto* b = engine::ui::MakeButton(canvas, "Button", "", {}, {100, 40});
         if (control) *control = b;
@@ -75,7 +74,7 @@ TEST_F(ButtonsTest, ShareSendsTheLinkAloneOrTheMessageAndTheLinkOnTheNextLine) {
     control->Press();
     share->Initialize("대박!", "subject", "title", "https://store.example/p");
     control->Press();
-    Frames(2);   // the delayed entry finds no prize component and changes nothing
+    Frames(2); // the delayed entry finds no prize component and changes nothing
     ASSERT_EQ(m_shared.size(), 2u);
     EXPECT_EQ(m_shared[0].body, "https://store.example/p");
     EXPECT_EQ(m_shared[1].body, "대박!\nhttps://store.example/p");
@@ -96,7 +95,8 @@ TEST_F(ButtonsTest, LinksReachTheOpenerOnlyAsWebAddresses) {
     link->OnClickLink();
     EXPECT_EQ(m_opened, (std::vector<std::string>{"https://terms.example/", "https://store.example/dev"}));
 
-    for (const char* bad : {"file:///etc/passwd", "javascript:alert(1)", "--help", "https://x.example/a b", "market://details"})
+    for (const char* bad :
+         {"file:///etc/passwd", "javascript:alert(1)", "--help", "https://x.example/a b", "market://details"})
         EXPECT_FALSE(platform::UrlOpener::Open(bad)) << bad;
 }
 
@@ -122,12 +122,13 @@ TEST_F(ButtonsTest, LeaderboardClicksWhileSignedOutSignInOnceAndOpenTheOverlayOn
     int opened = 0;
     control->Press();
     control->Press();
-    platform::GamesService::Instance().onSignedInChanged.Add([&](bool) { opened += UIButtonLeaderboard::isOverlayShown(); });
+    platform::GamesService::Instance().onSignedInChanged.Add(
+        [&](bool) { opened += UIButtonLeaderboard::isOverlayShown(); });
     Frames(3);
     EXPECT_TRUE(platform::GamesService::Instance().isSignedIn());
     EXPECT_TRUE(UIButtonLeaderboard::isOverlayShown());
     EXPECT_EQ(opened, 1);
-    UIButtonLeaderboard::ResetStatics();   // forget the overlay
+    UIButtonLeaderboard::ResetStatics(); // forget the overlay
     platform::GamesService::Instance().SignOut();
     platform::GamesService::Instance().SignIn(false, nullptr);
     Frames(3);

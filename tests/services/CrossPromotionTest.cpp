@@ -92,12 +92,17 @@ public:
         platform::Settings::Reset();
     }
     static void SetDay(int y, int m, int d) {
-        engine::DateTime::SetClockOverride([=] { return engine::DateTime(y, m, d, 13, 0, 0, 0, engine::DateTimeKind::Utc); });
+        engine::DateTime::SetClockOverride(
+            [=] { return engine::DateTime(y, m, d, 13, 0, 0, 0, engine::DateTimeKind::Utc); });
     }
     std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
 
-    static nlohmann::json Entry(const std::string& name, int version, const std::string& image, const std::string& banner) {
-        return {{"name", name}, {"version", version}, {"imageUrl", image}, {"imageUrlBanner", banner},
+    static nlohmann::json Entry(const std::string& name, int version, const std::string& image,
+                                const std::string& banner) {
+        return {{"name", name},
+                {"version", version},
+                {"imageUrl", image},
+                {"imageUrlBanner", banner},
                 {"urlGooglePlay", "https://store.example/details?id=" + name}};
     }
     // This app promotes "Orchard"; "Harbor" has a banner only; "Quiet" has neither picture.
@@ -105,9 +110,9 @@ public:
         nlohmann::json self = Entry("Pelmora", 0, Url("/img/self.png"), Url("/img/self.png"));
         self["enable_GooglePlay"] = true;
         self["targetProductName_GooglePlay"] = "Orchard";
-        SetConfig(nlohmann::json{{"items",
-                                  {self, Entry("Orchard", orchardVersion, Url(orchardImage), Url("/img/b.png")),
-                                   Entry("Quiet", 0, "", "")}}}
+        SetConfig(nlohmann::json{
+            {"items",
+             {self, Entry("Orchard", orchardVersion, Url(orchardImage), Url("/img/b.png")), Entry("Quiet", 0, "", "")}}}
                       .dump());
     }
     void SetConfig(const std::string& text) {
@@ -148,12 +153,13 @@ public:
         engine::Engine::Reset();
         engine::Time::SetFixedClock(true);
     }
-    template<class F>
-    static bool Until(F done) { return frames::Until(done); }
+    template<class F> static bool Until(F done) { return frames::Until(done); }
     // A few frames for anything that would wrongly show.
     static void Settle() { frames::Settle(); }
     // Waits for the popup's preparation (opened or given up).
-    static void WaitPrepared() { Until([] { return CrossPromotion::s_szLoadingCrossName.empty(); }); }
+    static void WaitPrepared() {
+        Until([] { return CrossPromotion::s_szLoadingCrossName.empty(); });
+    }
 
     std::string m_dir, m_png, m_png2, m_config = "{}";
     httplib::Server m_server;
@@ -185,7 +191,11 @@ TEST_F(CrossPromotionTest, TheFirstStartOfADayShowsThePopupAndLaterStartsFollowT
     EXPECT_FALSE(s.popup->activeSelf());
 
     // Same day (and the same day number a month later): the rate decides; 0 never shows, 1 always.
-    struct Case { int month; float rate; bool shows; };
+    struct Case {
+        int month;
+        float rate;
+        bool shows;
+    };
     const Case cases[] = {{5, 0.f, false}, {5, 1.f, true}, {6, 0.f, false}, {6, 1.f, true}};
     for (const Case& c : cases) {
         EndScene();
@@ -278,22 +288,31 @@ TEST_F(CrossPromotionTest, FailuresKeepThePopupHidden) {
         const char* what;
         std::function<void(CrossPromotionTest&)> arrange;
     };
-    const Case cases[] = {
-        {"server error", [](CrossPromotionTest& t) { t.Config(); t.m_configStatus = 500; }},
-        {"malformed json", [](CrossPromotionTest& t) { t.SetConfig("{\"items\": [ {\"name\": "); }},
-        {"empty reply", [](CrossPromotionTest& t) { t.SetConfig(""); }},
-        {"wrong value type", [](CrossPromotionTest& t) { t.SetConfig(R"({"items":[{"name":"Pelmora","version":"x"}]})"); }},
-        {"no entry for this app", [](CrossPromotionTest& t) { t.SetConfig(R"({"items":[{"name":"Orchard","imageUrl":"x"}]})"); }},
-        {"promotion switched off",
-         [](CrossPromotionTest& t) {
-             t.SetConfig(R"({"items":[{"name":"Pelmora","enable_GooglePlay":false,"targetProductName_GooglePlay":"Orchard"}]})");
-         }},
-        {"target without entry",
-         [](CrossPromotionTest& t) {
-             t.SetConfig(R"({"items":[{"name":"Pelmora","enable_GooglePlay":true,"targetProductName_GooglePlay":"Nowhere"}]})");
-         }},
+    const Case cases[] =
+        {
+            {"server error",
+             [](CrossPromotionTest& t) {
+        t.Config();
+        t.m_configStatus = 500;
+             }},
+            {"malformed json", [](CrossPromotionTest& t) { t.SetConfig("{\"items\": [ {\"name\": "); }},
+            {"empty reply", [](CrossPromotionTest& t) { t.SetConfig(""); }},
+            {"wrong value type",
+             [](CrossPromotionTest& t) { t.SetConfig(R"({"items":[{"name":"Pelmora","version":"x"}]})"); }},
+            {"no entry for this app",
+             [](CrossPromotionTest& t) { t.SetConfig(R"({"items":[{"name":"Orchard","imageUrl":"x"}]})"); }},
+            {"promotion switched off",
+             [](CrossPromotionTest& t) {
+        t.SetConfig(
+            R"({"items":[{"name":"Pelmora","enable_GooglePlay":false,"targetProductName_GooglePlay":"Orchard"}]})");
+             }},
+               {"target without entry",
+                [](CrossPromotionTest& t) {
+        t.SetConfig(
+            R"({"items":[{"name":"Pelmora","enable_GooglePlay":true,"targetProductName_GooglePlay":"Nowhere"}]})");
+                }},
         {"picture is not a picture", [](CrossPromotionTest& t) { t.Config(1, "/junk.png"); }},
-    };
+        };
     for (const Case& c : cases) {
         m_configStatus = 200;
         CrossPromotion::ResetStatics();
@@ -312,7 +331,7 @@ TEST_F(CrossPromotionTest, FailuresKeepThePopupHidden) {
 
 TEST_F(CrossPromotionTest, TheOtherGameButtonShowsAnotherAppsBanner) {
     Config();
-    ASSERT_NE(Start(0.f).cross, nullptr);   // the scene's component that loads and keeps the banner
+    ASSERT_NE(Start(0.f).cross, nullptr); // the scene's component that loads and keeps the banner
     engine::GameObject* holder = engine::GameObject::Create("OtherGame");
     holder->SetActive(false);
     auto* button = holder->AddComponent<UIButtonOtherGame>();
@@ -338,9 +357,10 @@ TEST_F(CrossPromotionTest, TheOtherGameButtonShowsAnotherAppsBanner) {
     ASSERT_TRUE(Until([&] { return banner->activeSelf(); }));
     button->m_btnCrossLink->Press();
     ASSERT_FALSE(m_opened.empty());
-    EXPECT_EQ(m_opened.back(),
-              "https://store.example/details?id=Orchard&referrer=utm_source%3DCrossPromotion%26utm_medium%3DUIButtonOtherGame"
-              "%26utm_campaign%3Dcom.tamri.pelmora");
+    EXPECT_EQ(
+        m_opened.back(),
+        "https://store.example/details?id=Orchard&referrer=utm_source%3DCrossPromotion%26utm_medium%3DUIButtonOtherGame"
+        "%26utm_campaign%3Dcom.tamri.pelmora");
 }
 
 TEST_F(CrossPromotionTest, TheButtonStaysHiddenBeforeTheConfigurationArrives) {
@@ -378,7 +398,8 @@ TEST(CrossPromotionInfoTest, ItemsMapTheirKeysAndFindEntries) {
     const auto info = nlohmann::json::parse(R"({"items":[
         {"name":"A","version":3,"imageUrl":"i","imageUrlBanner":"b","urlGooglePlay":"g",
          "enable_GooglePlay":true,"targetProductName_GooglePlay":"B","unknown":1},
-        {"name":"B"}, {"name":"A","version":9}]})").get<CrossPromotionInfo>();
+        {"name":"B"}, {"name":"A","version":9}]})")
+                          .get<CrossPromotionInfo>();
     ASSERT_TRUE(info.items);
     const CrossPromotionInfo::Item a = info.GetItem("A");
     EXPECT_EQ(a.version, 3) << "the first of a name";
@@ -397,7 +418,11 @@ TEST(CrossPromotionInfoTest, ItemsMapTheirKeysAndFindEntries) {
 }
 
 TEST(CrossPromotionInfoTest, SavedFileNamesRefuseNamesThatLeaveTheFolder) {
-    struct Case { std::string name; Kind kind; std::string file; };
+    struct Case {
+        std::string name;
+        Kind kind;
+        std::string file;
+    };
     const Case cases[] = {
         {"Orchard", Kind::Standard, "Orchard_Standard"},
         {"Orchard", Kind::Banner, "Orchard_Banner"},

@@ -13,8 +13,7 @@ inline void NoStep() {}
 
 // Up to 400 frames of 1/60 s (about 2 s of waiting) until `done()`; `beforeFrame()` runs ahead of
 // each frame. False when it never held.
-template<class F, class G = void (*)()>
-bool Until(F done, G beforeFrame = &NoStep) {
+template<class F, class G = void (*)()> bool Until(F done, G beforeFrame = &NoStep) {
     for (int i = 0; i < 400; ++i) {
         if (done()) return true;
         beforeFrame();

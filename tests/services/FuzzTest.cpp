@@ -47,7 +47,11 @@ TEST(RemoteConfigValueFuzz, EveryGetterGivesAValueOrTheDefault) {
     std::mt19937 rng(401);
     std::vector<std::string> samples = {
         R"({"id": 3, "title": "공지", "message": "hi", "startDate": "2024-05-01", "attachments": [{"type": 1, "count": 2}]})",
-        "12345", "-0.5e3", "1.2.3", "true", "",
+        "12345",
+        "-0.5e3",
+        "1.2.3",
+        "true",
+        "",
     };
     for (int i = 0; i < 8; ++i) samples.push_back(fuzz::RandomJson(rng, 4).dump());
     FirebaseConfig::isInitialized.value(true);
@@ -87,7 +91,8 @@ protected:
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/reply"; }
     // Runs `make(url)` once per reply, stepping each routine to its end, then `after(reply)`.
     template<class Make, class After = void (*)(const std::string&)>
-    void RunEach(const std::vector<std::string>& replies, Make make, After after = [](const std::string&) {}) {
+    void RunEach(
+        const std::vector<std::string>& replies, Make make, After after = [](const std::string&) {}) {
         m_replies = &replies;
         for (size_t i = 0; i < replies.size(); ++i) {
             m_next = i;
@@ -105,8 +110,8 @@ protected:
 };
 
 nlohmann::json PrizeItem() {
-    return {{"name", "Pelmora"}, {"eventName", "봄"}, {"version", 3}, {"imageUrl", "http://127.0.0.1:1/i.png"},
-            {"imageVersion", 4}, {"enable", true}, {"enable_Winner", true}, {"Winners", "a,b\nc"}};
+    return {{"name", "Pelmora"}, {"eventName", "봄"}, {"version", 3},          {"imageUrl", "http://127.0.0.1:1/i.png"},
+            {"imageVersion", 4}, {"enable", true},    {"enable_Winner", true}, {"Winners", "a,b\nc"}};
 }
 
 TEST_F(ReplyFuzz, PrizeEventRepliesGiveAConfigurationOrKeepTheLastOne) {
@@ -126,31 +131,31 @@ TEST_F(ReplyFuzz, PrizeEventRepliesGiveAConfigurationOrKeepTheLastOne) {
     auto last = held(Tamri::PrizeManager::s_info);
     int taken = 0, kept = 0;
     RunEach(
-        fuzz::Inputs(403, samples, 500, fuzz::kJsonAlphabet), [&](const std::string& url) { return prize->CoGetRequest(url); },
+        fuzz::Inputs(403, samples, 500, fuzz::kJsonAlphabet),
+        [&](const std::string& url) { return prize->CoGetRequest(url); },
         [&](const std::string& reply) {
-            // A reply that reads whole as a configuration replaces the last one; any other keeps it.
-            std::optional<Tamri::PrizeInfo> read;
-            try {
-                if (engine::json::WithinDepth(reply)) read = nlohmann::json::parse(reply).get<Tamri::PrizeInfo>();
-            } catch (const std::exception&) {
-            }
-            const auto now = held(Tamri::PrizeManager::s_info);
-            if (read) {
-                EXPECT_EQ(now, held(*read)) << reply;
-                ++taken;
-            } else {
-                EXPECT_EQ(now, last) << reply;
-                ++kept;
-            }
-            // The game's own item is the one of the configuration held.
-            if (now) {
-                const auto own = Tamri::PrizeManager::s_info.GetItem(Tamri::ServiceUtil::ProductName());
-                EXPECT_EQ(Tamri::PrizeManager::s_PrizeInfo.name, own.name);
-                EXPECT_EQ(Tamri::PrizeManager::s_PrizeInfo.enable, own.enable);
-            }
-            last = now;
-            prize->IsReady();
-            prize->IsWinner();
+        // A reply that reads whole as a configuration replaces the last one; any other keeps it.
+        std::optional<Tamri::PrizeInfo> read;
+        try {
+            if (engine::json::WithinDepth(reply)) read = nlohmann::json::parse(reply).get<Tamri::PrizeInfo>();
+        } catch (const std::exception&) {}
+        const auto now = held(Tamri::PrizeManager::s_info);
+        if (read) {
+            EXPECT_EQ(now, held(*read)) << reply;
+            ++taken;
+        } else {
+            EXPECT_EQ(now, last) << reply;
+            ++kept;
+        }
+        // The game's own item is the one of the configuration held.
+        if (now) {
+            const auto own = Tamri::PrizeManager::s_info.GetItem(Tamri::ServiceUtil::ProductName());
+            EXPECT_EQ(Tamri::PrizeManager::s_PrizeInfo.name, own.name);
+            EXPECT_EQ(Tamri::PrizeManager::s_PrizeInfo.enable, own.enable);
+        }
+        last = now;
+        prize->IsReady();
+        prize->IsWinner();
         });
     EXPECT_GT(taken, 0);
     EXPECT_GT(kept, 0);
@@ -158,9 +163,13 @@ TEST_F(ReplyFuzz, PrizeEventRepliesGiveAConfigurationOrKeepTheLastOne) {
 
 TEST_F(ReplyFuzz, CrossPromotionRepliesGiveAConfigurationOrAFailure) {
     auto* cross = engine::GameObject::Create("CrossPromotion")->AddComponent<Tamri::CrossPromotion>();
-    const nlohmann::json self = {{"name", "Pelmora"}, {"version", 1}, {"imageUrl", "http://127.0.0.1:1/a.png"},
-                                 {"enable_GooglePlay", true}, {"targetProductName_GooglePlay", "Orchard"}};
-    const std::vector<std::string> samples = {nlohmann::json{{"items", {self, {{"name", "Orchard"}, {"version", 2}}}}}.dump()};
+    const nlohmann::json self = {{"name", "Pelmora"},
+                                 {"version", 1},
+                                 {"imageUrl", "http://127.0.0.1:1/a.png"},
+                                 {"enable_GooglePlay", true},
+                                 {"targetProductName_GooglePlay", "Orchard"}};
+    const std::vector<std::string> samples = {
+        nlohmann::json{{"items", {self, {{"name", "Orchard"}, {"version", 2}}}}}.dump()};
     int answered = 0;
     RunEach(fuzz::Inputs(404, samples, 500, fuzz::kJsonAlphabet), [&](const std::string& url) {
         return cross->CoGetRequest(url, Tamri::EventEx::On<>([&] { ++answered; }),

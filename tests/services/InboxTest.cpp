@@ -61,7 +61,7 @@ protected:
         FirebaseCouponBox::s_couponSaves();
         FirebaseCloudMailBox::s_mailSaves();
         SetNow(kNow);
-        engine::PlayerPrefs::SetInt("PREFS_KEY_LANGUAGE", 0);   // Korean
+        engine::PlayerPrefs::SetInt("PREFS_KEY_LANGUAGE", 0); // Korean
 
         m_server.Get("/config", [this](const httplib::Request&, httplib::Response& res) {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -108,8 +108,9 @@ protected:
         FirebaseConfig::isInitialized.value(true);
     }
     // Frames (with the completions drained) until done.
-    template<class F>
-    static bool Until(F done) { return frames::Until(done, [] { FirebaseConfig::DrainCallbacks(); }); }
+    template<class F> static bool Until(F done) {
+        return frames::Until(done, [] { FirebaseConfig::DrainCallbacks(); });
+    }
     // Lets the throttle pass.
     static void After5s() {
         for (int i = 0; i < 310; ++i) engine::Engine::Tick(1.0 / 60.0);
@@ -131,7 +132,8 @@ struct CouponLog {
     std::vector<std::pair<std::string, FirebaseCouponBox::ERROR>> failed;
     std::vector<std::string> attachments;
     CouponLog() {
-        FirebaseCouponBox::onFirebaseCouponRewarded.Add(EventEx::On<FirebaseCouponData>([this](FirebaseCouponData c) { rewarded.push_back(c.m_szID); }));
+        FirebaseCouponBox::onFirebaseCouponRewarded.Add(
+            EventEx::On<FirebaseCouponData>([this](FirebaseCouponData c) { rewarded.push_back(c.m_szID); }));
         FirebaseCouponBox::onFirebaseCouponFailed.Add(EventEx::On<std::string, FirebaseCouponBox::ERROR>(
             [this](std::string code, FirebaseCouponBox::ERROR e) { failed.emplace_back(code, e); }));
         FirebaseCouponBox::s_recvAttachment.Add(EventEx::On<FirebaseCouponData::AttachmentData>(
@@ -142,10 +144,13 @@ struct CouponLog {
 
 json CouponConfig() {
     return json{
-        {"COUPON_ID_GOLD", json{{"m_szID", "gold"}, {"m_lstAttachments", json::array({json{{"m_szKey", "MONEY"}, {"m_szValue", "1000"}}})}}},
+        {"COUPON_ID_GOLD",
+         json{{"m_szID", "gold"},
+              {"m_lstAttachments", json::array({json{{"m_szKey", "MONEY"}, {"m_szValue", "1000"}}})}}},
         {"COUPON_ID_gold", json{{"m_szID", "lower"}}},
         {"COUPON_ID_PAST", json{{"m_szID", "past"}, {"m_dateEnd", Date(kNow.AddSeconds(-1))}}},
-        {"COUPON_ID_EDGE", json{{"m_szID", "edge"}, {"m_dateStart", Date(kNow.AddDays(-1))}, {"m_dateEnd", Date(kNow)}}},
+        {"COUPON_ID_EDGE",
+         json{{"m_szID", "edge"}, {"m_dateStart", Date(kNow.AddDays(-1))}, {"m_dateEnd", Date(kNow)}}},
         {"COUPON_ID_SOON", json{{"m_szID", "soon"}, {"m_dateStart", Date(kNow.AddSeconds(1))}}},
         {"COUPON_ID_BAD", "{not json"},
     };
@@ -155,16 +160,20 @@ TEST_F(InboxTest, CouponOutcomesByRecordAndPeriod) {
     Config(CouponConfig());
     Ready();
     CloudManager::LoadLocal();
-    struct Case { const char* code; const char* rewardedId; FirebaseCouponBox::ERROR error; };
+    struct Case {
+        const char* code;
+        const char* rewardedId;
+        FirebaseCouponBox::ERROR error;
+    };
     const Case cases[] = {
-        {"GOLD", "gold", {}},                              // no dates: always available
-        {"gold", "lower", {}},                             // letter case makes another code
-        {"EDGE", "edge", {}},                              // the end itself is still inside
-        {"PAST", nullptr, FirebaseCouponBox::ERROR::EXPIRED},   // one second past the end
+        {"GOLD", "gold", {}}, // no dates: always available
+        {"gold", "lower", {}}, // letter case makes another code
+        {"EDGE", "edge", {}}, // the end itself is still inside
+        {"PAST", nullptr, FirebaseCouponBox::ERROR::EXPIRED}, // one second past the end
         {"SOON", nullptr, FirebaseCouponBox::ERROR::EXPIRED},
         {"NONE", nullptr, FirebaseCouponBox::ERROR::NOT_EXIST},
         {"BAD", nullptr, FirebaseCouponBox::ERROR::NOT_EXIST},
-        {" GOLD", nullptr, FirebaseCouponBox::ERROR::NOT_EXIST},   // used exactly as typed
+        {" GOLD", nullptr, FirebaseCouponBox::ERROR::NOT_EXIST}, // used exactly as typed
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -181,7 +190,8 @@ TEST_F(InboxTest, CouponOutcomesByRecordAndPeriod) {
             EXPECT_FALSE(FirebaseCouponBox::IsCouponRewarded(c.code));
         }
         FirebaseCouponBox::ResetStatics();
-        FirebaseCouponBox::s_couponSaves().value(std::make_shared<std::vector<std::string>>(FirebaseCouponBox::couponSaves()));
+        FirebaseCouponBox::s_couponSaves().value(
+            std::make_shared<std::vector<std::string>>(FirebaseCouponBox::couponSaves()));
     }
 }
 
@@ -191,7 +201,7 @@ TEST_F(InboxTest, CouponRefusalsBeforeAnyFetch) {
     const int fetches = Fetches();
     After5s();
     CouponLog log;
-    FirebaseCouponBox::RequestCouponReward("GOLD");   // the player's data is not loaded yet
+    FirebaseCouponBox::RequestCouponReward("GOLD"); // the player's data is not loaded yet
     FirebaseCouponBox::RequestCouponReward("");
     ASSERT_EQ(log.failed.size(), 2u);
     EXPECT_EQ(log.failed[0].second, FirebaseCouponBox::ERROR::NOT_INITIALIZED);
@@ -207,8 +217,8 @@ TEST_F(InboxTest, ACodeIsGrantedOnceEvenWhenTwoRequestsOverlapAFetch) {
     CloudManager::LoadLocal();
     After5s();
     CouponLog log;
-    FirebaseCouponBox::RequestCouponReward("GOLD");   // starts a fetch
-    FirebaseCouponBox::RequestCouponReward("GOLD");   // throttled: checked at once
+    FirebaseCouponBox::RequestCouponReward("GOLD"); // starts a fetch
+    FirebaseCouponBox::RequestCouponReward("GOLD"); // throttled: checked at once
     ASSERT_TRUE(Until([&] { return log.outcomes() == 2; }));
     EXPECT_EQ(log.rewarded.size(), 1u);
     ASSERT_EQ(log.failed.size(), 1u);
@@ -250,8 +260,11 @@ TEST_F(InboxTest, CouponPopupShowsTheRefusalAndClosesOnReward) {
 // ------------------------------------------------------------------------------------ mailbox
 
 json Mail(int id, const DateTime& sent, int expireHours = 0, int type = 0) {
-    return json{{"m_iID", id}, {"m_eType", type}, {"m_szTitle", R"({"kor":"선물","eng":"Gift"})"},
-                {"m_dateSendMail", Date(sent)}, {"m_iExpireHours", expireHours},
+    return json{{"m_iID", id},
+                {"m_eType", type},
+                {"m_szTitle", R"({"kor":"선물","eng":"Gift"})"},
+                {"m_dateSendMail", Date(sent)},
+                {"m_iExpireHours", expireHours},
                 {"m_lstAttachments", json::array({json{{"m_szKey", "MONEY"}, {"m_szValue", std::to_string(id)}}})}};
 }
 
@@ -260,8 +273,10 @@ struct MailLog {
     std::vector<size_t> userLists;
     int received = 0;
     MailLog() {
-        FirebaseCloudMailBox::s_recvAttachment.Add(EventEx::On<const IAttachment*>([this](const IAttachment* a) { attachments.push_back(a->value()); }));
-        FirebaseCloudMailBox::onUserMailList.Add(EventEx::On<MailList>([this](MailList l) { userLists.push_back(l.size()); }));
+        FirebaseCloudMailBox::s_recvAttachment.Add(
+            EventEx::On<const IAttachment*>([this](const IAttachment* a) { attachments.push_back(a->value()); }));
+        FirebaseCloudMailBox::onUserMailList.Add(
+            EventEx::On<MailList>([this](MailList l) { userLists.push_back(l.size()); }));
         FirebaseCloudMailBox::onReceivedMail.Add(EventEx::On<MailPtr>([this](MailPtr) { ++received; }));
     }
 };
@@ -282,8 +297,8 @@ TEST_F(InboxTest, MailListEntriesAndRecordsAreFiltered) {
                 {"MAIL_ID_3", Mail(3, kNow.AddHours(-3))},
                 {"MAIL_ID_1", Mail(1, kNow.AddHours(-1))},
                 {"MAIL_ID_5", wrong},
-                {"MAIL_ID_9", Mail(9, kNow.AddHours(-30), 24)},                                  // expired
-                {"MAIL_ID_7", json{{"m_iID", 7}}}});                                             // never sent
+                {"MAIL_ID_9", Mail(9, kNow.AddHours(-30), 24)}, // expired
+                {"MAIL_ID_7", json{{"m_iID", 7}}}}); // never sent
     Ready();
     After5s();
     FirebaseMailBox::RefreshMailBox();
@@ -302,11 +317,11 @@ TEST_F(InboxTest, FutureMailsBecomeCurrentAtTheirSendTimeAndExpiredOnesLeave) {
     Config(json{{"MAIL_ID_LIST", "7,8,2"},
                 {"MAIL_ID_7", Mail(7, kNow.AddMinutes(20))},
                 {"MAIL_ID_8", Mail(8, kNow.AddMinutes(10))},
-                {"MAIL_ID_2", Mail(2, DateTime(2024, 6, 9, 12, 0, 0), 24)}});   // sent yesterday noon, 24 h
+                {"MAIL_ID_2", Mail(2, DateTime(2024, 6, 9, 12, 0, 0), 24)}}); // sent yesterday noon, 24 h
     CloudManager::LoadLocal();
     SetNow(kNow.AddSeconds(-1));
     MakeMailBox();
-    Ready();   // the component refreshes once the configuration is ready
+    Ready(); // the component refreshes once the configuration is ready
     ASSERT_TRUE(Until([] { return FirebaseMailBox::isInitialized(); }));
     engine::Engine::Tick(1.0 / 60.0);
     EXPECT_EQ(Ids(FirebaseCloudMailBox::userMails()), std::vector<int>{2});
@@ -325,7 +340,9 @@ TEST_F(InboxTest, FutureMailsBecomeCurrentAtTheirSendTimeAndExpiredOnesLeave) {
 }
 
 TEST_F(InboxTest, HiddenMailsAreReceivedOnceAndAMailIsNeverGrantedTwice) {
-    Config(json{{"MAIL_ID_LIST", "1,2"}, {"MAIL_ID_1", Mail(1, kNow.AddHours(-1), 0, 1)}, {"MAIL_ID_2", Mail(2, kNow.AddHours(-2))}});
+    Config(json{{"MAIL_ID_LIST", "1,2"},
+                {"MAIL_ID_1", Mail(1, kNow.AddHours(-1), 0, 1)},
+                {"MAIL_ID_2", Mail(2, kNow.AddHours(-2))}});
     MailLog log;
     engine::GameObject* canvas = engine::ui::MakeCanvas("Canvas");
     auto* badge = engine::ui::MakeNode("Badge", canvas)->AddComponent<UIMailIndicator>();
@@ -386,7 +403,10 @@ TEST_F(InboxTest, NoticesAreHandedOutOnceInListOrder) {
     const DateTime a(2024, 6, 1), b(2024, 6, 5), tomorrow = kNow.AddDays(1), wrong(2024, 6, 2);
     const std::string list = std::to_string(a.Ticks()) + "," + std::to_string(b.Ticks()) + "," +
                              std::to_string(tomorrow.Ticks()) + "," + std::to_string(wrong.Ticks());
-    Config(json{{"NOTICE_ID_LIST", list}, {Key(a), Notice(a)}, {Key(b), Notice(b)}, {Key(tomorrow), Notice(tomorrow)},
+    Config(json{{"NOTICE_ID_LIST", list},
+                {Key(a), Notice(a)},
+                {Key(b), Notice(b)},
+                {Key(tomorrow), Notice(tomorrow)},
                 {Key(wrong), Notice(wrong.AddSeconds(1))}});
     Ready();
     After5s();
@@ -405,7 +425,8 @@ TEST_F(InboxTest, NoticesAreHandedOutOnceInListOrder) {
 
     // The next day a rebuild brings the notice that has started, and nothing already confirmed.
     SetNow(tomorrow);
-    Config(json{{"NOTICE_ID_LIST", list}, {Key(a), Notice(a, true)}, {Key(b), Notice(b)}, {Key(tomorrow), Notice(tomorrow)}});
+    Config(json{
+        {"NOTICE_ID_LIST", list}, {Key(a), Notice(a, true)}, {Key(b), Notice(b)}, {Key(tomorrow), Notice(tomorrow)}});
     After5s();
     FirebaseConfig::RefreshNoticeBoard();
     ASSERT_TRUE(Until([] { return FirebaseConfig::notices().size() == 3; }));
@@ -434,9 +455,10 @@ TEST_F(InboxTest, AHandedOutNoticeStaysItselfWhenTheBoardIsRebuilt) {
     Config(json{{"NOTICE_ID_LIST", std::to_string(b.Ticks())}, {Key(b), titled(b, "둘째")}});
     After5s();
     FirebaseConfig::RefreshNoticeBoard();
-    ASSERT_TRUE(Until([&] { return FirebaseConfig::notices().size() == 1 && FirebaseConfig::notices()[0].ID() == b.Ticks(); }));
+    ASSERT_TRUE(
+        Until([&] { return FirebaseConfig::notices().size() == 1 && FirebaseConfig::notices()[0].ID() == b.Ticks(); }));
     EXPECT_EQ(held->ID(), a.Ticks());
     EXPECT_EQ(held->title(), "첫째");
 }
 
-}  // namespace
+} // namespace

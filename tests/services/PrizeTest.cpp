@@ -52,12 +52,13 @@ std::string BombPng(uint32_t w, uint32_t h) {
         be32(out, static_cast<uint32_t>(data.size()));
         const std::string body = type + data;
         out += body;
-        be32(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+        be32(out, static_cast<uint32_t>(
+                      crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
     };
     std::string ihdr;
     be32(ihdr, w);
     be32(ihdr, h);
-    ihdr += std::string("\x01\x00\x00\x00\x00", 5);   // 1 bit, grey, deflate, no filter, not interlaced
+    ihdr += std::string("\x01\x00\x00\x00\x00", 5); // 1 bit, grey, deflate, no filter, not interlaced
     // Row by row through deflate: a filter byte and (w + 7) / 8 zero bytes each.
     const std::string row(1 + (w + 7) / 8, '\0');
     z_stream z{};
@@ -121,9 +122,8 @@ protected:
         m_server.Get("/junk.png", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<html>not a picture</html>", "text/html");
         });
-        m_server.Get("/bomb.png", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content(m_bomb, "image/png");
-        });
+        m_server.Get("/bomb.png",
+                     [this](const httplib::Request&, httplib::Response& res) { res.set_content(m_bomb, "image/png"); });
         for (const char* path : {"/entry", "/winner"}) {
             m_server.Post(path, [this, path](const httplib::Request& req, httplib::Response& res) {
                 std::lock_guard<std::mutex> lock(m_mutex);
@@ -150,13 +150,24 @@ protected:
     std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
 
     void Config(int version, const std::string& winners, bool enable = true) {
-        nlohmann::json item = {{"name", "Pelmora"}, {"eventName", "봄"}, {"version", version},
-                               {"imageUrl", Url("/img.png")}, {"imageVersion", 4}, {"urlGoogleForm", Url("/entry")},
-                               {"urlUserNumber", "uid"}, {"urlNickName", "nick"}, {"urlProductName", "app"},
-                               {"urlBuildVersion", "build"}, {"urlPrizeVersion", "ver"},
-                               {"urlGoogleForm_Winner", Url("/winner")}, {"urlUserNumber_Winner", "wid"},
-                               {"urlRejection_Winner", "no"}, {"urlName_Winner", "n"}, {"enable", enable},
-                               {"enable_Winner", true}, {"Winners", winners}};
+        nlohmann::json item = {{"name", "Pelmora"},
+                               {"eventName", "봄"},
+                               {"version", version},
+                               {"imageUrl", Url("/img.png")},
+                               {"imageVersion", 4},
+                               {"urlGoogleForm", Url("/entry")},
+                               {"urlUserNumber", "uid"},
+                               {"urlNickName", "nick"},
+                               {"urlProductName", "app"},
+                               {"urlBuildVersion", "build"},
+                               {"urlPrizeVersion", "ver"},
+                               {"urlGoogleForm_Winner", Url("/winner")},
+                               {"urlUserNumber_Winner", "wid"},
+                               {"urlRejection_Winner", "no"},
+                               {"urlName_Winner", "n"},
+                               {"enable", enable},
+                               {"enable_Winner", true},
+                               {"Winners", winners}};
         std::lock_guard<std::mutex> lock(m_mutex);
         m_config = nlohmann::json{{"items", {nlohmann::json{{"name", "Other"}}, item}}}.dump();
     }
@@ -178,8 +189,7 @@ protected:
         Until([] { return !PrizeManager::s_PrizeInfo.name.empty(); });
         return m;
     }
-    template<class F>
-    static bool Until(F done) { return frames::Until(done); }
+    template<class F> static bool Until(F done) { return frames::Until(done); }
     // A few frames for anything that would wrongly be posted.
     static void Settle() { frames::Settle(); }
     size_t PostCount() {
@@ -209,7 +219,8 @@ TEST_F(PrizeTest, TheSixthHandEntersTheDrawAndShowsTheGameToast) {
     EXPECT_EQ(PostCount(), 1u);
     EXPECT_EQ(ToastText(m), "봄 이벤트에 응모되었습니다. 현재 응모횟수:1");
     EXPECT_EQ(PrizeManager::EntryTryCount(), 0);
-    EXPECT_EQ(m_posts[0], "/entry?uid=" + platform::GamesService::Instance().playerId() + "&nick=&app=Pelmora&build=1.0.0&ver=3");
+    EXPECT_EQ(m_posts[0],
+              "/entry?uid=" + platform::GamesService::Instance().playerId() + "&nick=&app=Pelmora&build=1.0.0&ver=3");
 }
 
 TEST_F(PrizeTest, ShareEntriesRunOutForTheDayAndANewVersionRestartsTheCount) {
@@ -369,7 +380,10 @@ TEST_F(PrizeTest, ACachedPictureThatTurnsUnreadableIsReplacedOnce) {
 }
 
 TEST(PrizeWinners, ListFormat) {
-    struct Case { std::string text; std::vector<std::string> ids; };
+    struct Case {
+        std::string text;
+        std::vector<std::string> ids;
+    };
     const Case cases[] = {{"a,b\nc", {"a", "bc"}}, {"a\nb", {"a", "b"}}, {" a, b", {"a", " b"}}, {"x", {"x"}}};
     for (const Case& c : cases) EXPECT_EQ(PrizeManager::ParseWinners(c.text), c.ids) << c.text;
 }

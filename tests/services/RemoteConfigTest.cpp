@@ -8,8 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <map>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -74,23 +74,27 @@ protected:
 TEST_F(RemoteConfigTest, FetchedValuesReplaceTheDefaultsOnceReady) {
     Serve(R"({"INTERSTIAL_INTERVAL": 4, "BIG": 8589934593, "NAME": "x", "REC": {"a": 1}})");
     platform::RemoteConfig::SetDefaults({{"INTERSTIAL_INTERVAL", "2"}});
-    EXPECT_EQ(FirebaseConfig::GetInt("INTERSTIAL_INTERVAL", 9), 9);   // not ready: the caller's default
+    EXPECT_EQ(FirebaseConfig::GetInt("INTERSTIAL_INTERVAL", 9), 9); // not ready: the caller's default
     bool ok = false;
     ASSERT_TRUE(Fetch(&ok));
     EXPECT_TRUE(ok);
     FirebaseConfig::isInitialized.value(true);
     EXPECT_EQ(FirebaseConfig::GetInt("INTERSTIAL_INTERVAL", 9), 4);
-    EXPECT_EQ(FirebaseConfig::GetInt("BIG", 0), 1);   // the low 32 bits
+    EXPECT_EQ(FirebaseConfig::GetInt("BIG", 0), 1); // the low 32 bits
     EXPECT_EQ(FirebaseConfig::GetString("NAME", ""), "x");
-    EXPECT_EQ(FirebaseConfig::GetLong("NAME", 5), 5);   // not a number: the default
+    EXPECT_EQ(FirebaseConfig::GetLong("NAME", 5), 5); // not a number: the default
     EXPECT_EQ(FirebaseConfig::GetString("REC", ""), R"({"a":1})");
 }
 
 TEST_F(RemoteConfigTest, WholeNumbersReadAsTheClientParsesThemAndAnythingElseGivesTheDefault) {
-    struct Case { const char* text; int64_t want; };
+    struct Case {
+        const char* text;
+        int64_t want;
+    };
     const Case cases[] = {
-        {"12", 12}, {" 12\n", 12}, {"+7", 7}, {"-3", -3}, {"9223372036854775807", INT64_MAX},
-        {"", -1}, {"  ", -1}, {"1.5", -1}, {"12x", -1}, {"9223372036854775808", -1}, {"++1", -1},
+        {"12", 12},  {" 12\n", 12}, {"+7", 7},   {"-3", -3},  {"9223372036854775807", INT64_MAX},
+        {"", -1},    {"  ", -1},    {"1.5", -1}, {"12x", -1}, {"9223372036854775808", -1},
+        {"++1", -1},
     };
     std::map<std::string, std::string> defaults;
     for (const Case& c : cases) defaults[std::string("K") + c.text] = c.text;
@@ -107,7 +111,12 @@ TEST_F(RemoteConfigTest, WholeNumbersReadAsTheClientParsesThemAndAnythingElseGiv
 }
 
 TEST_F(RemoteConfigTest, FailuresLeaveTheDefaults) {
-    struct Case { const char* name; std::string body; int status; bool serve; };
+    struct Case {
+        const char* name;
+        std::string body;
+        int status;
+        bool serve;
+    };
     // 800 KB of brackets: refused before anything walks them (a recursive walk overflows the stack).
     const std::string deep = "{\"REC\": " + fuzz::Nested(400'000) + "}";
     for (const Case& c : {Case{"not json", "{oops", 200, true}, Case{"not an object", "[1,2]", 200, true},
@@ -170,7 +179,7 @@ TEST_F(RemoteConfigTest, EndingTheClientDoesNotWaitOnAHungServer) {
         release = true;
     }
     wake.notify_all();
-    m_server->stop();   // before the handler's locals go
+    m_server->stop(); // before the handler's locals go
     m_thread.join();
     m_server.reset();
 }
@@ -195,13 +204,14 @@ TEST_F(RemoteConfigTest, EncryptedValuesAreDecipheredOrGiveTheDefault) {
     const std::string notJson = Tamri::AesEncryptor::Encrypt(std::string("not json"));
     std::string damaged = good;
     damaged[damaged.size() / 2] = damaged[damaged.size() / 2] == 'A' ? 'B' : 'A';
-    const nlohmann::json body = {{"GOOD", good}, {"PLAIN", "[1, 2]"}, {"NOT_JSON", notJson}, {"DAMAGED", damaged}, {"EMPTY", ""}};
+    const nlohmann::json body = {
+        {"GOOD", good}, {"PLAIN", "[1, 2]"}, {"NOT_JSON", notJson}, {"DAMAGED", damaged}, {"EMPTY", ""}};
     Serve(body.dump());
     bool ok = false;
     ASSERT_TRUE(Fetch(&ok));
     ASSERT_TRUE(ok);
     const std::vector<int> fallback{0};
-    EXPECT_EQ(FirebaseConfig::GetEncryptedValue("GOOD", fallback), fallback);   // not ready yet
+    EXPECT_EQ(FirebaseConfig::GetEncryptedValue("GOOD", fallback), fallback); // not ready yet
     FirebaseConfig::isInitialized.value(true);
     EXPECT_EQ(FirebaseConfig::GetEncryptedValue("GOOD", fallback), (std::vector<int>{3, 5, 8}));
     for (const char* key : {"PLAIN", "NOT_JSON", "DAMAGED", "EMPTY", "MISSING"}) {
@@ -222,7 +232,11 @@ TEST_F(RemoteConfigTest, NoAddressMeansNoServiceAndTheThrottleHolds) {
 }
 
 TEST_F(RemoteConfigTest, ClientVersionCheck) {
-    struct Case { const char* required; const char* app; bool valid; };
+    struct Case {
+        const char* required;
+        const char* app;
+        bool valid;
+    };
     FirebaseConfig::isInitialized.value(true);
     for (const Case& c : {Case{"", "1.0", true}, Case{"1.2", "1.2.3", true}, Case{"1.10", "1.9", false},
                           Case{"1.5", "2.0", false}, Case{"1.x", "1.0", true}}) {

@@ -20,8 +20,8 @@
 
 namespace {
 
-using Tamri::EventEx::On;
 using Tamri::UIRequestReview;
+using Tamri::EventEx::On;
 
 class ReviewTest : public ::testing::Test {
 protected:
@@ -61,7 +61,11 @@ protected:
 };
 
 TEST_F(ReviewTest, OffersOnEveryNthCall) {
-    struct Case { int interval; int calls; std::vector<int> offers; };
+    struct Case {
+        int interval;
+        int calls;
+        std::vector<int> offers;
+    };
     const Case cases[] = {{5, 10, {5, 10}}, {1, 3, {1, 2, 3}}, {0, 2, {1, 2}}, {3, 7, {3, 6}}};
     for (const Case& c : cases) {
         Reset();
@@ -97,13 +101,13 @@ TEST_F(ReviewTest, WithoutAListenerTheFrameworkYesNoPopupAsksWithTheComponentsTe
     Place(1);
     std::string title, message;
     On<> yes;
-    Tamri::UIPopupYesNo::onReqOpen.Add(
-        Tamri::EventEx::Check<Tamri::UIPopupYesNo*, Tamri::UIPopupYesNoInfo, On<>>([&](Tamri::UIPopupYesNoInfo info, On<>) {
-            title = info.title();
-            message = info.message();
-            yes = info.onYes();
-            return static_cast<Tamri::UIPopupYesNo*>(nullptr);
-        }));
+    Tamri::UIPopupYesNo::onReqOpen.Add(Tamri::EventEx::Check<Tamri::UIPopupYesNo*, Tamri::UIPopupYesNoInfo, On<>>(
+        [&](Tamri::UIPopupYesNoInfo info, On<>) {
+        title = info.title();
+        message = info.message();
+        yes = info.onYes();
+        return static_cast<Tamri::UIPopupYesNo*>(nullptr);
+    }));
     UIRequestReview::RequestStoreReview();
     EXPECT_EQ(title, "Did you enjoy the game?");
     EXPECT_EQ(message, "Please rate the game");

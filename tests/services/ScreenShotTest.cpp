@@ -19,8 +19,8 @@
 
 namespace {
 
-using Tamri::UIScreenShot;
 using engine::DateTime;
+using Tamri::UIScreenShot;
 namespace fs = std::filesystem;
 
 int PngCount(const std::string& dir) {
@@ -96,7 +96,10 @@ TEST_F(ScreenShotTest, CaptureOpensThePreviewAndClearsEarlierFiles) {
 }
 
 TEST_F(ScreenShotTest, TheClearUpDeletesOnlyThePicturesItShared) {
-    struct File { const char* name; bool shared; };
+    struct File {
+        const char* name;
+        bool shared;
+    };
     const File files[] = {
         {"2024-01-30_18-00-00_screenshot_screenshot.png", true},
         {"1999-12-31_23-59-59_screenshot_screenshot.png", true},
@@ -139,4 +142,4 @@ TEST_F(ScreenShotTest, ShareWritesThePngAndSaveGoesToTheGallery) {
     EXPECT_EQ(shot->m_texCapture, nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -53,7 +53,7 @@ TEST_F(FwAsyncSprite, LoadedSpriteReplacesTheLoadingOneAndTakesItsSize) {
     async->setNativeSize = true;
     image->SetEnabled(false);
 
-    async->SetSpriteAsync("");   // nothing
+    async->SetSpriteAsync(""); // nothing
     EXPECT_FALSE(async->m_asyncPortrait);
     EXPECT_FALSE(image->enabled());
 

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "engine/res/Resources.h"
+#include "engine/ui/Texture.h"
+#include "ui/game/UiKit.h"
+#include "ui/game/art/ArtCanvas.h"
+#include "ui/game/art/CardArt.h"
+#include "ui/game/art/CardSheet.h"
+#include "ui/game/art/UiArt.h"
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -8,15 +15,8 @@
 #include <fstream>
 #include <set>
 #include <string>
-#include <vector>
 #include <unistd.h>
-#include "engine/res/Resources.h"
-#include "ui/game/art/ArtCanvas.h"
-#include "ui/game/art/CardArt.h"
-#include "ui/game/art/CardSheet.h"
-#include "ui/game/art/UiArt.h"
-#include "ui/game/UiKit.h"
-#include "engine/ui/Texture.h"
+#include <vector>
 
 using namespace Pelmora;
 namespace fs = std::filesystem;
@@ -24,28 +24,28 @@ namespace fs = std::filesystem;
 namespace {
 
 // Pixels whose colour or alpha differ noticeably between two pictures of one size.
-size_t DifferentPixels(const PaintedImage& a, const PaintedImage& b)
-{
+size_t DifferentPixels(const PaintedImage& a, const PaintedImage& b) {
     size_t n = 0;
     for (size_t i = 0; i < a.pixels.size(); ++i) {
         const uint32_t p = a.pixels[i], q = b.pixels[i];
         for (int shift = 0; shift < 32; shift += 8) {
             const int d = static_cast<int>((p >> shift) & 255) - static_cast<int>((q >> shift) & 255);
-            if (d > 24 || d < -24) { ++n; break; }
+            if (d > 24 || d < -24) {
+                ++n;
+                break;
+            }
         }
     }
     return n;
 }
 
-size_t OpaquePixels(const PaintedImage& img)
-{
+size_t OpaquePixels(const PaintedImage& img) {
     size_t n = 0;
     for (uint32_t p : img.pixels) n += PaintedImage::Alpha(p) == 255;
     return n;
 }
 
-size_t DistinctColours(const PaintedImage& img)
-{
+size_t DistinctColours(const PaintedImage& img) {
     std::set<uint32_t> colours;
     for (uint32_t p : img.pixels) colours.insert(p & 0xf0f0f0); // coarse, so anti-aliasing counts little
     return colours.size();
@@ -53,14 +53,12 @@ size_t DistinctColours(const PaintedImage& img)
 
 struct TempDir {
     fs::path path;
-    TempDir()
-    {
-        path = fs::temp_directory_path() / ("pelmora_art_" + std::to_string(::getpid()) + "_" +
-                                            std::to_string(std::rand()));
+    TempDir() {
+        path = fs::temp_directory_path() /
+               ("pelmora_art_" + std::to_string(::getpid()) + "_" + std::to_string(std::rand()));
         fs::create_directories(path);
     }
-    ~TempDir()
-    {
+    ~TempDir() {
         std::error_code ec;
         fs::remove_all(path, ec);
     }
@@ -73,8 +71,7 @@ struct Face {
 };
 
 // The bonus cards share one design and differ by their number only.
-std::vector<Face> AllFaces(int w, int h, bool bothBonusCards = true)
-{
+std::vector<Face> AllFaces(int w, int h, bool bothBonusCards = true) {
     std::vector<Face> faces;
     for (int id : CardArt::AllCardIds()) faces.push_back({std::to_string(id), CardArt::Paint(id, w, h)});
     faces.push_back({"bonus 2", CardArt::PaintBonus(2, w, h)});
@@ -86,8 +83,7 @@ std::vector<Face> AllFaces(int w, int h, bool bothBonusCards = true)
 
 } // namespace
 
-TEST(CardArt, TheDeckHasTheFortyEightCardsFourAMonth)
-{
+TEST(CardArt, TheDeckHasTheFortyEightCardsFourAMonth) {
     const auto& ids = CardArt::AllCardIds();
     ASSERT_EQ(ids.size(), 48u);
     EXPECT_EQ(std::set<int>(ids.begin(), ids.end()).size(), 48u);
@@ -100,8 +96,7 @@ TEST(CardArt, TheDeckHasTheFortyEightCardsFourAMonth)
     for (int m = 1; m <= 12; ++m) EXPECT_EQ(perMonth[m], 4) << "month " << m;
 }
 
-TEST(CardArt, EveryFacePaintsAFullPictureAtTwoSizes)
-{
+TEST(CardArt, EveryFacePaintsAFullPictureAtTwoSizes) {
     for (const auto& [w, h] : {std::pair{60, 96}, std::pair{144, 230}}) {
         for (const Face& f : AllFaces(w, h)) {
             SCOPED_TRACE(f.name + " at " + std::to_string(w));
@@ -117,8 +112,7 @@ TEST(CardArt, EveryFacePaintsAFullPictureAtTwoSizes)
     }
 }
 
-TEST(CardArt, DistinctCardsLookDifferent)
-{
+TEST(CardArt, DistinctCardsLookDifferent) {
     // Every pair of faces must differ in a visible share of its pixels (at least 3 %), the two
     // plain pee cards of a month included.
     const int w = 72, h = CardArt::HeightFor(72);
@@ -130,24 +124,22 @@ TEST(CardArt, DistinctCardsLookDifferent)
                 << faces[i].name << " and " << faces[j].name << " look alike";
 }
 
-TEST(CardArt, PaintingIsDeterministic)
-{
+TEST(CardArt, PaintingIsDeterministic) {
     for (int id : {100, 903, 1205}) {
         const PaintedImage a = CardArt::Paint(id, 80, 128), b = CardArt::Paint(id, 80, 128);
         EXPECT_EQ(a.pixels, b.pixels) << id;
     }
 }
 
-TEST(CardArt, NumbersOutsideTheDeckAndBadSizesGiveNothing)
-{
+TEST(CardArt, NumbersOutsideTheDeckAndBadSizesGiveNothing) {
     struct Case {
         int id, w, h;
         bool painted;
     };
     const Case cases[] = {
-        {100, 60, 96, true},   {1205, 60, 96, true},  {1500, 60, 96, true}, {2000, 60, 96, true},
-        {101, 60, 96, false},  {105, 60, 96, false},  {1300, 60, 96, false}, {0, 60, 96, false},
-        {-100, 60, 96, false}, {100, 0, 96, false},   {100, 60, 0, false},   {100, -5, 96, false},
+        {100, 60, 96, true},   {1205, 60, 96, true}, {1500, 60, 96, true},  {2000, 60, 96, true},
+        {101, 60, 96, false},  {105, 60, 96, false}, {1300, 60, 96, false}, {0, 60, 96, false},
+        {-100, 60, 96, false}, {100, 0, 96, false},  {100, 60, 0, false},   {100, -5, 96, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.id) + " " + std::to_string(c.w) + "x" + std::to_string(c.h));
@@ -160,16 +152,14 @@ TEST(CardArt, NumbersOutsideTheDeckAndBadSizesGiveNothing)
     EXPECT_TRUE(CardArt::PaintBombPlaceholder(10, 0).empty());
 }
 
-TEST(CardArt, BonusAndBombNumbersPaintTheirOwnFaces)
-{
+TEST(CardArt, BonusAndBombNumbersPaintTheirOwnFaces) {
     EXPECT_EQ(CardArt::Paint(1500, 60, 96).pixels, CardArt::PaintBonus(2, 60, 96).pixels);
     EXPECT_EQ(CardArt::Paint(2000, 60, 96).pixels, CardArt::PaintBombPlaceholder(60, 96).pixels);
     // The two values differ where the number is written, in a plainly visible area.
     EXPECT_GT(DifferentPixels(CardArt::PaintBonus(2, 60, 96), CardArt::PaintBonus(3, 60, 96)), 60u * 96 / 100);
 }
 
-TEST(CardArt, SeeThroughBackLetsTheFaceShow)
-{
+TEST(CardArt, SeeThroughBackLetsTheFaceShow) {
     const PaintedImage solid = CardArt::PaintBack(90, 144, false);
     const PaintedImage clear = CardArt::PaintBack(90, 144, true);
     for (const auto& [x, y] : {std::pair{45, 72}, std::pair{20, 40}, std::pair{70, 120}}) {
@@ -180,8 +170,7 @@ TEST(CardArt, SeeThroughBackLetsTheFaceShow)
     }
 }
 
-TEST(CardArt, CacheHandsOutOneBufferPerPictureAndSize)
-{
+TEST(CardArt, CacheHandsOutOneBufferPerPictureAndSize) {
     CardArt::ClearCache();
     const auto a = CardArt::Get(801, 90, 144);
     const auto b = CardArt::Get(801, 90, 144);
@@ -209,8 +198,7 @@ TEST(CardArt, CacheHandsOutOneBufferPerPictureAndSize)
     CardArt::ClearCache();
 }
 
-TEST(CardArt, PngRoundTripKeepsThePixels)
-{
+TEST(CardArt, PngRoundTripKeepsThePixels) {
     TempDir dir;
     const PaintedImage card = CardArt::Paint(1100, 72, 115);
     const std::string path = (dir.path / "card.png").string();
@@ -225,8 +213,7 @@ TEST(CardArt, PngRoundTripKeepsThePixels)
     EXPECT_FALSE(ArtCanvas::SavePng(card, (dir.path / "no" / "such" / "dir.png").string()));
 }
 
-TEST(CardSheet, SheetFileHasTheExpectedSizeAndTheCardsInTheirCells)
-{
+TEST(CardSheet, SheetFileHasTheExpectedSizeAndTheCardsInTheirCells) {
     TempDir dir;
     for (int cw : {40, 90}) {
         SCOPED_TRACE(cw);
@@ -249,8 +236,7 @@ TEST(CardSheet, SheetFileHasTheExpectedSizeAndTheCardsInTheirCells)
     EXPECT_FALSE(CardSheet::Write((dir.path / "no" / "dir" / "sheet.png").string(), 60));
 }
 
-TEST(CardSheet, ToolWritesTheSheet)
-{
+TEST(CardSheet, ToolWritesTheSheet) {
     // The tests run in the build folder, where the tools are built beside them.
     const fs::path tool = fs::current_path() / "tools" / "card_sheet";
     if (!fs::exists(tool)) GTEST_SKIP() << "card_sheet is not built in " << fs::current_path();
@@ -265,8 +251,7 @@ TEST(CardSheet, ToolWritesTheSheet)
     EXPECT_NE(std::system(bad.c_str()), 0);
 }
 
-TEST(UiArt, IconsAreDrawnAndTellApart)
-{
+TEST(UiArt, IconsAreDrawnAndTellApart) {
     std::vector<PaintedImage> icons;
     for (int i = 0; i < UiArt::kIconCount; ++i) {
         const PaintedImage icon = UiArt::PaintIcon(static_cast<UiArt::Icon>(i), 32);
@@ -286,20 +271,18 @@ TEST(UiArt, IconsAreDrawnAndTellApart)
     EXPECT_EQ(dark.at(16, 16) & 0xffffff, 0x202020u);
 }
 
-TEST(UiArt, PanelAndButtonCornersStayPutWhenStretched)
-{
+TEST(UiArt, PanelAndButtonCornersStayPutWhenStretched) {
     // Nine-slice: the corner squares are the same at any size, so the middle may stretch.
     auto sameCorners = [](const PaintedImage& a, const PaintedImage& b, int corner) {
         for (int y = 0; y < corner; ++y)
             for (int x = 0; x < corner; ++x) {
                 if (a.at(x, y) != b.at(x, y)) return false;
-                if (a.at(a.width - 1 - x, a.height - 1 - y) != b.at(b.width - 1 - x, b.height - 1 - y))
-                    return false;
+                if (a.at(a.width - 1 - x, a.height - 1 - y) != b.at(b.width - 1 - x, b.height - 1 - y)) return false;
             }
         return true;
     };
-    for (auto style : {UiArt::PanelStyle::Window, UiArt::PanelStyle::Dark, UiArt::PanelStyle::Header,
-                       UiArt::PanelStyle::Slot}) {
+    for (auto style :
+         {UiArt::PanelStyle::Window, UiArt::PanelStyle::Dark, UiArt::PanelStyle::Header, UiArt::PanelStyle::Slot}) {
         const int c = UiArt::PanelCorner(style);
         const PaintedImage small = UiArt::PaintPanel(3 * c, 3 * c, style);
         const PaintedImage big = UiArt::PaintPanel(9 * c, 5 * c, style);
@@ -315,8 +298,7 @@ TEST(UiArt, PanelAndButtonCornersStayPutWhenStretched)
     }
 }
 
-TEST(UiArt, ButtonStatesAndColoursDiffer)
-{
+TEST(UiArt, ButtonStatesAndColoursDiffer) {
     const auto paint = [](UiArt::ButtonColor c, UiArt::ButtonState s) { return UiArt::PaintButton(160, 48, c, s); };
     const PaintedImage normal = paint(UiArt::ButtonColor::Blue, UiArt::ButtonState::Normal);
     const PaintedImage pressed = paint(UiArt::ButtonColor::Blue, UiArt::ButtonState::Pressed);
@@ -330,8 +312,7 @@ TEST(UiArt, ButtonStatesAndColoursDiffer)
     EXPECT_EQ(disabled.pixels, paint(UiArt::ButtonColor::Red, UiArt::ButtonState::Disabled).pixels);
 }
 
-TEST(UiArt, CacheAndBadge)
-{
+TEST(UiArt, CacheAndBadge) {
     UiArt::ClearCache();
     const auto a = UiArt::GetIcon(UiArt::Icon::Mail, 24);
     EXPECT_EQ(a.get(), UiArt::GetIcon(UiArt::Icon::Mail, 24).get());
@@ -350,8 +331,7 @@ TEST(UiArt, CacheAndBadge)
 
 // The screens' sprites are made with their size and painted when first needed, with the pixels
 // the painters give.
-TEST(UiArt, ScreenSpritesArePaintedWhenFirstNeeded)
-{
+TEST(UiArt, ScreenSpritesArePaintedWhenFirstNeeded) {
     // The sprite cache lives as long as the process: sizes no earlier run of this case asked for
     // give sprites not painted yet, also when the whole suite runs again in one process.
     static int run = 0;
@@ -365,8 +345,10 @@ TEST(UiArt, ScreenSpritesArePaintedWhenFirstNeeded)
     const Case cases[] = {
         {"button", Pelmora::UiKit::ButtonFace(UiArt::ButtonColor::Green, h, UiArt::ButtonState::Pressed),
          UiArt::PaintButton(w, h, UiArt::ButtonColor::Green, UiArt::ButtonState::Pressed)},
-        {"panel", Pelmora::UiKit::Panel(UiArt::PanelStyle::Slot, 71 + n, 49), UiArt::PaintPanel(71 + n, 49, UiArt::PanelStyle::Slot)},
-        {"icon", Pelmora::UiKit::Icon(UiArt::Icon::Trophy, 31 + n, 0xff00ff00), UiArt::PaintIcon(UiArt::Icon::Trophy, 31 + n, 0xff00ff00)},
+        {"panel", Pelmora::UiKit::Panel(UiArt::PanelStyle::Slot, 71 + n, 49),
+         UiArt::PaintPanel(71 + n, 49, UiArt::PanelStyle::Slot)},
+        {"icon", Pelmora::UiKit::Icon(UiArt::Icon::Trophy, 31 + n, 0xff00ff00),
+         UiArt::PaintIcon(UiArt::Icon::Trophy, 31 + n, 0xff00ff00)},
         {"badge", Pelmora::UiKit::Badge(27 + n, 0xff1e88e5), UiArt::PaintBadge(27 + n, 0xff1e88e5)},
     };
     for (const Case& k : cases) {
@@ -381,11 +363,10 @@ TEST(UiArt, ScreenSpritesArePaintedWhenFirstNeeded)
     EXPECT_EQ(Pelmora::UiKit::Panel(UiArt::PanelStyle::Slot, 0, 49), nullptr) << "an empty size has no sprite";
 }
 
-TEST(GameSounds, ShippedClipsAreShortMonoSixteenBitWaves)
-{
+TEST(GameSounds, ShippedClipsAreShortMonoSixteenBitWaves) {
     const fs::path dir = fs::path(engine::Resources::SourceAssets()) / "sounds";
-    for (const char* name : {"card_throw", "card_hit", "card_take", "popup_open", "popup_close", "go",
-                             "stop", "win", "lose"}) {
+    for (const char* name :
+         {"card_throw", "card_hit", "card_take", "popup_open", "popup_close", "go", "stop", "win", "lose"}) {
         SCOPED_TRACE(name);
         const fs::path file = dir / (std::string(name) + ".wav");
         ASSERT_TRUE(fs::exists(file));
@@ -397,9 +378,9 @@ TEST(GameSounds, ShippedClipsAreShortMonoSixteenBitWaves)
         auto u32 = [&](size_t at) { return static_cast<uint32_t>(u16(at) | (u16(at + 2) << 16)); };
         EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
         EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
-        EXPECT_EQ(u16(20), 1);   // PCM
-        EXPECT_EQ(u16(22), 1);   // mono
-        EXPECT_EQ(u16(34), 16);  // bits
+        EXPECT_EQ(u16(20), 1); // PCM
+        EXPECT_EQ(u16(22), 1); // mono
+        EXPECT_EQ(u16(34), 16); // bits
         EXPECT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
         const uint32_t rate = u32(24), bytes = u32(40);
         ASSERT_EQ(bytes + 44, b.size());
@@ -408,8 +389,7 @@ TEST(GameSounds, ShippedClipsAreShortMonoSixteenBitWaves)
         EXPECT_LT(seconds, 2.0);
         // Audible, but never clipped, and silent at both ends (no click).
         int peak = 0;
-        for (size_t i = 44; i + 1 < b.size(); i += 2)
-            peak = std::max(peak, std::abs(static_cast<int16_t>(u16(i))));
+        for (size_t i = 44; i + 1 < b.size(); i += 2) peak = std::max(peak, std::abs(static_cast<int16_t>(u16(i))));
         EXPECT_GT(peak, 8000);
         EXPECT_LT(peak, 32767);
         EXPECT_EQ(static_cast<int16_t>(u16(44)), 0);

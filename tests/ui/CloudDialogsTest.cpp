@@ -71,8 +71,8 @@ TEST_F(CloudDialogTest, BackupSignInAndRestoreFlows) {
     platform::Settings::Set("GAMES_SERVICE_FAIL_SIGNIN", false);
     UICloudDialogs::SaveCloudOnce();
     Frames(3);
-    EXPECT_EQ(popups.back(), "ok:" + CloudManager::CLOUD_SIGNED_IN_RESULT_TITLE + "|" +
-                                 CloudManager::CLOUD_SUCCESS_SIGNED_IN_MESSAGE)
+    EXPECT_EQ(popups.back(),
+              "ok:" + CloudManager::CLOUD_SIGNED_IN_RESULT_TITLE + "|" + CloudManager::CLOUD_SUCCESS_SIGNED_IN_MESSAGE)
         << "the sign-in does not go on to back up";
     EXPECT_FALSE(std::filesystem::exists(m_root + "/cloud/snapshot.json"));
 
@@ -81,15 +81,16 @@ TEST_F(CloudDialogTest, BackupSignInAndRestoreFlows) {
     values->money.SetValue(77);
     UICloudDialogs::AskSaveCloud();
     Frames(3);
-    EXPECT_EQ(popups.back(), "ok:" + CloudManager::CLOUD_BACKUP_SUCCESS_TITLE + "|" +
-                                 CloudManager::CLOUD_BACKUP_SUCCESS_MESSAGE);
+    EXPECT_EQ(popups.back(),
+              "ok:" + CloudManager::CLOUD_BACKUP_SUCCESS_TITLE + "|" + CloudManager::CLOUD_BACKUP_SUCCESS_MESSAGE);
     popups.clear();
     UICloudDialogs::AskLoadCloud();
     Frames(2);
-    EXPECT_EQ(popups, (std::vector<std::string>{
-                          "yesno:" + CloudManager::CLOUD_LOAD_TITLE,
-                          "ok:" + CloudManager::CLOUD_LOAD_SUCCESS_TITLE + "|" + CloudManager::CLOUD_LOAD_SUCCESS_MESSAGE,
-                          "ok:" + CloudManager::RESTART_GAME_TITLE + "|" + CloudManager::RESTART_GAME_MESSAGE}));
+    EXPECT_EQ(popups,
+              (std::vector<std::string>{
+                  "yesno:" + CloudManager::CLOUD_LOAD_TITLE,
+                  "ok:" + CloudManager::CLOUD_LOAD_SUCCESS_TITLE + "|" + CloudManager::CLOUD_LOAD_SUCCESS_MESSAGE,
+                  "ok:" + CloudManager::RESTART_GAME_TITLE + "|" + CloudManager::RESTART_GAME_MESSAGE}));
     EXPECT_TRUE(engine::Engine::isQuitting());
 
     // Failures show the network notice.
@@ -105,9 +106,11 @@ TEST_F(CloudDialogTest, BackupSignInAndRestoreFlows) {
     UICloudDialogs::SaveCloudOnce();
     UICloudDialogs::LoadCloudOnce();
     Frames(3);
-    EXPECT_EQ(popups, (std::vector<std::string>{
-                          "ok:" + CloudManager::CLOUD_BACKUP_FAILED_TITLE + "|" + CloudManager::CHECK_NETWORK_CONNECTION_MESSAGE,
-                          "ok:" + CloudManager::CLOUD_LOAD_FAILED_TITLE + "|" + CloudManager::CHECK_NETWORK_CONNECTION_MESSAGE}));
+    EXPECT_EQ(
+        popups,
+        (std::vector<std::string>{
+            "ok:" + CloudManager::CLOUD_BACKUP_FAILED_TITLE + "|" + CloudManager::CHECK_NETWORK_CONNECTION_MESSAGE,
+            "ok:" + CloudManager::CLOUD_LOAD_FAILED_TITLE + "|" + CloudManager::CHECK_NETWORK_CONNECTION_MESSAGE}));
 }
 
 } // namespace

@@ -20,9 +20,9 @@ TEST_F(DeckMarkTest, BakMarkShowsWhileTheSideIsInTheBak) {
     mark->m_objMark = engine::GameObject::Create("Tag", &holder->transform());
     Frame();
     EXPECT_FALSE(mark->m_objMark->activeSelf());
-    Give(board.eDeck, {300, 800, 1100});   // the opponent's three brights score
+    Give(board.eDeck, {300, 800, 1100}); // the opponent's three brights score
     EXPECT_TRUE(mark->m_objMark->activeSelf());
-    Give(board.pDeck, 100);                // one bright escapes it
+    Give(board.pDeck, 100); // one bright escapes it
     EXPECT_FALSE(mark->m_objMark->activeSelf());
 
     // A mark without a combination to check stays as it is and listens to nothing.

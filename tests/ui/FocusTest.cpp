@@ -76,8 +76,10 @@ TEST_F(FwFocus, FocusStackOfWindows) {
     auto* w1 = GameObject::Create("W1", &parent->transform())->AddComponent<UIFocusWindow>();
     auto* w2 = GameObject::Create("W2", &parent->transform())->AddComponent<UIFocusWindow>();
     std::vector<std::string> log;
-    UIFocusWindow::onWindowFocused.Add(EventEx::On<UIFocusWindow*>([&log](UIFocusWindow* w) { log.push_back("+" + w->gameObject().name()); }));
-    UIFocusWindow::onWindowUnfocused.Add(EventEx::On<UIFocusWindow*>([&log](UIFocusWindow* w) { log.push_back("-" + w->gameObject().name()); }));
+    UIFocusWindow::onWindowFocused.Add(
+        EventEx::On<UIFocusWindow*>([&log](UIFocusWindow* w) { log.push_back("+" + w->gameObject().name()); }));
+    UIFocusWindow::onWindowUnfocused.Add(
+        EventEx::On<UIFocusWindow*>([&log](UIFocusWindow* w) { log.push_back("-" + w->gameObject().name()); }));
     // W1 was enabled beneath an active later sibling... but W2 did not exist yet, so W1 took
     // focus first and W2 then took it over.
     EXPECT_EQ(UIFocusWindow::GetFocusedWindow(), w2);

@@ -97,10 +97,14 @@ TEST_F(FwLayout, BannerAreaWithBorderOnlyIgnoresTheCutOut) {
 
 // The match rule and the resulting scale at three resolutions and aspect ratios.
 TEST_F(FwLayout, CanvasScalerFollowsWidthOrHeight) {
-    struct Case { int w, h; float match; float scale; };
+    struct Case {
+        int w, h;
+        float match;
+        float scale;
+    };
     const Case cases[] = {
-        {1920, 1080, 0.f, 1.5f},            // equal aspect: the width
-        {2340, 1080, 1.f, 1.5f},            // wider than the reference: the height
+        {1920, 1080, 0.f, 1.5f}, // equal aspect: the width
+        {2340, 1080, 1.f, 1.5f}, // wider than the reference: the height
         {1080, 2340, 0.f, 1080.f / 1280.f}, // portrait: the width
     };
     for (const Case& c : cases) {
@@ -119,7 +123,10 @@ TEST_F(FwLayout, CanvasScalerFollowsWidthOrHeight) {
 }
 
 TEST_F(FwLayout, CameraViewportIsLetterOrPillarBoxed) {
-    struct Case { int w, h; Rect viewport; };
+    struct Case {
+        int w, h;
+        Rect viewport;
+    };
     const Case cases[] = {
         {1280, 720, Rect(0, 0, 1, 1)},
         {2560, 1080, Rect(0.125f, 0, 0.75f, 1)},
@@ -142,7 +149,7 @@ TEST_F(FwLayout, OrientationIsNormalisedAndRotationIsNoResize) {
     engine::ui::Screen::SetOrientationOverride(ScreenOrientation::LandscapeRight);
     GameObject* canvas = engine::ui::MakeCanvas("Canvas");
     canvas->AddComponent<UIEventManager>();
-    EXPECT_EQ(UIEventManager::orientation(), ScreenOrientation::LandscapeRight);   // raw until it runs
+    EXPECT_EQ(UIEventManager::orientation(), ScreenOrientation::LandscapeRight); // raw until it runs
     auto* wide = canvas->AddComponent<UIWideScreenScaler>();
     int resized = 0;
     EventEx::On<> onResized([&resized] { ++resized; });
@@ -237,10 +244,10 @@ TEST_F(FwLayout, ScrollReachesItsEndWhenTheDurationHasPassed) {
     const glm::vec2 end = scroll->GetContentsItemPosition({500, 300});
     EXPECT_EQ(end, glm::vec2(-400, 650));
 
-    scroll->SetScrollPosition(item);   // first step inside the call: one frame of time
+    scroll->SetScrollPosition(item); // first step inside the call: one frame of time
     for (int i = 0; i < 28; ++i) Frames(1, 1.0 / 60.0);
     EXPECT_NE(scroll->GetContentsPosition(), end);
-    Frames(1, 1.0 / 60.0);             // 0.5 s
+    Frames(1, 1.0 / 60.0); // 0.5 s
     EXPECT_NEAR(scroll->GetContentsPosition().x, end.x, 1e-3);
     EXPECT_NEAR(scroll->GetContentsPosition().y, end.y, 1e-3);
     EXPECT_FALSE(scroll->m_transScrollTarget);
@@ -257,17 +264,17 @@ TEST_F(FwLayout, OneSwipeRaisesOneDirectionEvent) {
     engine::ui::PointerEventData e;
     e.pressPosition = {100, 100};
     menu->OnBeginDrag(e);
-    e.position = {100, 150};   // 0.05 screen heights: nothing
+    e.position = {100, 150}; // 0.05 screen heights: nothing
     menu->OnDrag(e);
     EXPECT_EQ(up + down + left + right, 0);
-    e.position = {100, 250};   // upwards past the threshold: with the default inverse, "down"
+    e.position = {100, 250}; // upwards past the threshold: with the default inverse, "down"
     menu->OnDrag(e);
     e.position = {100, 400};
     menu->OnDrag(e);
     EXPECT_EQ(down, 1);
     EXPECT_EQ(up, 0);
     menu->OnBeginDrag(e);
-    e.position = {300, 100};   // rightwards, measured against the height: "left"
+    e.position = {300, 100}; // rightwards, measured against the height: "left"
     menu->OnDrag(e);
     EXPECT_EQ(left, 1);
 }

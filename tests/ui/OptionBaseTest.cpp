@@ -48,7 +48,7 @@ TEST_F(FwOptionBase, TogglesFollowTheSwitchesAndTheRequestOpensIt) {
     p->m_txtLanguage = engine::ui::MakeText(root, "Language", "", 20, {}, {200, 30});
     FrameRateManager::currentFrameRate.value(60);
     Frames(1);
-    EXPECT_FALSE(p->isOpend());   // starts hidden
+    EXPECT_FALSE(p->isOpend()); // starts hidden
     EXPECT_EQ(p->m_txtLanguage->text, StringLocalizer::GetLanguageName(StringLocalizer::currentLanguage()));
 
     EXPECT_TRUE(UIOptionBase::RequestOpen({}));
@@ -63,14 +63,14 @@ TEST_F(FwOptionBase, TogglesFollowTheSwitchesAndTheRequestOpensIt) {
     p->OnClickMusic();
     EXPECT_TRUE(p->m_togMusic.m_objOn->activeSelf());
 
-    EXPECT_FALSE(p->m_togFrame.m_objOn->activeSelf());   // 60: not below the high rate
+    EXPECT_FALSE(p->m_togFrame.m_objOn->activeSelf()); // 60: not below the high rate
     p->OnClickFrameRate();
     EXPECT_EQ(FrameRateManager::currentFrameRate.value(), 30);
     EXPECT_TRUE(p->m_togFrame.m_objOn->activeSelf());
     p->OnClickFrameRate(true);
     EXPECT_EQ(FrameRateManager::currentFrameRate.value(), 60);
 
-    p->OnClickRecord();   // the scene opens the records; the popup closes
+    p->OnClickRecord(); // the scene opens the records; the popup closes
     EXPECT_FALSE(p->isOpend());
 }
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/res/Resources.h"
 #include "data/SoundObject.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Time.h"
+#include "engine/res/Resources.h"
 #include "engine/ui/Text.h"
 #include "framework/FrameRateManager.h"
 #include "framework/MonoSingleton.h"
@@ -99,12 +99,13 @@ protected:
         Frames();
     }
     UIOption* option = nullptr;
-    GameObject *root = nullptr, *button = nullptr, *soundOff = nullptr, *musicOff = nullptr, *frameDown = nullptr, *contents = nullptr;
+    GameObject *root = nullptr, *button = nullptr, *soundOff = nullptr, *musicOff = nullptr, *frameDown = nullptr,
+               *contents = nullptr;
 };
 
 TEST_F(OptionPanelTest, OneOpenPanelHoldsOnePauseAndStartsAtTheTop) {
     Build();
-    EXPECT_FALSE(option->m_bShow);   // taken from the hidden root
+    EXPECT_FALSE(option->m_bShow); // taken from the hidden root
     option->Open();
     option->Open();
     EXPECT_EQ(Tamri::TimeManager::pauseCount(), 1);
@@ -166,21 +167,24 @@ TEST_F(OptionPanelTest, CloudQuestionsHandAYesToTheGameFlow) {
         CommonUI::On yes, no;
     };
     std::vector<Asked> asked;
-    CommonUI::onShowYesNo.Add([&](std::string t, std::string m, CommonUI::On yes, CommonUI::On no) { asked.push_back({t, m, yes, no}); });
+    CommonUI::onShowYesNo.Add([&](std::string t, std::string m, CommonUI::On yes, CommonUI::On no) {
+        asked.push_back({t, m, yes, no});
+    });
 
     struct Case {
         std::function<void(UIOption&)> click;
         std::string title, message;
     };
-    for (const Case& c : std::vector<Case>{{[](UIOption& o) { o.OnClickSave(); }, "백업", "데이터를 클라우드에 백업 하시겠습니까?"},
-                                           {[](UIOption& o) { o.OnClickLoad(); }, "복구", "클라우드의 데이터로 복구 하시겠습니까?"}}) {
+    for (const Case& c :
+         std::vector<Case>{{[](UIOption& o) { o.OnClickSave(); }, "백업", "데이터를 클라우드에 백업 하시겠습니까?"},
+                           {[](UIOption& o) { o.OnClickLoad(); }, "복구", "클라우드의 데이터로 복구 하시겠습니까?"}}) {
         SCOPED_TRACE(c.title);
         asked.clear();
         c.click(*option);
         ASSERT_EQ(asked.size(), 1u);
         EXPECT_EQ(asked[0].title, c.title);
         EXPECT_EQ(asked[0].message, c.message);
-        EXPECT_FALSE(asked[0].no);   // a no does nothing
+        EXPECT_FALSE(asked[0].no); // a no does nothing
         // A yes goes to the flow, which (signed out) offers the sign-in first.
         // Copied first: the answer asks again, which grows the list that holds it.
         const CommonUI::On yes = asked[0].yes;
@@ -204,8 +208,7 @@ TEST_F(OptionPanelTest, RecordButtonOpensTheRecordsWindowAndKeepsThePanel) {
 
 class RuleToggleTest : public OptionScreenTest {
 protected:
-    template<class T>
-    T* Toggle(const std::string& name) {
+    template<class T> T* Toggle(const std::string& name) {
         GameObject* go = GameObject::Create(name, true);
         T* t = go->AddComponent<T>();
         GameObject* on = Child(go, "On", true);
@@ -233,10 +236,7 @@ protected:
         for (auto* c : counts) out.push_back(c->m_objOn->activeSelf());
         return out;
     }
-    template<class T>
-    static bool Marker(T* t) {
-        return t->m_objOn->activeSelf();
-    }
+    template<class T> static bool Marker(T* t) { return t->m_objOn->activeSelf(); }
 
     UIButtonShakeRule* shakeOpen = nullptr;
     UIButtonJokerRule* bonusSteal = nullptr;
@@ -267,8 +267,10 @@ TEST_F(RuleToggleTest, EachYesNoRuleFlipsItsStoredOptionAndComesBackAfterTwoClic
         std::function<bool()> marker;
     };
     const std::vector<Case> cases = {
-        {"OPEN_SHAKE_CARD", &PlayManager::isOpenShakeCard, [&] { shakeOpen->OnClick(); }, [&] { return Marker(shakeOpen); }},
-        {"STEAL_ON_BONUS_PEE", &PlayManager::stealOnBonusPee, [&] { bonusSteal->OnClick(); }, [&] { return Marker(bonusSteal); }},
+        {"OPEN_SHAKE_CARD", &PlayManager::isOpenShakeCard, [&] { shakeOpen->OnClick(); },
+         [&] { return Marker(shakeOpen); }},
+        {"STEAL_ON_BONUS_PEE", &PlayManager::stealOnBonusPee, [&] { bonusSteal->OnClick(); },
+         [&] { return Marker(bonusSteal); }},
         {"STEAL_ON_KISS", &PlayManager::stealOnKiss, [&] { kiss->OnClick(); }, [&] { return Marker(kiss); }},
         {"STEAL_ON_DOUBLE", &PlayManager::stealOnDouble, [&] { dbl->OnClick(); }, [&] { return Marker(dbl); }},
         {"STEAL_ON_CLEAN", &PlayManager::stealOnClean, [&] { clean->OnClick(); }, [&] { return Marker(clean); }},
@@ -296,7 +298,7 @@ TEST_F(RuleToggleTest, CountButtonsChooseTheBonusCardCountTogether) {
     Build();
     int changes = 0;
     PlayManager::bonesPeeCount().Subscribe(Tamri::EventEx::On<int>([&](int) { ++changes; }), false);
-    counts[3]->OnClick();   // already chosen
+    counts[3]->OnClick(); // already chosen
     EXPECT_EQ(changes, 0);
     counts[1]->OnClick();
     EXPECT_EQ(changes, 1);
@@ -312,7 +314,7 @@ TEST_F(RuleToggleTest, ADestroyedButtonStopsFollowing) {
     engine::Ref<GameObject> markerRef(marker);
     engine::Destroy(kiss);
     Frames();
-    PlayManager::stealOnKiss().Value(false);   // must not reach the destroyed button
+    PlayManager::stealOnKiss().Value(false); // must not reach the destroyed button
     ASSERT_TRUE(markerRef);
     EXPECT_FALSE(marker->activeSelf());
 }
@@ -339,10 +341,11 @@ protected:
         root = Child(holder, "Root", false);
         record = holder->AddComponent<UIRecord>();
         record->m_objRoot = root;
-        engine::Ref<engine::ui::Text>* fields[] = {&record->m_txtLevel,       &record->m_txtTotalWinLose, &record->m_txtTotalWinRate,
-                                                   &record->m_txtTotalEarns,  &record->m_txtTotalLoss,    &record->m_txtTopEarn,
-                                                   &record->m_txtTopScore,    &record->m_txtTopGo,        &record->m_txtTopWinStreak,
-                                                   &record->m_txtCurWinStreak, &record->m_txtTotalGoCount, &record->m_txtTotalStopCount};
+        engine::Ref<engine::ui::Text>* fields[] = {
+            &record->m_txtLevel,        &record->m_txtTotalWinLose, &record->m_txtTotalWinRate,
+            &record->m_txtTotalEarns,   &record->m_txtTotalLoss,    &record->m_txtTopEarn,
+            &record->m_txtTopScore,     &record->m_txtTopGo,        &record->m_txtTopWinStreak,
+            &record->m_txtCurWinStreak, &record->m_txtTotalGoCount, &record->m_txtTotalStopCount};
         for (auto* f : fields) {
             auto* t = Child(root, "Text", true)->AddComponent<engine::ui::Text>();
             t->text = "scene";
@@ -412,7 +415,7 @@ TEST_F(RecordWindowTest, AlreadyLoadedDataShowAtTheFirstRunAndARecordOfNoneShows
 }
 
 TEST_F(RecordWindowTest, ShowRequestOpensWithOnePauseAndCloseGivesItBack) {
-    UIRecord::ShowRecord();   // no window yet: nothing happens
+    UIRecord::ShowRecord(); // no window yet: nothing happens
     Build();
     UIRecord::ShowRecord();
     UIRecord::ShowRecord();

@@ -18,8 +18,8 @@ namespace screentest {
 namespace {
 
 bool HumanMayThrow(PlayBoard* b) {
-    return b && PlayBoard::currentStatus.value() == PlayBoard::STATUS::PLAYER_TURN && b->isWaitingTurn() && b->playerHand() &&
-           b->playerHand()->cardCount() > 0 && !b->playerHand()->cards().front()->isMoving();
+    return b && PlayBoard::currentStatus.value() == PlayBoard::STATUS::PLAYER_TURN && b->isWaitingTurn() &&
+           b->playerHand() && b->playerHand()->cardCount() > 0 && !b->playerHand()->cards().front()->isMoving();
 }
 
 // A card of the hand whose tap is a plain throw (no shake question).
@@ -150,7 +150,7 @@ TEST_F(ScreenTest, ShakeAlertThrowsTheCardAfterASecondOfGameTime) {
     ASSERT_TRUE(alert->isOpend());
     Frame(30);
     engine::Time::SetTimeScale(0.f);
-    Frame(120);   // two seconds of real time, none of game time
+    Frame(120); // two seconds of real time, none of game time
     EXPECT_TRUE(alert->isOpend());
     EXPECT_TRUE(hand->IsInHand(shaken.get())) << "not thrown while the game is paused";
     engine::Time::SetTimeScale(1.f);
@@ -172,19 +172,23 @@ TEST_F(ScreenTest, WholeHandsPlayThroughThePopups) {
         go->GetComponent<engine::ui::Button>()->Press();
         return true;
     };
-    const bool done = RunUntil([&] {
-        if (PlayBoard::currentStatus.value() != PlayBoard::STATUS::NONE && !PlayBoard::isAutoPlay().Value()) PlayBoard::SetAutoPlay(true);
+    const bool done = RunUntil(
+        [&] {
+        if (PlayBoard::currentStatus.value() != PlayBoard::STATUS::NONE && !PlayBoard::isAutoPlay().Value())
+            PlayBoard::SetAutoPlay(true);
         if (press("PopupCanvas/PopupGoStop/Root/InfoFrame/Stop")) ++goStops;
         if (press("PopupCanvas/ResultWin/Root/Ok") || press("PopupCanvas/ResultLose/Root/Ok")) ++results;
-        for (const char* p : {"PopupCanvas/PopupOk/Root/Ok", "PopupCanvas/PopupOkMoney/Root/Ok", "PopupCanvas/PopupLevelUp/Root/Ok",
-                              "PopupCanvas/PopupChongtong/Root/Stop", "PopupCanvas/PopupSuperBet/Root/Pass",
-                              "PopupCanvas/PopupBankruptcy/Root/No", "PopupCanvas/PopupCardType/Root/Pee"})
+        for (const char* p :
+             {"PopupCanvas/PopupOk/Root/Ok", "PopupCanvas/PopupOkMoney/Root/Ok", "PopupCanvas/PopupLevelUp/Root/Ok",
+              "PopupCanvas/PopupChongtong/Root/Stop", "PopupCanvas/PopupSuperBet/Root/Pass",
+              "PopupCanvas/PopupBankruptcy/Root/No", "PopupCanvas/PopupCardType/Root/Pee"})
             press(p);
         if (Shown("PopupCanvas/PopupCardChoice/Root")) press("PopupCanvas/PopupCardChoice/Root/Slot0");
         if (Shown("PopupCanvas/PopupShakeAsk/Root")) press("PopupCanvas/PopupShakeAsk/Root/Yes");
         if (Shown("GameCanvas/PlayMenu")) press("GameCanvas/PlayMenu/Play");
         return results >= 3;
-    }, 60000);
+        },
+        60000);
     EXPECT_TRUE(done) << "results " << results << ", go/stop questions " << goStops;
     EXPECT_GE(PlayManager::playRecord().totalPlayCount(), 2);
 }
@@ -207,7 +211,8 @@ TEST_F(ScreenTest, ScreenshotMidHandShowsTheTable) {
     EXPECT_EQ(engine::Engine::screenWidth(), m_target->width());
     EXPECT_EQ(engine::Engine::screenHeight(), m_target->height());
     EXPECT_NE(engine::ui::ReadPixels(m_target->renderer()).pixels, thrown.pixels);
-    if (const char* keep = std::getenv("PELMORA_SCREENSHOT")) std::filesystem::copy_file(file, keep, std::filesystem::copy_options::overwrite_existing);
+    if (const char* keep = std::getenv("PELMORA_SCREENSHOT"))
+        std::filesystem::copy_file(file, keep, std::filesystem::copy_options::overwrite_existing);
     auto tex = engine::ui::Texture::Load(file);
     ASSERT_NE(tex, nullptr);
     EXPECT_EQ(tex->width(), 1280);
@@ -264,14 +269,16 @@ TEST_F(ScreenTest, CapturedCardsKeepTheirGroupsAndTheirMarksCoverNoCard) {
         EXPECT_GT(left, lastRight);
         lastRight = right;
     }
-    const char* marks[] = {"GameCanvas/SafeArea/PlayerCounter띠", "GameCanvas/SafeArea/PlayerCounter피", "GameCanvas/SafeArea/PlayerCombi홍단 주의/Tag/Plate"};
+    const char* marks[] = {"GameCanvas/SafeArea/PlayerCounter띠", "GameCanvas/SafeArea/PlayerCounter피",
+                           "GameCanvas/SafeArea/PlayerCombi홍단 주의/Tag/Plate"};
     for (const char* path : marks) {
         engine::GameObject* go = Find(path);
         ASSERT_NE(go, nullptr) << path;
         EXPECT_TRUE(go->activeInHierarchy()) << path;
         const engine::ui::Rect m = rectOf(*go);
         for (const engine::ui::Rect& c : cards)
-            EXPECT_FALSE(m.xMin() < c.xMax() - 0.5f && c.xMin() < m.xMax() - 0.5f && m.yMin() < c.yMax() - 0.5f && c.yMin() < m.yMax() - 0.5f)
+            EXPECT_FALSE(m.xMin() < c.xMax() - 0.5f && c.xMin() < m.xMax() - 0.5f && m.yMin() < c.yMax() - 0.5f &&
+                         c.yMin() < m.yMax() - 0.5f)
                 << path << " covers a card";
     }
 }

@@ -50,7 +50,8 @@ protected:
     }
     // A pointer target of 200 x 200 at the screen's centre.
     GameObject* Target(const std::string& name) {
-        return &engine::ui::MakeImage(m_canvas, name, nullptr, engine::ui::Color::White(), {0.f, 0.f}, {200.f, 200.f})->gameObject();
+        return &engine::ui::MakeImage(m_canvas, name, nullptr, engine::ui::Color::White(), {0.f, 0.f}, {200.f, 200.f})
+                    ->gameObject();
     }
     // In, press, release, out (toolkit positions are y down; the target is centred).
     void PointerVisit() {
@@ -66,8 +67,7 @@ protected:
         Frames(1);
     }
     // Binds the four events of `c` to a log.
-    template<class C>
-    void Bind(C* c, std::vector<std::string>& log) {
+    template<class C> void Bind(C* c, std::vector<std::string>& log) {
         auto event = [&log](const char* name) {
             auto e = std::make_shared<engine::ui::Event<>>();
             e->AddListener([&log, name] { log.push_back(name); });
@@ -87,7 +87,7 @@ const std::vector<std::string> kVisit{"enter", "down", "up", "exit"};
 
 TEST_F(PointerEvents, RelayRaisesEachBoundEventAndIgnoresUnboundOnes) {
     auto* relay = Target("Relay")->AddComponent<UIPointerEvent>();
-    PointerVisit();   // nothing bound: every notification is ignored
+    PointerVisit(); // nothing bound: every notification is ignored
     std::vector<std::string> log;
     Bind(relay, log);
     PointerVisit();
@@ -187,7 +187,8 @@ TEST_F(PointerEvents, TwoQuickPressesOverlapTheirOneShots) {
 // nothing; the press mode adds its pointer-down entry to the object's trigger.
 TEST_F(PointerEvents, ClickAndToggleSoundsHookUpAndStaySilent) {
     for (bool press : {false, true}) {
-        engine::ui::Button* button = engine::ui::MakeButton(m_canvas, press ? "Press" : "Click", "OK", {0.f, 0.f}, {200.f, 200.f});
+        engine::ui::Button* button =
+            engine::ui::MakeButton(m_canvas, press ? "Press" : "Click", "OK", {0.f, 0.f}, {200.f, 200.f});
         int clicks = 0;
         button->onClick.AddListener([&] { ++clicks; });
         auto* sound = button->gameObject().AddComponent<UIClickSound>();

@@ -49,7 +49,9 @@ protected:
 TEST_F(FwPopups, RequestWithoutPopupReturnsNoneAndRunsNoCallback) {
     bool called = false;
     EXPECT_EQ(UIPopupOk::RequestOpen("t", "m", EventEx::On<>([&] { called = true; })), nullptr);
-    EXPECT_EQ(UIPopupYesNo::RequestOpen("t", "m", EventEx::On<>([&] { called = true; }), EventEx::On<>([&] { called = true; })), nullptr);
+    EXPECT_EQ(UIPopupYesNo::RequestOpen("t", "m", EventEx::On<>([&] { called = true; }),
+                                        EventEx::On<>([&] { called = true; })),
+              nullptr);
     EXPECT_FALSE(UIPopupOk::RequestClose());
     EXPECT_FALSE(called);
 }
@@ -81,9 +83,9 @@ TEST_F(FwPopups, OkPopupShowsTextsAndRunsTheCallbackAfterClosing) {
     bool openInCallback = true;
     int pausedInCallback = -1;
     ASSERT_EQ(UIPopupOk::RequestOpen("Backup", "Your data <b>was</b> backed up", EventEx::On<>([&] {
-                  openInCallback = popup->isOpend();
-                  pausedInCallback = TimeManager::pauseCount();
-              })),
+                                         openInCallback = popup->isOpend();
+                                         pausedInCallback = TimeManager::pauseCount();
+                                     })),
               popup);
     Frames(1);
     EXPECT_EQ(TimeManager::pauseCount(), 1);
@@ -123,7 +125,7 @@ TEST_F(FwPopups, YesNoRunsTheChosenCallbackLastAndCanReopen) {
     EXPECT_EQ(log[0], "yes-closed");
     EXPECT_EQ(log[1], "pause 0");
     EXPECT_TRUE(popup->isOpend());
-    EXPECT_EQ(popup->m_txtMessage->text, "second");   // its text component runs already
+    EXPECT_EQ(popup->m_txtMessage->text, "second"); // its text component runs already
 
     popup->OnClickNo();
     ASSERT_EQ(log.size(), 3u);
@@ -179,26 +181,32 @@ TEST_F(FwPopups, PausePopupOpensOnTimeOutAndGivesTimeBackOnAdClose) {
     EXPECT_FALSE(pause->isOpend());
     TimeManager::onTimeOut.Call();
     EXPECT_TRUE(pause->isOpend());
-    EXPECT_EQ(TimeManager::pauseCount(), 2);   // its own token and the base's
+    EXPECT_EQ(TimeManager::pauseCount(), 2); // its own token and the base's
     pause->OnClosedRewardVideo();
     EXPECT_FALSE(pause->isOpend());
     EXPECT_FALSE(TimeManager::isGamePaused());
 }
 
 TEST_F(FwPopups, SingleButtonPopupRunsItsCallbackOncePerClick) {
-    auto prefab = std::make_shared<engine::Prefab>("SinglePopup", [] {
+    auto prefab = std::make_shared<engine::Prefab>(
+        "SinglePopup",
+        [] {
         GameObject* go = GameObject::Create("SinglePopup", true);
         auto* popup = go->AddComponent<UIPopupSingle>();
         popup->m_uiPopup.m_txtTitle = engine::ui::MakeText(go, "Title", "", 20, {}, {100, 30});
         popup->m_uiButton.m_btnOK = engine::ui::MakeButton(go, "OK", "OK", {}, {100, 40});
         return go;
-    }, engine::Prefab::Placement{});
+        },
+        engine::Prefab::Placement{});
     GameObject* parent = engine::ui::MakeCanvas("Canvas");
     int first = 0, second = 0;
-    auto* popup = UIPopupSingle::CreatePopup(prefab, &parent->transform(), "notice", "T", "M", EventEx::On<>([&] { ++first; }));
+    auto* popup =
+        UIPopupSingle::CreatePopup(prefab, &parent->transform(), "notice", "T", "M", EventEx::On<>([&] { ++first; }));
     ASSERT_NE(popup, nullptr);
     // The same name again while open reuses the popup and replaces its handler.
-    EXPECT_EQ(UIPopupSingle::CreatePopup(prefab, &parent->transform(), "notice", "T2", "M2", EventEx::On<>([&] { ++second; })), popup);
+    EXPECT_EQ(UIPopupSingle::CreatePopup(prefab, &parent->transform(), "notice", "T2", "M2",
+                                         EventEx::On<>([&] { ++second; })),
+              popup);
     popup->m_uiButton.m_btnOK->Press();
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 1);
@@ -212,12 +220,15 @@ TEST_F(FwPopups, OverlayPutsItsNoticeUnderItsOwnPanelWithoutPopupRoot) {
     auto* top = GlobalTopUI::Instance();
     ASSERT_NE(top, nullptr);
     top->transformParentPanel = GameObject::Create("Panel", true);
-    top->m_popupTemplate = std::make_shared<engine::Prefab>("Notice", [] {
+    top->m_popupTemplate = std::make_shared<engine::Prefab>(
+        "Notice",
+        [] {
         GameObject* go = GameObject::Create("Notice", true);
         auto* popup = go->AddComponent<UIPopupSingle>();
         popup->m_uiButton.m_btnOK = engine::ui::MakeButton(go, "OK", "OK", {}, {100, 40});
         return go;
-    }, engine::Prefab::Placement{});
+        },
+        engine::Prefab::Placement{});
     int clicked = 0;
     top->OpenOkPopUp("Saved", EventEx::On<>([&] { ++clicked; }), false);
     ASSERT_TRUE(UIPopup::IsPopupOpened(GlobalTopUI::DEFAULT_OK_POPUP_NAME));

@@ -45,15 +45,14 @@ protected:
         hong = AddCombi("홍단", {});
         sa = AddCombi("사광", {"삼광", "비삼광"});
         o = AddCombi("오광", {"사광", "삼광", "비삼광"});
-        Frames(1);   // the manager's first run
+        Frames(1); // the manager's first run
     }
     void TearDown() override {
         ResetAll();
         engine::Time::SetFixedClock(false);
     }
 
-    template<class T>
-    T* Add(const std::string& name, float playTime) {
+    template<class T> T* Add(const std::string& name, float playTime) {
         GameObject* go = GameObject::Create(name, &manager->transform());
         go->SetActive(false);
         T* fx = go->AddComponent<T>();
@@ -70,7 +69,9 @@ protected:
     static void Frames(int n) {
         for (int i = 0; i < n; ++i) engine::Engine::Tick(1.0 / 60.0);
     }
-    static void NewCombi(const std::string& name) { Calculator::onAddNewCombi.Call(nullptr, std::make_shared<CombiInfo>(name, 3)); }
+    static void NewCombi(const std::string& name) {
+        Calculator::onAddNewCombi.Call(nullptr, std::make_shared<CombiInfo>(name, 3));
+    }
     static std::vector<UIScreenEffect*> Queue() {
         std::vector<UIScreenEffect*> out;
         for (const auto& e : UIScreenEffectManager::s_queueEffects) out.push_back(e.get());
@@ -97,7 +98,7 @@ TEST_F(ScreenEffectTest, NothingReservedAnswersTheBoardAtOnce) {
 
 TEST_F(ScreenEffectTest, EffectsPlayOneAfterAnotherAndTheBoardWaitsForTheLast) {
     PlayBoard::onGo.Call(2);
-    PlayBoard::onGo.Call(3);   // the same effect twice plays twice
+    PlayBoard::onGo.Call(3); // the same effect twice plays twice
     PlayBoard::onStop.Call();
     // The count text follows the go at once; nothing shows before the board asks.
     EXPECT_EQ(go_->m_txtGoCount[0]->text, "3");
@@ -107,7 +108,7 @@ TEST_F(ScreenEffectTest, EffectsPlayOneAfterAnotherAndTheBoardWaitsForTheLast) {
     Request();
     EXPECT_TRUE(go_->isPlaying());
     EXPECT_FALSE(stop->isPlaying());
-    Frames(33);   // past the first play time: the go plays again
+    Frames(33); // past the first play time: the go plays again
     EXPECT_TRUE(go_->isPlaying());
     EXPECT_EQ(Queue(), (std::vector<UIScreenEffect*>{stop}));
     // Reserved while the queue plays: played in the same run.
@@ -150,7 +151,7 @@ TEST_F(ScreenEffectTest, AnEffectWithoutPlayTimeHoldsTheQueueUntilItIsHidden) {
 
 TEST_F(ScreenEffectTest, ANewCombinationDropsTheWaitingEffectsItSupersedes) {
     NewCombi("홍단");
-    NewCombi("청단");   // no effect for it
+    NewCombi("청단"); // no effect for it
     EXPECT_EQ(Queue(), (std::vector<UIScreenEffect*>{hong}));
 
     struct Case {
@@ -214,8 +215,11 @@ TEST_F(ScreenEffectTest, CancelRemovesOnlyTheFirstOccurrence) {
 }
 
 TEST(ScreenEffectGo, VoiceClipFollowsTheGoCount) {
-    struct Case { int go, clips, expected; };
-    for (const Case& c : std::vector<Case>{{1, 3, 0}, {2, 3, 1}, {3, 3, 2}, {7, 3, 2}, {0, 3, 0}, {1, 1, 0}, {4, 0, -1}})
+    struct Case {
+        int go, clips, expected;
+    };
+    for (const Case& c :
+         std::vector<Case>{{1, 3, 0}, {2, 3, 1}, {3, 3, 2}, {7, 3, 2}, {0, 3, 0}, {1, 1, 0}, {4, 0, -1}})
         EXPECT_EQ(UIScreenEffectGo::ClipIndex(c.go, c.clips), c.expected) << c.go << " of " << c.clips;
 }
 

@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 
-#include "engine/res/Resources.h"
 #include "data/CloudManager.h"
 #include "data/CloudValue.h"
 #include "engine/Engine.h"
@@ -20,6 +19,7 @@
 #include "engine/Random.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
+#include "engine/res/Resources.h"
 #include "engine/ui/RectUtil.h"
 #include "engine/ui/Screenshot.h"
 #include "engine/ui/Selectable.h"
@@ -48,9 +48,7 @@ namespace screentest {
 
 using namespace Pelmora;
 
-inline void ResetAll() {
-    Tamri::ResetAll();
-}
+inline void ResetAll() { Tamri::ResetAll(); }
 
 class ScreenTest : public ::testing::Test {
 protected:

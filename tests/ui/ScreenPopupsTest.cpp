@@ -4,12 +4,12 @@
 #include "tests/ui/ScreenFixture.h"
 
 #include "engine/ui/Text.h"
-#include "game/rules/Defines.h"
 #include "game/rules/Calculator.h"
+#include "game/rules/Defines.h"
 #include "game/rules/Level.h"
 #include "game/rules/ResultInfo.h"
-#include "services/UIButtonRV.h"
 #include "game/rules/RulesData.h"
+#include "services/UIButtonRV.h"
 #include "ui/game/UIDeckMarks.h"
 #include "ui/game/UIGamePopups.h"
 #include "ui/game/UIUserDeck.h"
@@ -71,9 +71,15 @@ TEST_F(ScreenTest, SuperBetOfferShowsBothMultipliersAndPassStartsTheHand) {
 // The lose screen offers the loss video only after a big loss while money is left.
 TEST_F(ScreenTest, LoseScreenModeFollowsTheLossAndTheMoneyLeft) {
     Start();
-    struct Case { int score, multiplier; int64_t moneyLeft; bool recover; };
-    for (const Case& c : {Case{1000, 1, 5000, true}, Case{999, 1, 5000, false}, Case{500, 2, 5000, true}, Case{1000, 1, 0, false}}) {
-        SCOPED_TRACE(std::to_string(c.score) + " x " + std::to_string(c.multiplier) + ", left " + std::to_string(c.moneyLeft));
+    struct Case {
+        int score, multiplier;
+        int64_t moneyLeft;
+        bool recover;
+    };
+    for (const Case& c :
+         {Case{1000, 1, 5000, true}, Case{999, 1, 5000, false}, Case{500, 2, 5000, true}, Case{1000, 1, 0, false}}) {
+        SCOPED_TRACE(std::to_string(c.score) + " x " + std::to_string(c.multiplier) + ", left " +
+                     std::to_string(c.moneyLeft));
         PlayManager::playerMoney().Value(c.moneyLeft);
         PlayBoard::onPlayerLose.Call(ResultInfo(false, c.score, c.multiplier, 10, 1234));
         ASSERT_TRUE(Shown("PopupCanvas/ResultLose/Root"));
@@ -91,7 +97,7 @@ TEST_F(ScreenTest, WinScreenOffersItsVideoOutsideSuperBetHands) {
         SCOPED_TRACE(superBet);
         PlayBoard::superBetMultiplier().Value(superBet);
         PlayBoard::onPlayerWin.Call(ResultInfo(true, 7, 1, 10, 70));
-        EXPECT_FALSE(Shown("PopupCanvas/ResultWin/Root"));   // the win effect plays first
+        EXPECT_FALSE(Shown("PopupCanvas/ResultWin/Root")); // the win effect plays first
         ASSERT_TRUE(RunUntil([this] { return Shown("PopupCanvas/ResultWin/Root"); }, 600));
         EXPECT_EQ(Shown("PopupCanvas/ResultWin/Root/Video"), superBet == 1);
         EXPECT_FALSE(Shown("PopupCanvas/ResultWin/Root/Share"));
@@ -132,7 +138,7 @@ TEST_F(ScreenTest, BankruptcyLottoButtonFollowsTheLottoCount) {
     ASSERT_NE(popup, nullptr);
     Tamri::ObInt count(0);
     count.AddObserver(Tamri::EventEx::Bind<&UIPopupBankruptcy::OnLottoRemainCount>(popup), false);
-    count.Value(3);   // no button in the scene: nothing to show
+    count.Value(3); // no button in the scene: nothing to show
     engine::GameObject* button = engine::GameObject::Create("Lotto", &popup->transform(), true);
     popup->m_objLottoButton = button;
     for (int n : {2, 0, 1, -1}) {
@@ -219,7 +225,8 @@ TEST_F(ScreenTest, DeckMarksFollowTheCapturedCards) {
     ASSERT_TRUE(badge->activeSelf());
     auto info = pee->GetCombiInfo("피");
     ASSERT_NE(info, nullptr);
-    const std::string expected = info->score() > 0 ? std::to_string(info->score()) : std::to_string(CombiCount::GetPeeScore(pee->cards()));
+    const std::string expected =
+        info->score() > 0 ? std::to_string(info->score()) : std::to_string(CombiCount::GetPeeScore(pee->cards()));
     EXPECT_EQ(TextOf("GameCanvas/SafeArea/PlayerCounter피/Count"), expected);
     EXPECT_TRUE(combi->m_objMark->activeSelf());
     EXPECT_EQ(bak->m_objMark->activeSelf(), pee->GetCombiInfo("피박") != nullptr);
@@ -227,10 +234,13 @@ TEST_F(ScreenTest, DeckMarksFollowTheCapturedCards) {
     // The table's bak tags follow the same rule: the player's tags show the baks the player is in.
     for (const char* name : {"광박", "멍박", "피박"}) {
         SCOPED_TRACE(name);
-        const Card::TYPE type = std::string(name) == "광박" ? Card::TYPE::GWANG : std::string(name) == "멍박" ? Card::TYPE::MUNG : Card::TYPE::PEE_A;
+        const Card::TYPE type = std::string(name) == "광박"   ? Card::TYPE::GWANG
+                                : std::string(name) == "멍박" ? Card::TYPE::MUNG
+                                                              : Card::TYPE::PEE_A;
         Calculator* own = deck->GetCalculator(type);
         ASSERT_NE(own, nullptr);
-        EXPECT_EQ(Shown(std::string("GameCanvas/SafeArea/PlayerBak") + name + "/Tag"), own->GetCombiInfo(name) != nullptr);
+        EXPECT_EQ(Shown(std::string("GameCanvas/SafeArea/PlayerBak") + name + "/Tag"),
+                  own->GetCombiInfo(name) != nullptr);
     }
 
     // Told of a card of the combination, the mark moves to the card's bottom-left corner.
@@ -260,7 +270,7 @@ TEST_F(ScreenTest, PlatformTextShowsThisBuildsText) {
     text->text = "kept?";
     other->AddComponent<UITextPlatforms>();
     Frame();
-    EXPECT_EQ(text->text, "");   // an empty Android text empties it
+    EXPECT_EQ(text->text, ""); // an empty Android text empties it
 }
 
 // A video refused by the cool-down opens the notice with the seconds left.

@@ -11,12 +11,8 @@ namespace {
 
 class SideScreenTest : public ScreenTest {
 protected:
-    void SetUp() override {
-        ScreenTest::SetUp();
-    }
-    void TearDown() override {
-        ScreenTest::TearDown();
-    }
+    void SetUp() override { ScreenTest::SetUp(); }
+    void TearDown() override { ScreenTest::TearDown(); }
 };
 
 TEST_F(SideScreenTest, OptionsPanelPausesAndItsButtonsWork) {
@@ -54,8 +50,9 @@ TEST_F(SideScreenTest, OptionsPanelPausesAndItsButtonsWork) {
     // The records window opens over the panel with the record, and closes alone.
     ASSERT_TRUE(Tap(Find("OptionCanvas/Option/Root/Contents/Record")));
     ASSERT_TRUE(Shown("OptionCanvas/Record/Root"));
-    EXPECT_EQ(Find("OptionCanvas/Record/Root/Value1")->GetComponent<engine::ui::Text>()->text,
-              Defines::Text::GetRecordText(PlayManager::playRecord().totalWin(), PlayManager::playRecord().totalLose()));
+    EXPECT_EQ(
+        Find("OptionCanvas/Record/Root/Value1")->GetComponent<engine::ui::Text>()->text,
+        Defines::Text::GetRecordText(PlayManager::playRecord().totalWin(), PlayManager::playRecord().totalLose()));
     ASSERT_TRUE(Tap(Find("OptionCanvas/Record/Root/Close")));
     EXPECT_FALSE(Shown("OptionCanvas/Record/Root"));
     EXPECT_TRUE(Shown("OptionCanvas/Option/Root"));

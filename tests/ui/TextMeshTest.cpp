@@ -36,7 +36,7 @@ protected:
 
 TEST_F(FwTextMesh, LabelFollowsTheMeshAndItsRenderer) {
     TextMesh* mesh = MakeTextMesh("a\tb");
-    ASSERT_TRUE(mesh->renderer());   // added with the text mesh
+    ASSERT_TRUE(mesh->renderer()); // added with the text mesh
     ASSERT_TRUE(mesh->label());
     mesh->anchor = TextAnchor::LowerRight;
     mesh->alignment = TextAlignment::Center;
@@ -48,11 +48,11 @@ TEST_F(FwTextMesh, LabelFollowsTheMeshAndItsRenderer) {
     engine::ui::Text* label = mesh->label();
     EXPECT_EQ(label->text, "a  b");
     EXPECT_EQ(label->fontSize, 24);
-    EXPECT_EQ(label->alignment, TextAnchor::LowerCenter);   // rows from the anchor, lines aligned
+    EXPECT_EQ(label->alignment, TextAnchor::LowerCenter); // rows from the anchor, lines aligned
     EXPECT_EQ(label->color, Color(1, 0, 0, 0.5f));
     auto* rt = label->gameObject().rectTransform();
     ASSERT_TRUE(rt);
-    EXPECT_EQ(rt->pivot, glm::vec2(1.f, 0.f));              // the lower right corner at the origin
+    EXPECT_EQ(rt->pivot, glm::vec2(1.f, 0.f)); // the lower right corner at the origin
     EXPECT_EQ(rt->localPosition(), glm::vec3(0.f));
     EXPECT_FLOAT_EQ(rt->localScale.x, 0.5f);
     EXPECT_GT(rt->sizeDelta.x, 0.f);
@@ -87,14 +87,13 @@ TEST_F(FwTextMesh, OutlineCopiesAreBuiltAtTheFirstRun) {
     Frames(1);
 
     EXPECT_TRUE(outline->m_bStarted);
-    EXPECT_EQ(outline->outlineColor, Color(0, 0, 0, 0.25f));   // the text's alpha squared
+    EXPECT_EQ(outline->outlineColor, Color(0, 0, 0, 0.25f)); // the text's alpha squared
     ASSERT_TRUE(outline->m_matOutline);
-    EXPECT_NE(outline->m_matOutline, material);                   // a copy, shared by the copies
+    EXPECT_NE(outline->m_matOutline, material); // a copy, shared by the copies
     EXPECT_EQ(outline->m_matOutline->name, "glyphs");
 
-    const std::vector<glm::vec3> expected = {{0, 2, 0.05f},   {2, 2, 0.05f},  {2, 0, 0.05f},
-                                             {0, -2, 0.05f},  {2, -2, 0.05f}, {-2, -2, 0.05f},
-                                             {-2, 0, 0.05f},  {-2, 2, 0.05f}};
+    const std::vector<glm::vec3> expected = {{0, 2, 0.05f},  {2, 2, 0.05f},   {2, 0, 0.05f},  {0, -2, 0.05f},
+                                             {2, -2, 0.05f}, {-2, -2, 0.05f}, {-2, 0, 0.05f}, {-2, 2, 0.05f}};
     std::vector<GameObject*> copies = Outlines(mesh);
     ASSERT_EQ(copies.size(), 8u);
     for (size_t i = 0; i < copies.size(); ++i) {
@@ -114,7 +113,7 @@ TEST_F(FwTextMesh, OutlineCopiesAreBuiltAtTheFirstRun) {
         EXPECT_EQ(copyRenderer->sharedMaterial, outline->m_matOutline);
         EXPECT_EQ(copyRenderer->shadowCastingMode, ShadowCastingMode::Off);
         EXPECT_FALSE(copyRenderer->receiveShadows);
-        EXPECT_EQ(copyRenderer->sortingLayerName, "Default");   // layers are copied only on request
+        EXPECT_EQ(copyRenderer->sortingLayerName, "Default"); // layers are copied only on request
         EXPECT_EQ(copies[i]->transform().localScale, glm::vec3(1.f));
     }
     outline->m_arrOutlines[0].UpdateRenderer(mesh->renderer());
@@ -132,7 +131,7 @@ TEST_F(FwTextMesh, SetOutlineTextShowsAtOnceAndKeepsTheOutlineInStep) {
     EXPECT_EQ(mesh->label()->text, "new");
     auto* outline = mesh->gameObject().GetComponent<TextMeshOutline>();
     ASSERT_TRUE(outline);
-    EXPECT_TRUE(Outlines(mesh).empty());   // built when it first runs
+    EXPECT_TRUE(Outlines(mesh).empty()); // built when it first runs
     Frames(1);
     ASSERT_EQ(Outlines(mesh).size(), 8u);
 
@@ -148,7 +147,7 @@ TEST_F(FwTextMesh, SetOutlineTextShowsAtOnceAndKeepsTheOutlineInStep) {
     }
     EXPECT_NEAR(Outlines(mesh)[2]->transform().localPosition().x, 1.f, 1e-5f);
 
-    TextMeshEx::SetOutlineText(nullptr, "ignored");   // no text: nothing
+    TextMeshEx::SetOutlineText(nullptr, "ignored"); // no text: nothing
 }
 
 TEST_F(FwTextMesh, OutlineIgnoresUpdatesBeforeItsFirstRun) {

@@ -32,7 +32,7 @@ TEST_F(FwTexts, TableTextsKeepRichTextOutsideTextsArePlainAndCapped) {
     StringLocalizer::s_dicLocalStrings["HELLO"] = "<color=#ff0000>Hi</color>\nthere";
     engine::ui::Text* t = MakeText();
     TextEx::SetLocalizedText(t, "HELLO");
-    EXPECT_EQ(t->text, "");   // shown once the component runs
+    EXPECT_EQ(t->text, ""); // shown once the component runs
     Frames(1);
     EXPECT_TRUE(t->richText);
     EXPECT_EQ(t->text, "<color=#ff0000>Hi</color>\nthere");
@@ -94,7 +94,7 @@ TEST_F(FwTexts, IntSlideRisesByWholeStepsAndResetsItsTint) {
     }
     EXPECT_EQ(slide->curValue(), 10);
     EXPECT_EQ(t->color, engine::ui::Color::Green());
-    Frames(15);   // 1.25 s: past the 0.2 s after the end
+    Frames(15); // 1.25 s: past the 0.2 s after the end
     EXPECT_EQ(t->color, engine::ui::Color::White());
 
     // Equal start and destination change nothing.
@@ -103,18 +103,22 @@ TEST_F(FwTexts, IntSlideRisesByWholeStepsAndResetsItsTint) {
 }
 
 TEST_F(FwTexts, IntSlideComputesIn64Bits) {
-    struct Case { int32_t s, d; float t; int32_t expect; };
+    struct Case {
+        int32_t s, d;
+        float t;
+        int32_t expect;
+    };
     const Case cases[] = {
         {INT_MIN, INT_MAX, 0.5f, -1},
-        {INT_MAX, INT_MIN, 0.5f, -1},   // floor(-2147483647.5)
+        {INT_MAX, INT_MIN, 0.5f, -1}, // floor(-2147483647.5)
         {-2000000000, 2000000000, 0.75f, 1000000000},
-        {10, 0, 0.25f, 7},   // floor(10 - 2.5)
+        {10, 0, 0.25f, 7}, // floor(10 - 2.5)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.s << " -> " << c.d);
         EXPECT_EQ(UITextSlideInt::LerpValue(c.s, c.d, 0.f, 1.f, c.t), c.expect);
     }
-    EXPECT_EQ(UITextSlideInt::LerpValue(0, 10, 0.f, 0.f, 0.f), 10);   // duration 0: the destination
+    EXPECT_EQ(UITextSlideInt::LerpValue(0, 10, 0.f, 0.f, 0.f), 10); // duration 0: the destination
 }
 
 TEST_F(FwTexts, MoneySlideShowsSeparatorsAndPostfix) {
@@ -138,11 +142,12 @@ TEST_F(FwTexts, WheelLandsOnTheChosenItem) {
     auto* wheel = go->AddComponent<UIRotationalSpinner<UIRotationalSpinItem>>();
     wheel->m_transSpinner = GameObject::Create("Disc", &go->transform(), true);
     for (int i = 0; i < 8; ++i)
-        wheel->m_lstItems.push_back(GameObject::Create("I", &wheel->m_transSpinner->transform(), true)->AddComponent<UIRotationalSpinItem>());
+        wheel->m_lstItems.push_back(
+            GameObject::Create("I", &wheel->m_transSpinner->transform(), true)->AddComponent<UIRotationalSpinItem>());
     int done = 0, stale = 0;
     wheel->Spin(5, EventEx::On<>([&] { ++stale; }));
     Frames(10);
-    wheel->Spin(3, EventEx::On<>([&] { ++done; }));   // starts over; the first callback never runs
+    wheel->Spin(3, EventEx::On<>([&] { ++done; })); // starts over; the first callback never runs
     float last = -1;
     for (int i = 0; i < 200 && done == 0; ++i) {
         Frames(1);
@@ -195,7 +200,7 @@ TEST_F(FwTexts, SpinDistanceAndASpinOverTheGivenItems) {
     EXPECT_GT(wheel->GetSpinDistance(1.5f, turn.accel, turn.startSpeed), 7335.f / 2.f) << "faster at the start";
 
     auto* seq = GameObject::Create("Seq", true)->AddComponent<UISequentialSpinner<SeqItem>>();
-    const detail::SpinMotion steps(23.f, 3.f, 1.f);   // a = 40/9, s = 43/3: 12.1 steps after 1 s
+    const detail::SpinMotion steps(23.f, 3.f, 1.f); // a = 40/9, s = 43/3: 12.1 steps after 1 s
     EXPECT_EQ(seq->GetSpinDistance(1.f, steps.accel, steps.startSpeed), 12);
     EXPECT_EQ(seq->GetSpinDistance(2.f, steps.accel, steps.startSpeed), 19) << "19.8, floored";
 

@@ -66,8 +66,7 @@ void GlobalTopUI::OpenOkPopUp(const std::string& popupName, const std::string& t
                               EventEx::On<> OnOkClickEvent, bool bForceShowOnTopUI) {
     if (!m_popupTemplate) return;
     engine::Transform* parent = UIWindowManager::PopupRootTransform();
-    if (!parent || bForceShowOnTopUI)
-        parent = transformParentPanel ? &transformParentPanel->transform() : &transform();
+    if (!parent || bForceShowOnTopUI) parent = transformParentPanel ? &transformParentPanel->transform() : &transform();
     UIPopupSingle::CreatePopup(m_popupTemplate, parent, popupName, title, szContext, "OK", std::move(OnOkClickEvent));
 }
 
@@ -94,8 +93,7 @@ engine::Routine GlobalTopUI::AlphaFade(float alpha, float duration) {
             break;
         }
         const double elapsed = engine::Time::time() - start;
-        const float n = static_cast<float>(
-            std::clamp(elapsed / duration * engine::Time::deltaTime() * 4.0, 0.0, 1.0));
+        const float n = static_cast<float>(std::clamp(elapsed / duration * engine::Time::deltaTime() * 4.0, 0.0, 1.0));
         float& a = m_objCanvasGroup->alpha;
         a = a + (alpha - a) * n;
         if (n >= 1.f) a = alpha;

@@ -48,7 +48,10 @@ public:
     // Shows or hides the indicator by the count (the fixed-rate step).
     void FixedUpdate();
 
-    static void ResetStatics() { s_waitingCount = 0; s_waitingSet.clear(); }
+    static void ResetStatics() {
+        s_waitingCount = 0;
+        s_waitingSet.clear();
+    }
 
 protected:
     void OnAwake() override;

@@ -18,10 +18,8 @@ std::string ExpandTabs(const std::string& s, int tabSize) {
     std::string out;
     out.reserve(s.size() + spaces.size() * 4);
     for (char c : s) {
-        if (c == '\t')
-            out += spaces;
-        else
-            out += c;
+        if (c == '\t') out += spaces;
+        else out += c;
     }
     return out;
 }

@@ -62,8 +62,8 @@ public:
     engine::ui::TextAnchor anchor = engine::ui::TextAnchor::UpperLeft;
     // Scale of the glyphs (the label's local scale).
     float characterSize = 1.f;
-    std::shared_ptr<engine::ui::Font> font;   // none: the toolkit's default font
-    int fontSize = 0;                         // 0: DEFAULT_FONT_SIZE
+    std::shared_ptr<engine::ui::Font> font; // none: the toolkit's default font
+    int fontSize = 0; // 0: DEFAULT_FONT_SIZE
     engine::ui::Text::FontStyle fontStyle = engine::ui::Text::FontStyle::Normal;
     bool richText = true;
     // Spaces per tab character.

@@ -80,8 +80,9 @@ void TextMeshOutline::OnStart() {
     if (m_arrOutlines.empty()) return;
 
     const MeshRenderer* textRenderer = m_meshRenderer.get();
-    m_matOutline = textRenderer && textRenderer->sharedMaterial ? std::make_shared<Material>(*textRenderer->sharedMaterial)
-                                                                : std::make_shared<Material>();
+    m_matOutline = textRenderer && textRenderer->sharedMaterial
+                       ? std::make_shared<Material>(*textRenderer->sharedMaterial)
+                       : std::make_shared<Material>();
     UpdateOutlineAlpha();
     for (Outline& outline : m_arrOutlines) {
         outline.Initialize(&transform(), m_matOutline);
@@ -107,10 +108,8 @@ void TextMeshEx::SetOutlineText(TextMesh* text, const std::string& newText) {
     if (!engine::IsAlive(text)) return;
     text->text = newText;
     text->Apply();
-    if (auto* outline = text->gameObject().GetComponent<TextMeshOutline>())
-        outline->UpdateText();
-    else
-        text->gameObject().AddComponent<TextMeshOutline>();
+    if (auto* outline = text->gameObject().GetComponent<TextMeshOutline>()) outline->UpdateText();
+    else text->gameObject().AddComponent<TextMeshOutline>();
 }
 
 } // namespace Tamri

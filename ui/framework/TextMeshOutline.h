@@ -7,10 +7,10 @@
 //     TextMeshEx::SetOutlineText(title, "Go!");   // adds the outline on first use
 //
 // Main thread only.
+#include <glm/glm.hpp>
 #include <memory>
 #include <string>
 #include <vector>
-#include <glm/glm.hpp>
 
 #include "engine/Component.h"
 #include "engine/GameObject.h"
@@ -29,8 +29,8 @@ public:
 
     // One copy of the text.
     struct Outline {
-        glm::vec3 m_offset{0.f};                      // the step direction
-        engine::Transform* m_transform = nullptr;     // valid while m_object lives
+        glm::vec3 m_offset{0.f}; // the step direction
+        engine::Transform* m_transform = nullptr; // valid while m_object lives
         engine::Ref<TextMesh> m_txtMesh;
         engine::Ref<MeshRenderer> m_meshRenderer;
 

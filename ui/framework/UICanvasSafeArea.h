@@ -31,7 +31,7 @@ public:
     static constexpr const char* INSET_TOP_SETTING = "SAFE_AREA_INSET_TOP";
     static constexpr const char* INSET_BOTTOM_SETTING = "SAFE_AREA_INSET_BOTTOM";
 
-    std::vector<engine::Ref<engine::GameObject>> m_arrRectTransforms;   // the panels (rectangle objects)
+    std::vector<engine::Ref<engine::GameObject>> m_arrRectTransforms; // the panels (rectangle objects)
     engine::ui::Rect m_currentSafeArea;
     bool m_bPixel = false;
     engine::ui::Rect m_borderPortrait;
@@ -69,7 +69,7 @@ public:
 // Stretches its panel over GetSafeArea each frame it changes (the whole screen in this build).
 class SetCanvasBounds : public engine::Component {
 public:
-    engine::Ref<engine::GameObject> canvas;   // not used
+    engine::Ref<engine::GameObject> canvas; // not used
     engine::Ref<engine::GameObject> panel;
     engine::ui::Rect lastSafeArea;
 

@@ -69,8 +69,8 @@ void UIWideScreenScaler::Refresh() {
     }
     const float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
     // A plain swap of width and height (a rotation) is no change of resolution.
-    const bool resized = (m_curResolution.x != w && m_curResolution.x != h) ||
-                         (m_curResolution.y != h && m_curResolution.y != w);
+    const bool resized =
+        (m_curResolution.x != w && m_curResolution.x != h) || (m_curResolution.y != h && m_curResolution.y != w);
     if (resized) {
         m_curResolution = {w, h};
         onChangedResolution.Call();

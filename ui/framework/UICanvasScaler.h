@@ -32,7 +32,10 @@ public:
     // Follows the height (match 1) on a screen wider than the reference, else the width (0).
     void OnScreenResolution(glm::vec2 resolution);
 
-    static void ResetStatics() { s_referenceResolution = glm::vec2(0.f); s_fReferenceAspectRatio = 1.f; }
+    static void ResetStatics() {
+        s_referenceResolution = glm::vec2(0.f);
+        s_fReferenceAspectRatio = 1.f;
+    }
 
 protected:
     void OnCreate() override;
@@ -58,7 +61,9 @@ public:
     void ScalePortraitScreen();
     void ScaleWideScreen();
 
-    void OnRectTransformDimensionsChange() override { if (isStarted()) Refresh(); }
+    void OnRectTransformDimensionsChange() override {
+        if (isStarted()) Refresh();
+    }
 
 protected:
     void OnStart() override { Refresh(); }
@@ -70,7 +75,7 @@ class UIWorldSpaceCameraScaler : public engine::Component {
 public:
     float defaultWidth = 1280.f;
     float defaultHeight = 720.f;
-    engine::ui::Rect uiCamera{0.f, 0.f, 1.f, 1.f};   // the camera's viewport
+    engine::ui::Rect uiCamera{0.f, 0.f, 1.f, 1.f}; // the camera's viewport
     float cachedWidth = 0.f;
     float cachedHeight = 0.f;
 

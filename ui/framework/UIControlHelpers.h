@@ -78,7 +78,9 @@ public:
 
     int32_t counter() const { return m_iCounter.value(); }
     virtual void UpdateCount(int32_t iCount);
-    void Subscribe(const EventEx::On<int32_t>& callback, bool bCallbackNow) { m_iCounter.AddObserver(callback, bCallbackNow); }
+    void Subscribe(const EventEx::On<int32_t>& callback, bool bCallbackNow) {
+        m_iCounter.AddObserver(callback, bCallbackNow);
+    }
     void Unsubscribe(const EventEx::On<int32_t>& callback) { m_iCounter.DelObserver(callback); }
 };
 

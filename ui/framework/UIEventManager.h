@@ -34,7 +34,9 @@ public:
     // Republishes orientation and resolution from the screen (each notifies only on a change).
     void RefreshScreen();
 
-    void OnRectTransformDimensionsChange() override { if (isStarted()) RefreshScreen(); }
+    void OnRectTransformDimensionsChange() override {
+        if (isStarted()) RefreshScreen();
+    }
 
     // Back to the start state (Tamri::ResetAll).
     static void ResetStatics();

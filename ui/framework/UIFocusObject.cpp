@@ -7,8 +7,7 @@
 namespace Tamri {
 
 namespace {
-template<class T>
-void Erase(std::vector<T*>& list, T* item) {
+template<class T> void Erase(std::vector<T*>& list, T* item) {
     list.erase(std::remove(list.begin(), list.end(), item), list.end());
 }
 } // namespace

@@ -15,13 +15,15 @@ class UIGridRoot : public engine::Component {
 public:
     engine::Ref<engine::ui::ScrollRect> m_scrollRect;
     engine::Ref<engine::GameObject> m_objGridItem;
-    engine::Ref<engine::GameObject> m_transGridRoot;   // the item parent's object
+    engine::Ref<engine::GameObject> m_transGridRoot; // the item parent's object
     engine::Ref<engine::ui::GridLayout> m_gridLayout;
     // Builds a copy of the template (at the scene root; it is moved under the item parent).
     std::function<engine::GameObject*()> m_itemFactory;
 
     engine::Transform* transformRoot() const { return m_transGridRoot ? &m_transGridRoot->transform() : nullptr; }
-    engine::RectTransform* rectTransformRoot() const { return m_transGridRoot ? m_transGridRoot->rectTransform() : nullptr; }
+    engine::RectTransform* rectTransformRoot() const {
+        return m_transGridRoot ? m_transGridRoot->rectTransform() : nullptr;
+    }
     engine::ui::GridLayout* gridLayout() const { return m_gridLayout.get(); }
     int itemCount() const;
 

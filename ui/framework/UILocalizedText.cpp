@@ -67,7 +67,8 @@ void UILocalizedText::OnLanguage(StringLocalizer::LANGUAGE) {
         shown = StringLocalizer::GetLocalizedString(m_textID);
     } else {
         fromTable = fromTable && InTable(m_szFormat);
-        shown = FillFormat(StringLocalizer::GetLocalizedString(m_szFormat), StringLocalizer::GetLocalizedString(m_textID));
+        shown =
+            FillFormat(StringLocalizer::GetLocalizedString(m_szFormat), StringLocalizer::GetLocalizedString(m_textID));
     }
     if (m_bRemoveNewLine) {
         shown.erase(std::remove(shown.begin(), shown.end(), '\n'), shown.end());

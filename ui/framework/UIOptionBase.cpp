@@ -1,8 +1,8 @@
 #include "ui/framework/UIOptionBase.h"
 
-#include "ui/framework/UICloudDialogs.h"
 #include "data/SoundObject.h"
 #include "framework/FrameRateManager.h"
+#include "ui/framework/UICloudDialogs.h"
 #include "ui/framework/UIPopupPause.h"
 
 namespace Tamri {
@@ -31,15 +31,20 @@ void UIOptionBase::OnDestroyed() {
 void UIOptionBase::Open(const EventEx::On<>& onClose) {
     UIPopupGlobal<UIOptionBase>::Open(onClose);
     if (engine::GameObject* c = m_rtContents.get())
-        if (engine::RectTransform* rt = c->rectTransform()) rt->anchoredPosition = glm::vec2(rt->anchoredPosition.x, 0.f);
+        if (engine::RectTransform* rt = c->rectTransform())
+            rt->anchoredPosition = glm::vec2(rt->anchoredPosition.x, 0.f);
 }
 
 void UIOptionBase::OnClickSound() { OnClickSound(!SoundObjectBase::IsOn(SoundType::SOUNDS)); }
 void UIOptionBase::OnClickSound(bool on) { SoundObjectBase::SetOn(SoundType::SOUNDS, on); }
 void UIOptionBase::OnClickMusic() { OnClickMusic(!SoundObjectBase::IsOn(SoundType::MUSIC)); }
 void UIOptionBase::OnClickMusic(bool on) { SoundObjectBase::SetOn(SoundType::MUSIC, on); }
-void UIOptionBase::OnClickFrameRate() { OnClickFrameRate(FrameRateManager::currentFrameRate.value() < m_iFrameRateHigh); }
-void UIOptionBase::OnClickFrameRate(bool high) { FrameRateManager::currentFrameRate.value(high ? m_iFrameRateHigh : m_iFrameRateLow); }
+void UIOptionBase::OnClickFrameRate() {
+    OnClickFrameRate(FrameRateManager::currentFrameRate.value() < m_iFrameRateHigh);
+}
+void UIOptionBase::OnClickFrameRate(bool high) {
+    FrameRateManager::currentFrameRate.value(high ? m_iFrameRateHigh : m_iFrameRateLow);
+}
 void UIOptionBase::OnClickSave() { UICloudDialogs::AskSaveCloud(); }
 void UIOptionBase::OnClickLoad() { UICloudDialogs::AskLoadCloud(); }
 void UIOptionBase::OnClickLanguage() { UIPopupGlobal<UIPopupLanguage>::RequestOpen({}); }

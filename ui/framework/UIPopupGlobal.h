@@ -20,8 +20,7 @@ inline constexpr void (UIPopupBase::*kClose)() = &UIPopupBase::Close;
 } // namespace detail
 
 // T is the concrete popup; TInfo (when given) describes one opening.
-template<class T, class TInfo = void>
-class UIPopupGlobal : public UIPopupBase {
+template<class T, class TInfo = void> class UIPopupGlobal : public UIPopupBase {
 public:
     static inline EventEx::TypeCheck<T*, TInfo, EventEx::On<>> onReqOpen;
     static inline EventEx::Type<> onReqClose;
@@ -56,8 +55,7 @@ private:
     T* OpenRequested(TInfo info, EventEx::On<> onClose) { return Open(info, onClose); }
 };
 
-template<class T>
-class UIPopupGlobal<T, void> : public UIPopupBase {
+template<class T> class UIPopupGlobal<T, void> : public UIPopupBase {
 public:
     static inline engine::Ref<T> instance;
     static inline EventEx::Type<EventEx::On<>> onReqOpen;
@@ -82,8 +80,7 @@ protected:
     }
 };
 
-template<class T, class TArg>
-class UIPopupGlobalArg : public UIPopupGlobal<T> {
+template<class T, class TArg> class UIPopupGlobalArg : public UIPopupGlobal<T> {
 public:
     static inline EventEx::Type<TArg, EventEx::On<>> onReqOpenArg;
 
@@ -106,8 +103,7 @@ private:
     void OpenArgRequested(TArg arg, EventEx::On<> onClose) { OpenArg(arg, onClose); }
 };
 
-template<class T, class TArg1, class TArg2>
-class UIPopupGlobalArg2 : public UIPopupGlobalArg<T, TArg1> {
+template<class T, class TArg1, class TArg2> class UIPopupGlobalArg2 : public UIPopupGlobalArg<T, TArg1> {
 public:
     static inline EventEx::Type<TArg1, TArg2, EventEx::On<>> onReqOpenArg2;
 

@@ -26,7 +26,8 @@ namespace Tamri {
 class UIPopupOkInfo {
 public:
     UIPopupOkInfo() = default;
-    UIPopupOkInfo(std::string title, std::string message) : m_szTitle(std::move(title)), m_szMessage(std::move(message)) {}
+    UIPopupOkInfo(std::string title, std::string message)
+        : m_szTitle(std::move(title)), m_szMessage(std::move(message)) {}
     const std::string& title() const noexcept { return m_szTitle; }
     const std::string& message() const noexcept { return m_szMessage; }
 

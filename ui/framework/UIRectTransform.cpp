@@ -23,9 +23,7 @@ void UIRectTransform::TransformSetting::Apply(engine::RectTransform& rt) const {
     engine::ui::SetOffsetMax(rt, m_offsetMax);
 }
 
-engine::RectTransform* UIRectTransform::Rect() const {
-    return m_transform ? m_transform->rectTransform() : nullptr;
-}
+engine::RectTransform* UIRectTransform::Rect() const { return m_transform ? m_transform->rectTransform() : nullptr; }
 
 void UIRectTransform::OnCreate() {
     if (!m_transform) m_transform = &gameObject();
@@ -33,7 +31,8 @@ void UIRectTransform::OnCreate() {
 }
 
 void UIRectTransform::OnStart() {
-    UIEventManager::onScreenOrientation.AddObserver(EventEx::Bind<&UIRectTransform::ApplyOrientationTransform>(this), true);
+    UIEventManager::onScreenOrientation.AddObserver(EventEx::Bind<&UIRectTransform::ApplyOrientationTransform>(this),
+                                                    true);
 }
 
 void UIRectTransform::OnDestroyed() {
@@ -47,7 +46,10 @@ void UIRectTransform::ApplyOrientationTransform(Orientation orientation) {
     if (m_defaultSetting.m_orientation == orientation) chosen = &m_defaultSetting;
     else
         for (const auto& s : m_arrSettings)
-            if (s.m_orientation == orientation) { chosen = &s; break; }
+            if (s.m_orientation == orientation) {
+                chosen = &s;
+                break;
+            }
     if (!chosen) return;
     if (auto* rt = Rect()) chosen->Apply(*rt);
 }

@@ -25,7 +25,7 @@ public:
     Orientation m_defaultOrientation = Orientation::LandscapeLeft;
     TransformSetting m_defaultSetting;
     std::vector<TransformSetting> m_arrSettings;
-    engine::Ref<engine::GameObject> m_transform;   // the rectangle's object; its own when not set
+    engine::Ref<engine::GameObject> m_transform; // the rectangle's object; its own when not set
     Orientation m_currentOrientation = Orientation::Unknown;
 
     void ApplyOrientationTransform(Orientation orientation);

@@ -32,7 +32,8 @@ void UIScrollSetter::SetScrollPosition(engine::GameObject* item) {
     StopRoutine(m_coScroll);
     m_coScroll = {};
     m_transScrollTarget = item;
-    if (isActiveAndEnabled() && isStarted()) m_coScroll = StartRoutine(CoScroll(m_transScrollTarget, m_fScrollDuration));
+    if (isActiveAndEnabled() && isStarted())
+        m_coScroll = StartRoutine(CoScroll(m_transScrollTarget, m_fScrollDuration));
 }
 
 void UIScrollSetter::OnStart() {

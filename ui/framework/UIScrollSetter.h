@@ -3,17 +3,17 @@
 #include <glm/vec2.hpp>
 
 #include "engine/Component.h"
+#include "engine/GameObject.h"
 #include "engine/Object.h"
 #include "engine/Routine.h"
-#include "engine/GameObject.h"
 #include "engine/Transform.h"
 
 namespace Tamri {
 
 class UIScrollSetter : public engine::Component {
 public:
-    engine::Ref<engine::GameObject> m_transContents;   // the scrolled content (a rectangle)
-    engine::Ref<engine::GameObject> m_transMask;       // the visible window (a rectangle)
+    engine::Ref<engine::GameObject> m_transContents; // the scrolled content (a rectangle)
+    engine::Ref<engine::GameObject> m_transMask; // the visible window (a rectangle)
     float m_fScrollDuration = 0.5f;
     engine::RoutineHandle m_coScroll;
     engine::Ref<engine::GameObject> m_transScrollTarget;

@@ -9,11 +9,11 @@
 
 #include <glm/vec3.hpp>
 
+#include "data/SoundObject.h"
 #include "engine/GameObject.h"
 #include "engine/Object.h"
 #include "engine/Routine.h"
 #include "engine/Time.h"
-#include "data/SoundObject.h"
 #include "engine/audio/Audio.h"
 #include "framework/CachedMonoBehaviour.h"
 #include "framework/EventEx.h"
@@ -44,12 +44,15 @@ class UISequentialSpinItem : public engine::Component {
 public:
     engine::Ref<engine::GameObject> m_objSelected;
     engine::Ref<engine::GameObject> m_objRewarded;
-    virtual void SetRewarded(bool on) { if (auto* o = m_objRewarded.get()) o->SetActive(on); }
-    virtual void SetSelected(bool on) { if (auto* o = m_objSelected.get()) o->SetActive(on); }
+    virtual void SetRewarded(bool on) {
+        if (auto* o = m_objRewarded.get()) o->SetActive(on);
+    }
+    virtual void SetSelected(bool on) {
+        if (auto* o = m_objSelected.get()) o->SetActive(on);
+    }
 };
 
-template<class T>
-class UIRotationalSpinner : public MonoCoroutine {
+template<class T> class UIRotationalSpinner : public MonoCoroutine {
 public:
     std::vector<engine::Ref<T>> m_lstItems;
     engine::Ref<engine::GameObject> m_transSpinner;
@@ -106,8 +109,7 @@ private:
     float m_fAngle = 0.f;
 };
 
-template<class T>
-class UISequentialSpinner : public MonoCoroutine {
+template<class T> class UISequentialSpinner : public MonoCoroutine {
 public:
     std::vector<engine::Ref<T>> m_lstItems;
     int32_t m_iMinSpinRound = 20;
@@ -150,7 +152,8 @@ public:
             const detail::SpinMotion motion(static_cast<float>(iSpinCount), duration, speed);
             int64_t reached = 0;
             while (end > currentTime()) {
-                const int64_t n = std::llabs(static_cast<long long>(GetSpinDistance(currentTime() - start, motion.accel, motion.startSpeed)));
+                const int64_t n = std::llabs(
+                    static_cast<long long>(GetSpinDistance(currentTime() - start, motion.accel, motion.startSpeed)));
                 if (n > reached) {
                     reached = n;
                     Select(items, m_iCurrent, false);

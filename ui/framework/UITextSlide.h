@@ -21,8 +21,7 @@
 
 namespace Tamri {
 
-template<class T>
-class UITextSlide : public engine::Component {
+template<class T> class UITextSlide : public engine::Component {
 public:
     using Lerp = std::function<T(const T& start, const T& dest, float startTime, float duration, float now)>;
     using ValueFormatter = std::function<std::string(const T&)>;
@@ -44,10 +43,16 @@ public:
     bool m_bInitialized = false;
     ValueFormatter m_valueFormatter;
 
-    engine::ui::Text* uiText() { CheckInitialize(); return m_text.get(); }
+    engine::ui::Text* uiText() {
+        CheckInitialize();
+        return m_text.get();
+    }
     float duration() const { return m_fDuration; }
     void duration(float d) { m_fDuration = d; }
-    engine::ui::Color defaultColor() { CheckInitialize(); return m_colorDefault; }
+    engine::ui::Color defaultColor() {
+        CheckInitialize();
+        return m_colorDefault;
+    }
     void defaultColor(const engine::ui::Color& c) {
         CheckInitialize();
         m_colorDefault = c;

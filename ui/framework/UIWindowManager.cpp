@@ -13,14 +13,16 @@ engine::GameObject* UIWindowManager::WindowInfo::GetInstance(engine::Transform* 
     if (m_objWindowInstance || !bCreate) return m_objWindowInstance.get();
     if (!m_prefabResource) {
         if (m_szResourcePath.empty()) {
-            Debug::LogErrorFormat("WindowInfo(name = '{0}', resource = null).GetInstance() is failed. resource path is empty.",
-                                  m_szWindowName);
+            Debug::LogErrorFormat(
+                "WindowInfo(name = '{0}', resource = null).GetInstance() is failed. resource path is empty.",
+                m_szWindowName);
             return nullptr;
         }
         m_prefabResource = AssetManager::LoadAsset<engine::Prefab>(m_szResourcePath);
         if (!m_prefabResource) {
-            Debug::LogErrorFormat("WindowInfo(name = '{0}', resource = '{1}').GetInstance() is failed. '{1}' is not exist resource.",
-                                  m_szWindowName, m_szResourcePath);
+            Debug::LogErrorFormat(
+                "WindowInfo(name = '{0}', resource = '{1}').GetInstance() is failed. '{1}' is not exist resource.",
+                m_szWindowName, m_szResourcePath);
             return nullptr;
         }
         m_bLoadFromAssetManager = true;
@@ -208,9 +210,9 @@ void UIPopupSingle::InitPopupSingle(const std::string& szTitle, const std::strin
     if (auto* b = m_uiButton.m_btnOK.get()) b->onClick.RemoveAllListeners();
     engine::Ref<UIPopupSingle> self(this);
     m_uiButton.InitUIHandle(szButton, EventEx::On<>([self, callback] {
-        if (auto* p = self.get()) p->ClosePopup();
-        if (callback) callback.Invoke();
-    }));
+                                if (auto* p = self.get()) p->ClosePopup();
+                                if (callback) callback.Invoke();
+                            }));
 }
 
 void UIPopupSingle::OnClickOK(EventEx::On<> onClickOk) {

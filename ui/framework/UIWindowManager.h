@@ -50,13 +50,15 @@ public:
         const auto managers = s_listManagers;
         for (UIWindowManager* m : managers)
             if (T* t = m->OpenWindow<T>(name)) return t;
-        Debug::LogErrorFormat("UIWindowManager.Open<{1}>({0}) is failed. '{0}' is not exist window.", name, TypeName<T>());
+        Debug::LogErrorFormat("UIWindowManager.Open<{1}>({0}) is failed. '{0}' is not exist window.", name,
+                              TypeName<T>());
         return nullptr;
     }
     template<class T> static T* Find(const std::string& name) {
         for (UIWindowManager* m : s_listManagers)
             if (engine::GameObject* go = m->GetWindowInstance(name, false)) return go->GetComponent<T>();
-        Debug::LogErrorFormat("UIWindowManager.Find<{1}>({0}) is failed. '{0}' is not exist window.", name, TypeName<T>());
+        Debug::LogErrorFormat("UIWindowManager.Find<{1}>({0}) is failed. '{0}' is not exist window.", name,
+                              TypeName<T>());
         return nullptr;
     }
     static void Close(const std::string& name);
@@ -87,9 +89,15 @@ public:
 
     virtual void OnFocused() {}
     virtual void OnUnfocused() {}
-    virtual void OpenWindow() { if (auto* w = m_focusWindow.get()) w->OpenWindow(); }
-    virtual void EscapeWindow() { if (auto* w = m_focusWindow.get()) w->CloseWindow(); }
-    virtual void CloseWindow() { if (auto* w = m_focusWindow.get()) w->CloseWindow(); }
+    virtual void OpenWindow() {
+        if (auto* w = m_focusWindow.get()) w->OpenWindow();
+    }
+    virtual void EscapeWindow() {
+        if (auto* w = m_focusWindow.get()) w->CloseWindow();
+    }
+    virtual void CloseWindow() {
+        if (auto* w = m_focusWindow.get()) w->CloseWindow();
+    }
 
 protected:
     void OnCreate() override;
@@ -118,8 +126,9 @@ public:
 
     // The popup registered under the name (placed under the parent and shown), or a new instance
     // of the template registered under it.
-    template<class T> static T* InitPopup(const std::shared_ptr<engine::Prefab>& prefab, const std::string& name,
-                                          engine::Transform* parent) {
+    template<class T>
+    static T* InitPopup(const std::shared_ptr<engine::Prefab>& prefab, const std::string& name,
+                        engine::Transform* parent) {
         UIPopup* popup = InitPopupObject(prefab, name, parent);
         return dynamic_cast<T*>(popup);
     }

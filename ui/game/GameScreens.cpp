@@ -62,21 +62,19 @@ const Color kGold = Color::Bytes(255, 214, 102);
 const Color kCream = Color::Bytes(255, 244, 220);
 // Rows of the table, in canvas units from the centre: the captured-card rows lie between each
 // side's hand and the two rows of table piles.
-constexpr float kEnemyHandY = 308.f, kEnemyCapturedY = 230.f, kPileTopY = 117.f, kPileBottomY = -67.f, kPlayerCapturedY = -160.f,
-                kPlayerHandY = -284.f;
+constexpr float kEnemyHandY = 308.f, kEnemyCapturedY = 230.f, kPileTopY = 117.f, kPileBottomY = -67.f,
+                kPlayerCapturedY = -160.f, kPlayerHandY = -284.f;
 
 glm::vec3 B(float x, float y) { return {x / kBoardScale, y / kBoardScale, 0.f}; }
 
-template<class T>
-std::function<void()> Call(T* target, void (T::*fn)()) {
+template<class T> std::function<void()> Call(T* target, void (T::*fn)()) {
     engine::Ref<T> ref(target);
     return [ref, fn] {
         if (T* t = ref.get()) (t->*fn)();
     };
 }
 
-template<class T>
-std::function<void(bool)> CallFlag(T* target, void (T::*fn)(bool)) {
+template<class T> std::function<void(bool)> CallFlag(T* target, void (T::*fn)(bool)) {
     engine::Ref<T> ref(target);
     return [ref, fn](bool flag) {
         if (T* t = ref.get()) (t->*fn)(flag);
@@ -116,7 +114,8 @@ std::vector<UICardSlot> Slots(GameObject* root, int count, float y, bool buttons
     for (int i = 0; i < count; ++i) {
         const float x = (static_cast<float>(i) - static_cast<float>(count - 1) * 0.5f) * step;
         UICardSlot s;
-        s.m_imgCard = UiKit::Image(root, "Slot" + std::to_string(i), UiKit::CardBack(), {x, y}, {w, w * 1.6f}, Color::White(), buttons);
+        s.m_imgCard = UiKit::Image(root, "Slot" + std::to_string(i), UiKit::CardBack(), {x, y}, {w, w * 1.6f},
+                                   Color::White(), buttons);
         if (buttons) {
             auto* b = s.m_imgCard->gameObject().AddComponent<engine::ui::Button>();
             b->targetGraphic = s.m_imgCard.get();
@@ -225,7 +224,8 @@ void LayoutBoard(PlayBoard* board, GameObject* canvas) {
     // they score, then their score.
     auto counters = [&](UserDeck* deck, const std::string& side) {
         if (!deck) return;
-        const std::pair<Card::TYPE, const char*> counted[] = {{Card::TYPE::MUNG, "멍"}, {Card::TYPE::DDEE, "띠"}, {Card::TYPE::PEE_A, "피"}};
+        const std::pair<Card::TYPE, const char*> counted[] = {
+            {Card::TYPE::MUNG, "멍"}, {Card::TYPE::DDEE, "띠"}, {Card::TYPE::PEE_A, "피"}};
         for (const auto& [type, name] : counted) {
             Calculator* calc = deck->GetCalculator(type);
             CombinationPtr combi = RulesData::GetCombination(name);
@@ -237,7 +237,8 @@ void LayoutBoard(PlayBoard* board, GameObject* canvas) {
             counter->m_calculator = calc;
             counter->m_combiToCheck = combi;
             counter->m_imgBackground = bg;
-            counter->m_txtCounter = Label(go, "Count", "", 16, {0.f, 0.f}, {26.f, 22.f}, TextAnchor::MiddleCenter, Color::White(), true);
+            counter->m_txtCounter =
+                Label(go, "Count", "", 16, {0.f, 0.f}, {26.f, 22.f}, TextAnchor::MiddleCenter, Color::White(), true);
             if (UICardRow* row = rowOf(deck, type)) {
                 auto* tag = go->AddComponent<UIRowTag>();
                 tag->m_row = row;
@@ -252,8 +253,10 @@ void LayoutBoard(PlayBoard* board, GameObject* canvas) {
     // taken the missing card): shown while the side is so, under the group's row.
     auto combiMarks = [&](UserDeck* deck, const std::string& side) {
         if (!deck) return;
-        const std::pair<Card::TYPE, const char*> marked[] = {
-            {Card::TYPE::MUNG, "고도리 주의"}, {Card::TYPE::DDEE, "홍단 주의"}, {Card::TYPE::DDEE, "청단 주의"}, {Card::TYPE::DDEE, "초단 주의"}};
+        const std::pair<Card::TYPE, const char*> marked[] = {{Card::TYPE::MUNG, "고도리 주의"},
+                                                             {Card::TYPE::DDEE, "홍단 주의"},
+                                                             {Card::TYPE::DDEE, "청단 주의"},
+                                                             {Card::TYPE::DDEE, "초단 주의"}};
         std::unordered_map<const UICardRow*, std::vector<engine::Ref<GameObject>>> shownBefore;
         for (const auto& [type, name] : marked) {
             Calculator* calc = deck->GetCalculator(type);
@@ -265,7 +268,8 @@ void LayoutBoard(PlayBoard* board, GameObject* canvas) {
             GameObject* holder = UiKit::Node(canvas, side + "Combi" + name, {0.f, 0.f}, {0.f, 0.f});
             const float w = std::string(name).size() > 13 ? 86.f : 72.f;
             GameObject* tag = UiKit::Node(holder, "Tag", {0.f, 0.f}, {w, 20.f});
-            GameObject* plate = &UiKit::PanelImage(tag, "Plate", UiArt::PanelStyle::Dark, {0.f, 0.f}, {w, 20.f}, false)->gameObject();
+            GameObject* plate =
+                &UiKit::PanelImage(tag, "Plate", UiArt::PanelStyle::Dark, {0.f, 0.f}, {w, 20.f}, false)->gameObject();
             Label(plate, "Text", name, 13, {0.f, 0.f}, {w - 4.f, 18.f}, TextAnchor::MiddleCenter, kGold, true);
             if (UICardRow* row = rowOf(deck, type)) {
                 auto* place = plate->AddComponent<UIRowTag>();
@@ -304,7 +308,8 @@ UITextCounter* Counter(GameObject* parent, const std::string& name, const std::s
     GameObject* go = UiKit::Node(parent, name, pos, {56.f, 40.f});
     auto* c = go->AddComponent<UITextCounter>();
     Label(go, "Label", label, 15, {0.f, 11.f}, {56.f, 18.f}, TextAnchor::MiddleCenter, Color(1.f, 1.f, 1.f, 0.7f));
-    c->m_txtCount = Label(go, "Count", "0", 20, {0.f, -9.f}, {56.f, 24.f}, TextAnchor::MiddleCenter, Color::White(), true);
+    c->m_txtCount =
+        Label(go, "Count", "0", 20, {0.f, -9.f}, {56.f, 24.f}, TextAnchor::MiddleCenter, Color::White(), true);
     return c;
 }
 
@@ -313,7 +318,8 @@ UITextCounter* Counter(GameObject* parent, const std::string& name, const std::s
 void BakTags(GameObject* canvas, PlayBoard* board, bool player, float y) {
     UserDeck* own = board ? (player ? board->playerDeck() : board->enemyDeck()) : nullptr;
     if (!own) return;
-    const std::pair<Card::TYPE, const char*> baks[] = {{Card::TYPE::GWANG, "광박"}, {Card::TYPE::MUNG, "멍박"}, {Card::TYPE::PEE_A, "피박"}};
+    const std::pair<Card::TYPE, const char*> baks[] = {
+        {Card::TYPE::GWANG, "광박"}, {Card::TYPE::MUNG, "멍박"}, {Card::TYPE::PEE_A, "피박"}};
     float row = 0.f;
     for (const auto& [type, name] : baks) {
         Calculator* calc = own->GetCalculator(type);
@@ -322,10 +328,14 @@ void BakTags(GameObject* canvas, PlayBoard* board, bool player, float y) {
         // The mark watches from a holder that stays active; the tag inside it shows and hides.
         // Beside the left end of the side's hand, clear of the captured row: the computer's in a
         // line above its row, the player's in a column under its row.
-        const glm::vec2 pos = player ? glm::vec2(-392.f, y + 32.f - 28.f * row) : glm::vec2(-392.f + 70.f * row, y + 40.f);
-        GameObject* holder = UiKit::Node(canvas, std::string(player ? "Player" : "Enemy") + "Bak" + name, pos, {66.f, 26.f});
-        GameObject* tag = &UiKit::PanelImage(holder, "Tag", UiArt::PanelStyle::Dark, {0.f, 0.f}, {66.f, 26.f}, false)->gameObject();
-        Label(tag, "Text", name, 16, {0.f, 0.f}, {60.f, 22.f}, TextAnchor::MiddleCenter, Color::Bytes(255, 150, 120), true);
+        const glm::vec2 pos =
+            player ? glm::vec2(-392.f, y + 32.f - 28.f * row) : glm::vec2(-392.f + 70.f * row, y + 40.f);
+        GameObject* holder =
+            UiKit::Node(canvas, std::string(player ? "Player" : "Enemy") + "Bak" + name, pos, {66.f, 26.f});
+        GameObject* tag =
+            &UiKit::PanelImage(holder, "Tag", UiArt::PanelStyle::Dark, {0.f, 0.f}, {66.f, 26.f}, false)->gameObject();
+        Label(tag, "Text", name, 16, {0.f, 0.f}, {60.f, 22.f}, TextAnchor::MiddleCenter, Color::Bytes(255, 150, 120),
+              true);
         auto* mark = holder->AddComponent<UIBakMark>();
         mark->m_calculator = calc;
         mark->m_combiToCheck = combi;
@@ -336,15 +346,18 @@ void BakTags(GameObject* canvas, PlayBoard* board, bool player, float y) {
 }
 
 void SidePanel(GameObject* canvas, PlayBoard* board, bool player, float y) {
-    GameObject* panel = &UiKit::PanelImage(canvas, player ? "PlayerPanel" : "EnemyPanel", UiArt::PanelStyle::Dark, {-538.f, y},
-                                           {190.f, 170.f}, false)
-                            ->gameObject();
-    Label(panel, "Name", player ? "나" : "상대", 22, {0.f, 62.f}, {170.f, 30.f}, TextAnchor::MiddleCenter, kCream, true);
+    GameObject* panel = &UiKit::PanelImage(canvas, player ? "PlayerPanel" : "EnemyPanel", UiArt::PanelStyle::Dark,
+                                           {-538.f, y}, {190.f, 170.f}, false)
+                             ->gameObject();
+    Label(panel, "Name", player ? "나" : "상대", 22, {0.f, 62.f}, {170.f, 30.f}, TextAnchor::MiddleCenter, kCream,
+          true);
     UserDeck* deck = board ? (player ? board->playerDeck() : board->enemyDeck()) : nullptr;
     auto* view = panel->AddComponent<UIUserDeck>();
     view->m_userDeck = deck;
-    view->m_txtMoney = Label(panel, "Money", "0냥", 20, {0.f, 34.f}, {176.f, 28.f}, TextAnchor::MiddleCenter, kGold, true);
-    view->m_txtScore = Label(panel, "Score", "0점", 40, {0.f, -6.f}, {176.f, 50.f}, TextAnchor::MiddleCenter, Color::White(), true, 2.f);
+    view->m_txtMoney =
+        Label(panel, "Money", "0냥", 20, {0.f, 34.f}, {176.f, 28.f}, TextAnchor::MiddleCenter, kGold, true);
+    view->m_txtScore = Label(panel, "Score", "0점", 40, {0.f, -6.f}, {176.f, 50.f}, TextAnchor::MiddleCenter,
+                             Color::White(), true, 2.f);
     view->m_txtGo = Counter(panel, "Go", "고", {-58.f, -58.f});
     view->m_txtShake = Counter(panel, "Shake", "흔들", {0.f, -58.f});
     view->m_txtShit = Counter(panel, "Ppeok", "뻑", {58.f, -58.f});
@@ -353,9 +366,12 @@ void SidePanel(GameObject* canvas, PlayBoard* board, bool player, float y) {
     view->m_delayMoney.m_colPositive = Color::Bytes(120, 255, 120);
     view->m_delayMoney.m_colNegative = Color::Bytes(255, 110, 110);
     engine::Ref<UIUserDeck> ref(view);
-    UiKit::Button(panel, "Detail", "상세", {66.f, 62.f}, {50.f, 28.f}, BC::Gray, [ref] {
+    UiKit::Button(
+        panel, "Detail", "상세", {66.f, 62.f}, {50.f, 28.f}, BC::Gray,
+        [ref] {
         if (UIUserDeck* v = ref.get()) v->OnClickDetail();
-    }, 15);
+        },
+        15);
 }
 
 // A gold ring round the panel of the side whose turn it is, with a tag on it.
@@ -365,8 +381,10 @@ void TurnMarks(GameObject* canvas) {
     auto mark = [&](const char* name, float y) {
         GameObject* go = UiKit::Node(holder, name, {-538.f, y}, {204.f, 184.f});
         engine::ui::Stretch(*UiKit::Outline(go, "Ring", 0xffffd60a, 5, {}, {})->rectTransform());
-        GameObject* tag = &UiKit::Image(go, "Tag", UiKit::Badge(24, 0xffffd60a), {-62.f, 62.f}, {54.f, 24.f})->gameObject();
-        Label(tag, "Text", "차례", 15, {0.f, 0.f}, {52.f, 22.f}, TextAnchor::MiddleCenter, Color::Bytes(40, 24, 0), true);
+        GameObject* tag =
+            &UiKit::Image(go, "Tag", UiKit::Badge(24, 0xffffd60a), {-62.f, 62.f}, {54.f, 24.f})->gameObject();
+        Label(tag, "Text", "차례", 15, {0.f, 0.f}, {52.f, 22.f}, TextAnchor::MiddleCenter, Color::Bytes(40, 24, 0),
+              true);
         go->SetActive(false);
         return go;
     };
@@ -375,8 +393,9 @@ void TurnMarks(GameObject* canvas) {
 }
 
 void TableHeader(GameObject* canvas) {
-    GameObject* panel = &UiKit::PanelImage(canvas, "BoardHeader", UiArt::PanelStyle::Header, {-538.f, 0.f}, {190.f, 150.f}, false)
-                            ->gameObject();
+    GameObject* panel =
+        &UiKit::PanelImage(canvas, "BoardHeader", UiArt::PanelStyle::Header, {-538.f, 0.f}, {190.f, 150.f}, false)
+             ->gameObject();
     auto* header = panel->AddComponent<UIPlayBoard>();
     // Shown on the board, faded out in the land view.
     panel->AddComponent<engine::ui::CanvasGroup>();
@@ -384,27 +403,34 @@ void TableHeader(GameObject* canvas) {
     auto fade = [](const char* name, float from, float to) {
         auto clip = std::make_shared<AnimationClip>();
         clip->name = name;
-        clip->tracks.push_back({"", engine::ui::AnimProperty::CanvasGroupAlpha, engine::ui::AnimationCurve::Linear(0.f, from, 0.25f, to)});
+        clip->tracks.push_back(
+            {"", engine::ui::AnimProperty::CanvasGroupAlpha, engine::ui::AnimationCurve::Linear(0.f, from, 0.25f, to)});
         return clip;
     };
     auto* animator = panel->AddComponent<engine::ui::Animator>();
-    animator->SetController(engine::ui::AnimatorController::BoolSwitch("Show", fade("Show", 0.f, 1.f), fade("Hide", 1.f, 0.f), true));
+    animator->SetController(
+        engine::ui::AnimatorController::BoolSwitch("Show", fade("Show", 0.f, 1.f), fade("Hide", 1.f, 0.f), true));
     header->m_animator = animator;
-    header->m_txtLevel = Label(panel, "Level", "LEVEL 1", 22, {0.f, 52.f}, {176.f, 28.f}, TextAnchor::MiddleCenter, Color::White(), true);
+    header->m_txtLevel = Label(panel, "Level", "LEVEL 1", 22, {0.f, 52.f}, {176.f, 28.f}, TextAnchor::MiddleCenter,
+                               Color::White(), true);
     header->m_txtBetMoney = Label(panel, "Bet", "", 18, {0.f, 26.f}, {176.f, 26.f}, TextAnchor::MiddleCenter, kCream);
-    header->m_txtPlayRecord = Label(panel, "Record", "", 17, {0.f, 2.f}, {176.f, 24.f}, TextAnchor::MiddleCenter, kCream);
+    header->m_txtPlayRecord =
+        Label(panel, "Record", "", 17, {0.f, 2.f}, {176.f, 24.f}, TextAnchor::MiddleCenter, kCream);
     header->m_txtSuperBetMulti = Label(panel, "SuperBet", "", 20, {0.f, -52.f}, {176.f, 26.f}, TextAnchor::MiddleCenter,
                                        Color::Bytes(255, 120, 80), true);
     for (int i = 0; i < Defines::SuperBet::MAX_GAUGE; ++i) {
         const glm::vec2 p(-48.f + 24.f * static_cast<float>(i), -26.f);
         UiKit::Image(panel, "Slot", UiKit::Badge(18, 0xff2b2b2b), p, {18.f, 18.f});
-        header->m_arrSuperBetGauges.emplace_back(&UiKit::Image(panel, "Win", UiKit::Badge(18, 0xff43a047), p, {18.f, 18.f})->gameObject());
-        header->m_arrSuperBetFails.emplace_back(&UiKit::Image(panel, "Loss", UiKit::Badge(18, 0xffe53935), p, {18.f, 18.f})->gameObject());
+        header->m_arrSuperBetGauges.emplace_back(
+            &UiKit::Image(panel, "Win", UiKit::Badge(18, 0xff43a047), p, {18.f, 18.f})->gameObject());
+        header->m_arrSuperBetFails.emplace_back(
+            &UiKit::Image(panel, "Loss", UiKit::Badge(18, 0xffe53935), p, {18.f, 18.f})->gameObject());
     }
 }
 
 void BoardButtons(GameObject* canvas) {
-    GameObject* autoGo = &UiKit::Button(canvas, "AutoPlay", "자동", {-590.f, -112.f}, {84.f, 40.f}, BC::Green, {}, 18)->gameObject();
+    GameObject* autoGo =
+        &UiKit::Button(canvas, "AutoPlay", "자동", {-590.f, -112.f}, {84.f, 40.f}, BC::Green, {}, 18)->gameObject();
     auto* autoBtn = autoGo->AddComponent<UIButtonAuto>();
     autoBtn->m_objActive = &UiKit::Outline(autoGo, "On", 0xffffd60a, 4, {}, {88.f, 44.f})->gameObject();
     engine::Ref<UIButtonAuto> a(autoBtn);
@@ -412,7 +438,8 @@ void BoardButtons(GameObject* canvas) {
         if (a) a->OnClickAuto();
     });
 
-    GameObject* propGo = &UiKit::Button(canvas, "CombiProp", "확률", {-488.f, -112.f}, {84.f, 40.f}, BC::Blue, {}, 18)->gameObject();
+    GameObject* propGo =
+        &UiKit::Button(canvas, "CombiProp", "확률", {-488.f, -112.f}, {84.f, 40.f}, BC::Blue, {}, 18)->gameObject();
     auto* prop = propGo->AddComponent<UIButtonCombiProp>();
     prop->m_objActive = &UiKit::Outline(propGo, "On", 0xffffd60a, 4, {}, {88.f, 44.f})->gameObject();
     engine::Ref<UIButtonCombiProp> p(prop);
@@ -421,12 +448,15 @@ void BoardButtons(GameObject* canvas) {
     });
 
     // The play speeds 1 to 5 after their caption.
-    GameObject* caption = &UiKit::PanelImage(canvas, "SpeedCaption", UiArt::PanelStyle::Dark, {-614.f, 108.f}, {42.f, 30.f}, false)->gameObject();
+    GameObject* caption =
+        &UiKit::PanelImage(canvas, "SpeedCaption", UiArt::PanelStyle::Dark, {-614.f, 108.f}, {42.f, 30.f}, false)
+             ->gameObject();
     Label(caption, "Text", "속도", 16, {0.f, 0.f}, {40.f, 28.f}, TextAnchor::MiddleCenter, kCream, true);
     const char* names[5] = {"1", "2", "3", "4", "5"};
     for (int i = 0; i < 5; ++i) {
-        GameObject* go = &UiKit::Button(canvas, "Speed", names[i], {-574.f + 32.f * static_cast<float>(i), 108.f}, {29.f, 30.f}, BC::Gray,
-                                        {}, 16)->gameObject();
+        GameObject* go = &UiKit::Button(canvas, "Speed", names[i], {-574.f + 32.f * static_cast<float>(i), 108.f},
+                                        {29.f, 30.f}, BC::Gray, {}, 16)
+                              ->gameObject();
         auto* s = go->AddComponent<UIButtonPlaySpeed>();
         s->m_eSpeed = static_cast<SPEED>(i);
         s->m_objOn = &UiKit::Outline(go, "On", 0xffffd60a, 3, {}, {35.f, 36.f})->gameObject();
@@ -444,11 +474,16 @@ void PlayMenu(GameObject* canvas) {
     UiKit::Dim(menu, 0.35f);
     UiKit::PanelImage(menu, "Panel", UiArt::PanelStyle::Window, {0.f, 0.f}, {460.f, 300.f});
     Label(menu, "Title", "펠모라 맞고", 46, {0.f, 106.f}, {420.f, 60.f}, TextAnchor::MiddleCenter, kGold, true, 3.f);
-    inGame->m_uiHandle.m_txtLevel = Label(menu, "Level", "1", 22, {-80.f, 30.f}, {150.f, 30.f}, TextAnchor::MiddleCenter, kCream);
-    inGame->m_uiHandle.m_txtMoney = Label(menu, "Money", "", 22, {80.f, 30.f}, {200.f, 30.f}, TextAnchor::MiddleCenter, kGold, true);
-    Label(menu, "LevelWord", "레벨", 16, {-80.f, 54.f}, {150.f, 20.f}, TextAnchor::MiddleCenter, Color(1.f, 1.f, 1.f, 0.6f));
-    Label(menu, "MoneyWord", "보유 금액", 16, {80.f, 54.f}, {200.f, 20.f}, TextAnchor::MiddleCenter, Color(1.f, 1.f, 1.f, 0.6f));
-    UiKit::Button(menu, "Play", "게임 시작", {0.f, -60.f}, {240.f, 70.f}, BC::Red, Call(inGame, &UIInGame::OnClickPlay), 30);
+    inGame->m_uiHandle.m_txtLevel =
+        Label(menu, "Level", "1", 22, {-80.f, 30.f}, {150.f, 30.f}, TextAnchor::MiddleCenter, kCream);
+    inGame->m_uiHandle.m_txtMoney =
+        Label(menu, "Money", "", 22, {80.f, 30.f}, {200.f, 30.f}, TextAnchor::MiddleCenter, kGold, true);
+    Label(menu, "LevelWord", "레벨", 16, {-80.f, 54.f}, {150.f, 20.f}, TextAnchor::MiddleCenter,
+          Color(1.f, 1.f, 1.f, 0.6f));
+    Label(menu, "MoneyWord", "보유 금액", 16, {80.f, 54.f}, {200.f, 20.f}, TextAnchor::MiddleCenter,
+          Color(1.f, 1.f, 1.f, 0.6f));
+    UiKit::Button(menu, "Play", "게임 시작", {0.f, -60.f}, {240.f, 70.f}, BC::Red, Call(inGame, &UIInGame::OnClickPlay),
+                  30);
     inGame->m_uiHandle.m_objPlayMenu = menu;
 
     // The online services under the menu: a banner of another of our games, shown once the
@@ -468,14 +503,18 @@ void PlayMenu(GameObject* canvas) {
 
     // The age-rating badge in the top-right corner of the title: it fades away once play begins
     // (or another game's promotion opens) and stays away for the run.
-    GameObject* badge = &UiKit::PanelImage(canvas, "RatingBadge", UiArt::PanelStyle::Dark, {566.f, 306.f}, {112.f, 70.f}, false)->gameObject();
+    GameObject* badge =
+        &UiKit::PanelImage(canvas, "RatingBadge", UiArt::PanelStyle::Dark, {566.f, 306.f}, {112.f, 70.f}, false)
+             ->gameObject();
     Label(badge, "Rating", "전체", 26, {0.f, 10.f}, {104.f, 34.f}, TextAnchor::MiddleCenter, kGold, true);
     Label(badge, "Caption", "이용가", 16, {0.f, -18.f}, {104.f, 22.f}, TextAnchor::MiddleCenter, kCream);
     badge->AddComponent<engine::ui::CanvasGroup>()->blocksRaycasts = false;
     auto clip = std::make_shared<engine::ui::AnimationClip>();
     clip->name = "Hide";
-    clip->tracks.push_back({"", engine::ui::AnimProperty::CanvasGroupAlpha, engine::ui::AnimationCurve::Linear(0.f, 1.f, 0.6f, 0.f)});
-    clip->tracks.push_back({"", engine::ui::AnimProperty::Active, engine::ui::AnimationCurve::Keys({{0.f, 1.f}, {0.6f, 1.f}, {0.61f, 0.f}})});
+    clip->tracks.push_back(
+        {"", engine::ui::AnimProperty::CanvasGroupAlpha, engine::ui::AnimationCurve::Linear(0.f, 1.f, 0.6f, 0.f)});
+    clip->tracks.push_back({"", engine::ui::AnimProperty::Active,
+                            engine::ui::AnimationCurve::Keys({{0.f, 1.f}, {0.6f, 1.f}, {0.61f, 0.f}})});
     auto* fade = badge->AddComponent<engine::ui::Animator>();
     fade->SetController(engine::ui::AnimatorController::PlayOnEnable(clip));
     fade->SetEnabled(false);
@@ -497,24 +536,28 @@ void CrossPromotionPopup(GameObject* layer) {
     cross->m_btnCrossLink = button;
     cross->m_txtCrossGame = Title(root, "", 210.f, 30);
     engine::Ref<Tamri::CrossPromotion> ref(cross);
-    UiKit::Button(root, "Close", "닫기", {0.f, -180.f}, {200.f, 58.f}, BC::Gray, [ref] {
+    UiKit::Button(
+        root, "Close", "닫기", {0.f, -180.f}, {200.f, 58.f}, BC::Gray,
+        [ref] {
         if (ref) ref->OnClickClose();
-    }, 22);
+        },
+        22);
 }
 
 // ---------------------------------------------------------------- popups
 
-template<class P>
-P* TextPopup(GameObject* layer, const std::string& name, bool yesNo, bool money) {
+template<class P> P* TextPopup(GameObject* layer, const std::string& name, bool yesNo, bool money) {
     GameObject* holder = Holder(layer, name);
     auto* p = holder->AddComponent<P>();
     GameObject* root = PopupRoot(holder, {520.f, money ? 330.f : 290.f});
     p->m_objRoot = root;
     p->m_szName = name;
     p->m_txtTitle = Title(root, "", money ? 120.f : 100.f);
-    p->m_txtMessage = Label(root, "Message", "", 24, {0.f, money ? 45.f : 15.f}, {460.f, 110.f}, TextAnchor::MiddleCenter, kCream);
+    p->m_txtMessage =
+        Label(root, "Message", "", 24, {0.f, money ? 45.f : 15.f}, {460.f, 110.f}, TextAnchor::MiddleCenter, kCream);
     if constexpr (std::is_base_of_v<UIPopupOkMoney, P>)
-        p->m_txtMoney = Label(root, "Money", "", 40, {0.f, -30.f}, {460.f, 56.f}, TextAnchor::MiddleCenter, kGold, true, 2.f);
+        p->m_txtMoney =
+            Label(root, "Money", "", 40, {0.f, -30.f}, {460.f, 56.f}, TextAnchor::MiddleCenter, kGold, true, 2.f);
     engine::Ref<P> ref(p);
     if constexpr (std::is_base_of_v<UIPopupYesNo, P>) {
         if (yesNo) {
@@ -543,15 +586,19 @@ void GoStopPopup(GameObject* layer) {
     UiKit::Dim(frame, 0.45f);
     UiKit::PanelImage(frame, "Panel", UiArt::PanelStyle::Window, {0.f, 0.f}, {520.f, 330.f});
     p->m_txtTitle = Title(frame, "고 하시겠습니까?", 120.f);
-    p->m_txtGoCount = Label(frame, "GoCount", "1고", 52, {0.f, 62.f}, {300.f, 64.f}, TextAnchor::MiddleCenter, Color::Bytes(255, 90, 70),
-                            true, 3.f);
-    Label(frame, "MoneyWord", "지금 스톱하면", 18, {0.f, 18.f}, {300.f, 24.f}, TextAnchor::MiddleCenter, Color(1.f, 1.f, 1.f, 0.7f));
-    p->m_txtMoney = Label(frame, "Money", "", 32, {0.f, -14.f}, {460.f, 44.f}, TextAnchor::MiddleCenter, kGold, true, 2.f);
+    p->m_txtGoCount = Label(frame, "GoCount", "1고", 52, {0.f, 62.f}, {300.f, 64.f}, TextAnchor::MiddleCenter,
+                            Color::Bytes(255, 90, 70), true, 3.f);
+    Label(frame, "MoneyWord", "지금 스톱하면", 18, {0.f, 18.f}, {300.f, 24.f}, TextAnchor::MiddleCenter,
+          Color(1.f, 1.f, 1.f, 0.7f));
+    p->m_txtMoney =
+        Label(frame, "Money", "", 32, {0.f, -14.f}, {460.f, 44.f}, TextAnchor::MiddleCenter, kGold, true, 2.f);
     engine::Ref<UIPopupGoStop> ref(p);
     UiKit::Button(frame, "Go", "고", {-105.f, -82.f}, {180.f, 66.f}, BC::Red, Call(p, &UIPopupGoStop::OnClickGo), 34);
-    UiKit::Button(frame, "Stop", "스톱", {105.f, -82.f}, {180.f, 66.f}, BC::Blue, Call(p, &UIPopupGoStop::OnClickStop), 34);
+    UiKit::Button(frame, "Stop", "스톱", {105.f, -82.f}, {180.f, 66.f}, BC::Blue, Call(p, &UIPopupGoStop::OnClickStop),
+                  34);
     // Rewarded-video peeks at the opponent's hand and the top of the draw pile.
-    auto* seeEnemy = RvButton(frame, "SeeEnemy", "상대패 보기", {-130.f, -140.f}, {200.f, 36.f}, 17, "SeeThroughEnemyCards");
+    auto* seeEnemy =
+        RvButton(frame, "SeeEnemy", "상대패 보기", {-130.f, -140.f}, {200.f, 36.f}, 17, "SeeThroughEnemyCards");
     seeEnemy->m_eventOnRewardComplete.AddPersistentListener(Call(p, &UIPopupGoStop::OnAdWatchSeeThrough));
     seeEnemy->m_eventOnVideoUnavailable.AddPersistentListener(Call(p, &UIPopupGoStop::OnAdWatchUnavailable));
     p->m_objSeeThroughEnemyCards = &seeEnemy->transform().parent()->gameObject();
@@ -559,14 +606,22 @@ void GoStopPopup(GameObject* layer) {
     seeDeck->m_eventOnRewardComplete.AddPersistentListener(Call(p, &UIPopupGoStop::OnAdWatchSeeThroughDeck));
     seeDeck->m_eventOnVideoUnavailable.AddPersistentListener(Call(p, &UIPopupGoStop::OnAdWatchUnavailable));
     p->m_objSeeThroughDeckCard = &seeDeck->transform().parent()->gameObject();
-    UiKit::Button(frame, "Detail", "상세", {205.f, 125.f}, {70.f, 34.f}, BC::Gray, Call(p, &UIPopupGoStop::OnClickDetail), 16);
-    UiKit::Button(frame, "Hide", "숨기기", {-205.f, 125.f}, {80.f, 34.f}, BC::Gray, [ref] {
+    UiKit::Button(frame, "Detail", "상세", {205.f, 125.f}, {70.f, 34.f}, BC::Gray,
+                  Call(p, &UIPopupGoStop::OnClickDetail), 16);
+    UiKit::Button(
+        frame, "Hide", "숨기기", {-205.f, 125.f}, {80.f, 34.f}, BC::Gray,
+        [ref] {
         if (ref) ref->OnClickShowInfo(false);
-    }, 16);
+        },
+        16);
     p->m_objInfoFrame = frame;
-    p->m_objShowButton = &UiKit::Button(root, "Show", "고/스톱", {0.f, -190.f}, {180.f, 56.f}, BC::Red, [ref] {
+    p->m_objShowButton = &UiKit::Button(
+                              root, "Show", "고/스톱", {0.f, -190.f}, {180.f, 56.f}, BC::Red,
+                              [ref] {
         if (ref) ref->OnClickShowInfo(true);
-    }, 24)->gameObject();
+                              },
+                              24)
+                             ->gameObject();
 }
 
 void SuperBetPopups(GameObject* layer) {
@@ -575,10 +630,14 @@ void SuperBetPopups(GameObject* layer) {
     GameObject* root = PopupRoot(holder, {520.f, 300.f});
     p->m_objRoot = root;
     Title(root, "대박판!", 105.f, 40);
-    p->m_txtSuperBet.emplace_back(Label(root, "Multi", "", 52, {0.f, 40.f}, {300.f, 64.f}, TextAnchor::MiddleCenter, kGold, true, 3.f));
-    Label(root, "VideoHint", "광고를 보면", 18, {0.f, -12.f}, {300.f, 24.f}, TextAnchor::MiddleCenter, Color(1.f, 1.f, 1.f, 0.7f));
-    p->m_txtSuperBetMulti.emplace_back(Label(root, "Multi10", "", 26, {0.f, -40.f}, {300.f, 34.f}, TextAnchor::MiddleCenter, kCream, true));
-    UiKit::Button(root, "Pass", "그냥 하기", {-100.f, -100.f}, {170.f, 56.f}, BC::Gray, Call(p, &UIPopupSuperBet::OnClickPass), 22);
+    p->m_txtSuperBet.emplace_back(
+        Label(root, "Multi", "", 52, {0.f, 40.f}, {300.f, 64.f}, TextAnchor::MiddleCenter, kGold, true, 3.f));
+    Label(root, "VideoHint", "광고를 보면", 18, {0.f, -12.f}, {300.f, 24.f}, TextAnchor::MiddleCenter,
+          Color(1.f, 1.f, 1.f, 0.7f));
+    p->m_txtSuperBetMulti.emplace_back(
+        Label(root, "Multi10", "", 26, {0.f, -40.f}, {300.f, 34.f}, TextAnchor::MiddleCenter, kCream, true));
+    UiKit::Button(root, "Pass", "그냥 하기", {-100.f, -100.f}, {170.f, 56.f}, BC::Gray,
+                  Call(p, &UIPopupSuperBet::OnClickPass), 22);
     auto* video = RvButton(root, "Video", "광고 보기", {100.f, -100.f}, {170.f, 56.f}, 22, "MultiSuperBet");
     video->m_eventOnClose.AddPersistentListener(CallFlag(p, &UIPopupSuperBet::OnWatchAd));
     video->m_eventOnVideoUnavailable.AddPersistentListener(Call(p, &UIPopupSuperBet::OnAdUnavailable));
@@ -587,9 +646,11 @@ void SuperBetPopups(GameObject* layer) {
     auto* banner = bannerHolder->AddComponent<UIPopupMultiSuperBet>();
     GameObject* broot = UiKit::Stretched(bannerHolder, "Root");
     UiKit::Dim(broot, 0.4f);
-    Label(broot, "Text", Defines::Text::SUPERBET_APPLIED_TITLE, 72, {0.f, 20.f}, {900.f, 100.f}, TextAnchor::MiddleCenter,
-          kGold, true, 4.f)->outlineColor = Color::Bytes(150, 30, 0);
-    Label(broot, "Message", Defines::Text::SUPERBET_APPLIED_MESSAGE, 24, {0.f, -50.f}, {900.f, 40.f}, TextAnchor::MiddleCenter, kCream);
+    Label(broot, "Text", Defines::Text::SUPERBET_APPLIED_TITLE, 72, {0.f, 20.f}, {900.f, 100.f},
+          TextAnchor::MiddleCenter, kGold, true, 4.f)
+        ->outlineColor = Color::Bytes(150, 30, 0);
+    Label(broot, "Message", Defines::Text::SUPERBET_APPLIED_MESSAGE, 24, {0.f, -50.f}, {900.f, 40.f},
+          TextAnchor::MiddleCenter, kCream);
     broot->SetActive(false);
     banner->m_objRoot = broot;
 }
@@ -602,11 +663,16 @@ void ChoicePopups(GameObject* layer) {
         p->m_objRoot = root;
         Title(root, "총통!", 140.f, 40);
         p->m_cards = Slots(root, 4, 40.f, false, 84.f);
-        p->m_objWin = &Label(root, "Win", "총통으로 이겼습니다. 스톱하시겠습니까?", 20, {0.f, -60.f}, {520.f, 30.f}, TextAnchor::MiddleCenter, kCream)
+        p->m_objWin = &Label(root, "Win", "총통으로 이겼습니다. 스톱하시겠습니까?", 20, {0.f, -60.f}, {520.f, 30.f},
+                             TextAnchor::MiddleCenter, kCream)
                            ->gameObject();
-        p->m_objLose = &Label(root, "Lose", "상대가 총통입니다.", 20, {0.f, -60.f}, {520.f, 30.f}, TextAnchor::MiddleCenter, kCream)->gameObject();
-        UiKit::Button(root, "Go", "계속", {-100.f, -125.f}, {170.f, 56.f}, BC::Red, Call(p, &UIPopupChongtong::OnClickGo), 24);
-        UiKit::Button(root, "Stop", "스톱", {100.f, -125.f}, {170.f, 56.f}, BC::Blue, Call(p, &UIPopupChongtong::OnClickStop), 24);
+        p->m_objLose = &Label(root, "Lose", "상대가 총통입니다.", 20, {0.f, -60.f}, {520.f, 30.f},
+                              TextAnchor::MiddleCenter, kCream)
+                            ->gameObject();
+        UiKit::Button(root, "Go", "계속", {-100.f, -125.f}, {170.f, 56.f}, BC::Red,
+                      Call(p, &UIPopupChongtong::OnClickGo), 24);
+        UiKit::Button(root, "Stop", "스톱", {100.f, -125.f}, {170.f, 56.f}, BC::Blue,
+                      Call(p, &UIPopupChongtong::OnClickStop), 24);
     }
     {
         GameObject* holder = Holder(layer, "PopupShakeAsk");
@@ -615,8 +681,10 @@ void ChoicePopups(GameObject* layer) {
         p->m_objRoot = root;
         Title(root, "흔드시겠습니까?", 130.f);
         p->m_cards = Slots(root, 4, 30.f, false, 80.f);
-        UiKit::Button(root, "Yes", "흔들기", {-100.f, -120.f}, {170.f, 56.f}, BC::Red, Call(p, &UIPopupShakeAsk::OnClickYes), 24);
-        UiKit::Button(root, "No", "그냥 내기", {100.f, -120.f}, {170.f, 56.f}, BC::Gray, Call(p, &UIPopupShakeAsk::OnClickNo), 22);
+        UiKit::Button(root, "Yes", "흔들기", {-100.f, -120.f}, {170.f, 56.f}, BC::Red,
+                      Call(p, &UIPopupShakeAsk::OnClickYes), 24);
+        UiKit::Button(root, "No", "그냥 내기", {100.f, -120.f}, {170.f, 56.f}, BC::Gray,
+                      Call(p, &UIPopupShakeAsk::OnClickNo), 22);
     }
     {
         GameObject* holder = Holder(layer, "PopupShakeAlert");
@@ -643,8 +711,10 @@ void ChoicePopups(GameObject* layer) {
         p->m_objRoot = root;
         Title(root, "어떻게 쓸까요?", 140.f, 28);
         p->m_card = Slots(root, 1, 20.f, false, 100.f)[0];
-        UiKit::Button(root, "Mung", "열끗", {-95.f, -130.f}, {160.f, 54.f}, BC::Green, Call(p, &UIPopupCardTypeChoice::OnClickMung), 24);
-        UiKit::Button(root, "Pee", "쌍피", {95.f, -130.f}, {160.f, 54.f}, BC::Blue, Call(p, &UIPopupCardTypeChoice::OnClickPee), 24);
+        UiKit::Button(root, "Mung", "열끗", {-95.f, -130.f}, {160.f, 54.f}, BC::Green,
+                      Call(p, &UIPopupCardTypeChoice::OnClickMung), 24);
+        UiKit::Button(root, "Pee", "쌍피", {95.f, -130.f}, {160.f, 54.f}, BC::Blue,
+                      Call(p, &UIPopupCardTypeChoice::OnClickPee), 24);
     }
 }
 
@@ -656,39 +726,50 @@ R* ResultPopup(GameObject* layer, const std::string& name, const std::string& ti
     p->m_objRoot = root;
     auto* t = Title(root, title, 140.f, 56);
     t->color = titleColor;
-    p->m_txtScore = Label(root, "Score", "", 30, {0.f, 70.f}, {500.f, 42.f}, TextAnchor::MiddleCenter, Color::White(), true);
+    p->m_txtScore =
+        Label(root, "Score", "", 30, {0.f, 70.f}, {500.f, 42.f}, TextAnchor::MiddleCenter, Color::White(), true);
     p->m_txtBetMoney = Label(root, "Bet", "", 20, {0.f, 34.f}, {500.f, 28.f}, TextAnchor::MiddleCenter, kCream);
-    p->m_txtMoney = Label(root, "Money", "", 44, {0.f, -12.f}, {500.f, 60.f}, TextAnchor::MiddleCenter, kGold, true, 2.f);
-    UiKit::Button(root, "Ok", "확인", {0.f, -130.f}, {200.f, 58.f}, BC::Red, Call(static_cast<UIResult*>(p), &UIResult::OnClickOk), 26);
-    UiKit::Button(root, "Detail", "상세", {225.f, 150.f}, {70.f, 34.f}, BC::Gray, Call(static_cast<UIResult*>(p), &UIResult::OnClickDetail), 16);
+    p->m_txtMoney =
+        Label(root, "Money", "", 44, {0.f, -12.f}, {500.f, 60.f}, TextAnchor::MiddleCenter, kGold, true, 2.f);
+    UiKit::Button(root, "Ok", "확인", {0.f, -130.f}, {200.f, 58.f}, BC::Red,
+                  Call(static_cast<UIResult*>(p), &UIResult::OnClickOk), 26);
+    UiKit::Button(root, "Detail", "상세", {225.f, 150.f}, {70.f, 34.f}, BC::Gray,
+                  Call(static_cast<UIResult*>(p), &UIResult::OnClickDetail), 16);
     return p;
 }
 
 void ResultPopups(GameObject* layer) {
     auto* win = ResultPopup<UIResultWin>(layer, "ResultWin", "승리!", Color::Bytes(255, 214, 102));
     GameObject* root = win->m_objRoot.get();
-    win->m_objEnemyBankruptcy = &Label(root, "EnemyBroke", "상대 파산!", 26, {-190.f, 140.f}, {160.f, 34.f}, TextAnchor::MiddleCenter,
-                                       Color::Bytes(255, 90, 70), true, 2.f)->gameObject();
-    win->m_objBestScore = &Label(root, "Best", "최고 점수!", 22, {190.f, 105.f}, {160.f, 30.f}, TextAnchor::MiddleCenter,
-                                 Color::Bytes(120, 255, 120), true)->gameObject();
+    win->m_objEnemyBankruptcy = &Label(root, "EnemyBroke", "상대 파산!", 26, {-190.f, 140.f}, {160.f, 34.f},
+                                       TextAnchor::MiddleCenter, Color::Bytes(255, 90, 70), true, 2.f)
+                                     ->gameObject();
+    win->m_objBestScore = &Label(root, "Best", "최고 점수!", 22, {190.f, 105.f}, {160.f, 30.f},
+                                 TextAnchor::MiddleCenter, Color::Bytes(120, 255, 120), true)
+                               ->gameObject();
     auto* winVideo = RvButton(root, "Video", "광고 보고 한번 더", {-170.f, -70.f}, {180.f, 40.f}, 17, "WinPrize");
     winVideo->m_eventOnClose.AddPersistentListener(CallFlag(win, &UIResultWin::OnWatchAd));
-    winVideo->m_eventOnVideoUnavailable.AddPersistentListener(Call(static_cast<UIResult*>(win), &UIResult::OnAdUnavailable));
+    winVideo->m_eventOnVideoUnavailable.AddPersistentListener(
+        Call(static_cast<UIResult*>(win), &UIResult::OnAdUnavailable));
     win->m_objAdButton = &winVideo->transform().parent()->gameObject();
-    GameObject* share = &UiKit::Button(root, "Share", "자랑하기", {170.f, -70.f}, {140.f, 40.f}, BC::Green, {}, 17)->gameObject();
+    GameObject* share =
+        &UiKit::Button(root, "Share", "자랑하기", {170.f, -70.f}, {140.f, 40.f}, BC::Green, {}, 17)->gameObject();
     win->m_btnShare = share->AddComponent<Tamri::UIButtonShare>();
     win->m_btnShare->m_szLogValue = "WinResult";
-    UiKit::Button(root, "Land", "둘러보기", {-215.f, -130.f}, {110.f, 44.f}, BC::Gray, Call(win, &UIResultWin::OnClickLand), 17);
+    UiKit::Button(root, "Land", "둘러보기", {-215.f, -130.f}, {110.f, 44.f}, BC::Gray,
+                  Call(win, &UIResultWin::OnClickLand), 17);
 
     auto* lose = ResultPopup<UIResultLose>(layer, "ResultLose", "패배", Color::Bytes(160, 190, 255));
     GameObject* lroot = lose->m_objRoot.get();
     // A loss reads as one: its amount (with its minus sign) in red, not in the gold of a win.
     if (engine::ui::Text* t = lose->m_txtMoney.get()) t->color = Color::Bytes(255, 112, 100);
-    lose->m_objLottoButton = &Label(lroot, "Lotto", "다음 판에 만회하세요!", 18, {0.f, -70.f}, {400.f, 28.f}, TextAnchor::MiddleCenter, kCream)
+    lose->m_objLottoButton = &Label(lroot, "Lotto", "다음 판에 만회하세요!", 18, {0.f, -70.f}, {400.f, 28.f},
+                                    TextAnchor::MiddleCenter, kCream)
                                   ->gameObject();
     auto* recover = RvButton(lroot, "Recover", "광고 보고 개평 받기", {0.f, -70.f}, {230.f, 40.f}, 17, "RestoreLoss");
     recover->m_eventOnClose.AddPersistentListener(CallFlag(lose, &UIResultLose::OnWatchAdRestore));
-    recover->m_eventOnVideoUnavailable.AddPersistentListener(Call(static_cast<UIResult*>(lose), &UIResult::OnAdUnavailable));
+    recover->m_eventOnVideoUnavailable.AddPersistentListener(
+        Call(static_cast<UIResult*>(lose), &UIResult::OnAdUnavailable));
     lose->m_objRecoverButton = &recover->transform().parent()->gameObject();
 
     GameObject* fxHolder = Holder(layer, "WinEffect");
@@ -696,9 +777,11 @@ void ResultPopups(GameObject* layer) {
     GameObject* fxRoot = UiKit::Stretched(fxHolder, "Effect");
     auto* glow = UiKit::Image(fxRoot, "Glow", UiKit::Glow(), {0.f, 20.f}, {900.f, 500.f}, Color::Bytes(90, 40, 0, 190));
     (void)glow;
-    Label(fxRoot, "Text", "승리!", 110, {0.f, 40.f}, {800.f, 140.f}, TextAnchor::MiddleCenter, Color::Bytes(255, 230, 120), true, 6.f)
+    Label(fxRoot, "Text", "승리!", 110, {0.f, 40.f}, {800.f, 140.f}, TextAnchor::MiddleCenter,
+          Color::Bytes(255, 230, 120), true, 6.f)
         ->outlineColor = Color::Bytes(160, 40, 0);
-    auto* money = Label(fxRoot, "Money", "", 44, {0.f, -60.f}, {800.f, 60.f}, TextAnchor::MiddleCenter, Color::White(), true, 3.f);
+    auto* money = Label(fxRoot, "Money", "", 44, {0.f, -60.f}, {800.f, 60.f}, TextAnchor::MiddleCenter, Color::White(),
+                        true, 3.f);
     fxRoot->SetActive(false);
     UIWinEffect::EffectInfo info;
     info.m_iActiveScore = 1;
@@ -716,10 +799,12 @@ void MoneyPopups(GameObject* layer) {
         p->m_objRoot = root;
         Title(root, "파산!", 125.f, 44);
         p->m_txtMessage = Label(root, "Message", "", 22, {0.f, 30.f}, {480.f, 120.f}, TextAnchor::MiddleCenter, kCream);
-        auto* video = RvButton(root, "Video", "광고 보고 복구", {-110.f, -110.f}, {190.f, 56.f}, 20, "RestoreBankruptcy");
+        auto* video =
+            RvButton(root, "Video", "광고 보고 복구", {-110.f, -110.f}, {190.f, 56.f}, 20, "RestoreBankruptcy");
         video->m_eventOnRewardComplete.AddPersistentListener(Call(p, &UIPopupBankruptcy::OnWatchAdRestore));
         video->m_eventOnVideoUnavailable.AddPersistentListener(Call(p, &UIPopupBankruptcy::OnAdUnavailable));
-        UiKit::Button(root, "No", "아니오", {110.f, -110.f}, {170.f, 56.f}, BC::Gray, Call(p, &UIPopupBankruptcy::OnClickNo), 22);
+        UiKit::Button(root, "No", "아니오", {110.f, -110.f}, {170.f, 56.f}, BC::Gray,
+                      Call(p, &UIPopupBankruptcy::OnClickNo), 22);
     }
     {
         GameObject* holder = Holder(layer, "PopupLevelUp");
@@ -728,9 +813,11 @@ void MoneyPopups(GameObject* layer) {
         p->m_objRoot = root;
         Title(root, Defines::Text::LEVEL_UP_MESSAGE, 120.f, 32);
         p->m_txtTitle = nullptr;
-        p->m_txtLevel = Label(root, "Level", "", 64, {0.f, 45.f}, {300.f, 80.f}, TextAnchor::MiddleCenter, kGold, true, 3.f);
+        p->m_txtLevel =
+            Label(root, "Level", "", 64, {0.f, 45.f}, {300.f, 80.f}, TextAnchor::MiddleCenter, kGold, true, 3.f);
         p->m_txtMessage = Label(root, "Message", "", 22, {0.f, -25.f}, {460.f, 50.f}, TextAnchor::MiddleCenter, kCream);
-        p->m_txtMessage2 = Label(root, "Message2", "", 18, {0.f, -55.f}, {460.f, 30.f}, TextAnchor::MiddleCenter, kCream);
+        p->m_txtMessage2 =
+            Label(root, "Message2", "", 18, {0.f, -55.f}, {460.f, 30.f}, TextAnchor::MiddleCenter, kCream);
         engine::Ref<UIPopupLevelUp> ref(p);
         UiKit::Button(root, "Ok", "확인", {0.f, -115.f}, {200.f, 58.f}, BC::Red, [ref] {
             if (ref) ref->OnClickOk();
@@ -739,15 +826,16 @@ void MoneyPopups(GameObject* layer) {
 }
 
 // A one-line entry on a light slot, with a grey hint while it is empty.
-engine::ui::InputField* InputBox(GameObject* parent, const std::string& name, const std::string& hint, glm::vec2 pos, glm::vec2 size,
-                                 engine::ui::InputField::ContentType type) {
+engine::ui::InputField* InputBox(GameObject* parent, const std::string& name, const std::string& hint, glm::vec2 pos,
+                                 glm::vec2 size, engine::ui::InputField::ContentType type) {
     auto* back = UiKit::PanelImage(parent, name, UiArt::PanelStyle::Slot, pos, size, true);
     GameObject* go = &back->gameObject();
     auto* field = go->AddComponent<engine::ui::InputField>();
     field->targetGraphic = back;
     field->contentType = type;
     field->characterLimit = 64;
-    field->textComponent = Label(go, "Text", "", 20, {0.f, 0.f}, {size.x - 20.f, size.y - 8.f}, TextAnchor::MiddleLeft, Color::White());
+    field->textComponent =
+        Label(go, "Text", "", 20, {0.f, 0.f}, {size.x - 20.f, size.y - 8.f}, TextAnchor::MiddleLeft, Color::White());
     field->placeholder = Label(go, "Hint", hint, 20, {0.f, 0.f}, {size.x - 20.f, size.y - 8.f}, TextAnchor::MiddleLeft,
                                Color(1.f, 1.f, 1.f, 0.55f));
     return field;
@@ -775,12 +863,16 @@ void PrizePopups(GameObject* layer) {
         raw->enabled(false);
         m->ImgNotice = raw;
         m->NoticeTitleText = Title(root, "", 228.f, 30);
-        m->NoticeMessageText = Label(root, "Message", "", 22, {0.f, -20.f}, {540.f, 60.f}, TextAnchor::MiddleCenter, kCream);
-        m->NoticeExplanationText = Label(root, "Explanation", "", 17, {0.f, -90.f}, {540.f, 70.f}, TextAnchor::MiddleCenter, kCream);
-        auto* go = UiKit::Button(root, "Event", "", {-110.f, -200.f}, {200.f, 56.f}, BC::Red, call(&Tamri::PrizeManager::OnClickEvent), 22);
+        m->NoticeMessageText =
+            Label(root, "Message", "", 22, {0.f, -20.f}, {540.f, 60.f}, TextAnchor::MiddleCenter, kCream);
+        m->NoticeExplanationText =
+            Label(root, "Explanation", "", 17, {0.f, -90.f}, {540.f, 70.f}, TextAnchor::MiddleCenter, kCream);
+        auto* go = UiKit::Button(root, "Event", "", {-110.f, -200.f}, {200.f, 56.f}, BC::Red,
+                                 call(&Tamri::PrizeManager::OnClickEvent), 22);
         // The popup is hidden while it is built: its label is found among inactive children too.
         m->NoticeButtonText = go->gameObject().GetComponentInChildren<engine::ui::Text>(true);
-        UiKit::Button(root, "Close", "닫기", {110.f, -200.f}, {170.f, 56.f}, BC::Gray, call(&Tamri::PrizeManager::OnClickNoticeClose), 22);
+        UiKit::Button(root, "Close", "닫기", {110.f, -200.f}, {170.f, 56.f}, BC::Gray,
+                      call(&Tamri::PrizeManager::OnClickNoticeClose), 22);
     }
     {
         GameObject* holder = Holder(layer, "PrizeWinner");
@@ -792,27 +884,36 @@ void PrizePopups(GameObject* layer) {
         raw->enabled(false);
         m->ImgWinner = raw;
         m->WinnerTitleText = Title(root, "", 272.f, 28);
-        m->WinnerMessageText = Label(root, "Message", "", 20, {0.f, 120.f}, {560.f, 40.f}, TextAnchor::MiddleCenter, kCream);
-        m->WinnerExplanationText = Label(root, "Explanation", "", 16, {0.f, 80.f}, {560.f, 40.f}, TextAnchor::MiddleCenter, kCream);
+        m->WinnerMessageText =
+            Label(root, "Message", "", 20, {0.f, 120.f}, {560.f, 40.f}, TextAnchor::MiddleCenter, kCream);
+        m->WinnerExplanationText =
+            Label(root, "Explanation", "", 16, {0.f, 80.f}, {560.f, 40.f}, TextAnchor::MiddleCenter, kCream);
         using CT = engine::ui::InputField::ContentType;
         m->NameInputField = InputBox(root, "Name", "이름", {0.f, 30.f}, {420.f, 44.f}, CT::Standard);
         m->PhoneNumberInputField = InputBox(root, "Phone", "전화번호", {0.f, -22.f}, {420.f, 44.f}, CT::IntegerNumber);
         m->EmailInputField = InputBox(root, "Email", "이메일", {0.f, -74.f}, {420.f, 44.f}, CT::EmailAddress);
         // The terms box: a press flips it; the link next to it opens the terms.
-        auto* box = UiKit::Button(root, "Agree", "", {-190.f, -132.f}, {40.f, 40.f}, BC::Gray, call(&Tamri::PrizeManager::OnClickCheckBox_Agree), 18);
+        auto* box = UiKit::Button(root, "Agree", "", {-190.f, -132.f}, {40.f, 40.f}, BC::Gray,
+                                  call(&Tamri::PrizeManager::OnClickCheckBox_Agree), 18);
         GameObject* boxObj = &box->gameObject();
         m->AgreeCheckBox_Empty = &UiKit::Outline(boxObj, "Empty", 0xffffffff, 3, {}, {30.f, 30.f})->gameObject();
         m->AgreeCheckBox_OK = &UiKit::Image(boxObj, "Ok", UiKit::Badge(26, 0xff43a047), {}, {26.f, 26.f})->gameObject();
         m->AgreeCheckBox_OK->SetActive(false);
-        Label(root, "AgreeText", "개인정보 수집 및 이용에 동의합니다", 18, {20.f, -132.f}, {340.f, 34.f}, TextAnchor::MiddleLeft, kCream);
-        GameObject* link = &UiKit::Button(root, "Terms", "약관", {240.f, -132.f}, {80.f, 36.f}, BC::Blue, {}, 16)->gameObject();
+        Label(root, "AgreeText", "개인정보 수집 및 이용에 동의합니다", 18, {20.f, -132.f}, {340.f, 34.f},
+              TextAnchor::MiddleLeft, kCream);
+        GameObject* link =
+            &UiKit::Button(root, "Terms", "약관", {240.f, -132.f}, {80.f, 36.f}, BC::Blue, {}, 16)->gameObject();
         m->ButtonLink_Agree = link->AddComponent<Tamri::UIButtonLink>();
-        UiKit::Button(root, "Confirm", "보내기", {-110.f, -220.f}, {190.f, 58.f}, BC::Red, call(&Tamri::PrizeManager::OnClickConfirmWinner), 22);
-        UiKit::Button(root, "Reject", "받지 않기", {110.f, -220.f}, {190.f, 58.f}, BC::Gray, call(&Tamri::PrizeManager::OnClickRejectWinner), 22);
+        UiKit::Button(root, "Confirm", "보내기", {-110.f, -220.f}, {190.f, 58.f}, BC::Red,
+                      call(&Tamri::PrizeManager::OnClickConfirmWinner), 22);
+        UiKit::Button(root, "Reject", "받지 않기", {110.f, -220.f}, {190.f, 58.f}, BC::Gray,
+                      call(&Tamri::PrizeManager::OnClickRejectWinner), 22);
     }
     {
         // The toast: at the top of the screen for three seconds, then it fades away.
-        GameObject* toast = &UiKit::PanelImage(layer, "PrizeToast", UiArt::PanelStyle::Dark, {0.f, 300.f}, {720.f, 56.f}, false)->gameObject();
+        GameObject* toast =
+            &UiKit::PanelImage(layer, "PrizeToast", UiArt::PanelStyle::Dark, {0.f, 300.f}, {720.f, 56.f}, false)
+                 ->gameObject();
         auto* noti = toast->AddComponent<Tamri::PrizeNoti>();
         noti->Message = Label(toast, "Message", "", 20, {0.f, 0.f}, {690.f, 44.f}, TextAnchor::MiddleCenter, kCream);
         toast->AddComponent<engine::ui::CanvasGroup>();
@@ -820,7 +921,8 @@ void PrizePopups(GameObject* layer) {
         clip->name = "Toast";
         clip->tracks.push_back({"", engine::ui::AnimProperty::CanvasGroupAlpha,
                                 engine::ui::AnimationCurve::Keys({{0.f, 0.f}, {0.2f, 1.f}, {3.f, 1.f}, {3.5f, 0.f}})});
-        clip->tracks.push_back({"", engine::ui::AnimProperty::Active, engine::ui::AnimationCurve::Keys({{0.f, 1.f}, {3.5f, 1.f}, {3.51f, 0.f}})});
+        clip->tracks.push_back({"", engine::ui::AnimProperty::Active,
+                                engine::ui::AnimationCurve::Keys({{0.f, 1.f}, {3.5f, 1.f}, {3.51f, 0.f}})});
         toast->AddComponent<engine::ui::Animator>()->SetController(engine::ui::AnimatorController::PlayOnEnable(clip));
         toast->SetActive(false);
         m->PrizeNoti = noti;
@@ -836,9 +938,12 @@ void PausePopup(GameObject* layer) {
     p->m_szName = "PopupPause";
     Title(root, "잠시 멈춤", 60.f, 36);
     engine::Ref<UIPopupPauseGostop> ref(p);
-    UiKit::Button(root, "Resume", "계속하기", {0.f, -50.f}, {220.f, 62.f}, BC::Red, [ref] {
+    UiKit::Button(
+        root, "Resume", "계속하기", {0.f, -50.f}, {220.f, 62.f}, BC::Red,
+        [ref] {
         if (ref) ref->Close();
-    }, 26);
+        },
+        26);
 }
 
 // Not enough money for something: opened by its request with the title (nothing in the game
@@ -864,7 +969,8 @@ void RvLimitPopup(GameObject* layer) {
     p->m_szName = "PopupRvLimit";
     Title(root, Defines::Text::RV_UNAVAILABLE_TITLE, 100.f, 28);
     p->m_txtLimitMessage = Label(root, "Message", "", 22, {0.f, 40.f}, {460.f, 40.f}, TextAnchor::MiddleCenter, kCream);
-    p->m_txtRemainTime = Label(root, "RemainTime", "", 36, {0.f, -10.f}, {460.f, 50.f}, TextAnchor::MiddleCenter, kGold, true, 2.f);
+    p->m_txtRemainTime =
+        Label(root, "RemainTime", "", 36, {0.f, -10.f}, {460.f, 50.f}, TextAnchor::MiddleCenter, kGold, true, 2.f);
     engine::Ref<Tamri::ADX::UIPopupRvLimit> ref(p);
     UiKit::Button(root, "Ok", "확인", {0.f, -100.f}, {200.f, 58.f}, BC::Red, [ref] {
         if (ref) ref->Close();
@@ -880,7 +986,8 @@ void FrameworkPopups(GameObject* layer) {
         auto* p = holder->AddComponent<Tamri::UIPopupOk>();
         p->m_objRoot = root;
         p->m_szName = "FrameworkPopupOk";
-        p->m_txtTitle = Label(root, "Title", "", 26, {0.f, 112.f}, {500.f, 70.f}, TextAnchor::MiddleCenter, kGold, true, 2.f);
+        p->m_txtTitle =
+            Label(root, "Title", "", 26, {0.f, 112.f}, {500.f, 70.f}, TextAnchor::MiddleCenter, kGold, true, 2.f);
         p->m_txtMessage = Label(root, "Message", "", 22, {0.f, 20.f}, {500.f, 100.f}, TextAnchor::MiddleCenter, kCream);
         engine::Ref<Tamri::UIPopupOk> ref(p);
         UiKit::Button(root, "Ok", "확인", {0.f, -115.f}, {200.f, 58.f}, BC::Red, [ref] {
@@ -893,10 +1000,13 @@ void FrameworkPopups(GameObject* layer) {
         auto* p = holder->AddComponent<Tamri::UIPopupYesNo>();
         p->m_objRoot = root;
         p->m_szName = "FrameworkPopupYesNo";
-        p->m_txtTitle = Label(root, "Title", "", 26, {0.f, 112.f}, {500.f, 70.f}, TextAnchor::MiddleCenter, kGold, true, 2.f);
+        p->m_txtTitle =
+            Label(root, "Title", "", 26, {0.f, 112.f}, {500.f, 70.f}, TextAnchor::MiddleCenter, kGold, true, 2.f);
         p->m_txtMessage = Label(root, "Message", "", 22, {0.f, 20.f}, {500.f, 100.f}, TextAnchor::MiddleCenter, kCream);
-        UiKit::Button(root, "Yes", "예", {-100.f, -115.f}, {170.f, 58.f}, BC::Red, Call(p, &Tamri::UIPopupYesNo::OnClickYes));
-        UiKit::Button(root, "No", "아니오", {100.f, -115.f}, {170.f, 58.f}, BC::Gray, Call(p, &Tamri::UIPopupYesNo::OnClickNo));
+        UiKit::Button(root, "Yes", "예", {-100.f, -115.f}, {170.f, 58.f}, BC::Red,
+                      Call(p, &Tamri::UIPopupYesNo::OnClickYes));
+        UiKit::Button(root, "No", "아니오", {100.f, -115.f}, {170.f, 58.f}, BC::Gray,
+                      Call(p, &Tamri::UIPopupYesNo::OnClickNo));
     }
 }
 
@@ -904,7 +1014,8 @@ void FrameworkPopups(GameObject* layer) {
 // closer together when there are many.
 CalculatorText DetailRow(GameObject* root, float y) {
     CalculatorText row;
-    engine::Ref<engine::ui::Text> text(Label(root, "Row", "", 22, {-80.f, y}, {200.f, 36.f}, TextAnchor::MiddleLeft, kCream));
+    engine::Ref<engine::ui::Text> text(
+        Label(root, "Row", "", 22, {-80.f, y}, {200.f, 36.f}, TextAnchor::MiddleLeft, kCream));
     constexpr float kWidth = 270.f, kCardW = 22.f, kCardH = 35.f;
     engine::Ref<GameObject> cards(UiKit::Node(root, "Cards", {155.f, y}, {kWidth, kCardH}));
     row.m_txtDescription = [text](const std::string& s) {
@@ -953,9 +1064,12 @@ void DeckDetailPanel(GameObject* layer) {
         *rows[i] = DetailRow(root, y);
     }
     d->m_txtExtraCombi = Label(root, "Extra", "", 20, {0.f, -70.f}, {560.f, 30.f}, TextAnchor::MiddleCenter, kCream);
-    d->m_txtEnemyBak = Label(root, "Bak", "", 20, {0.f, -102.f}, {560.f, 30.f}, TextAnchor::MiddleCenter, Color::Bytes(255, 150, 120));
-    d->m_txtScore = Label(root, "Score", "", 30, {0.f, -140.f}, {560.f, 40.f}, TextAnchor::MiddleCenter, Color::White(), true);
-    UiKit::Button(root, "Close", "닫기", {250.f, 170.f}, {80.f, 38.f}, BC::Gray, Call(d, &UIDeckDetail::OnClickClose), 18);
+    d->m_txtEnemyBak =
+        Label(root, "Bak", "", 20, {0.f, -102.f}, {560.f, 30.f}, TextAnchor::MiddleCenter, Color::Bytes(255, 150, 120));
+    d->m_txtScore =
+        Label(root, "Score", "", 30, {0.f, -140.f}, {560.f, 40.f}, TextAnchor::MiddleCenter, Color::White(), true);
+    UiKit::Button(root, "Close", "닫기", {250.f, 170.f}, {80.f, 38.f}, BC::Gray, Call(d, &UIDeckDetail::OnClickClose),
+                  18);
 }
 
 // The advertising consent question of the first start, as a popup of the game over everything.
@@ -965,7 +1079,8 @@ GameObject* ConsentQuestion() {
     // Only an answer ends the question: the back key does nothing while it shows.
     UiKit::BackKeyCloses(canvas, {});
     UiKit::PanelImage(canvas, "Panel", UiArt::PanelStyle::Window, {0.f, 0.f}, {540.f, 280.f});
-    Label(canvas, "Message", platform::AdConsent::kQuestionText, 26, {0.f, 45.f}, {480.f, 110.f}, TextAnchor::MiddleCenter, kCream);
+    Label(canvas, "Message", platform::AdConsent::kQuestionText, 26, {0.f, 45.f}, {480.f, 110.f},
+          TextAnchor::MiddleCenter, kCream);
     UiKit::Button(canvas, "Grant", platform::AdConsent::kGrantText, {-100.f, -75.f}, {170.f, 58.f}, BC::Blue,
                   [] { platform::AdConsent::Answer(true); });
     UiKit::Button(canvas, "Deny", platform::AdConsent::kDenyText, {100.f, -75.f}, {170.f, 58.f}, BC::Blue,

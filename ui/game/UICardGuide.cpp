@@ -17,12 +17,12 @@ const Tamri::StaticReset kResetUICardGuide(
     "UICardGuide", [] { UICardGuide::SetShowProbability(false); }, Tamri::StaticReset::Stage::Screens);
 } // namespace
 
-using Tamri::EventEx::Bind;
 using engine::ui::Color;
+using Tamri::EventEx::Bind;
 
 namespace {
 int g_liveEffects = 0;
-}
+} // namespace
 
 // ---------------------------------------------------------------- hint overlay
 
@@ -47,9 +47,7 @@ void UICardGuide::OnCreate() {
     s_bShowProbability.AddObserver(Bind<&UICardGuide::OnShowProbability>(this), true);
 }
 
-void UICardGuide::OnDestroyed() {
-    s_bShowProbability.DelObserver(Bind<&UICardGuide::OnShowProbability>(this));
-}
+void UICardGuide::OnDestroyed() { s_bShowProbability.DelObserver(Bind<&UICardGuide::OnShowProbability>(this)); }
 
 void UICardGuide::OnShowProbability(Tamri::ObBool& flag) {
     if (engine::GameObject* o = m_objCombiProp.get()) o->SetActive(flag.Value());
@@ -120,7 +118,8 @@ CardGuide* UICardGuide::MakeFor(Card& card) {
         engine::ui::Stretch(*go->rectTransform(), glm::vec4(-7.f));
         if (argb) {
             if (glow > 0.f) {
-                auto* g = UiKit::Image(go, "Glow", UiKit::Glow(), {}, {}, Color::Bytes((argb >> 16) & 255, (argb >> 8) & 255, argb & 255).WithAlpha(glow));
+                auto* g = UiKit::Image(go, "Glow", UiKit::Glow(), {}, {},
+                                       Color::Bytes((argb >> 16) & 255, (argb >> 8) & 255, argb & 255).WithAlpha(glow));
                 engine::ui::Stretch(*g->rectTransform(), glm::vec4(-18.f));
             }
             engine::ui::Stretch(*UiKit::Outline(go, "Ring", argb, thickness, {}, {})->rectTransform());
@@ -139,18 +138,20 @@ CardGuide* UICardGuide::MakeFor(Card& card) {
     // The chances over the card's upper half: name on the left, the percentage on the right.
     constexpr float kRowHeight = 30.f;
     engine::GameObject* probs = UiKit::Node(root, "CombiProp");
-    engine::ui::SetRect(*probs->rectTransform(), {0.f, 1.f}, {1.f, 1.f}, {0.5f, 1.f}, {0.f, -2.f}, {6.f, 3.f * kRowHeight});
+    engine::ui::SetRect(*probs->rectTransform(), {0.f, 1.f}, {1.f, 1.f}, {0.5f, 1.f}, {0.f, -2.f},
+                        {6.f, 3.f * kRowHeight});
     auto row = [&](CombiProp& prop, const char* label, int i) {
         engine::GameObject* r = UiKit::Node(probs, label);
-        engine::ui::SetRect(*r->rectTransform(), {0.f, 1.f}, {1.f, 1.f}, {0.5f, 1.f}, {0.f, -kRowHeight * static_cast<float>(i)},
-                            {0.f, kRowHeight});
+        engine::ui::SetRect(*r->rectTransform(), {0.f, 1.f}, {1.f, 1.f}, {0.5f, 1.f},
+                            {0.f, -kRowHeight * static_cast<float>(i)}, {0.f, kRowHeight});
         auto* bg = r->AddComponent<engine::ui::Image>();
         bg->color = Color(0.f, 0.f, 0.f, 0.82f);
         bg->raycastTarget = false;
         auto* name = Label(r, "Name", label, 20, {}, {}, engine::ui::TextAnchor::MiddleLeft, Color::White(), true);
         engine::ui::Stretch(*name->rectTransform(), glm::vec4(3.f, 0.f, 0.f, 0.f));
         prop.m_objRoot = r;
-        prop.m_txtProp = Label(r, "Value", "0.0", 20, {}, {}, engine::ui::TextAnchor::MiddleRight, Color::White(), true);
+        prop.m_txtProp =
+            Label(r, "Value", "0.0", 20, {}, {}, engine::ui::TextAnchor::MiddleRight, Color::White(), true);
         engine::ui::Stretch(*prop.m_txtProp->rectTransform(), glm::vec4(0.f, 0.f, 25.f, 0.f));
         auto* unit = Label(r, "Unit", "%", 20, {}, {}, engine::ui::TextAnchor::MiddleRight, Color::White(), true);
         engine::ui::Stretch(*unit->rectTransform(), glm::vec4(0.f, 0.f, 2.f, 0.f));
@@ -228,7 +229,8 @@ engine::Routine UICardEffectManager::PlayEffect(Card* card, int type, float dura
 
 int UICardEffectManager::liveEffects() { return g_liveEffects; }
 
-engine::Routine UICardEffectExtension::PlayEffect(const UICardEffectManager::Template* prefab, Card* card, float duration) {
+engine::Routine UICardEffectExtension::PlayEffect(const UICardEffectManager::Template* prefab, Card* card,
+                                                  float duration) {
     if (!prefab || !*prefab || !engine::IsAlive(card) || !(duration > 0.f)) return {};
     UICardEffect* fx = (*prefab)(card->transform());
     if (!fx) return {};
@@ -256,7 +258,8 @@ UICardEffectManager::Template UICardEffectManager::MakeStamp(const std::string& 
         } else {
             auto* glow = UiKit::Image(root, "Glow", UiKit::Glow(), {}, {}, c.WithAlpha(0.8f));
             engine::ui::Stretch(*glow->rectTransform(), glm::vec4(-60.f));
-            auto* t = UiKit::Label(root, "Text", text, 54, {}, {260.f, 80.f}, engine::ui::TextAnchor::MiddleCenter, Color::White(), true, 4.f);
+            auto* t = UiKit::Label(root, "Text", text, 54, {}, {260.f, 80.f}, engine::ui::TextAnchor::MiddleCenter,
+                                   Color::White(), true, 4.f);
             t->outlineColor = c;
         }
         return fx;

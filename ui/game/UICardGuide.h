@@ -27,7 +27,7 @@ public:
     };
 
     engine::Ref<engine::GameObject> m_objGuideRoot;
-    std::vector<engine::Ref<engine::GameObject>> m_objStates;   // NONE .. FIXED
+    std::vector<engine::Ref<engine::GameObject>> m_objStates; // NONE .. FIXED
     engine::Ref<engine::GameObject> m_objCombiProp;
     CombiProp m_combiKiss, m_combiDouble, m_combiShit;
     engine::Ref<engine::ui::Canvas> m_canvas;

@@ -105,7 +105,8 @@ void UICardVisual::OnUpdate() {
         return;
     }
     if (auto* root = m_objRoot.get())
-        root->transform().localScale = glm::vec3(std::max(0.02f, std::fabs(std::cos(m_fProgress * 3.14159265f))), 1.f, 1.f);
+        root->transform().localScale =
+            glm::vec3(std::max(0.02f, std::fabs(std::cos(m_fProgress * 3.14159265f))), 1.f, 1.f);
 }
 
 void UICardInput::OnPointerClick(engine::ui::PointerEventData&) {
@@ -189,7 +190,8 @@ void UIRowTag::Place() {
     // Gaps are in canvas units: the root canvas's scale gives them in world units.
     engine::Transform& rowT = row->transform();
     engine::Transform* canvas = rowT.root();
-    const float canvasUnit = glm::length(canvas->TransformPoint(glm::vec3(1.f, 0.f, 0.f)) - canvas->TransformPoint(glm::vec3(0.f)));
+    const float canvasUnit =
+        glm::length(canvas->TransformPoint(glm::vec3(1.f, 0.f, 0.f)) - canvas->TransformPoint(glm::vec3(0.f)));
     const float gap = m_fGap * canvasUnit;
     const float half = row->m_cellSize.y * 0.5f;
     glm::vec3 lowerLeft;

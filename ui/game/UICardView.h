@@ -85,7 +85,7 @@ class UICardRow : public engine::Component {
 public:
     glm::vec2 m_cellSize{54.f, 86.f};
     float m_fMaxWidth = 400.f;
-    float m_fStep = 0.55f;   // share of a card's width between neighbours when there is room
+    float m_fStep = 0.55f; // share of a card's width between neighbours when there is room
     void Layout(bool snap);
     // The row's own x (local units) of the right edge of its last card, where it will rest; the
     // left edge when it holds no card.
@@ -106,7 +106,7 @@ public:
     enum class PLACE { AFTER_LAST, BELOW };
     engine::Ref<UICardRow> m_row;
     PLACE m_ePlace = PLACE::AFTER_LAST;
-    float m_fGap = 3.f;   // canvas units between the tag and the cards (or the tag before it)
+    float m_fGap = 3.f; // canvas units between the tag and the cards (or the tag before it)
     std::vector<engine::Ref<engine::GameObject>> m_lstBefore;
     void Place();
 

@@ -71,7 +71,9 @@ void UICardCounter::OnStart() {
     OnChangedCombiInfos(c, &c->combiInfos(), nullptr);
 }
 
-void UICardCounter::OnDestroyed() { Calculator::onChangedCombiInfos.Delete(Bind<&UICardCounter::OnChangedCombiInfos>(this)); }
+void UICardCounter::OnDestroyed() {
+    Calculator::onChangedCombiInfos.Delete(Bind<&UICardCounter::OnChangedCombiInfos>(this));
+}
 
 void UICardCounter::OnChangedCombiInfos(Calculator* calculator, const CombiList*, Card* card) {
     CombiInfoPtr info;
@@ -90,7 +92,8 @@ void UICardCounter::OnChangedCombiInfos(Calculator* calculator, const CombiList*
         scores = true;
     } else if (counted->cardCount() >= 2) {
         const CardGroup* group = calculator->group();
-        number = group && group->IsGroupType(Card::TYPE::PEE_A) ? CombiCount::GetPeeScore(&cards) : static_cast<int>(cards.size());
+        number = group && group->IsGroupType(Card::TYPE::PEE_A) ? CombiCount::GetPeeScore(&cards)
+                                                                : static_cast<int>(cards.size());
     } else {
         gameObject().SetActive(false);
         return;

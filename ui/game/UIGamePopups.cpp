@@ -33,7 +33,8 @@ void UICardSlot::Initialize(Card* newCard, std::function<void()> onSelect) {
     }
 }
 
-void FillSlots(std::vector<UICardSlot>& slots, const CardList& cards, const std::function<std::function<void()>(Card*)>& onSelect) {
+void FillSlots(std::vector<UICardSlot>& slots, const CardList& cards,
+               const std::function<std::function<void()>(Card*)>& onSelect) {
     const size_t n = std::min(slots.size(), cards.size());
     for (size_t i = 0; i < n; ++i) {
         Card* c = cards[i].get();
@@ -63,7 +64,8 @@ void UIPopupGoStop::OnChoiceGoStop(UserDeck* deckChoice, UserDeck* deckOther, On
     }
     m_onClickGo.Set(onSelectGo);
     m_onClickStop.Set(onSelectStop);
-    if (engine::ui::Text* t = m_txtGoCount.get()) t->text = std::to_string(deckChoice->goCount().Value() + 1) + Defines::Text::GO;
+    if (engine::ui::Text* t = m_txtGoCount.get())
+        t->text = std::to_string(deckChoice->goCount().Value() + 1) + Defines::Text::GO;
     if (engine::ui::Text* t = m_txtMoney.get()) {
         int score = 0;
         int64_t multi = 0;
@@ -91,7 +93,9 @@ void UIPopupGoStop::OnClickStop() {
     PlayManager::playRecord().IncStopCount();
 }
 
-void UIPopupGoStop::OnSeeThroughEnemyCards(bool shown) { Tamri::GameObjectExtensions::SafeSetActive(m_objSeeThroughEnemyCards, !shown); }
+void UIPopupGoStop::OnSeeThroughEnemyCards(bool shown) {
+    Tamri::GameObjectExtensions::SafeSetActive(m_objSeeThroughEnemyCards, !shown);
+}
 
 void UIPopupGoStop::OnSeeThroughDeckCard(bool shown) {
     Tamri::GameObjectExtensions::SafeSetActive(m_objSeeThroughDeckCard, !shown);
@@ -119,7 +123,8 @@ void UIPopupSuperBet::OnDestroyed() { PlayManager::onSuperBet.Delete(Bind<&UIPop
 void UIPopupSuperBet::OnSuperBet(int iSuperBet, int iSuperBetMulti) {
     Tamri::GameObjectExtensions::SetTextAll(m_txtSuperBet, std::to_string(iSuperBet) + Defines::Text::MULTIPLIER);
     Tamri::GameObjectExtensions::SetTextAll(
-        m_txtSuperBetMulti, std::to_string(static_cast<int64_t>(iSuperBetMulti) * iSuperBet) + Defines::Text::MULTIPLIER);
+        m_txtSuperBetMulti,
+        std::to_string(static_cast<int64_t>(iSuperBetMulti) * iSuperBet) + Defines::Text::MULTIPLIER);
     Open();
 }
 
@@ -258,7 +263,9 @@ void UIPopupCardChoice::OnStart() {
     PlayBoard::onAskCardChoice.Add(Bind<&UIPopupCardChoice::OnAskCardChoice>(this));
     Close();
 }
-void UIPopupCardChoice::OnDestroyed() { PlayBoard::onAskCardChoice.Delete(Bind<&UIPopupCardChoice::OnAskCardChoice>(this)); }
+void UIPopupCardChoice::OnDestroyed() {
+    PlayBoard::onAskCardChoice.Delete(Bind<&UIPopupCardChoice::OnAskCardChoice>(this));
+}
 
 void UIPopupCardChoice::OnAskCardChoice(CardList cards) {
     Initialize(cards, [](Card* c) { PlayBoard::OnSelectCard(c); });
@@ -276,7 +283,9 @@ void UIPopupCardChoice::Initialize(const CardList& cards, const std::function<vo
     Open();
 }
 
-void UIPopupCardTypeChoice::OnStart() { PlayBoard::onChoiceCardType.Add(Bind<&UIPopupCardTypeChoice::OnChoiceCardType>(this)); }
+void UIPopupCardTypeChoice::OnStart() {
+    PlayBoard::onChoiceCardType.Add(Bind<&UIPopupCardTypeChoice::OnChoiceCardType>(this));
+}
 void UIPopupCardTypeChoice::OnDestroyed() {
     PlayBoard::onChoiceCardType.Delete(Bind<&UIPopupCardTypeChoice::OnChoiceCardType>(this));
 }
@@ -325,11 +334,13 @@ void UIResultWin::OnPlayerWin(ResultInfo info) {
         share->gameObject().SetActive(bigWin);
         if (bigWin)
             share->Initialize(Defines::Text::Format(Defines::Text::SHARE_WIN_RESULT_MESSAGE_FORMAT(),
-                                                    {std::to_string(info.score()), Tamri::LongExtensions::ToStringKorean(info.earnMoeny())}),
+                                                    {std::to_string(info.score()),
+                                                     Tamri::LongExtensions::ToStringKorean(info.earnMoeny())}),
                               Defines::Text::SHARE_WIN_RESULT_SUBJECT, Defines::Text::SHARE_WIN_RESULT_TITLE,
                               Defines::Store::MARKET_URL());
     }
-    Tamri::GameObjectExtensions::SafeSetActive(m_objBestScore, PlayManager::playRecord().topScore() < info.totalScore());
+    Tamri::GameObjectExtensions::SafeSetActive(m_objBestScore,
+                                               PlayManager::playRecord().topScore() < info.totalScore());
     onPlayerWinEffect.Call(info.totalScore(), info.earnMoeny(), On(Bind<&UIResultWin::OnFinishedWinEffect>(this)));
 }
 
@@ -425,7 +436,8 @@ void UIPopupBankruptcy::OnLottoRemainCount(Tamri::ObInt& count) {
 void UIPopupLevelUp::OnStart() { PlayManager::onChangedLevel.Add(Bind<&UIPopupLevelUp::OnChangedLevel>(this)); }
 void UIPopupLevelUp::OnDestroyed() { PlayManager::onChangedLevel.Delete(Bind<&UIPopupLevelUp::OnChangedLevel>(this)); }
 
-void UIPopupLevelUp::OnChangedLevel(std::shared_ptr<const Level> preLevel, std::shared_ptr<const Level> newLevel, On onClickOk) {
+void UIPopupLevelUp::OnChangedLevel(std::shared_ptr<const Level> preLevel, std::shared_ptr<const Level> newLevel,
+                                    On onClickOk) {
     const int no = newLevel ? newLevel->no() : 0;
     const int64_t bet = newLevel ? newLevel->betMoney() : 0;
     std::string message;
@@ -439,7 +451,9 @@ void UIPopupLevelUp::OnChangedLevel(std::shared_ptr<const Level> preLevel, std::
 
 // ---------------------------------------------------------------- not enough money, pause, lotto
 
-void UIPopupNotEnoughMoney::OnStart() { CommonUI::onFailedNotEnoughMoney.Add(Bind<&UIPopupNotEnoughMoney::Initialize>(this)); }
+void UIPopupNotEnoughMoney::OnStart() {
+    CommonUI::onFailedNotEnoughMoney.Add(Bind<&UIPopupNotEnoughMoney::Initialize>(this));
+}
 void UIPopupNotEnoughMoney::OnDestroyed() {
     CommonUI::onFailedNotEnoughMoney.Delete(Bind<&UIPopupNotEnoughMoney::Initialize>(this));
 }
@@ -456,7 +470,8 @@ void UIPopupPauseGostop::OnTimeOut() {
 }
 
 void UILottoItem::Initialize(int64_t iReward) {
-    if (engine::ui::Text* t = m_txtName.get()) t->text = Tamri::LongExtensions::ToStringKorean(iReward) + Defines::Text::CURRENCY;
+    if (engine::ui::Text* t = m_txtName.get())
+        t->text = Tamri::LongExtensions::ToStringKorean(iReward) + Defines::Text::CURRENCY;
     SetRewarded(false);
     SetSelected(false);
 }

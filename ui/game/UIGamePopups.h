@@ -34,7 +34,8 @@ struct UICardSlot {
     void Initialize(Card* newCard, std::function<void()> onSelect);
 };
 // Puts the cards into the slots in order (slots beyond the cards keep what they showed).
-void FillSlots(std::vector<UICardSlot>& slots, const CardList& cards, const std::function<std::function<void()>(Card*)>& onSelect = {});
+void FillSlots(std::vector<UICardSlot>& slots, const CardList& cards,
+               const std::function<std::function<void()>(Card*)>& onSelect = {});
 
 // ---------------------------------------------------------------- go/stop and super bet
 

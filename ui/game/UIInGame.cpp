@@ -85,7 +85,9 @@ void UIInGame::OnClickPlay() {
     if (PlayManager::ReqReadyGame()) m_uiHandle.ShowPlayMenu(false);
 }
 
-void UIInGame::OnPlayBoardStatus(PlayBoard::STATUS status) { m_uiHandle.ShowPlayMenu(status == PlayBoard::STATUS::NONE); }
+void UIInGame::OnPlayBoardStatus(PlayBoard::STATUS status) {
+    m_uiHandle.ShowPlayMenu(status == PlayBoard::STATUS::NONE);
+}
 void UIInGame::OnScreenResolution(glm::vec2 resolution) { m_uiHandle.MatchCanvasScaler(resolution); }
 void UIInGame::OnInitializedFirebase(bool on) { m_uiHandle.ShowFirebase(on); }
 
@@ -109,7 +111,8 @@ void UIInGame::OnMoney(Tamri::ObEncLong& money) { m_uiHandle.SetMoney(money.Valu
 // ---------------------------------------------------------------- table header
 
 void UIPlayBoard::SetLevel(int level) {
-    if (engine::ui::Text* t = m_txtLevel.get()) t->text = Defines::Text::FormatNumber(Defines::Text::LEVEL_TO_STRING, level);
+    if (engine::ui::Text* t = m_txtLevel.get())
+        t->text = Defines::Text::FormatNumber(Defines::Text::LEVEL_TO_STRING, level);
 }
 
 void UIPlayBoard::SetBetMoney(int64_t bet) {
@@ -149,7 +152,8 @@ void UIPlayBoard::OnSuperBetStatus(std::vector<bool> status) {
         Tamri::GameObjectExtensions::SafeSetActive(m_arrSuperBetFails[i], i < n && !status[i]);
 }
 
-void UIPlayBoard::OnChangedLevel(std::shared_ptr<const Level>, std::shared_ptr<const Level> next, Tamri::EventEx::On<>) {
+void UIPlayBoard::OnChangedLevel(std::shared_ptr<const Level>, std::shared_ptr<const Level> next,
+                                 Tamri::EventEx::On<>) {
     SetLevel(next ? next->no() : 0);
     SetBetMoney(next ? next->betMoney() : 0);
 }

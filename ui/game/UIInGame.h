@@ -1,9 +1,9 @@
 #pragma once
 // The root of the game screen (the play menu, the level and money header, the canvas fit, the
 // back key) and the header of the card table (level, bet, record, super-bet gauge).
+#include <glm/vec2.hpp>
 #include <memory>
 #include <vector>
-#include <glm/vec2.hpp>
 
 #include "engine/Component.h"
 #include "engine/GameObject.h"
@@ -73,7 +73,8 @@ public:
     void OnLoadComplete();
     void OnPlayRecord(RecordSave* record);
     void OnSuperBetStatus(std::vector<bool> status);
-    void OnChangedLevel(std::shared_ptr<const Level> previous, std::shared_ptr<const Level> next, Tamri::EventEx::On<> confirm);
+    void OnChangedLevel(std::shared_ptr<const Level> previous, std::shared_ptr<const Level> next,
+                        Tamri::EventEx::On<> confirm);
     void OnInGameMode(UIInGame::MODE mode);
     void OnSuperBetMultiplier(Tamri::ObEncInt& multiplier);
 

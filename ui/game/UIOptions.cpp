@@ -11,8 +11,8 @@
 
 namespace Pelmora {
 
-using Tamri::EventEx::Bind;
 using Tamri::SoundObjectBase;
+using Tamri::EventEx::Bind;
 using SoundType = Tamri::SoundObjectBase::TYPE;
 
 void UIOption::OnCreate() {
@@ -41,7 +41,8 @@ void UIOption::Show(bool bShow) {
     if (engine::GameObject* button = m_objButton.get()) button->SetActive(!bShow);
     if (bShow) m_pauseHandler.Pause();
     else m_pauseHandler.Resume();
-    if (engine::RectTransform* rt = m_rtContents ? m_rtContents->rectTransform() : nullptr) rt->anchoredPosition = glm::vec2(rt->anchoredPosition.x, 0.f);
+    if (engine::RectTransform* rt = m_rtContents ? m_rtContents->rectTransform() : nullptr)
+        rt->anchoredPosition = glm::vec2(rt->anchoredPosition.x, 0.f);
 }
 
 void UIOption::OnClickSound() { SoundObjectBase::SetOn(SoundType::SOUNDS, !SoundObjectBase::IsOn(SoundType::SOUNDS)); }

@@ -25,7 +25,7 @@ public:
     engine::Ref<engine::ui::Text> m_txtFrameRate;
     int m_iFrameRateHigh = 60;
     int m_iFrameRateLow = 30;
-    engine::Ref<engine::GameObject> m_rtContents;   // the panel's scrolling contents (its rectangle)
+    engine::Ref<engine::GameObject> m_rtContents; // the panel's scrolling contents (its rectangle)
     bool m_bShow = false;
     Tamri::TimeManager::PauseHandler m_pauseHandler;
 

@@ -52,7 +52,8 @@ void UIPopupOk::OnClickOk() {
     callback.Invoke();
 }
 
-void UIPopupYesNo::Open(const std::string& szTitle, const std::string& szMessage, const On& onClickYes, const On& onClickNo) {
+void UIPopupYesNo::Open(const std::string& szTitle, const std::string& szMessage, const On& onClickYes,
+                        const On& onClickNo) {
     m_onClickNo.Set(onClickNo);
     UIPopupOk::Open(szTitle, szMessage, onClickYes);
 }
@@ -123,8 +124,8 @@ void UIPopupManager::OpenSpecialOkMoneyPopup(std::string title, std::string mess
 
 void UIPopupManager::OnDrawGame(On confirm) {
     const int64_t multi = 2 * static_cast<int64_t>(PlayBoard::nagariCount().Value()) + 2;
-    OpenOkPopup(Defines::Text::DRAW_POPUP_TITLE, Defines::Text::Format(Defines::Text::DRAW_POPUP_MESSAGE_FORMAT, {std::to_string(multi)}),
-                confirm);
+    OpenOkPopup(Defines::Text::DRAW_POPUP_TITLE,
+                Defines::Text::Format(Defines::Text::DRAW_POPUP_MESSAGE_FORMAT, {std::to_string(multi)}), confirm);
 }
 
 void UIPopupManager::OnFirstShit(int64_t money, On confirm) {

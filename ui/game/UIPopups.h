@@ -15,10 +15,10 @@
 
 namespace engine {
 class AudioClip;
-}
+} // namespace engine
 namespace Tamri {
 class SoundObject;
-}
+} // namespace Tamri
 
 namespace Pelmora {
 

@@ -4,9 +4,13 @@ namespace Pelmora {
 
 using Tamri::EventEx::Bind;
 
-void UIButtonJokerCount::OnStart() { PlayManager::bonesPeeCount().Subscribe(Bind<&UIButtonJokerCount::OnBonusPeeCount>(this), true); }
+void UIButtonJokerCount::OnStart() {
+    PlayManager::bonesPeeCount().Subscribe(Bind<&UIButtonJokerCount::OnBonusPeeCount>(this), true);
+}
 
-void UIButtonJokerCount::OnDestroyed() { PlayManager::bonesPeeCount().Unsubscribe(Bind<&UIButtonJokerCount::OnBonusPeeCount>(this)); }
+void UIButtonJokerCount::OnDestroyed() {
+    PlayManager::bonesPeeCount().Unsubscribe(Bind<&UIButtonJokerCount::OnBonusPeeCount>(this));
+}
 
 void UIButtonJokerCount::OnClick() { PlayManager::bonesPeeCount().Value(m_iBonusPeeCount); }
 

@@ -15,8 +15,7 @@ namespace Pelmora {
 namespace detail {
 
 // A yes/no rule: Setting is the flow's stored option; Self::kObserver names the button's observer.
-template<class Self, Tamri::PrefsBool& (*Setting)()>
-class UIRuleToggle : public engine::Component {
+template<class Self, Tamri::PrefsBool& (*Setting)()> class UIRuleToggle : public engine::Component {
 public:
     engine::Ref<engine::GameObject> m_objOn;
 
@@ -30,8 +29,12 @@ public:
     }
 
 protected:
-    void OnStart() override { Setting().Subscribe(Tamri::EventEx::Bind<Self::kObserver>(static_cast<Self*>(this)), true); }
-    void OnDestroyed() override { Setting().Unsubscribe(Tamri::EventEx::Bind<Self::kObserver>(static_cast<Self*>(this))); }
+    void OnStart() override {
+        Setting().Subscribe(Tamri::EventEx::Bind<Self::kObserver>(static_cast<Self*>(this)), true);
+    }
+    void OnDestroyed() override {
+        Setting().Unsubscribe(Tamri::EventEx::Bind<Self::kObserver>(static_cast<Self*>(this)));
+    }
 };
 
 } // namespace detail

@@ -24,7 +24,8 @@ void UIWinEffect::OnPlayerWin(int score, int64_t money, Tamri::EventEx::On<> onF
     }
     const EffectInfo* chosen = nullptr;
     for (const EffectInfo& e : m_lstEffectInfos)
-        if (e.activeScore() > 0 && e.activeScore() <= score && (!chosen || e.activeScore() > chosen->activeScore())) chosen = &e;
+        if (e.activeScore() > 0 && e.activeScore() <= score && (!chosen || e.activeScore() > chosen->activeScore()))
+            chosen = &e;
     engine::GameObject* obj = chosen ? chosen->m_objEffect.get() : nullptr;
     if (!obj) {
         onFinished.Invoke();

@@ -87,7 +87,8 @@ void UIScreenEffectGo::OnGo(int goCount) {
     for (const auto& t : m_txtGoCount)
         if (engine::ui::Text* text = t.get()) text->text = count;
     const int clip = ClipIndex(goCount, static_cast<int>(m_audioClips.size()));
-    if (clip >= 0 && SoundManager::IsInstantiated()) SoundManager::Instance()->PlayFxSound(m_audioClips[static_cast<size_t>(clip)]);
+    if (clip >= 0 && SoundManager::IsInstantiated())
+        SoundManager::Instance()->PlayFxSound(m_audioClips[static_cast<size_t>(clip)]);
     m_onEnoughCondition.Call(this);
 }
 

@@ -51,7 +51,7 @@ protected:
     void OnUpdate() override;
 
 private:
-    double m_dStopTime = -1.0;   // game time of the scheduled end; negative: none
+    double m_dStopTime = -1.0; // game time of the scheduled end; negative: none
 };
 
 class UIScreenEffectCombi : public UIScreenEffect {

@@ -39,7 +39,8 @@ void UIUserDeck::OnStart() {
     deck->goCount().AddObserver(Bind<&UIUserDeck::OnGo>(this), true);
     deck->shakeTotalCount().AddObserver(Bind<&UIUserDeck::OnShake>(this), true);
     deck->shitCount().AddObserver(Bind<&UIUserDeck::OnShit>(this), true);
-    m_delayMoney.valueFormatter(Tamri::DelayValue::ValueFormatter([](int64_t v) { return Defines::Text::GetMoneyText(v); }));
+    m_delayMoney.valueFormatter(
+        Tamri::DelayValue::ValueFormatter([](int64_t v) { return Defines::Text::GetMoneyText(v); }));
     m_delayMoney.SetValue(deck->money() ? deck->money()->Value() : 0, m_txtMoney.get());
 }
 
@@ -111,14 +112,15 @@ void UIDeckDetail::Initialize(UserDeck* deck) {
     if (engine::ui::Text* t = m_txtTitle.get())
         t->text = deck->isPlayer() ? Defines::Text::PLAYER_DECK_DETAIL_TITLE : Defines::Text::ENEMY_DECK_DETAIL_TITLE;
     const std::pair<const CalculatorText*, Card::TYPE> rows[] = {{&m_calcTextGwang, Card::TYPE::GWANG},
-                                                                {&m_calcTextMung, Card::TYPE::MUNG},
-                                                                {&m_calcTextDdee, Card::TYPE::DDEE},
-                                                                {&m_calcTextPee, Card::TYPE::PEE_A}};
+                                                                 {&m_calcTextMung, Card::TYPE::MUNG},
+                                                                 {&m_calcTextDdee, Card::TYPE::DDEE},
+                                                                 {&m_calcTextPee, Card::TYPE::PEE_A}};
     for (const auto& [row, type] : rows) row->Initialize(deck->GetCalculator(type));
     if (engine::ui::Text* t = m_txtExtraCombi.get()) t->text = UserDeckExtensions::GetExtraCombiDescription(deck);
     if (engine::ui::Text* t = m_txtEnemyBak.get())
-        t->text = Tamri::StringExtensions::Attach(UserDeckExtensions::GetBakDescription(deck->enemyDeck(), deck->isEnoughScore()),
-                                                  PlayBoard::GetBetMultiDescription(), Defines::Text::DELIMETER_COMMA);
+        t->text = Tamri::StringExtensions::Attach(
+            UserDeckExtensions::GetBakDescription(deck->enemyDeck(), deck->isEnoughScore()),
+            PlayBoard::GetBetMultiDescription(), Defines::Text::DELIMETER_COMMA);
     if (engine::ui::Text* t = m_txtScore.get()) {
         int score = 0;
         int64_t multi = 0;
@@ -142,15 +144,21 @@ void UIDeckDetail::Show(bool show) {
 void UIButtonAuto::OnStart() { PlayBoard::isAutoPlay().AddObserver(Bind<&UIButtonAuto::OnChangedAuto>(this), true); }
 void UIButtonAuto::OnDestroyed() { PlayBoard::isAutoPlay().DelObserver(Bind<&UIButtonAuto::OnChangedAuto>(this)); }
 void UIButtonAuto::OnClickAuto() { PlayBoard::SetAutoPlay(!PlayBoard::isAutoPlay().Value()); }
-void UIButtonAuto::OnChangedAuto(Tamri::ObEncBool& on) { Tamri::GameObjectExtensions::SafeSetActive(m_objActive, on.Value()); }
+void UIButtonAuto::OnChangedAuto(Tamri::ObEncBool& on) {
+    Tamri::GameObjectExtensions::SafeSetActive(m_objActive, on.Value());
+}
 
 void UIButtonPlaySpeed::OnStart() {
     Tamri::GameObjectExtensions::SafeSetActive(m_objOn, PlayBoard::playSpeedIndex() == m_eSpeed);
     PlayBoard::onPlaySpeedIndex.Add(Bind<&UIButtonPlaySpeed::OnPlaySpeed>(this));
 }
-void UIButtonPlaySpeed::OnDestroyed() { PlayBoard::onPlaySpeedIndex.Delete(Bind<&UIButtonPlaySpeed::OnPlaySpeed>(this)); }
+void UIButtonPlaySpeed::OnDestroyed() {
+    PlayBoard::onPlaySpeedIndex.Delete(Bind<&UIButtonPlaySpeed::OnPlaySpeed>(this));
+}
 void UIButtonPlaySpeed::OnClick() { PlayBoard::playSpeedIndex(m_eSpeed); }
-void UIButtonPlaySpeed::OnPlaySpeed(SPEED speed) { Tamri::GameObjectExtensions::SafeSetActive(m_objOn, speed == m_eSpeed); }
+void UIButtonPlaySpeed::OnPlaySpeed(SPEED speed) {
+    Tamri::GameObjectExtensions::SafeSetActive(m_objOn, speed == m_eSpeed);
+}
 
 void UITurnMarker::Apply() {
     const PlayBoard::STATUS status = PlayBoard::currentStatus.value();

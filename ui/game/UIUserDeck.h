@@ -11,8 +11,8 @@
 #include "framework/EventEx.h"
 #include "framework/ObservableTypes.h"
 #include "framework/TimeManager.h"
-#include "game/rules/Calculator.h"
 #include "game/PlaySpeed.h"
+#include "game/rules/Calculator.h"
 
 namespace Pelmora {
 

@@ -49,14 +49,17 @@ SpritePtr Cached(int kind, int a, int b, int c, const std::function<SpritePtr()>
 // A sprite of a picture painted when it is first drawn: most art made while the screens are
 // built waits on screens not yet shown, and much of it is never shown in a run.
 SpritePtr Later(int w, int h, glm::vec4 border, std::function<PaintedImage()> paint) {
-    return Sprite::Painted(w, h, [paint = std::move(paint)] {
+    return Sprite::Painted(
+        w, h,
+        [paint = std::move(paint)] {
         PaintedImage img = paint();
         PixelBuffer px;
         px.width = img.width;
         px.height = img.height;
         px.pixels = std::move(img.pixels);
         return px;
-    }, border);
+        },
+        border);
 }
 
 uint32_t Pack(float a, float r, float g, float b) {
@@ -79,7 +82,8 @@ SpritePtr CardFace(int cardId, int peeScore) {
 
 SpritePtr CardBack(bool seeThrough) {
     const int w = kCardPaintWidth, h = CardArt::HeightFor(kCardPaintWidth);
-    return Cached(2, seeThrough ? 1 : 0, w, h, [&] { return Later(w, h, glm::vec4(0.f), [=] { return CardArt::PaintBack(w, h, seeThrough); }); });
+    return Cached(2, seeThrough ? 1 : 0, w, h,
+                  [&] { return Later(w, h, glm::vec4(0.f), [=] { return CardArt::PaintBack(w, h, seeThrough); }); });
 }
 
 SpritePtr Panel(UiArt::PanelStyle style, int w, int h) {
@@ -120,15 +124,19 @@ SpritePtr Frame(uint32_t argb, int thickness) {
         for (int y = 0; y < n; ++y)
             for (int x = 0; x < n; ++x) {
                 // Distance to the rounded rectangle's edge, inside positive.
-                const float cx = std::clamp(static_cast<float>(x) + 0.5f, static_cast<float>(r), static_cast<float>(n - r));
-                const float cy = std::clamp(static_cast<float>(y) + 0.5f, static_cast<float>(r), static_cast<float>(n - r));
+                const float cx =
+                    std::clamp(static_cast<float>(x) + 0.5f, static_cast<float>(r), static_cast<float>(n - r));
+                const float cy =
+                    std::clamp(static_cast<float>(y) + 0.5f, static_cast<float>(r), static_cast<float>(n - r));
                 const float dx = static_cast<float>(x) + 0.5f - cx, dy = static_cast<float>(y) + 0.5f - cy;
                 const float inside = static_cast<float>(r) - std::sqrt(dx * dx + dy * dy);
                 const float d = std::min({inside, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f,
                                           static_cast<float>(n - x) - 0.5f, static_cast<float>(n - y) - 0.5f});
-                float cover = std::clamp(d + 0.5f, 0.f, 1.f) * std::clamp(static_cast<float>(thickness) - d + 0.5f, 0.f, 1.f);
+                float cover =
+                    std::clamp(d + 0.5f, 0.f, 1.f) * std::clamp(static_cast<float>(thickness) - d + 0.5f, 0.f, 1.f);
                 if (cover <= 0.f) continue;
-                img.pixels[static_cast<size_t>(y) * n + x] = (static_cast<uint32_t>(cover * a * 255.f + 0.5f) << 24) | (argb & 0xffffff);
+                img.pixels[static_cast<size_t>(y) * n + x] =
+                    (static_cast<uint32_t>(cover * a * 255.f + 0.5f) << 24) | (argb & 0xffffff);
             }
         const float b = static_cast<float>(std::max(r, thickness) + 1);
         return ToSprite(img, glm::vec4(b));
@@ -137,23 +145,27 @@ SpritePtr Frame(uint32_t argb, int thickness) {
 
 SpritePtr Felt() {
     constexpr int w = 320, h = 180;
-    return Cached(8, 0, 0, 0, [] { return Later(w, h, glm::vec4(0.f), [] {
-        PaintedImage img;
-        img.width = w;
-        img.height = h;
-        img.pixels.resize(static_cast<size_t>(w) * h);
-        uint32_t seed = 12345u;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                seed = seed * 1664525u + 1013904223u;
-                const float noise = static_cast<float>((seed >> 24) & 255) / 255.f * 0.035f;
-                const float nx = (static_cast<float>(x) / w - 0.5f) * 1.6f, ny = (static_cast<float>(y) / h - 0.5f) * 1.6f;
-                const float v = 1.f - std::min(1.f, (nx * nx + ny * ny) * 0.55f);
-                const float r = 0.06f + 0.10f * v + noise, g = 0.30f + 0.26f * v + noise, b = 0.13f + 0.12f * v + noise;
-                img.pixels[static_cast<size_t>(y) * w + x] = Pack(1.f, r, g, b);
-            }
-        return img;
-    }); });
+    return Cached(8, 0, 0, 0, [] {
+        return Later(w, h, glm::vec4(0.f), [] {
+            PaintedImage img;
+            img.width = w;
+            img.height = h;
+            img.pixels.resize(static_cast<size_t>(w) * h);
+            uint32_t seed = 12345u;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    seed = seed * 1664525u + 1013904223u;
+                    const float noise = static_cast<float>((seed >> 24) & 255) / 255.f * 0.035f;
+                    const float nx = (static_cast<float>(x) / w - 0.5f) * 1.6f,
+                                ny = (static_cast<float>(y) / h - 0.5f) * 1.6f;
+                    const float v = 1.f - std::min(1.f, (nx * nx + ny * ny) * 0.55f);
+                    const float r = 0.06f + 0.10f * v + noise, g = 0.30f + 0.26f * v + noise,
+                                b = 0.13f + 0.12f * v + noise;
+                    img.pixels[static_cast<size_t>(y) * w + x] = Pack(1.f, r, g, b);
+                }
+            return img;
+        });
+    });
 }
 
 SpritePtr Glow() {
@@ -164,7 +176,8 @@ SpritePtr Glow() {
         img.pixels.resize(static_cast<size_t>(n) * n);
         for (int y = 0; y < n; ++y)
             for (int x = 0; x < n; ++x) {
-                const float dx = (static_cast<float>(x) + 0.5f) / n * 2.f - 1.f, dy = (static_cast<float>(y) + 0.5f) / n * 2.f - 1.f;
+                const float dx = (static_cast<float>(x) + 0.5f) / n * 2.f - 1.f,
+                            dy = (static_cast<float>(y) + 0.5f) / n * 2.f - 1.f;
                 const float d = std::sqrt(dx * dx + dy * dy);
                 const float a = std::clamp(1.f - d, 0.f, 1.f);
                 img.pixels[static_cast<size_t>(y) * n + x] = Pack(a * a, 1.f, 1.f, 1.f);
@@ -181,20 +194,20 @@ GameObject* Stretched(GameObject* parent, const std::string& name, glm::vec4 ins
     return MakeStretched(name, parent, insets);
 }
 
-engine::ui::Image* Image(GameObject* parent, const std::string& name, SpritePtr sprite, glm::vec2 pos, glm::vec2 size, Color color,
-                         bool raycast) {
+engine::ui::Image* Image(GameObject* parent, const std::string& name, SpritePtr sprite, glm::vec2 pos, glm::vec2 size,
+                         Color color, bool raycast) {
     engine::ui::Image* img = MakeImage(parent, name, std::move(sprite), color, pos, size);
     img->raycastTarget = raycast;
     return img;
 }
 
-engine::ui::Image* PanelImage(GameObject* parent, const std::string& name, UiArt::PanelStyle style, glm::vec2 pos, glm::vec2 size,
-                              bool raycast) {
+engine::ui::Image* PanelImage(GameObject* parent, const std::string& name, UiArt::PanelStyle style, glm::vec2 pos,
+                              glm::vec2 size, bool raycast) {
     return Image(parent, name, Panel(style), pos, size, Color::White(), raycast);
 }
 
-engine::ui::Text* Label(GameObject* parent, const std::string& name, const std::string& text, int fontSize, glm::vec2 pos,
-                        glm::vec2 size, TextAnchor align, Color color, bool bold, float outline) {
+engine::ui::Text* Label(GameObject* parent, const std::string& name, const std::string& text, int fontSize,
+                        glm::vec2 pos, glm::vec2 size, TextAnchor align, Color color, bool bold, float outline) {
     engine::ui::Text* t = MakeText(parent, name, text, fontSize, pos, size, align, color);
     t->raycastTarget = false;
     t->fontStyle = bold ? engine::ui::Text::FontStyle::Bold : engine::ui::Text::FontStyle::Normal;
@@ -204,12 +217,14 @@ engine::ui::Text* Label(GameObject* parent, const std::string& name, const std::
     return t;
 }
 
-engine::ui::Button* Button(GameObject* parent, const std::string& name, const std::string& label, glm::vec2 pos, glm::vec2 size,
-                           UiArt::ButtonColor color, std::function<void()> onClick, int fontSize) {
+engine::ui::Button* Button(GameObject* parent, const std::string& name, const std::string& label, glm::vec2 pos,
+                           glm::vec2 size, UiArt::ButtonColor color, std::function<void()> onClick, int fontSize) {
     const int h = std::max(8, static_cast<int>(size.y));
     engine::ui::Button* b = MakeButton(parent, name, label, pos, size, ButtonFace(color, h));
     if (auto* img = b->gameObject().GetComponent<engine::ui::Image>()) img->type = engine::ui::Image::Type::Sliced;
-    if (engine::GameObject* t = b->gameObject().transform().Find("Text") ? &b->gameObject().transform().Find("Text")->gameObject() : nullptr)
+    if (engine::GameObject* t = b->gameObject().transform().Find("Text")
+                                    ? &b->gameObject().transform().Find("Text")->gameObject()
+                                    : nullptr)
         if (auto* txt = t->GetComponent<engine::ui::Text>()) {
             txt->color = Color::White();
             txt->fontStyle = engine::ui::Text::FontStyle::Bold;
@@ -246,13 +261,15 @@ public:
 
 protected:
     void OnEnabled() override {
-        g_shownDims.erase(std::remove_if(g_shownDims.begin(), g_shownDims.end(), [&](const auto& r) { return !r || r.get() == image(); }),
+        g_shownDims.erase(std::remove_if(g_shownDims.begin(), g_shownDims.end(),
+                                         [&](const auto& r) { return !r || r.get() == image(); }),
                           g_shownDims.end());
         if (engine::ui::Image* img = image()) g_shownDims.emplace_back(img);
         Apply();
     }
     void OnDisabled() override {
-        g_shownDims.erase(std::remove_if(g_shownDims.begin(), g_shownDims.end(), [&](const auto& r) { return !r || r.get() == image(); }),
+        g_shownDims.erase(std::remove_if(g_shownDims.begin(), g_shownDims.end(),
+                                         [&](const auto& r) { return !r || r.get() == image(); }),
                           g_shownDims.end());
     }
     void OnLateUpdate() override { Apply(); }
@@ -282,7 +299,8 @@ engine::ui::Image* Dim(GameObject* parent, float alpha) {
     return img;
 }
 
-engine::ui::Image* Outline(GameObject* parent, const std::string& name, uint32_t argb, int thickness, glm::vec2 pos, glm::vec2 size) {
+engine::ui::Image* Outline(GameObject* parent, const std::string& name, uint32_t argb, int thickness, glm::vec2 pos,
+                           glm::vec2 size) {
     engine::ui::Image* img = Image(parent, name, Frame(argb, thickness), pos, size, Color::White(), false);
     img->type = engine::ui::Image::Type::Sliced;
     img->fillCenter = false;

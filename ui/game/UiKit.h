@@ -49,14 +49,16 @@ SpritePtr Felt();
 // A round soft glow, white (tinted by the image colour).
 SpritePtr Glow();
 
-GameObject* Node(GameObject* parent, const std::string& name, glm::vec2 pos = glm::vec2(0.f), glm::vec2 size = glm::vec2(100.f));
+GameObject* Node(GameObject* parent, const std::string& name, glm::vec2 pos = glm::vec2(0.f),
+                 glm::vec2 size = glm::vec2(100.f));
 GameObject* Stretched(GameObject* parent, const std::string& name, glm::vec4 insets = glm::vec4(0.f));
 engine::ui::Image* Image(GameObject* parent, const std::string& name, SpritePtr sprite, glm::vec2 pos, glm::vec2 size,
                          Color color = Color::White(), bool raycast = false);
 engine::ui::Image* PanelImage(GameObject* parent, const std::string& name, UiArt::PanelStyle style, glm::vec2 pos,
                               glm::vec2 size, bool raycast = true);
-engine::ui::Text* Label(GameObject* parent, const std::string& name, const std::string& text, int fontSize, glm::vec2 pos,
-                        glm::vec2 size, engine::ui::TextAnchor align = engine::ui::TextAnchor::MiddleCenter,
+engine::ui::Text* Label(GameObject* parent, const std::string& name, const std::string& text, int fontSize,
+                        glm::vec2 pos, glm::vec2 size,
+                        engine::ui::TextAnchor align = engine::ui::TextAnchor::MiddleCenter,
                         Color color = Color::White(), bool bold = false, float outline = 0.f);
 // A button of the art layer with a label; the handler is part of the scene's wiring.
 engine::ui::Button* Button(GameObject* parent, const std::string& name, const std::string& label, glm::vec2 pos,
@@ -66,7 +68,7 @@ engine::ui::Button* Button(GameObject* parent, const std::string& name, const st
 // the consent question.
 namespace Layer {
 constexpr int kTable = 0, kCardHints = 1, kEffects = 40, kOptions = 60, kPopups = 100, kConsent = 400;
-}
+} // namespace Layer
 
 // A root canvas of the game's design size (1280 x 720) drawn at `sortingOrder`, scaled so the
 // whole design area fits any screen (it follows the height on screens wider than 16:9, else the
@@ -79,7 +81,8 @@ void BackKeyCloses(GameObject* root, std::function<void()> onBack);
 engine::ui::Image* Dim(GameObject* parent, float alpha = 0.55f);
 // A ring of `thickness` pixels in one colour around the rectangle (the frame drawn nine-sliced, so
 // the ring keeps its thickness at any size and covers nothing inside it).
-engine::ui::Image* Outline(GameObject* parent, const std::string& name, uint32_t argb, int thickness, glm::vec2 pos, glm::vec2 size);
+engine::ui::Image* Outline(GameObject* parent, const std::string& name, uint32_t argb, int thickness, glm::vec2 pos,
+                           glm::vec2 size);
 
 // Shows one of two looks of a switch: `m_objOn` exactly while `m_objOff` is hidden. The switch's
 // component shows and hides `m_objOff`; this keeps the other look in step every frame.

@@ -17,7 +17,8 @@ using namespace engine::ui;
 namespace uitest {
 namespace {
 
-// Positions are from the canvas' centre. A picture with detail in every pixel (so any resampling or blending difference shows).
+// Positions are from the canvas' centre. A picture with detail in every pixel (so any resampling or blending difference
+// shows).
 PixelBuffer Pattern(int w, int h, uint32_t seed, bool translucent) {
     PixelBuffer pb(w, h);
     for (int y = 0; y < h; ++y)
@@ -66,8 +67,8 @@ TEST_F(FrameCacheTest, FramesFromTheKeptPictureMatchFramesDrawnCallByCall) {
     OffscreenTarget plain(kW, kH);
     ASSERT_TRUE(plain.valid());
     GameObject* canvas = Canvas1();
-    auto felt = Texture::Create(Pattern(90, 160, 1, false));     // enlarged eight times
-    auto face = Texture::Create(Pattern(120, 192, 2, true));     // shrunk, with soft alpha
+    auto felt = Texture::Create(Pattern(90, 160, 1, false)); // enlarged eight times
+    auto face = Texture::Create(Pattern(120, 192, 2, true)); // shrunk, with soft alpha
     Image* background = Picture(canvas, "Felt", felt, {0, 0}, {720, 1280});
     Image* early = Picture(canvas, "Early", face, {-160, -340}, {54, 86});
     Image* tinted = Picture(canvas, "Tinted", face, {60, -140}, {130, 200}, Color(1.f, 0.8f, 0.6f, 0.5f));
@@ -85,34 +86,44 @@ TEST_F(FrameCacheTest, FramesFromTheKeptPictureMatchFramesDrawnCallByCall) {
     struct Step {
         const char* what;
         std::function<void()> change;
-        bool reuses;   // the frame starts from a kept picture
+        bool reuses; // the frame starts from a kept picture
     };
-    const std::vector<Step> steps = {
-        {"first frame", [] {}, false},
-        {"unchanged", [] {}, true},
-        {"unchanged again", [] {}, true},
-        {"unchanged, the kept picture takes in the whole frame", [] {}, true},
-        {"unchanged, from the whole kept frame", [] {}, true},
-        {"the last part moved", [&] { late->rectTransform()->anchoredPosition += glm::vec2(3.5f, -2.25f); }, true},
-        {"the last part moved again", [&] { late->rectTransform()->anchoredPosition += glm::vec2(7.f, 1.f); }, true},
-        {"an early part moved", [&] { early->rectTransform()->anchoredPosition += glm::vec2(40.3f, 10.7f); }, true},
-        {"it moves on", [&] { early->rectTransform()->anchoredPosition += glm::vec2(40.3f, 10.7f); }, true},
-        {"it grows while it moves", [&] {
-             early->rectTransform()->anchoredPosition += glm::vec2(5.f, 5.f);
-             early->rectTransform()->sizeDelta *= 1.1f;
-         }, true},
-        {"the background's colour changed", [&] { background->color = Color(0.9f, 1.f, 0.8f, 1.f); }, false},
-        {"unchanged after it", [] {}, true},
-        {"a picture's pixels changed", [&] { face->SetPixels(Pattern(120, 192, 3, true)); }, true},
-        {"the dim faded", [&] { dim->color = Color(0, 0, 0, 0.2f); }, true},
-        {"the tint faded", [&] { tinted->color.a = 0.8f; }, true},
-        {"the clipped part moved", [&] { clipped->rectTransform()->anchoredPosition += glm::vec2(-30.f, 12.f); }, true},
-        {"the text changed", [&] { label->text = "2,500,000냥"; }, true},
-        {"a part turned", [&] { turned->transform().SetLocalEulerAngles({0, 0, -12}); }, true},
-        {"the background's picture changed", [&] { felt->SetPixels(Pattern(90, 160, 4, false)); }, false},
-        {"a part went away", [&] { early->gameObject().SetActive(false); }, true},
-        {"unchanged at the end", [] {}, true},
-    };
+    const std::vector<Step> steps =
+        {
+            {"first frame", [] {}, false},
+            {"unchanged", [] {}, true},
+            {"unchanged again", [] {}, true},
+            {"unchanged, the kept picture takes in the whole frame", [] {}, true},
+            {"unchanged, from the whole kept frame", [] {}, true},
+            {"the last part moved", [&] { late->rectTransform()->anchoredPosition += glm::vec2(3.5f, -2.25f); }, true},
+            {"the last part moved again", [&] { late->rectTransform()->anchoredPosition += glm::vec2(7.f, 1.f); },
+             true},
+            {"an early part moved", [&] { early->rectTransform()->anchoredPosition += glm::vec2(40.3f, 10.7f); }, true},
+            {"it moves on", [&] { early->rectTransform()->anchoredPosition += glm::vec2(40.3f, 10.7f); }, true},
+            {"it grows while it moves",
+             [&] {
+        early->rectTransform()->anchoredPosition += glm::vec2(5.f, 5.f);
+        early->rectTransform()->sizeDelta *= 1.1f;
+             },
+             true},
+            {"the background's colour changed", [&] { background->color = Color(0.9f, 1.f, 0.8f, 1.f); }, false},
+            {"unchanged after it", [] {}, true},
+            {"a picture's pixels changed", [&] { face->SetPixels(Pattern(120, 192, 3, true)); }, true},
+            {"the dim faded", [&] { dim->color = Color(0, 0, 0, 0.2f); }, true},
+            {"the tint faded", [&] { tinted->color.a = 0.8f; }, true},
+            {"the clipped part moved", [&] { clipped->rectTransform()->anchoredPosition += glm::vec2(-30.f, 12.f); },
+             true},
+            {"the text changed", [&] { label->text = "2,500,000냥"; }, true},
+            {"a part turned",
+             [&] {
+        turned->transform().SetLocalEulerAngles({0, 0, -12});
+             },
+             true},
+                            {"the background's picture changed", [&] { felt->SetPixels(Pattern(90, 160, 4, false)); },
+                             false},
+                            {"a part went away", [&] { early->gameObject().SetActive(false); }, true},
+                            {"unchanged at the end", [] {}, true},
+                            };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         s.change();
@@ -131,13 +142,15 @@ TEST_F(FrameCacheTest, WhatIsDrawnBeforeTheToolkitStaysUnderItsFrame) {
     GameObject* canvas = Canvas1();
     Box(canvas, "Left", {180, 640}, {360, 1280}, Color(0.2f, 0.4f, 0.9f, 1.f));
     bool drawRed = false;
-    Engine::AddRenderHook([&drawRed](SDL_Renderer* r) {
+    Engine::AddRenderHook(
+        [&drawRed](SDL_Renderer* r) {
         if (!drawRed) return;
         SDL_SetRenderDrawColor(r, 255, 0, 0, 255);
         const SDL_Rect right{500, 100, 100, 100};
         SDL_RenderFillRect(r, &right);
-    }, 0);
-    for (int i = 0; i < 6; ++i) Draw();   // the kept picture is the whole frame by now
+        },
+        0);
+    for (int i = 0; i < 6; ++i) Draw(); // the kept picture is the whole frame by now
     drawRed = true;
     const PixelBuffer pb = Draw();
     EXPECT_EQ(pb.at(550, 150) & 0xFFFFFFu, 0xFF0000u) << "the kept picture covered the hook's drawing";

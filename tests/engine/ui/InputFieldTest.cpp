@@ -82,13 +82,13 @@ TEST_F(InputFieldTest, TypedTextIsPlainFilteredAndCapped) {
     Tap({360, 640});
     Type("<color=#FF0000>");
     EXPECT_EQ(field->text(), "<color=#");
-    EXPECT_FALSE(text->richText);   // shown as typed
-    Type("more");                    // the limit holds
+    EXPECT_FALSE(text->richText); // shown as typed
+    Type("more"); // the limit holds
     EXPECT_EQ(field->text(), "<color=#");
 
     field->SetText("");
     field->characterLimit = 4;
-    field->SetText("가나다라마바");   // four characters, not four bytes
+    field->SetText("가나다라마바"); // four characters, not four bytes
     EXPECT_EQ(field->text(), "가나다라");
 
     field->characterLimit = 0;
@@ -99,7 +99,7 @@ TEST_F(InputFieldTest, TypedTextIsPlainFilteredAndCapped) {
     field->SetText("-12-3x4");
     EXPECT_EQ(field->text(), "-1234");
     field->contentType = InputField::ContentType::Standard;
-    field->SetText("line\nbreak\ttab");   // one line: breaks and tabs become spaces
+    field->SetText("line\nbreak\ttab"); // one line: breaks and tabs become spaces
     EXPECT_EQ(field->text(), "line break tab");
 }
 

@@ -23,6 +23,7 @@ public:
     void OnPointerDown(PointerEventData&) override { Add("down"); }
     void OnPointerUp(PointerEventData&) override { Add("up"); }
     void OnPointerClick(PointerEventData&) override { Add("click"); }
+
 private:
     void Add(const char* e) { m_log->push_back(gameObject().name() + "." + e); }
     std::vector<std::string>* m_log;
@@ -33,8 +34,14 @@ public:
     using PointerLog::PointerLog;
     std::vector<std::string>* log = nullptr;
     std::vector<glm::vec2> deltas;
-    void OnBeginDrag(PointerEventData& e) override { log->push_back("beginDrag"); start = e.pressPosition; }
-    void OnDrag(PointerEventData& e) override { log->push_back("drag"); deltas.push_back(e.position - e.pressPosition); }
+    void OnBeginDrag(PointerEventData& e) override {
+        log->push_back("beginDrag");
+        start = e.pressPosition;
+    }
+    void OnDrag(PointerEventData& e) override {
+        log->push_back("drag");
+        deltas.push_back(e.position - e.pressPosition);
+    }
     void OnEndDrag(PointerEventData&) override { log->push_back("endDrag"); }
     glm::vec2 start{0.f};
 };
@@ -44,23 +51,23 @@ TEST_F(UiTest, RaycastFindsTheTopmostTargetOnly) {
     Image* back = Box(canvas, "Back", {360, 640}, {400, 400});
     Image* front = Box(canvas, "Front", {360, 640}, {100, 100});
     Canvas::ForceUpdateCanvases();
-    EXPECT_EQ(UISystem::Raycast({360, 640}).gameObject, &front->gameObject());   // later sibling on top
+    EXPECT_EQ(UISystem::Raycast({360, 640}).gameObject, &front->gameObject()); // later sibling on top
     EXPECT_EQ(UISystem::Raycast({250, 640}).gameObject, &back->gameObject());
     EXPECT_FALSE(UISystem::Raycast({10, 10}).valid());
 
-    front->raycastTarget = false;                                                  // passes hits through
+    front->raycastTarget = false; // passes hits through
     EXPECT_EQ(UISystem::Raycast({360, 640}).gameObject, &back->gameObject());
     front->raycastTarget = true;
-    front->gameObject().SetActive(false);                                          // inactive: gone
+    front->gameObject().SetActive(false); // inactive: gone
     EXPECT_EQ(UISystem::Raycast({360, 640}).gameObject, &back->gameObject());
     front->gameObject().SetActive(true);
-    auto* group = front->gameObject().AddComponent<CanvasGroup>();                 // a group that lets hits through
+    auto* group = front->gameObject().AddComponent<CanvasGroup>(); // a group that lets hits through
     group->blocksRaycasts = false;
     EXPECT_EQ(UISystem::Raycast({360, 640}).gameObject, &back->gameObject());
 }
 
 TEST_F(UiTest, SortingOrderAndMasksDecideHits) {
-    GameObject* top = Canvas1(5);      // created first, drawn above
+    GameObject* top = Canvas1(5); // created first, drawn above
     GameObject* bottom = Canvas1(0);
     Image* a = Box(top, "A", {100, 100}, {50, 50});
     Image* b = Box(bottom, "B", {100, 100}, {50, 50});
@@ -90,11 +97,11 @@ TEST_F(UiTest, SortingOrderAndMasksDecideHits) {
 TEST_F(UiTest, HitsFollowRotationAndMissAnEdgeOnCard) {
     GameObject* canvas = Canvas1();
     Image* card = Box(canvas, "Card", {360, 640}, {200, 40});
-    card->transform().SetLocalEulerAngles({0, 0, 90});   // now 40 wide and 200 tall
+    card->transform().SetLocalEulerAngles({0, 0, 90}); // now 40 wide and 200 tall
     Canvas::ForceUpdateCanvases();
     EXPECT_TRUE(UISystem::Raycast({360, 720}).valid());
     EXPECT_FALSE(UISystem::Raycast({440, 640}).valid());
-    card->transform().SetLocalEulerAngles({0, 90, 0});   // seen edge-on while turning
+    card->transform().SetLocalEulerAngles({0, 90, 0}); // seen edge-on while turning
     EXPECT_FALSE(UISystem::Raycast({360, 640}).valid());
 }
 
@@ -131,7 +138,7 @@ TEST_F(UiTest, PointerEventsComeInOrder) {
     b->gameObject().AddComponent<PointerLog>(&log);
     Frame();
 
-    Move({260, 640});   // onto A (panel space 100, 200)
+    Move({260, 640}); // onto A (panel space 100, 200)
     Frame();
     EXPECT_EQ(log, (std::vector<std::string>{"A.enter", "Panel.enter"}));
     log.clear();
@@ -140,17 +147,17 @@ TEST_F(UiTest, PointerEventsComeInOrder) {
     Frame();
     EXPECT_EQ(log, (std::vector<std::string>{"A.down", "A.up", "A.click"}));
     log.clear();
-    Move({460, 640});   // to the sibling: the shared parent stays entered
+    Move({460, 640}); // to the sibling: the shared parent stays entered
     Frame();
     EXPECT_EQ(log, (std::vector<std::string>{"A.exit", "B.enter"}));
     log.clear();
-    Down({460, 640});   // pressed on B, released on A: no click
+    Down({460, 640}); // pressed on B, released on A: no click
     Move({260, 640});
     Up({260, 640});
     Frame();
     EXPECT_EQ(log, (std::vector<std::string>{"B.down", "B.exit", "A.enter", "B.up"}));
     log.clear();
-    Move({10, 10});     // off everything
+    Move({10, 10}); // off everything
     Frame();
     EXPECT_EQ(log, (std::vector<std::string>{"A.exit", "Panel.exit"}));
 }
@@ -167,9 +174,9 @@ TEST_F(UiTest, DragStartsPastTheThresholdAndCancelsTheClickBelow) {
     log.clear();
 
     Down({360, 640});
-    Move({365, 640});   // 5 px: still a tap
+    Move({365, 640}); // 5 px: still a tap
     Frame();
-    Move({380, 640});   // 20 px: a drag of the pad; the knob loses its press
+    Move({380, 640}); // 20 px: a drag of the pad; the knob loses its press
     Frame();
     Up({380, 640});
     Frame();
@@ -184,7 +191,8 @@ TEST_F(UiTest, DragStartsPastTheThresholdAndCancelsTheClickBelow) {
     Move({100, 430});
     Up({100, 430});
     Frame();
-    EXPECT_EQ(log, (std::vector<std::string>{"Knob.exit", "Pad.down", "beginDrag", "drag", "Pad.up", "Pad.click", "endDrag"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"Knob.exit", "Pad.down", "beginDrag", "drag", "Pad.up", "Pad.click",
+                                             "endDrag"}));
 }
 
 TEST_F(UiTest, ButtonClicksOnlyWhenInteractable) {
@@ -198,7 +206,7 @@ TEST_F(UiTest, ButtonClicksOnlyWhenInteractable) {
     EXPECT_EQ(scene, 1);
     EXPECT_EQ(code, 1);
 
-    b->onClick.RemoveAllListeners();   // code listeners go, the scene's stay
+    b->onClick.RemoveAllListeners(); // code listeners go, the scene's stay
     Tap({360, 640});
     EXPECT_EQ(scene, 2);
     EXPECT_EQ(code, 1);
@@ -286,7 +294,7 @@ TEST_F(UiTest, ToggleGroupKeepsOneOn) {
     EXPECT_FALSE(t[0]->isOn());
     EXPECT_TRUE(t[1]->isOn());
     EXPECT_EQ(changes, (std::vector<int>{1, 1, 0}));
-    Tap({300, 100});   // the only one on stays on
+    Tap({300, 100}); // the only one on stays on
     EXPECT_TRUE(t[1]->isOn());
     group->allowSwitchOff = true;
     Tap({300, 100});
@@ -313,7 +321,7 @@ TEST_F(UiTest, ScrollViewDragsWheelsAndClamps) {
     int clicks = 0;
     item->onClick.AddListener([&] { ++clicks; });
     Frame();
-    EXPECT_NEAR(sr->verticalNormalizedPosition(), 1.f, 1e-4f);   // at the top
+    EXPECT_NEAR(sr->verticalNormalizedPosition(), 1.f, 1e-4f); // at the top
 
     // Dragging upwards shows content further down, counted from where the drag began; the item
     // under the finger gets no click.
@@ -328,7 +336,7 @@ TEST_F(UiTest, ScrollViewDragsWheelsAndClamps) {
     EXPECT_NEAR(sr->verticalNormalizedPosition(), 1.f - 200.f / 800.f, 1e-4f);
 
     Move({360, 640});
-    Input::InjectScroll({0, -100});   // far down: clamped at the bottom
+    Input::InjectScroll({0, -100}); // far down: clamped at the bottom
     Frame();
     EXPECT_NEAR(cr.anchoredPosition.y, 800.f, 1e-3f);
     EXPECT_NEAR(sr->verticalNormalizedPosition(), 0.f, 1e-4f);

@@ -25,14 +25,14 @@ class ScalerCases : public UiTest, public ::testing::WithParamInterface<ScaleCas
 
 // The reference 720 x 1280 portrait layout on a portrait phone, a tall phone and a landscape
 // window, following the width, the height or both.
-INSTANTIATE_TEST_SUITE_P(Resolutions, ScalerCases, ::testing::Values(
-    ScaleCase{{720, 1280}, {720, 1280}, 0.f, 1.f},
-    ScaleCase{{1080, 1920}, {720, 1280}, 0.f, 1.5f},
-    ScaleCase{{1080, 2340}, {720, 1280}, 0.f, 1.5f},
-    ScaleCase{{1080, 2340}, {720, 1280}, 1.f, 2340.f / 1280.f},
-    ScaleCase{{1280, 720}, {720, 1280}, 0.f, 1280.f / 720.f},
-    ScaleCase{{1280, 720}, {720, 1280}, 1.f, 720.f / 1280.f},
-    ScaleCase{{1280, 720}, {720, 1280}, 0.5f, 1.f}));
+INSTANTIATE_TEST_SUITE_P(Resolutions, ScalerCases,
+                         ::testing::Values(ScaleCase{{720, 1280}, {720, 1280}, 0.f, 1.f},
+                                           ScaleCase{{1080, 1920}, {720, 1280}, 0.f, 1.5f},
+                                           ScaleCase{{1080, 2340}, {720, 1280}, 0.f, 1.5f},
+                                           ScaleCase{{1080, 2340}, {720, 1280}, 1.f, 2340.f / 1280.f},
+                                           ScaleCase{{1280, 720}, {720, 1280}, 0.f, 1280.f / 720.f},
+                                           ScaleCase{{1280, 720}, {720, 1280}, 1.f, 720.f / 1280.f},
+                                           ScaleCase{{1280, 720}, {720, 1280}, 0.5f, 1.f}));
 
 TEST_P(ScalerCases, RootCanvasCoversTheScreenAtTheScale) {
     const ScaleCase c = GetParam();
@@ -61,14 +61,14 @@ TEST_P(ScalerCases, RootCanvasCoversTheScreenAtTheScale) {
 
 TEST_F(UiTest, AnchorsPivotAndOffsetsPlaceTheRectangle) {
     GameObject* canvas = MakeCanvas("Canvas", {720, 1280}, 0.f);
-    Engine::SetScreenSize(1440, 2560);   // scale 2
+    Engine::SetScreenSize(1440, 2560); // scale 2
     Canvas::ForceUpdateCanvases();
     GameObject* badge = MakeNode("Badge", canvas, {-10.f, -20.f}, {100.f, 50.f});
     RectTransform& rt = *badge->rectTransform();
-    rt.anchorMin = rt.anchorMax = {1.f, 1.f};   // top-right corner
+    rt.anchorMin = rt.anchorMax = {1.f, 1.f}; // top-right corner
     rt.pivot = {1.f, 1.f};
     auto c = WorldCorners(rt);
-    EXPECT_NEAR(c[2].x, 1440 - 20, 1e-3f);      // top-right corner, 10 units in
+    EXPECT_NEAR(c[2].x, 1440 - 20, 1e-3f); // top-right corner, 10 units in
     EXPECT_NEAR(c[2].y, 2560 - 40, 1e-3f);
     EXPECT_NEAR(c[0].x, 1440 - 20 - 200, 1e-3f);
     EXPECT_NEAR(c[0].y, 2560 - 40 - 100, 1e-3f);
@@ -96,15 +96,15 @@ TEST_F(UiTest, FlipAndTiltSqueezeTheDrawnRectangle) {
     Canvas::ForceUpdateCanvases();
     Image* card = Box(canvas, "Card", {360, 640}, {90, 135});
     Transform& t = card->transform();
-    t.SetLocalEulerAngles({0.f, 60.f, 0.f});   // half turned over: half as wide
+    t.SetLocalEulerAngles({0.f, 60.f, 0.f}); // half turned over: half as wide
     Rect b = WorldBounds(*card->rectTransform());
     EXPECT_NEAR(b.width, 45.f, 1e-2f);
     EXPECT_NEAR(b.height, 135.f, 1e-2f);
-    t.SetLocalEulerAngles({-60.f, 0.f, 0.f});  // tilted: half as tall
+    t.SetLocalEulerAngles({-60.f, 0.f, 0.f}); // tilted: half as tall
     b = WorldBounds(*card->rectTransform());
     EXPECT_NEAR(b.width, 90.f, 1e-2f);
     EXPECT_NEAR(b.height, 67.5f, 1e-2f);
-    t.SetLocalEulerAngles({0.f, 0.f, 90.f});   // lying on its side
+    t.SetLocalEulerAngles({0.f, 0.f, 90.f}); // lying on its side
     b = WorldBounds(*card->rectTransform());
     EXPECT_NEAR(b.width, 135.f, 1e-2f);
     EXPECT_NEAR(b.height, 90.f, 1e-2f);
@@ -114,7 +114,7 @@ struct GridCase {
     GridLayout::Corner corner;
     GridLayout::Axis axis;
     int index;
-    glm::vec2 center;   // expected centre in the grid's top-left based pixels (x right, y down)
+    glm::vec2 center; // expected centre in the grid's top-left based pixels (x right, y down)
 };
 void PrintTo(const GridCase& c, std::ostream* os) {
     *os << "corner " << static_cast<int>(c.corner) << " axis " << static_cast<int>(c.axis) << " child " << c.index;
@@ -124,21 +124,22 @@ class GridCases : public UiTest, public ::testing::WithParamInterface<GridCase> 
 
 // Ten cards in two rows of five (cells 100 x 150, spacing 10, padding 5): where child `index`
 // lands for each start corner and axis.
-INSTANTIATE_TEST_SUITE_P(Corners, GridCases, ::testing::Values(
-    GridCase{GridLayout::Corner::UpperLeft, GridLayout::Axis::Horizontal, 0, {55, 80}},
-    GridCase{GridLayout::Corner::UpperLeft, GridLayout::Axis::Horizontal, 6, {165, 240}},
-    GridCase{GridLayout::Corner::UpperRight, GridLayout::Axis::Horizontal, 0, {495, 80}},
-    GridCase{GridLayout::Corner::LowerLeft, GridLayout::Axis::Horizontal, 0, {55, 240}},
-    GridCase{GridLayout::Corner::LowerRight, GridLayout::Axis::Horizontal, 9, {55, 80}},
-    GridCase{GridLayout::Corner::UpperLeft, GridLayout::Axis::Vertical, 1, {55, 240}},
-    GridCase{GridLayout::Corner::UpperLeft, GridLayout::Axis::Vertical, 2, {165, 80}}));
+INSTANTIATE_TEST_SUITE_P(
+    Corners, GridCases,
+    ::testing::Values(GridCase{GridLayout::Corner::UpperLeft, GridLayout::Axis::Horizontal, 0, {55, 80}},
+                      GridCase{GridLayout::Corner::UpperLeft, GridLayout::Axis::Horizontal, 6, {165, 240}},
+                      GridCase{GridLayout::Corner::UpperRight, GridLayout::Axis::Horizontal, 0, {495, 80}},
+                      GridCase{GridLayout::Corner::LowerLeft, GridLayout::Axis::Horizontal, 0, {55, 240}},
+                      GridCase{GridLayout::Corner::LowerRight, GridLayout::Axis::Horizontal, 9, {55, 80}},
+                      GridCase{GridLayout::Corner::UpperLeft, GridLayout::Axis::Vertical, 1, {55, 240}},
+                      GridCase{GridLayout::Corner::UpperLeft, GridLayout::Axis::Vertical, 2, {165, 80}}));
 
 TEST_P(GridCases, ChildLandsInItsCell) {
     const GridCase gc = GetParam();
     GameObject* canvas = Canvas1();
     GameObject* hand = GameObject::Create("Hand", &canvas->transform(), true);
     RectTransform& hr = *hand->rectTransform();
-    hr.anchorMin = hr.anchorMax = {0.f, 1.f};   // top-left of the screen
+    hr.anchorMin = hr.anchorMax = {0.f, 1.f}; // top-left of the screen
     hr.pivot = {0.f, 1.f};
     hr.anchoredPosition = {0.f, 0.f};
     hr.sizeDelta = {550.f, 315.f};
@@ -147,7 +148,7 @@ TEST_P(GridCases, ChildLandsInItsCell) {
     grid->spacing = {10, 10};
     grid->padding = {5, 5, 5, 5};
     grid->constraint = gc.axis == GridLayout::Axis::Horizontal ? GridLayout::Constraint::FixedColumnCount
-                                                                : GridLayout::Constraint::FixedRowCount;
+                                                               : GridLayout::Constraint::FixedRowCount;
     grid->constraintCount = gc.axis == GridLayout::Axis::Horizontal ? 5 : 2;
     grid->startCorner = gc.corner;
     grid->startAxis = gc.axis;
@@ -207,7 +208,7 @@ TEST_F(UiTest, SizeObserverHearsResizesButNotTheFirstLayout) {
     auto* w = canvas->AddComponent<SizeWatcher>();
     Frame();
     EXPECT_EQ(w->calls, 0);
-    Engine::SetScreenSize(1280, 720);   // rotated: the canvas follows the width
+    Engine::SetScreenSize(1280, 720); // rotated: the canvas follows the width
     Frame();
     EXPECT_EQ(w->calls, 1);
     EXPECT_NEAR(w->last.x, 720.f, 1e-3f);
@@ -223,17 +224,23 @@ TEST_F(UiTest, SizeObserversFollowChangesOfTheTreeBetweenPasses) {
     struct Case {
         const char* name;
         std::function<void(GameObject* canvas, GameObject* node, SizeWatcher*& w)> change;
-        int calls;   // after one resize
+        int calls; // after one resize
     };
-    const std::vector<Case> cases = {
-        {"added after the first passes", [](GameObject*, GameObject* node, SizeWatcher*& w) { w = node->AddComponent<SizeWatcher>(); }, 1},
-        {"disabled", [](GameObject*, GameObject*, SizeWatcher*& w) { w->SetEnabled(false); }, 0},
-        {"object deactivated", [](GameObject*, GameObject* node, SizeWatcher*&) { node->SetActive(false); }, 0},
-        {"canvas disabled", [](GameObject* canvas, GameObject*, SizeWatcher*&) { canvas->GetComponent<Canvas>()->SetEnabled(false); }, 0},
-        {"moved to another canvas", [](GameObject*, GameObject* node, SizeWatcher*&) {
-             node->transform().SetParent(&MakeCanvas("Other", {720, 1280}, 0.f)->transform(), false);
-         }, 1},
-        {"left alone", [](GameObject*, GameObject*, SizeWatcher*&) {}, 1},
+    const std::vector<Case> cases =
+        {
+            {"added after the first passes",
+             [](GameObject*, GameObject* node, SizeWatcher*& w) { w = node->AddComponent<SizeWatcher>(); }, 1},
+            {"disabled", [](GameObject*, GameObject*, SizeWatcher*& w) { w->SetEnabled(false); }, 0},
+            {"object deactivated", [](GameObject*, GameObject* node, SizeWatcher*&) { node->SetActive(false); }, 0},
+            {"canvas disabled",
+             [](GameObject* canvas, GameObject*, SizeWatcher*&) { canvas->GetComponent<Canvas>()->SetEnabled(false); },
+             0},
+            {"moved to another canvas",
+             [](GameObject*, GameObject* node, SizeWatcher*&) {
+        node->transform().SetParent(&MakeCanvas("Other", {720, 1280}, 0.f)->transform(), false);
+             },
+             1},
+            {"left alone", [](GameObject*, GameObject*, SizeWatcher*&) {}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,7 +252,8 @@ TEST_F(UiTest, SizeObserversFollowChangesOfTheTreeBetweenPasses) {
         r.anchorMin = {0.f, 0.f};
         r.anchorMax = {1.f, 1.f};
         r.sizeDelta = {0.f, 0.f};
-        SizeWatcher* w = std::string(c.name) == "added after the first passes" ? nullptr : node->AddComponent<SizeWatcher>();
+        SizeWatcher* w =
+            std::string(c.name) == "added after the first passes" ? nullptr : node->AddComponent<SizeWatcher>();
         Frame(2);
         c.change(canvas, node, w);
         Frame();
@@ -265,25 +273,41 @@ TEST_F(UiTest, LayoutAfterACleanFrameSeesEveryChange) {
         std::function<void(GameObject* canvas, GameObject* panel, GameObject* node)> change;
         int calls;
     };
-    const std::vector<Case> cases = {
-        {"left alone", [](GameObject*, GameObject*, GameObject*) {}, 0},
-        {"size field", [](GameObject*, GameObject*, GameObject* n) { n->rectTransform()->sizeDelta = {-10.f, 0.f}; }, 1},
-        {"one size component", [](GameObject*, GameObject*, GameObject* n) { n->rectTransform()->sizeDelta.Set(1, -30.f); }, 1},
-        {"the parent's anchors", [](GameObject*, GameObject* p, GameObject*) { p->rectTransform()->anchorMax = {0.5f, 1.f}; }, 1},
-        {"moved under a smaller parent", [](GameObject* c, GameObject*, GameObject* n) {
-             n->transform().SetParent(&MakeNode("Small", c, {0.f, 0.f}, {50.f, 40.f})->transform(), false);
-         }, 1},
+    const std::vector<Case> cases =
+        {
+            {"left alone", [](GameObject*, GameObject*, GameObject*) {}, 0},
+            {"size field",
+             [](GameObject*, GameObject*, GameObject* n) {
+        n->rectTransform()->sizeDelta = {-10.f, 0.f};
+             },
+             1},
+            {"one size component",
+             [](GameObject*, GameObject*, GameObject* n) { n->rectTransform()->sizeDelta.Set(1, -30.f); }, 1},
+            {"the parent's anchors",
+             [](GameObject*, GameObject* p, GameObject*) {
+        p->rectTransform()->anchorMax = {0.5f, 1.f};
+             },
+             1},
+                            {"moved under a smaller parent",
+                             [](GameObject* c, GameObject*, GameObject* n) {
+        n->transform().SetParent(&MakeNode("Small", c, {0.f, 0.f}, {50.f, 40.f})->transform(), false);
+                             },
+                             1},
         {"the screen", [](GameObject*, GameObject*, GameObject*) { Engine::SetScreenSize(kH, kW); }, 1},
-        {"the scaler's reference", [](GameObject* c, GameObject*, GameObject*) {
-             c->GetComponent<CanvasScaler>()->referenceResolution = {360.f, 640.f};
-         }, 1},
-        {"resized while off, then on", [](GameObject*, GameObject*, GameObject* n) {
-             n->SetActive(false);
-             UiTest::Frame();
-             n->rectTransform()->sizeDelta = {-20.f, -20.f};
-             n->SetActive(true);
-         }, 1},
-    };
+        {"the scaler's reference",
+         [](GameObject* c, GameObject*, GameObject*) {
+        c->GetComponent<CanvasScaler>()->referenceResolution = {360.f, 640.f};
+         },
+         1},
+        {"resized while off, then on",
+         [](GameObject*, GameObject*, GameObject* n) {
+        n->SetActive(false);
+        UiTest::Frame();
+        n->rectTransform()->sizeDelta = {-20.f, -20.f};
+        n->SetActive(true);
+         },
+         1},
+        };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         engine::Engine::Reset();
@@ -292,7 +316,7 @@ TEST_F(UiTest, LayoutAfterACleanFrameSeesEveryChange) {
         GameObject* panel = MakeStretched("Panel", canvas);
         GameObject* node = MakeStretched("Node", panel);
         auto* w = node->AddComponent<SizeWatcher>();
-        Frame(3);   // laid out, then clean
+        Frame(3); // laid out, then clean
         ASSERT_EQ(w->calls, 0);
         c.change(canvas, panel, node);
         Frame();

@@ -29,9 +29,9 @@ TEST_F(UiTest, BoolParameterSlidesTheHeaderInAndOut) {
     Frame();
     EXPECT_EQ(anim->currentStateName(), "On");
     Frame(40);
-    EXPECT_FLOAT_EQ(header->rectTransform()->anchoredPosition.y, 0.f);   // shown, holding the last pose
+    EXPECT_FLOAT_EQ(header->rectTransform()->anchoredPosition.y, 0.f); // shown, holding the last pose
     anim->SetBool(show, false);
-    Frame(15);                                                            // a quarter second in
+    Frame(15); // a quarter second in
     EXPECT_EQ(anim->currentStateName(), "Off");
     EXPECT_NEAR(header->rectTransform()->anchoredPosition.y, 50.f, 4.f);
     Frame(30);
@@ -51,16 +51,19 @@ TEST_F(UiTest, TurningClipCallsItsEndOnceAndRestartsWhenEnabled) {
     auto open = std::make_shared<AnimationClip>();
     open->tracks.push_back({"", AnimProperty::LocalEulerY, AnimationCurve::Linear(0, 180, 0.3f, 0)});
     int finished = 0;
-    open->events.push_back({0.3f, [&finished](Animator& a) { ++finished; a.SetEnabled(false); }});
+    open->events.push_back({0.3f, [&finished](Animator& a) {
+                                ++finished;
+                                a.SetEnabled(false);
+                            }});
     auto ctl = std::make_shared<AnimatorController>();
     ctl->AddParameter("isOpen", AnimatorParameter::Type::Bool);
     ctl->AddState("Idle", nullptr).AddState("Open", open);
     ctl->defaultState = "Idle";
     ctl->AddTransition({"Idle", "Open", {{"isOpen", AnimatorCondition::Mode::If}}});
     anim->SetController(ctl);
-    anim->speed = 2.f;   // the turning speed factor
+    anim->speed = 2.f; // the turning speed factor
     anim->SetBool("isOpen", true);
-    Frame(4);            // 4 frames at double speed: 0.133 s of the clip
+    Frame(4); // 4 frames at double speed: 0.133 s of the clip
     const Rect mid = WorldBounds(*card->rectTransform());
     EXPECT_LT(mid.width, 89.f);
     EXPECT_EQ(finished, 0);
@@ -68,7 +71,7 @@ TEST_F(UiTest, TurningClipCallsItsEndOnceAndRestartsWhenEnabled) {
     EXPECT_EQ(finished, 1);
     EXPECT_FALSE(anim->enabled());
     EXPECT_NEAR(WorldBounds(*card->rectTransform()).width, 90.f, 1e-2f);
-    anim->SetEnabled(true);   // isOpen is still true: the turn plays again from the start
+    anim->SetEnabled(true); // isOpen is still true: the turn plays again from the start
     Frame();
     EXPECT_EQ(anim->currentStateName(), "Open");
     Frame(20);
@@ -103,15 +106,15 @@ TEST_F(UiTest, TweensEndExactlyAndStopWithTheirTarget) {
     auto* group = card->AddComponent<CanvasGroup>();
     Frame();
     RoutineHandle h = host->StartRoutine(TweenAnchoredPosition(card, {300, 0}, 0.5f, Ease::OutCubic));
-    EXPECT_EQ(card->rectTransform()->anchoredPosition, glm::vec2(0, 0));   // the first step is the start
+    EXPECT_EQ(card->rectTransform()->anchoredPosition, glm::vec2(0, 0)); // the first step is the start
     Frame(15);
-    EXPECT_GT(card->rectTransform()->anchoredPosition.x, 150.f);           // ease out: past half at half time
+    EXPECT_GT(card->rectTransform()->anchoredPosition.x, 150.f); // ease out: past half at half time
     Frame(20);
     EXPECT_EQ(card->rectTransform()->anchoredPosition, glm::vec2(300, 0));
     EXPECT_FALSE(h.running());
 
     host->StartRoutine(TweenAlpha(group, 0.f, 0.f));
-    EXPECT_EQ(group->alpha, 0.f);   // no duration: at once
+    EXPECT_EQ(group->alpha, 0.f); // no duration: at once
 
     RoutineHandle g = host->StartRoutine(TweenLocalScale(card, glm::vec3(2.f), 1.f));
     Frame(2);
@@ -126,14 +129,14 @@ TEST_F(UiTest, ParticleBurstLivesItsLifetime) {
     GameObject* canvas = Canvas1();
     GameObject* fx = MakeNode("Fx", canvas);
     auto* ps = fx->AddComponent<ParticleSystem>();
-    ps->duration = 0.5f;   // emits for half a second (one burst at its start)
+    ps->duration = 0.5f; // emits for half a second (one burst at its start)
     ps->bursts = {{0.f, 24}};
     ps->startLifetime = {0.5f, 0.5f};
     ps->gravity = {0, -400};
     Frame();
     EXPECT_TRUE(ps->isPlaying());
     EXPECT_EQ(ps->particleCount(), 24);
-    EXPECT_FALSE(UISystem::Raycast({360, 640}).valid());   // effects take no hits
+    EXPECT_FALSE(UISystem::Raycast({360, 640}).valid()); // effects take no hits
     Frame(20);
     EXPECT_TRUE(ps->IsAlive());
     Frame(15);
@@ -146,7 +149,7 @@ TEST_F(UiTest, ParticleBurstLivesItsLifetime) {
     child->looping = true;
     child->duration = 0.25f;
     child->bursts = {{0.f, 5}};
-    Frame(31);   // half a second: two more cycles began
+    Frame(31); // half a second: two more cycles began
     EXPECT_GE(child->particleCount(), 10);
     EXPECT_TRUE(ps->IsAlive(true));
     EXPECT_FALSE(ps->IsAlive(false));

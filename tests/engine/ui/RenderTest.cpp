@@ -51,21 +51,21 @@ TEST_F(UiTest, ImagesDrawTintAlphaSlicesAndFills) {
     Image* pie = Box(canvas, "Pie", {360, 800}, {200, 200}, Color::Blue());
     pie->type = Image::Type::Filled;
     pie->fillMethod = Image::FillMethod::Radial360;
-    pie->fillOrigin = 2;       // from the top
-    pie->fillAmount = 0.25f;   // a quarter, clockwise: the top-right quadrant
+    pie->fillOrigin = 2; // from the top
+    pie->fillAmount = 0.25f; // a quarter, clockwise: the top-right quadrant
     Image* turned = Box(canvas, "Turned", {600, 1000}, {200, 40}, Color::Red());
-    turned->transform().SetLocalEulerAngles({0, 0, 90});        // standing up: 40 wide, 200 tall
+    turned->transform().SetLocalEulerAngles({0, 0, 90}); // standing up: 40 wide, 200 tall
     Image* tilted = Box(canvas, "Tilted", {150, 1000}, {120, 120}, Color::Green());
-    tilted->transform().SetLocalEulerAngles({0, 50, 30});       // skewed: drawn as triangles
+    tilted->transform().SetLocalEulerAngles({0, 50, 30}); // skewed: drawn as triangles
     const PixelBuffer pb = Draw();
     ASSERT_EQ(pb.width, kW);
     EXPECT_TRUE(Near(Rgb(pb, {150, 150}), 0xFF0000));
     EXPECT_TRUE(Near(Rgb(pb, {350, 150}), 0x800000, 8));
-    EXPECT_TRUE(Near(Rgb(pb, {215, 355}), 0xFF0000));   // corner keeps its 10 pixels
-    EXPECT_TRUE(Near(Rgb(pb, {360, 355}), 0x00FF00));   // bottom edge stretched
-    EXPECT_TRUE(Near(Rgb(pb, {360, 400}), 0x0000FF));   // middle stretched
-    EXPECT_TRUE(Near(Rgb(pb, {300, 600}), 0x00FF00));   // left half of the bar
-    EXPECT_TRUE(Near(Rgb(pb, {420, 600}), 0x000000));   // right half empty
+    EXPECT_TRUE(Near(Rgb(pb, {215, 355}), 0xFF0000)); // corner keeps its 10 pixels
+    EXPECT_TRUE(Near(Rgb(pb, {360, 355}), 0x00FF00)); // bottom edge stretched
+    EXPECT_TRUE(Near(Rgb(pb, {360, 400}), 0x0000FF)); // middle stretched
+    EXPECT_TRUE(Near(Rgb(pb, {300, 600}), 0x00FF00)); // left half of the bar
+    EXPECT_TRUE(Near(Rgb(pb, {420, 600}), 0x000000)); // right half empty
     EXPECT_TRUE(Near(Rgb(pb, {410, 850}), 0x0000FF));
     EXPECT_TRUE(Near(Rgb(pb, {310, 850}), 0x000000));
     EXPECT_TRUE(Near(Rgb(pb, {410, 750}), 0x000000));
@@ -94,7 +94,7 @@ TEST_F(UiTest, AfterAResetFramesFollowTheCanvasAtTheStartScreenSize) {
     EXPECT_TRUE(Near(Rgb(before, {900, 500}), 0x000000));
 
     card->rectTransform()->anchoredPosition = {900, 500};
-    Frame();   // no clearing in between: the felt of this frame covers the old place
+    Frame(); // no clearing in between: the felt of this frame covers the old place
     const PixelBuffer after = target->Read();
     EXPECT_TRUE(Near(Rgb(after, {900, 500}), 0xFF0000));
     EXPECT_TRUE(Near(Rgb(after, {200, 200}), 0x000000));
@@ -111,7 +111,7 @@ TEST_F(UiTest, MasksClipAndGroupsFade) {
     faded->gameObject().AddComponent<CanvasGroup>()->alpha = 0.25f;
     const PixelBuffer pb = Draw();
     EXPECT_TRUE(Near(Rgb(pb, {360, 640}), 0xFFFFFF));
-    EXPECT_TRUE(Near(Rgb(pb, {500, 640}), 0x000000));   // cut at the mask's edge
+    EXPECT_TRUE(Near(Rgb(pb, {500, 640}), 0x000000)); // cut at the mask's edge
     EXPECT_TRUE(Near(Rgb(pb, {100, 1100}), 0x404040, 8));
     (void)wide;
 }
@@ -144,12 +144,14 @@ TEST_F(UiTest, TheFrameFingerprintFollowsEveryChangeToThePicture) {
         std::function<void()> apply, undo;
     };
     const Change changes[] = {
-        {"a card moves", [&] { cardRect->anchoredPosition += glm::vec2(1, 0); }, [&] { cardRect->anchoredPosition -= glm::vec2(1, 0); }},
+        {"a card moves", [&] { cardRect->anchoredPosition += glm::vec2(1, 0); },
+         [&] { cardRect->anchoredPosition -= glm::vec2(1, 0); }},
         {"a colour", [&] { dim->color.a = 0.6f; }, [&] { dim->color.a = 0.5f; }},
         {"a group's alpha", [&] { group->alpha = 0.5f; }, [&] { group->alpha = 1.f; }},
         {"an object hidden", [&] { card->gameObject().SetActive(false); }, [&] { card->gameObject().SetActive(true); }},
         {"another sprite", [&] { card->sprite = Frame9(); }, [&] { card->sprite = sprite; }},
-        {"a mask's size", [&] { viewRect->sizeDelta -= glm::vec2(10, 0); }, [&] { viewRect->sizeDelta += glm::vec2(10, 0); }},
+        {"a mask's size", [&] { viewRect->sizeDelta -= glm::vec2(10, 0); },
+         [&] { viewRect->sizeDelta += glm::vec2(10, 0); }},
     };
     for (const Change& c : changes) {
         SCOPED_TRACE(c.name);
@@ -225,13 +227,13 @@ TEST_F(UiTest, ImmediateGuiButtonsFieldsAndToggles) {
     };
     tapWindow({100, 44});
     EXPECT_EQ(gui->presses, 1);
-    tapWindow({200, 20});   // into the text field
+    tapWindow({200, 20}); // into the text field
     Input::InjectText("!");
     Draw();
     EXPECT_EQ(gui->field, "hi!");
     tapWindow({20, 210});
     EXPECT_TRUE(gui->toggle);
-    EXPECT_FALSE(Gui::hasKeyboardFocus());   // a press outside the field took the focus away
+    EXPECT_FALSE(Gui::hasKeyboardFocus()); // a press outside the field took the focus away
 }
 
 // The demo board: a felt background, a header, ten cards, a popup with Korean text, a button and
@@ -255,8 +257,8 @@ TEST_F(UiTest, HeadlessScreenshotOfADemoCanvas) {
             else if ((x - 45) * (x - 45) + (y - 50) * (y - 50) < 300) face.at(x, y) = 0xFFC0202Au;
     auto card = Sprite::FromPixels(std::move(face));
     for (int i = 0; i < 10; ++i) {
-        Image* img = MakeImage(canvas, "Card" + std::to_string(i), card, Color::White(),
-                               {-290.f + 64.f * i, -450.f}, {90, 135});
+        Image* img =
+            MakeImage(canvas, "Card" + std::to_string(i), card, Color::White(), {-290.f + 64.f * i, -450.f}, {90, 135});
         img->transform().SetLocalEulerAngles({0, 0, (i % 3 - 1) * 6.f});
     }
     Image* popup = MakeImage(canvas, "Popup", Frame9(), Color::White(), {0, 100}, {600, 300});
@@ -268,7 +270,8 @@ TEST_F(UiTest, HeadlessScreenshotOfADemoCanvas) {
     target->Clear(Color::Black());
     Frame();
 
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("pelmora-ui-" + std::to_string(getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("pelmora-ui-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const std::string file = (dir / "demo.png").string();
     std::string error;
@@ -289,8 +292,8 @@ TEST_F(UiTest, HeadlessScreenshotOfADemoCanvas) {
         }
     SDL_FreeSurface(argb);
     SDL_FreeSurface(s);
-    EXPECT_GT(colours.size(), 50u);                 // not blank: cards, text and effects
-    EXPECT_GT(felt, static_cast<size_t>(kW * kH / 4 / 4));   // the felt shows around them
+    EXPECT_GT(colours.size(), 50u); // not blank: cards, text and effects
+    EXPECT_GT(felt, static_cast<size_t>(kW * kH / 4 / 4)); // the felt shows around them
     std::filesystem::remove_all(dir);
 }
 

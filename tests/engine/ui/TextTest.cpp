@@ -29,16 +29,15 @@ void PrintTo(const RichCase& c, std::ostream* os) { *os << '"' << c.in << '"'; }
 class RichTextCases : public ::testing::TestWithParam<RichCase> {};
 
 // Well-formed tags disappear; anything malformed, unknown or unbalanced shows as written.
-INSTANTIATE_TEST_SUITE_P(Tags, RichTextCases, ::testing::Values(
-    RichCase{"<color=#FF0000>7</color>점", "7점"},
-    RichCase{"a<color=#00FF0080>b<color=#0000FF>c</color></color>d", "abcd"},
-    RichCase{"<b>고</b>", "고"},
-    RichCase{"<color=red>x</color>", "<color=red>x</color>"},
-    RichCase{"<color=#12345>x</color>", "<color=#12345>x</color>"},
-    RichCase{"<b>open", "<b>open"},
-    RichCase{"close</color>", "close</color>"},
-    RichCase{"<b><color=#FFFFFF>x</b></color>", "<b>x</b>"},   // crossed: only the inner pair holds
-    RichCase{"1 < 2 > 0", "1 < 2 > 0"}));
+INSTANTIATE_TEST_SUITE_P(
+    Tags, RichTextCases,
+    ::testing::Values(RichCase{"<color=#FF0000>7</color>점", "7점"},
+                      RichCase{"a<color=#00FF0080>b<color=#0000FF>c</color></color>d", "abcd"},
+                      RichCase{"<b>고</b>", "고"}, RichCase{"<color=red>x</color>", "<color=red>x</color>"},
+                      RichCase{"<color=#12345>x</color>", "<color=#12345>x</color>"}, RichCase{"<b>open", "<b>open"},
+                      RichCase{"close</color>", "close</color>"},
+                      RichCase{"<b><color=#FFFFFF>x</b></color>", "<b>x</b>"}, // crossed: only the inner pair holds
+                      RichCase{"1 < 2 > 0", "1 < 2 > 0"}));
 
 TEST_P(RichTextCases, ShowsWhatAReaderSees) {
     EXPECT_EQ(Plain(ParseRichText(GetParam().in, true)), GetParam().shown);
@@ -117,7 +116,7 @@ TEST_F(UiTest, PlayerTextShowsTagsLiterallyAndIsCapped) {
     const float richWidth = t->preferredWidth();
     t->SetPlainText(typed, 0);
     EXPECT_FALSE(t->richText);
-    EXPECT_EQ(t->text, "<color=#FF0000>관리자</color>");   // the bell is gone, the tags stay
+    EXPECT_EQ(t->text, "<color=#FF0000>관리자</color>"); // the bell is gone, the tags stay
     EXPECT_GT(t->preferredWidth(), richWidth * 2);
 
     // A cap counts characters, never cutting one in half.
@@ -127,8 +126,13 @@ TEST_F(UiTest, PlayerTextShowsTagsLiterallyAndIsCapped) {
     t->text = "가나다라마바사";
     t->maxCharacters = 3;
     EXPECT_EQ(t->displayedText(), "가나다");
-    EXPECT_EQ(utf8::Truncate("a\xF0\x9F\x98\x80" "b", 2), "a\xF0\x9F\x98\x80");
-    EXPECT_EQ(utf8::Length("\xFF\xFE" "ok"), 4u);   // invalid bytes count one each
+    EXPECT_EQ(utf8::Truncate("a\xF0\x9F\x98\x80"
+                             "b",
+                             2),
+              "a\xF0\x9F\x98\x80");
+    EXPECT_EQ(utf8::Length("\xFF\xFE"
+                           "ok"),
+              4u); // invalid bytes count one each
 }
 
 TEST_F(UiTest, TextFitsItsRectangleAndKeepsItsPicture) {
@@ -139,13 +143,13 @@ TEST_F(UiTest, TextFitsItsRectangleAndKeepsItsPicture) {
     Draw();
     EXPECT_GE(t->lineCount(), 1);
     const float lineH = t->GetPreferredSize(300).y;
-    EXPECT_GT(lineH, 100.f);               // it would need more room than it has
-    EXPECT_LE(t->lineCount(), 2);          // so the lines that do not fit are dropped
+    EXPECT_GT(lineH, 100.f); // it would need more room than it has
+    EXPECT_LE(t->lineCount(), 2); // so the lines that do not fit are dropped
     Texture* first = t->mainTexture();
     ASSERT_NE(first, nullptr);
     Draw();
-    EXPECT_EQ(t->mainTexture(), first);    // nothing changed: the same picture
-    t->color = Color(1, 1, 1, 0.5f);       // alpha alone: still the same picture
+    EXPECT_EQ(t->mainTexture(), first); // nothing changed: the same picture
+    t->color = Color(1, 1, 1, 0.5f); // alpha alone: still the same picture
     Draw();
     EXPECT_EQ(t->mainTexture(), first);
 

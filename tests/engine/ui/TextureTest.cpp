@@ -43,9 +43,10 @@ TEST(PackedPixels, ReadsBackEveryMixOfRunsAndDifferingColours) {
         ASSERT_EQ(packed.height(), pb.height);
         EXPECT_EQ(packed.Unpack().pixels, pb.pixels);
         std::vector<uint32_t> row(static_cast<size_t>(pb.width));
-        for (int y = pb.height - 1; y >= 0; --y) {   // any row on its own, in any order
+        for (int y = pb.height - 1; y >= 0; --y) { // any row on its own, in any order
             packed.Row(y, row.data());
-            EXPECT_EQ(row, std::vector<uint32_t>(pb.pixels.begin() + y * pb.width, pb.pixels.begin() + (y + 1) * pb.width));
+            EXPECT_EQ(row,
+                      std::vector<uint32_t>(pb.pixels.begin() + y * pb.width, pb.pixels.begin() + (y + 1) * pb.width));
         }
     }
     EXPECT_TRUE(PackedPixels(PixelBuffer()).empty());
@@ -57,7 +58,8 @@ TEST(PackedPixels, ATextureGivesBackThePixelsItWasGivenAndThenTheNewOnes) {
     PixelBuffer pb(37, 23);
     for (int y = 0; y < pb.height; ++y)
         for (int x = 0; x < pb.width; ++x) {
-            uint32_t p = x < 10 ? 0xFF336699u : 0xFF000000u | static_cast<uint32_t>(x * 6) << 16 | static_cast<uint32_t>(y * 9);
+            uint32_t p =
+                x < 10 ? 0xFF336699u : 0xFF000000u | static_cast<uint32_t>(x * 6) << 16 | static_cast<uint32_t>(y * 9);
             if (y == 0 || x == pb.width - 1) p = 0;
             pb.at(x, y) = p;
         }

@@ -5,30 +5,25 @@
 
 namespace Pelmora {
 
-ArtCanvas::ArtCanvas(int width, int height)
-    : m_width(std::max(width, 1)), m_height(std::max(height, 1))
-{
+ArtCanvas::ArtCanvas(int width, int height) : m_width(std::max(width, 1)), m_height(std::max(height, 1)) {
     m_surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, m_width, m_height);
     m_cr = cairo_create(m_surface);
 }
 
-ArtCanvas::~ArtCanvas()
-{
+ArtCanvas::~ArtCanvas() {
     if (m_cr) cairo_destroy(m_cr);
     if (m_surface) cairo_surface_destroy(m_surface);
 }
 
-PaintedImage ArtCanvas::Finish()
-{
+PaintedImage ArtCanvas::Finish() {
     cairo_surface_flush(m_surface);
     return FromSurface(m_surface);
 }
 
-PaintedImage ArtCanvas::FromSurface(cairo_surface_t* surface)
-{
+PaintedImage ArtCanvas::FromSurface(cairo_surface_t* surface) {
     PaintedImage img;
-    if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS
-        || cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32)
+    if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+        cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32)
         return img;
     cairo_surface_flush(surface);
     const int w = cairo_image_surface_get_width(surface);
@@ -45,8 +40,14 @@ PaintedImage ArtCanvas::FromSurface(cairo_surface_t* surface)
         for (int x = 0; x < w; ++x) {
             const uint32_t p = row[x];
             const uint32_t a = p >> 24;
-            if (a == 0) { out[x] = 0; continue; }
-            if (a == 255) { out[x] = p; continue; }
+            if (a == 0) {
+                out[x] = 0;
+                continue;
+            }
+            if (a == 255) {
+                out[x] = p;
+                continue;
+            }
             auto un = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
             out[x] = (a << 24) | (un((p >> 16) & 255) << 16) | (un((p >> 8) & 255) << 8) | un(p & 255);
         }
@@ -54,8 +55,7 @@ PaintedImage ArtCanvas::FromSurface(cairo_surface_t* surface)
     return img;
 }
 
-cairo_surface_t* ArtCanvas::ToSurface(const PaintedImage& image)
-{
+cairo_surface_t* ArtCanvas::ToSurface(const PaintedImage& image) {
     const int w = std::max(image.width, 1), h = std::max(image.height, 1);
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     if (image.empty() || cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) return s;
@@ -76,18 +76,16 @@ cairo_surface_t* ArtCanvas::ToSurface(const PaintedImage& image)
     return s;
 }
 
-bool ArtCanvas::SavePng(const PaintedImage& image, const std::string& path)
-{
+bool ArtCanvas::SavePng(const PaintedImage& image, const std::string& path) {
     if (image.empty()) return false;
     cairo_surface_t* s = ToSurface(image);
-    const bool ok = cairo_surface_status(s) == CAIRO_STATUS_SUCCESS
-                    && cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    const bool ok = cairo_surface_status(s) == CAIRO_STATUS_SUCCESS &&
+                    cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(s);
     return ok;
 }
 
-PaintedImage ArtCanvas::LoadPng(const std::string& path)
-{
+PaintedImage ArtCanvas::LoadPng(const std::string& path) {
     cairo_surface_t* loaded = cairo_image_surface_create_from_png(path.c_str());
     PaintedImage img;
     if (cairo_surface_status(loaded) == CAIRO_STATUS_SUCCESS) {
@@ -109,8 +107,7 @@ PaintedImage ArtCanvas::LoadPng(const std::string& path)
     return img;
 }
 
-ArtCache::Ptr ArtCache::Get(const Key& key, const std::function<PaintedImage()>& paint)
-{
+ArtCache::Ptr ArtCache::Get(const Key& key, const std::function<PaintedImage()>& paint) {
     {
         std::lock_guard<std::mutex> lock(m_lock);
         auto it = m_images.find(key);
@@ -123,14 +120,12 @@ ArtCache::Ptr ArtCache::Get(const Key& key, const std::function<PaintedImage()>&
     return it->second;
 }
 
-void ArtCache::Clear()
-{
+void ArtCache::Clear() {
     std::lock_guard<std::mutex> lock(m_lock);
     m_images.clear();
 }
 
-size_t ArtCache::size() const
-{
+size_t ArtCache::size() const {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_images.size();
 }

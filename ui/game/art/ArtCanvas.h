@@ -1,15 +1,15 @@
 #pragma once
 // A cairo drawing surface that turns into a PaintedImage, PNG files of painted pictures, and the
 // small cache that keeps painted pictures per size. Shared by the card and UI painters.
+#include "ui/game/art/PaintedImage.h"
 #include <array>
+#include <cairo.h>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <cairo.h>
-#include "ui/game/art/PaintedImage.h"
 
 namespace Pelmora {
 

@@ -9,18 +9,11 @@ constexpr double kPi = 3.14159265358979323846;
 double Rad(double deg) { return deg * kPi / 180.0; }
 } // namespace
 
-Rgb Mix(Rgb a, Rgb b, double t)
-{
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
-}
+Rgb Mix(Rgb a, Rgb b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
 
-void Source(cairo_t* cr, Rgb c, double alpha)
-{
-    cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
-}
+void Source(cairo_t* cr, Rgb c, double alpha) { cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha); }
 
-void RoundRectPath(cairo_t* cr, double x, double y, double w, double h, double r)
-{
+void RoundRectPath(cairo_t* cr, double x, double y, double w, double h, double r) {
     r = std::fmin(r, std::fmin(w, h) / 2);
     cairo_new_sub_path(cr);
     cairo_arc(cr, x + w - r, y + r, r, -kPi / 2, 0);
@@ -30,8 +23,7 @@ void RoundRectPath(cairo_t* cr, double x, double y, double w, double h, double r
     cairo_close_path(cr);
 }
 
-void EllipsePath(cairo_t* cr, double cx, double cy, double rx, double ry, double angleDeg)
-{
+void EllipsePath(cairo_t* cr, double cx, double cy, double rx, double ry, double angleDeg) {
     cairo_save(cr);
     cairo_translate(cr, cx, cy);
     cairo_rotate(cr, Rad(angleDeg));
@@ -41,24 +33,21 @@ void EllipsePath(cairo_t* cr, double cx, double cy, double rx, double ry, double
     cairo_restore(cr);
 }
 
-void FillEllipse(cairo_t* cr, double cx, double cy, double rx, double ry, Rgb c, double angleDeg)
-{
+void FillEllipse(cairo_t* cr, double cx, double cy, double rx, double ry, Rgb c, double angleDeg) {
     cairo_new_path(cr);
     EllipsePath(cr, cx, cy, rx, ry, angleDeg);
     Source(cr, c);
     cairo_fill(cr);
 }
 
-void FillCircle(cairo_t* cr, double cx, double cy, double r, Rgb c, double alpha)
-{
+void FillCircle(cairo_t* cr, double cx, double cy, double r, Rgb c, double alpha) {
     cairo_new_path(cr);
     cairo_arc(cr, cx, cy, r, 0, 2 * kPi);
     Source(cr, c, alpha);
     cairo_fill(cr);
 }
 
-void StrokeLine(cairo_t* cr, double x0, double y0, double x1, double y1, double width, Rgb c)
-{
+void StrokeLine(cairo_t* cr, double x0, double y0, double x1, double y1, double width, Rgb c) {
     cairo_new_path(cr);
     cairo_move_to(cr, x0, y0);
     cairo_line_to(cr, x1, y1);
@@ -68,9 +57,8 @@ void StrokeLine(cairo_t* cr, double x0, double y0, double x1, double y1, double 
     cairo_stroke(cr);
 }
 
-void StrokeCurve(cairo_t* cr, double x0, double y0, double c1x, double c1y, double c2x, double c2y,
-                 double x1, double y1, double width, Rgb c)
-{
+void StrokeCurve(cairo_t* cr, double x0, double y0, double c1x, double c1y, double c2x, double c2y, double x1,
+                 double y1, double width, Rgb c) {
     cairo_new_path(cr);
     cairo_move_to(cr, x0, y0);
     cairo_curve_to(cr, c1x, c1y, c2x, c2y, x1, y1);
@@ -80,8 +68,7 @@ void StrokeCurve(cairo_t* cr, double x0, double y0, double c1x, double c1y, doub
     cairo_stroke(cr);
 }
 
-void Leaf(cairo_t* cr, double x, double y, double len, double wid, double angleDeg, Rgb c, bool vein)
-{
+void Leaf(cairo_t* cr, double x, double y, double len, double wid, double angleDeg, Rgb c, bool vein) {
     cairo_save(cr);
     cairo_translate(cr, x, y);
     cairo_rotate(cr, Rad(angleDeg));
@@ -101,9 +88,8 @@ void Leaf(cairo_t* cr, double x, double y, double len, double wid, double angleD
     cairo_restore(cr);
 }
 
-void Flower(cairo_t* cr, double cx, double cy, double r, Rgb petal, Rgb centre, int petals,
-            double rotDeg, Rgb outline, double outlineWidth)
-{
+void Flower(cairo_t* cr, double cx, double cy, double r, Rgb petal, Rgb centre, int petals, double rotDeg, Rgb outline,
+            double outlineWidth) {
     for (int i = 0; i < petals; ++i) {
         const double a = Rad(rotDeg) + 2 * kPi * i / petals;
         cairo_new_path(cr);
@@ -128,8 +114,7 @@ void Flower(cairo_t* cr, double cx, double cy, double r, Rgb petal, Rgb centre, 
     FillCircle(cr, cx, cy, r * 0.26, centre);
 }
 
-void CentredText(cairo_t* cr, const char* utf8, double cx, double cy, double size, Rgb c, bool bold)
-{
+void CentredText(cairo_t* cr, const char* utf8, double cx, double cy, double size, Rgb c, bool bold) {
     cairo_save(cr);
     cairo_select_font_face(cr, "NanumGothic", CAIRO_FONT_SLANT_NORMAL,
                            bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);

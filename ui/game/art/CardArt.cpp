@@ -1,10 +1,10 @@
 #include "ui/game/art/CardArt.h"
 
+#include "ui/game/art/ArtCanvas.h"
+#include "ui/game/art/ArtDraw.h"
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include "ui/game/art/ArtCanvas.h"
-#include "ui/game/art/ArtDraw.h"
 
 namespace Pelmora {
 
@@ -31,8 +31,7 @@ struct MonthLook {
 
 // Sky colours per month; the plants carry each month's own strong colour.
 const MonthLook kMonths[13] = {
-    {Hex(0xffffff), Hex(0xffffff)},
-    {Hex(0xfffdf2), Hex(0xdcefd9)}, // 1 pine: green
+    {Hex(0xffffff), Hex(0xffffff)}, {Hex(0xfffdf2), Hex(0xdcefd9)}, // 1 pine: green
     {Hex(0xfff6f4), Hex(0xf9d4d4)}, // 2 plum: red
     {Hex(0xfffafc), Hex(0xfbdbe8)}, // 3 cherry: pink
     {Hex(0xfaf6fd), Hex(0xe4d9f2)}, // 4 wisteria: purple
@@ -46,14 +45,12 @@ const MonthLook kMonths[13] = {
     {Hex(0x78909c), Hex(0x37474f)}, // 12 willow in the rain: slate
 };
 
-bool IsMonthCard(int id)
-{
+bool IsMonthCard(int id) {
     static const std::vector<int>& ids = CardArt::AllCardIds();
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
-void Sky(cairo_t* cr, Rgb top, Rgb bottom)
-{
+void Sky(cairo_t* cr, Rgb top, Rgb bottom) {
     cairo_pattern_t* p = cairo_pattern_create_linear(0, kFieldY, 0, kFieldY + kFieldH);
     cairo_pattern_add_color_stop_rgb(p, 0, top.r, top.g, top.b);
     cairo_pattern_add_color_stop_rgb(p, 1, bottom.r, bottom.g, bottom.b);
@@ -63,8 +60,7 @@ void Sky(cairo_t* cr, Rgb top, Rgb bottom)
 }
 
 // The card body: a dark rim, a cream margin and the picture field, which becomes the clip.
-void BeginCard(cairo_t* cr, Rgb rim, Rgb margin)
-{
+void BeginCard(cairo_t* cr, Rgb rim, Rgb margin) {
     cairo_new_path(cr);
     RoundRectPath(cr, 0.4, 0.4, kW - 0.8, kH - 0.8, 7);
     Source(cr, rim);
@@ -78,8 +74,7 @@ void BeginCard(cairo_t* cr, Rgb rim, Rgb margin)
 
 // ---- marks -------------------------------------------------------------------------------
 
-void GwangMark(cairo_t* cr)
-{
+void GwangMark(cairo_t* cr) {
     const double x = 20, y = 21;
     FillCircle(cr, x, y, 13.5, kCream);
     FillCircle(cr, x, y, 12, Hex(0xd32f2f));
@@ -91,8 +86,7 @@ void GwangMark(cairo_t* cr)
     CentredText(cr, "光", x, y + 0.3, 14, kWhite);
 }
 
-void DoubleMark(cairo_t* cr)
-{
+void DoubleMark(cairo_t* cr) {
     const double x = 77, y = 136;
     FillCircle(cr, x, y, 14, kInk);
     FillCircle(cr, x, y, 12.8, Hex(0xffca28));
@@ -108,8 +102,7 @@ void DoubleMark(cairo_t* cr)
     CentredText(cr, "2", x, y + 0.3, 13, Hex(0xb71c1c));
 }
 
-void Ribbon(cairo_t* cr, RibbonKind kind, double cx = 50, double cy = 84, double angle = -9)
-{
+void Ribbon(cairo_t* cr, RibbonKind kind, double cx = 50, double cy = 84, double angle = -9) {
     const bool blue = kind == RibbonKind::Blue;
     const Rgb body = blue ? Hex(0x1f5fbf) : Hex(0xd32f2f);
     const Rgb dark = blue ? Hex(0x0d3c85) : Hex(0x8e1414);
@@ -151,21 +144,19 @@ void Ribbon(cairo_t* cr, RibbonKind kind, double cx = 50, double cy = 84, double
         StrokeLine(cr, -hw, bottom - 14, hw, bottom - 14, 1.4, dark);
     } else {
         // December's plain ribbon: a band of dark stripes.
-        for (int i = 0; i < 4; ++i)
-            StrokeLine(cr, -hw, top + 24 + i * 8, hw, top + 20 + i * 8, 2.2, Hex(0x212121));
+        for (int i = 0; i < 4; ++i) StrokeLine(cr, -hw, top + 24 + i * 8, hw, top + 20 + i * 8, 2.2, Hex(0x212121));
     }
     cairo_restore(cr);
 }
 
 // ---- small motifs ------------------------------------------------------------------------
 
-void PineTuft(cairo_t* cr, double cx, double cy, double r)
-{
+void PineTuft(cairo_t* cr, double cx, double cy, double r) {
     FillEllipse(cr, cx, cy + r * 0.15, r * 1.05, r * 0.42, Hex(0x1b5e20));
     for (int i = 0; i <= 12; ++i) {
         const double a = kPi * (1.05 + 0.9 * i / 12.0);
-        StrokeLine(cr, cx, cy + r * 0.2, cx + std::cos(a) * r, cy + r * 0.2 + std::sin(a) * r * 0.85,
-                   1.3, i % 2 ? Hex(0x2e7d32) : Hex(0x43a047));
+        StrokeLine(cr, cx, cy + r * 0.2, cx + std::cos(a) * r, cy + r * 0.2 + std::sin(a) * r * 0.85, 1.3,
+                   i % 2 ? Hex(0x2e7d32) : Hex(0x43a047));
     }
 }
 
@@ -175,8 +166,7 @@ struct BirdLook {
     bool forkTail = false;
 };
 
-void Bird(cairo_t* cr, double x, double y, double s, const BirdLook& look, bool faceLeft, bool flying)
-{
+void Bird(cairo_t* cr, double x, double y, double s, const BirdLook& look, bool faceLeft, bool flying) {
     cairo_save(cr);
     cairo_translate(cr, x, y);
     cairo_scale(cr, faceLeft ? -s : s, s);
@@ -224,8 +214,7 @@ void Bird(cairo_t* cr, double x, double y, double s, const BirdLook& look, bool 
     cairo_restore(cr);
 }
 
-void MapleLeaf(cairo_t* cr, double cx, double cy, double r, double rot, Rgb c)
-{
+void MapleLeaf(cairo_t* cr, double cx, double cy, double r, double rot, Rgb c) {
     cairo_save(cr);
     cairo_translate(cr, cx, cy);
     cairo_rotate(cr, rot * kPi / 180);
@@ -235,7 +224,8 @@ void MapleLeaf(cairo_t* cr, double cx, double cy, double r, double rot, Rgb c)
         const double a = -kPi / 2 + kPi * 2 * i / (lobes * 2) * 0.86 - kPi * 0.86 + kPi;
         const double rr = (i % 2 == 0) ? r * (i == 6 ? 1.0 : 0.85) : r * 0.38;
         const double px = std::cos(a) * rr, py = std::sin(a) * rr;
-        if (i == 0) cairo_move_to(cr, px, py); else cairo_line_to(cr, px, py);
+        if (i == 0) cairo_move_to(cr, px, py);
+        else cairo_line_to(cr, px, py);
     }
     cairo_close_path(cr);
     Source(cr, c);
@@ -244,15 +234,14 @@ void MapleLeaf(cairo_t* cr, double cx, double cy, double r, double rot, Rgb c)
     cairo_restore(cr);
 }
 
-void Chrysanthemum(cairo_t* cr, double cx, double cy, double r, Rgb petal, Rgb centre)
-{
+void Chrysanthemum(cairo_t* cr, double cx, double cy, double r, Rgb petal, Rgb centre) {
     for (int ring = 0; ring < 2; ++ring) {
         const int n = ring ? 14 : 18;
         const double rr = ring ? r * 0.7 : r;
         for (int i = 0; i < n; ++i) {
             const double a = 2 * kPi * (i + ring * 0.5) / n;
-            FillEllipse(cr, cx + std::cos(a) * rr * 0.55, cy + std::sin(a) * rr * 0.55, rr * 0.45,
-                        rr * 0.13, ring ? Mix(petal, kWhite, 0.25) : petal, a * 180 / kPi);
+            FillEllipse(cr, cx + std::cos(a) * rr * 0.55, cy + std::sin(a) * rr * 0.55, rr * 0.45, rr * 0.13,
+                        ring ? Mix(petal, kWhite, 0.25) : petal, a * 180 / kPi);
         }
     }
     FillCircle(cr, cx, cy, r * 0.22, centre);
@@ -260,8 +249,7 @@ void Chrysanthemum(cairo_t* cr, double cx, double cy, double r, Rgb petal, Rgb c
 
 // ---- the twelve months -------------------------------------------------------------------
 
-void Month1(cairo_t* cr, int type)
-{
+void Month1(cairo_t* cr, int type) {
     if (type == GWANG) FillCircle(cr, 68, 38, 21, Hex(0xe53935));
     // Hills.
     cairo_new_path(cr);
@@ -331,15 +319,14 @@ void Month1(cairo_t* cr, int type)
     if (type == DDEE) Ribbon(cr, RibbonKind::Red, 60, 92);
 }
 
-void Month2(cairo_t* cr, int type)
-{
+void Month2(cairo_t* cr, int type) {
     const Rgb bark = Hex(0x4e342e);
     const Rgb red = Hex(0xd81b3c), centre = Hex(0xffeb3b);
     StrokeCurve(cr, 4, 150, 26, 124, 18, 84, 52, 52, 5.5, bark);
     StrokeCurve(cr, 30, 100, 50, 94, 66, 82, 88, 70, 3.2, bark);
     StrokeCurve(cr, 46, 58, 40, 44, 42, 30, 36, 14, 2.6, bark);
     StrokeCurve(cr, 52, 52, 64, 46, 74, 36, 86, 30, 2.4, bark);
-    const double flowers[][3] = {{36, 16, 7}, {50, 38, 8}, {74, 36, 7}, {86, 30, 6}, {60, 80, 8},
+    const double flowers[][3] = {{36, 16, 7}, {50, 38, 8}, {74, 36, 7}, {86, 30, 6},  {60, 80, 8},
                                  {86, 70, 7}, {22, 90, 7}, {40, 70, 6}, {16, 130, 6}, {70, 56, 5}};
     for (auto& f : flowers) Flower(cr, f[0], f[1], f[2] * 1.25, red, centre, 5, f[0] * 7);
     for (int i = 0; i < 8; ++i) FillCircle(cr, 30 + i * 7.5, 30 + (i % 3) * 18, 1.8, Hex(0xad1457));
@@ -351,8 +338,7 @@ void Month2(cairo_t* cr, int type)
     if (type == DDEE) Ribbon(cr, RibbonKind::Red, 52, 104, -6);
 }
 
-void Month3(cairo_t* cr, int type)
-{
+void Month3(cairo_t* cr, int type) {
     const Rgb bark = Hex(0x5d4037);
     const Rgb pink = Hex(0xf8bbd0), rim = Hex(0xe26a96), centre = Hex(0xc2185b);
     StrokeCurve(cr, 100, 20, 70, 30, 40, 20, 8, 36, 3.2, bark);
@@ -387,8 +373,7 @@ void Month3(cairo_t* cr, int type)
     if (type == DDEE) Ribbon(cr, RibbonKind::Red, 48, 92, 8);
 }
 
-void Month4(cairo_t* cr, int type)
-{
+void Month4(cairo_t* cr, int type) {
     const Rgb dark = Hex(0x4a148c), light = Hex(0x8e5cc2), leaf = Hex(0x33691e);
     for (int i = 0; i < 6; ++i) Leaf(cr, 4 + i * 18, 8, 14, 4, 70 + (i % 2) * 30, leaf);
     const double strands[][2] = {{14, 92}, {32, 120}, {50, 78}, {68, 112}, {86, 96}};
@@ -398,8 +383,7 @@ void Month4(cairo_t* cr, int type)
         for (double y = 16; y < 10 + len; y += 5.2) {
             const double t = (y - 16) / len;
             const double rx = 4.5 * (1 - t * 0.55);
-            FillEllipse(cr, x + (int(y) % 2 ? -1.8 : 1.8) + t * 2, y, rx, 2.5,
-                        int(y / 5.2) % 2 ? dark : light);
+            FillEllipse(cr, x + (int(y) % 2 ? -1.8 : 1.8) + t * 2, y, rx, 2.5, int(y / 5.2) % 2 ? dark : light);
         }
     }
     if (type == MUNG) {
@@ -412,8 +396,7 @@ void Month4(cairo_t* cr, int type)
     if (type == DDEE) Ribbon(cr, RibbonKind::Grass, 52, 100, -4);
 }
 
-void Month5(cairo_t* cr, int type)
-{
+void Month5(cairo_t* cr, int type) {
     const Rgb leaf = Hex(0x2e7d32), leafDark = Hex(0x1b5e20);
     const Rgb petal = Hex(0x3949ab), petalLight = Hex(0x7986cb), streak = Hex(0xfdd835);
     auto iris = [&](double x, double y, double s) {
@@ -425,8 +408,8 @@ void Month5(cairo_t* cr, int type)
         StrokeLine(cr, x - 3 * s, y + 3 * s, x - 7 * s, y + 6 * s, 1.0 * s, streak);
         StrokeLine(cr, x + 3 * s, y + 3 * s, x + 7 * s, y + 6 * s, 1.0 * s, streak);
     };
-    const double leaves[][3] = {{14, 70, -100}, {24, 85, -80}, {38, 65, -95}, {52, 90, -75}, {64, 70, -98},
-                                {78, 80, -84}, {90, 66, -104}};
+    const double leaves[][3] = {{14, 70, -100}, {24, 85, -80}, {38, 65, -95}, {52, 90, -75},
+                                {64, 70, -98},  {78, 80, -84}, {90, 66, -104}};
     for (auto& l : leaves) Leaf(cr, l[0], 160, l[1], 4.2, l[2], int(l[0]) % 4 ? leaf : leafDark);
     iris(22, 74, 1.3);
     iris(58, 58, 1.5);
@@ -450,8 +433,7 @@ void Month5(cairo_t* cr, int type)
     if (type == DDEE) Ribbon(cr, RibbonKind::Grass, 46, 100, 6);
 }
 
-void Month6(cairo_t* cr, int type)
-{
+void Month6(cairo_t* cr, int type) {
     const Rgb leaf = Hex(0x00796b), leafLight = Hex(0x26a69a);
     auto peony = [&](double x, double y, double r) {
         for (int ring = 0; ring < 3; ++ring) {
@@ -464,9 +446,8 @@ void Month6(cairo_t* cr, int type)
         }
         FillCircle(cr, x, y, r * 0.18, Hex(0xffd54f));
     };
-    const double leaves[][4] = {{20, 150, 34, -70}, {30, 150, 30, -40}, {50, 152, 34, -100},
-                                {70, 150, 32, -130}, {82, 150, 28, -60}, {40, 110, 26, -150},
-                                {60, 108, 26, -20}};
+    const double leaves[][4] = {{20, 150, 34, -70}, {30, 150, 30, -40},  {50, 152, 34, -100}, {70, 150, 32, -130},
+                                {82, 150, 28, -60}, {40, 110, 26, -150}, {60, 108, 26, -20}};
     for (auto& l : leaves) Leaf(cr, l[0], l[1], l[2], 7, l[3], int(l[2]) % 4 ? leaf : leafLight);
     const bool pee = type == PEE_A || type == PEE_B || type == PEE_DOUBLE;
     peony(50, pee ? 70 : 104, 24);
@@ -495,11 +476,10 @@ void Month6(cairo_t* cr, int type)
     if (type == DDEE) Ribbon(cr, RibbonKind::Blue, 50, 72, -8);
 }
 
-void Month7(cairo_t* cr, int type)
-{
+void Month7(cairo_t* cr, int type) {
     const Rgb stem = Hex(0x8d3b2a), leaf = Hex(0x7c8f3a), bloom = Hex(0xad1457);
-    const double arcs[][6] = {{4, 150, 30, 60, 70, 20}, {20, 150, 50, 80, 96, 50}, {0, 110, 40, 40, 80, 30},
-                              {50, 150, 70, 110, 100, 92}};
+    const double arcs[][6] = {
+        {4, 150, 30, 60, 70, 20}, {20, 150, 50, 80, 96, 50}, {0, 110, 40, 40, 80, 30}, {50, 150, 70, 110, 100, 92}};
     for (auto& a : arcs) {
         StrokeCurve(cr, a[0], a[1], a[2], a[3], a[4] - 10, a[5] + 10, a[4], a[5], 1.6, stem);
         for (int k = 1; k < 10; ++k) {
@@ -530,8 +510,7 @@ void Month7(cairo_t* cr, int type)
     if (type == DDEE) Ribbon(cr, RibbonKind::Grass, 52, 96, -6);
 }
 
-void Month8(cairo_t* cr, int type)
-{
+void Month8(cairo_t* cr, int type) {
     if (type == GWANG) {
         Sky(cr, Hex(0xe53935), Hex(0xff8a65));
         FillCircle(cr, 50, 50, 27, Hex(0xffe082));
@@ -553,8 +532,8 @@ void Month8(cairo_t* cr, int type)
         StrokeCurve(cr, x, 160, x + 2, base + 30, x - 4, base + 10, tipX, base, 1.1, Hex(0xf5f5f5));
         if (type != GWANG && i % 3 == 1) {
             for (int k = 0; k < 4; ++k)
-                FillEllipse(cr, tipX + (i % 2 ? 1 : -1) * k * 1.5, base - 3 - k * 3.2, 1.6, 3.2,
-                            Hex(0xfff3e0), (i % 2 ? 25 : -25));
+                FillEllipse(cr, tipX + (i % 2 ? 1 : -1) * k * 1.5, base - 3 - k * 3.2, 1.6, 3.2, Hex(0xfff3e0),
+                            (i % 2 ? 25 : -25));
         }
     }
     if (type == MUNG) {
@@ -577,11 +556,10 @@ void Month8(cairo_t* cr, int type)
     }
 }
 
-void Month9(cairo_t* cr, int type)
-{
+void Month9(cairo_t* cr, int type) {
     const Rgb leaf = Hex(0x558b2f), petal = Hex(0xfbc02d), centre = Hex(0xe65100);
-    const double leaves[][4] = {{10, 150, 30, -60}, {40, 150, 28, -110}, {60, 152, 30, -70},
-                                {86, 150, 28, -120}, {24, 120, 22, -30}, {76, 120, 22, -150}};
+    const double leaves[][4] = {{10, 150, 30, -60},  {40, 150, 28, -110}, {60, 152, 30, -70},
+                                {86, 150, 28, -120}, {24, 120, 22, -30},  {76, 120, 22, -150}};
     for (auto& l : leaves) Leaf(cr, l[0], l[1], l[2], 7, l[3], leaf);
     StrokeCurve(cr, 30, 150, 30, 120, 36, 90, 40, 60, 1.6, Hex(0x33691e));
     StrokeCurve(cr, 70, 150, 72, 120, 66, 80, 68, 40, 1.6, Hex(0x33691e));
@@ -617,19 +595,18 @@ void Month9(cairo_t* cr, int type)
     if (type == DDEE) Ribbon(cr, RibbonKind::Blue, 54, 100, -6);
 }
 
-void Month10(cairo_t* cr, int type)
-{
+void Month10(cairo_t* cr, int type) {
     const Rgb bark = Hex(0x4e342e);
     StrokeCurve(cr, 100, 10, 70, 20, 50, 14, 10, 30, 2.6, bark);
     StrokeCurve(cr, 64, 16, 60, 30, 70, 44, 62, 62, 2, bark);
     const double leaves[][4] = {{14, 34, 11, 10}, {30, 22, 10, -20}, {48, 32, 12, 30}, {70, 30, 11, -10},
-                                {88, 20, 10, 20}, {62, 62, 11, 0}, {40, 52, 9, -30}, {84, 48, 9, 40}};
+                                {88, 20, 10, 20}, {62, 62, 11, 0},   {40, 52, 9, -30}, {84, 48, 9, 40}};
     for (auto& l : leaves) MapleLeaf(cr, l[0], l[1], l[2], l[3], int(l[2]) % 2 ? Hex(0xe64a19) : Hex(0xc62828));
     const bool pee = type == PEE_A || type == PEE_B || type == PEE_DOUBLE;
     if (pee || type == DDEE) {
         StrokeCurve(cr, 0, 130, 30, 110, 60, 120, 100, 100, 2.2, bark);
-        const double low[][4] = {{16, 120, 11, 15}, {40, 110, 12, -15}, {66, 118, 11, 25}, {88, 100, 10, -20},
-                                 {28, 144, 9, 5}, {78, 138, 10, 35}};
+        const double low[][4] = {{16, 120, 11, 15},  {40, 110, 12, -15}, {66, 118, 11, 25},
+                                 {88, 100, 10, -20}, {28, 144, 9, 5},    {78, 138, 10, 35}};
         for (auto& l : low) MapleLeaf(cr, l[0], l[1], l[2], l[3], int(l[1]) % 4 ? Hex(0xe64a19) : Hex(0xef6c00));
     }
     if (type == MUNG) {
@@ -650,8 +627,7 @@ void Month10(cairo_t* cr, int type)
     if (type == DDEE) Ribbon(cr, RibbonKind::Blue, 50, 92, 8);
 }
 
-void Month11(cairo_t* cr, int type)
-{
+void Month11(cairo_t* cr, int type) {
     const Rgb leaf = Hex(0x2f3d1c), vein = Hex(0xcddc39), bud = Hex(0xfdd835);
     auto bigLeaf = [&](double x, double y, double r, double rot) {
         cairo_save(cr);
@@ -708,8 +684,7 @@ void Month11(cairo_t* cr, int type)
     }
 }
 
-void Month12(cairo_t* cr, int type)
-{
+void Month12(cairo_t* cr, int type) {
     // Rain.
     for (int i = 0; i < 22; ++i) {
         const double x = (i * 37) % 104, y = (i * 53) % 150;
@@ -747,8 +722,8 @@ void Month12(cairo_t* cr, int type)
         StrokeCurve(cr, x, 0, x + 8, len * 0.3, x - 6, len * 0.7, x + 2, len, 1.1, willowDark);
         for (int k = 1; k < 8; ++k) {
             const double t = k / 8.0;
-            Leaf(cr, x + 2 * std::sin(t * 6), len * t, 7, 1.6, 100 + (k % 2 ? 30 : -30),
-                 k % 2 ? willow : willowDark, false);
+            Leaf(cr, x + 2 * std::sin(t * 6), len * t, 7, 1.6, 100 + (k % 2 ? 30 : -30), k % 2 ? willow : willowDark,
+                 false);
         }
     }
     if (type == GWANG) {
@@ -783,11 +758,10 @@ void Month12(cairo_t* cr, int type)
 }
 
 using MonthPainter = void (*)(cairo_t*, int);
-const MonthPainter kPainters[13] = {nullptr, Month1, Month2, Month3, Month4, Month5, Month6,
-                                    Month7, Month8, Month9, Month10, Month11, Month12};
+const MonthPainter kPainters[13] = {nullptr, Month1, Month2, Month3,  Month4,  Month5, Month6,
+                                    Month7,  Month8, Month9, Month10, Month11, Month12};
 
-PaintedImage PaintMonth(int month, int type, int width, int height)
-{
+PaintedImage PaintMonth(int month, int type, int width, int height) {
     ArtCanvas canvas(width, height);
     cairo_t* cr = canvas.cr();
     cairo_scale(cr, width / kW, height / kH);
@@ -806,8 +780,7 @@ PaintedImage PaintMonth(int month, int type, int width, int height)
     return canvas.Finish();
 }
 
-ArtCache& Cache()
-{
+ArtCache& Cache() {
     static ArtCache cache;
     return cache;
 }
@@ -816,29 +789,22 @@ enum Kind { KIND_CARD = 0, KIND_BONUS = 1, KIND_BACK = 2, KIND_BOMB = 3 };
 
 } // namespace
 
-int CardArt::HeightFor(int width)
-{
-    return static_cast<int>(std::lround(width * kAspect));
-}
+int CardArt::HeightFor(int width) { return static_cast<int>(std::lround(width * kAspect)); }
 
-const std::vector<int>& CardArt::AllCardIds()
-{
-    static const std::vector<int> ids = {
-        100, 102, 103, 104,   201, 202, 203, 204,   300, 302, 303, 304,
-        401, 402, 403, 404,   501, 502, 503, 504,   601, 602, 603, 604,
-        701, 702, 703, 704,   800, 801, 803, 804,   901, 902, 903, 904,
-        1001, 1002, 1003, 1004, 1100, 1103, 1104, 1105, 1200, 1201, 1202, 1205};
+const std::vector<int>& CardArt::AllCardIds() {
+    static const std::vector<int> ids = {100,  102,  103,  104,  201,  202,  203,  204,  300,  302,  303,  304,
+                                         401,  402,  403,  404,  501,  502,  503,  504,  601,  602,  603,  604,
+                                         701,  702,  703,  704,  800,  801,  803,  804,  901,  902,  903,  904,
+                                         1001, 1002, 1003, 1004, 1100, 1103, 1104, 1105, 1200, 1201, 1202, 1205};
     return ids;
 }
 
-bool CardArt::IsPaintable(int cardId)
-{
+bool CardArt::IsPaintable(int cardId) {
     const int number = cardId / 100;
     return number == 15 || number == 20 || IsMonthCard(cardId);
 }
 
-PaintedImage CardArt::Paint(int cardId, int width, int height)
-{
+PaintedImage CardArt::Paint(int cardId, int width, int height) {
     if (width < 1 || height < 1 || cardId < 0) return {};
     const int number = cardId / 100;
     if (number == 15) return PaintBonus(2, width, height);
@@ -847,8 +813,7 @@ PaintedImage CardArt::Paint(int cardId, int width, int height)
     return PaintMonth(number, cardId % 100, width, height);
 }
 
-PaintedImage CardArt::PaintBonus(int peeValue, int width, int height)
-{
+PaintedImage CardArt::PaintBonus(int peeValue, int width, int height) {
     if (width < 1 || height < 1) return {};
     ArtCanvas canvas(width, height);
     cairo_t* cr = canvas.cr();
@@ -883,8 +848,7 @@ PaintedImage CardArt::PaintBonus(int peeValue, int width, int height)
     return canvas.Finish();
 }
 
-PaintedImage CardArt::PaintBack(int width, int height, bool seeThrough)
-{
+PaintedImage CardArt::PaintBack(int width, int height, bool seeThrough) {
     if (width < 1 || height < 1) return {};
     ArtCanvas canvas(width, height);
     cairo_t* cr = canvas.cr();
@@ -929,8 +893,7 @@ PaintedImage CardArt::PaintBack(int width, int height, bool seeThrough)
     return canvas.Finish();
 }
 
-PaintedImage CardArt::PaintBombPlaceholder(int width, int height)
-{
+PaintedImage CardArt::PaintBombPlaceholder(int width, int height) {
     if (width < 1 || height < 1) return {};
     ArtCanvas canvas(width, height);
     cairo_t* cr = canvas.cr();
@@ -956,38 +919,26 @@ PaintedImage CardArt::PaintBombPlaceholder(int width, int height)
     return canvas.Finish();
 }
 
-CardArt::Ptr CardArt::Get(int cardId, int width, int height)
-{
-    return Cache().Get({KIND_CARD, cardId, width, height, 0, 0},
-                       [=] { return Paint(cardId, width, height); });
+CardArt::Ptr CardArt::Get(int cardId, int width, int height) {
+    return Cache().Get({KIND_CARD, cardId, width, height, 0, 0}, [=] { return Paint(cardId, width, height); });
 }
 
-CardArt::Ptr CardArt::GetBonus(int peeValue, int width, int height)
-{
+CardArt::Ptr CardArt::GetBonus(int peeValue, int width, int height) {
     return Cache().Get({KIND_BONUS, peeValue, width, height, 0, 0},
                        [=] { return PaintBonus(peeValue, width, height); });
 }
 
-CardArt::Ptr CardArt::GetBack(int width, int height, bool seeThrough)
-{
+CardArt::Ptr CardArt::GetBack(int width, int height, bool seeThrough) {
     return Cache().Get({KIND_BACK, seeThrough ? 1 : 0, width, height, 0, 0},
                        [=] { return PaintBack(width, height, seeThrough); });
 }
 
-CardArt::Ptr CardArt::GetBombPlaceholder(int width, int height)
-{
-    return Cache().Get({KIND_BOMB, 0, width, height, 0, 0},
-                       [=] { return PaintBombPlaceholder(width, height); });
+CardArt::Ptr CardArt::GetBombPlaceholder(int width, int height) {
+    return Cache().Get({KIND_BOMB, 0, width, height, 0, 0}, [=] { return PaintBombPlaceholder(width, height); });
 }
 
-void CardArt::ClearCache()
-{
-    Cache().Clear();
-}
+void CardArt::ClearCache() { Cache().Clear(); }
 
-size_t CardArt::cacheSize()
-{
-    return Cache().size();
-}
+size_t CardArt::cacheSize() { return Cache().size(); }
 
 } // namespace Pelmora

@@ -4,9 +4,9 @@
 // Card identity is month * 100 + type (0 bright, 1 animal, 2 ribbon, 3 and 4 pee, 5 double pee).
 // The Paint* operations paint a fresh picture every call; the Get* operations paint once per
 // (picture, size) and then hand out the same shared buffer.
+#include "ui/game/art/PaintedImage.h"
 #include <memory>
 #include <vector>
-#include "ui/game/art/PaintedImage.h"
 
 namespace Pelmora {
 

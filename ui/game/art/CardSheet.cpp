@@ -1,10 +1,10 @@
 #include "ui/game/art/CardSheet.h"
 
-#include <algorithm>
-#include <string>
 #include "ui/game/art/ArtCanvas.h"
 #include "ui/game/art/ArtDraw.h"
 #include "ui/game/art/CardArt.h"
+#include <algorithm>
+#include <string>
 
 namespace Pelmora {
 
@@ -14,14 +14,12 @@ struct Cell {
     int cw, ch, gap, label;
 };
 
-Cell CellFor(int cardWidth)
-{
+Cell CellFor(int cardWidth) {
     const int cw = std::clamp(cardWidth, CardSheet::kMinCardWidth, CardSheet::kMaxCardWidth);
     return {cw, CardArt::HeightFor(cw), std::max(4, cw / 8), std::max(10, cw / 5)};
 }
 
-void Blit(cairo_t* cr, const PaintedImage& img, int x, int y)
-{
+void Blit(cairo_t* cr, const PaintedImage& img, int x, int y) {
     cairo_surface_t* s = ArtCanvas::ToSurface(img);
     cairo_set_source_surface(cr, s, x, y);
     cairo_paint(cr);
@@ -30,14 +28,12 @@ void Blit(cairo_t* cr, const PaintedImage& img, int x, int y)
 
 } // namespace
 
-CardSheet::Size CardSheet::SheetSize(int cardWidth)
-{
+CardSheet::Size CardSheet::SheetSize(int cardWidth) {
     const Cell c = CellFor(cardWidth);
     return {kColumns * c.cw + (kColumns + 1) * c.gap, kRows * (c.ch + c.label) + (kRows + 1) * c.gap};
 }
 
-PaintedImage CardSheet::Compose(int cardWidth)
-{
+PaintedImage CardSheet::Compose(int cardWidth) {
     using namespace ArtDraw;
     const Cell c = CellFor(cardWidth);
     const Size size = SheetSize(cardWidth);
@@ -51,8 +47,7 @@ PaintedImage CardSheet::Compose(int cardWidth)
         const int x = c.gap + col * (c.cw + c.gap);
         const int y = c.gap + row * (c.ch + c.label + c.gap);
         Blit(cr, img, x, y);
-        CentredText(cr, label.c_str(), x + c.cw / 2.0, y + c.ch + c.label * 0.55, c.label * 0.7,
-                    Hex(0xf1f8e9), false);
+        CentredText(cr, label.c_str(), x + c.cw / 2.0, y + c.ch + c.label * 0.55, c.label * 0.7, Hex(0xf1f8e9), false);
     };
 
     const auto& ids = CardArt::AllCardIds();
@@ -74,9 +69,6 @@ PaintedImage CardSheet::Compose(int cardWidth)
     return canvas.Finish();
 }
 
-bool CardSheet::Write(const std::string& path, int cardWidth)
-{
-    return ArtCanvas::SavePng(Compose(cardWidth), path);
-}
+bool CardSheet::Write(const std::string& path, int cardWidth) { return ArtCanvas::SavePng(Compose(cardWidth), path); }
 
 } // namespace Pelmora

@@ -2,8 +2,8 @@
 // All card pictures on one sheet, for a person to look at: the 48 month cards two months a row,
 // then a row with the three bonus cards, the bomb placeholder, the back and the see-through back.
 // Each card has its id (or name) written under it.
-#include <string>
 #include "ui/game/art/PaintedImage.h"
+#include <string>
 
 namespace Pelmora {
 

@@ -1,9 +1,9 @@
 #include "ui/game/art/UiArt.h"
 
-#include <algorithm>
-#include <cmath>
 #include "ui/game/art/ArtCanvas.h"
 #include "ui/game/art/ArtDraw.h"
+#include <algorithm>
+#include <cmath>
 
 namespace Pelmora {
 
@@ -13,8 +13,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-ArtCache& Cache()
-{
+ArtCache& Cache() {
     static ArtCache cache;
     return cache;
 }
@@ -25,8 +24,7 @@ struct ButtonLook {
     Rgb top, base, lip;
 };
 
-ButtonLook LookOf(UiArt::ButtonColor c)
-{
+ButtonLook LookOf(UiArt::ButtonColor c) {
     switch (c) {
     case UiArt::ButtonColor::Red: return {Hex(0xff6f5e), Hex(0xd8382a), Hex(0x8e1c12)};
     case UiArt::ButtonColor::Blue: return {Hex(0x64b5f6), Hex(0x1e78d2), Hex(0x0d47a1)};
@@ -37,8 +35,7 @@ ButtonLook LookOf(UiArt::ButtonColor c)
     return {Hex(0xd0d0d0), Hex(0x9e9e9e), Hex(0x5f5f5f)};
 }
 
-void VerticalGradient(cairo_t* cr, double y0, double y1, Rgb top, Rgb bottom, double alpha = 1)
-{
+void VerticalGradient(cairo_t* cr, double y0, double y1, Rgb top, Rgb bottom, double alpha = 1) {
     cairo_pattern_t* p = cairo_pattern_create_linear(0, y0, 0, y1);
     cairo_pattern_add_color_stop_rgba(p, 0, top.r, top.g, top.b, alpha);
     cairo_pattern_add_color_stop_rgba(p, 1, bottom.r, bottom.g, bottom.b, alpha);
@@ -50,8 +47,7 @@ Rgb FromArgb(uint32_t argb) { return Hex(argb & 0xffffff); }
 double AlphaOf(uint32_t argb) { return ((argb >> 24) & 255) / 255.0; }
 
 // Icons are drawn in a 24 x 24 box.
-void DrawIcon(cairo_t* cr, UiArt::Icon icon, Rgb c)
-{
+void DrawIcon(cairo_t* cr, UiArt::Icon icon, Rgb c) {
     using I = UiArt::Icon;
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
@@ -76,7 +72,8 @@ void DrawIcon(cairo_t* cr, UiArt::Icon icon, Rgb c)
             const double a = 2 * kPi * i / (teeth * 4);
             const double r = (i % 4 < 2) ? 10.5 : 7.8;
             const double x = 12 + std::cos(a) * r, y = 12 + std::sin(a) * r;
-            if (i == 0) cairo_move_to(cr, x, y); else cairo_line_to(cr, x, y);
+            if (i == 0) cairo_move_to(cr, x, y);
+            else cairo_line_to(cr, x, y);
         }
         cairo_close_path(cr);
         cairo_new_sub_path(cr);
@@ -245,8 +242,7 @@ void DrawIcon(cairo_t* cr, UiArt::Icon icon, Rgb c)
 
 } // namespace
 
-int UiArt::PanelCorner(PanelStyle style)
-{
+int UiArt::PanelCorner(PanelStyle style) {
     switch (style) {
     case PanelStyle::Window: return 20;
     case PanelStyle::Header: return 14;
@@ -256,8 +252,7 @@ int UiArt::PanelCorner(PanelStyle style)
     return 14;
 }
 
-PaintedImage UiArt::PaintPanel(int width, int height, PanelStyle style)
-{
+PaintedImage UiArt::PaintPanel(int width, int height, PanelStyle style) {
     if (width < 1 || height < 1) return {};
     ArtCanvas canvas(width, height);
     cairo_t* cr = canvas.cr();
@@ -314,13 +309,9 @@ PaintedImage UiArt::PaintPanel(int width, int height, PanelStyle style)
     return canvas.Finish();
 }
 
-int UiArt::ButtonCorner(int height)
-{
-    return std::clamp(height * 3 / 10, 4, 16) + 4;
-}
+int UiArt::ButtonCorner(int height) { return std::clamp(height * 3 / 10, 4, 16) + 4; }
 
-PaintedImage UiArt::PaintButton(int width, int height, ButtonColor color, ButtonState state)
-{
+PaintedImage UiArt::PaintButton(int width, int height, ButtonColor color, ButtonState state) {
     if (width < 1 || height < 1) return {};
     ArtCanvas canvas(width, height);
     cairo_t* cr = canvas.cr();
@@ -354,8 +345,7 @@ PaintedImage UiArt::PaintButton(int width, int height, ButtonColor color, Button
     return canvas.Finish();
 }
 
-PaintedImage UiArt::PaintBadge(int diameter, uint32_t argb)
-{
+PaintedImage UiArt::PaintBadge(int diameter, uint32_t argb) {
     if (diameter < 1) return {};
     ArtCanvas canvas(diameter, diameter);
     cairo_t* cr = canvas.cr();
@@ -370,8 +360,7 @@ PaintedImage UiArt::PaintBadge(int diameter, uint32_t argb)
     return canvas.Finish();
 }
 
-PaintedImage UiArt::PaintIcon(Icon icon, int size, uint32_t argb)
-{
+PaintedImage UiArt::PaintIcon(Icon icon, int size, uint32_t argb) {
     if (size < 1) return {};
     ArtCanvas canvas(size, size);
     cairo_t* cr = canvas.cr();
@@ -383,33 +372,26 @@ PaintedImage UiArt::PaintIcon(Icon icon, int size, uint32_t argb)
     return canvas.Finish();
 }
 
-UiArt::Ptr UiArt::GetPanel(int width, int height, PanelStyle style)
-{
+UiArt::Ptr UiArt::GetPanel(int width, int height, PanelStyle style) {
     return Cache().Get({KIND_PANEL, static_cast<int>(style), width, height, 0, 0},
                        [=] { return PaintPanel(width, height, style); });
 }
 
-UiArt::Ptr UiArt::GetButton(int width, int height, ButtonColor color, ButtonState state)
-{
+UiArt::Ptr UiArt::GetButton(int width, int height, ButtonColor color, ButtonState state) {
     return Cache().Get({KIND_BUTTON, static_cast<int>(color), width, height, static_cast<int>(state), 0},
                        [=] { return PaintButton(width, height, color, state); });
 }
 
-UiArt::Ptr UiArt::GetBadge(int diameter, uint32_t argb)
-{
+UiArt::Ptr UiArt::GetBadge(int diameter, uint32_t argb) {
     return Cache().Get({KIND_BADGE, static_cast<int32_t>(argb), diameter, diameter, 0, 0},
                        [=] { return PaintBadge(diameter, argb); });
 }
 
-UiArt::Ptr UiArt::GetIcon(Icon icon, int size, uint32_t argb)
-{
+UiArt::Ptr UiArt::GetIcon(Icon icon, int size, uint32_t argb) {
     return Cache().Get({KIND_ICON, static_cast<int>(icon), size, size, static_cast<int32_t>(argb), 0},
                        [=] { return PaintIcon(icon, size, argb); });
 }
 
-void UiArt::ClearCache()
-{
-    Cache().Clear();
-}
+void UiArt::ClearCache() { Cache().Clear(); }
 
 } // namespace Pelmora

@@ -6,9 +6,9 @@
 // so the middle row and column may be stretched. Panels stretch both ways; a button's face is
 // shaded top to bottom, so paint it at the height it is shown and stretch it sideways only.
 // Paint* paints afresh; Get* caches per size.
+#include "ui/game/art/PaintedImage.h"
 #include <cstdint>
 #include <memory>
-#include "ui/game/art/PaintedImage.h"
 
 namespace Pelmora {
 
@@ -20,8 +20,19 @@ public:
     enum class ButtonColor { Red, Blue, Green, Yellow, Gray };
     enum class ButtonState { Normal, Pressed, Disabled };
     enum class Icon {
-        Settings, SoundOn, SoundOff, Music, AutoPlay, Speed, Close, Back, Video, Share, Trophy,
-        Mail, Coin
+        Settings,
+        SoundOn,
+        SoundOff,
+        Music,
+        AutoPlay,
+        Speed,
+        Close,
+        Back,
+        Video,
+        Share,
+        Trophy,
+        Mail,
+        Coin
     };
     static constexpr int kIconCount = 13;
 
