@@ -1,4 +1,4 @@
-# Proves that the layering and include-cycle checks catch what they exist for: each probe copies
+# Proves that the layering, include-cycle and format checks catch what they exist for: each probe copies
 # the tree's build file and sources to a scratch folder, plants one fault, runs the check and
 # expects it to fail naming the fault; the untouched copy must pass both.
 #   cmake -DROOT=<source folder> -DWORK=<scratch folder> -P tests/layering/ProbeChecks.cmake
@@ -112,6 +112,16 @@ if(rc EQUAL 0)
   list(APPEND failures "a listed class off every cycle: CheckCycles.cmake passed")
 elseif(NOT out MATCHES "ui/game/art/ArtCanvas is listed in KNOWN but lies on no cycle")
   list(APPEND failures "a listed class off every cycle: CheckCycles.cmake failed without naming the fault:\n${out}")
+endif()
+# One file laid out otherwise than .clang-format says: the format check names it, and only it.
+file(COPY ${ROOT}/.clang-format DESTINATION ${TREE})
+file(WRITE ${TREE}/engine/ProbeFormat.cpp "int  probe ( ){return 1 ;}\n")
+execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${TREE} -DCLANG_FORMAT=${CLANG_FORMAT}
+  -P ${ROOT}/cmake/CheckFormat.cmake RESULT_VARIABLE rc OUTPUT_VARIABLE o ERROR_VARIABLE e)
+if(rc EQUAL 0)
+  list(APPEND failures "a file out of format: CheckFormat.cmake passed")
+elseif(NOT "${o}${e}" MATCHES "1 of [0-9]+ files are not laid out.*engine/ProbeFormat.cpp")
+  list(APPEND failures "a file out of format: CheckFormat.cmake failed without naming it alone:\n${o}${e}")
 endif()
 file(REMOVE_RECURSE ${WORK})
 
