@@ -49,7 +49,7 @@ bool Transform::SetParent(Transform* p, bool keepWorld) {
     }
     GameObject& go = gameObject();
     World::Get().Restamp(go);
-    Scene* oldScene = go.scene();
+    Scene* const oldScene = p ? nullptr : go.scene(); // only a new root needs it
     if (m_parent) {
         // A child is in its parent's list once; the one moved is most often the last.
         auto& sib = m_parent->m_children;
@@ -376,7 +376,14 @@ void Transform::SetPosition(const glm::vec3& world) {
         SetLocalPosition(world);
         return;
     }
-    SetLocalPosition(glm::vec3(m_parent->WorldInverse() * glm::vec4(world, 1.f)));
+    const glm::vec3 local(m_parent->WorldInverse() * glm::vec4(world, 1.f));
+    const MatrixCache& pc = m_parent->m_matrices;
+    if (RectTransform* rt = m_gameObject->rectTransform(); rt && !pc.stale) {
+        // The parent's walk just now left the rectangle this one is laid out in.
+        rt->SetLocalPositionIn(local, {pc.childRect[0], pc.childRect[1], pc.childRect[2], pc.childRect[3]});
+        return;
+    }
+    SetLocalPosition(local);
 }
 
 glm::quat Transform::rotation() const {
