@@ -225,9 +225,19 @@ CardOpenSpace* PlayBoard::GetEmtpySpace(bool bIncludeTemporary) const {
 }
 
 CardOpenSpace* PlayBoard::GetSpace(int iNumber, bool bEmpty) const {
-    for (const auto& s : m_lstCardSpaces)
-        if (CardOpenSpace* x = s.get(); x && !x->isEmpty() && x->cardNo() == iNumber) return x;
-    return bEmpty ? GetEmtpySpace(true) : nullptr;
+    // One pass: the first pile of the month, else (when asked) the first empty pile, as
+    // GetEmtpySpace(true) finds it.
+    CardOpenSpace* firstEmpty = nullptr;
+    for (const auto& s : m_lstCardSpaces) {
+        CardOpenSpace* x = s.get();
+        if (!x) continue;
+        if (x->isEmpty()) {
+            if (!firstEmpty) firstEmpty = x;
+        } else if (x->cardNo() == iNumber) {
+            return x;
+        }
+    }
+    return bEmpty ? firstEmpty : nullptr;
 }
 
 int PlayBoard::CalcNagariMultiplier(int nagariCount) {

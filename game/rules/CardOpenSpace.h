@@ -95,27 +95,32 @@ struct CardOpenSpaceExtension {
     static CardOpenSpace* GetSpace(const CardSpaceList* spaces, int number);
 };
 
-// The answers of CardOpenSpaceExtension::GetSpace, each number's looked up once, for a run of
-// lookups while no pile changes (they are the answers of the moment each was first asked).
+// The answers of CardOpenSpaceExtension::GetSpace for every number, found in one pass over the
+// piles at the first lookup, for a run of lookups while no pile changes.
 class CardSpaceIndex {
 public:
     explicit CardSpaceIndex(const CardSpaceList* spaces) : m_spaces(spaces) {}
     CardOpenSpace* GetSpace(int number) {
         if (number < 0 || number >= kNumbers) return CardOpenSpaceExtension::GetSpace(m_spaces, number);
-        const auto n = static_cast<size_t>(number);
-        if (!(m_known & (1u << n))) {
-            m_known |= 1u << n;
-            m_found[n] = CardOpenSpaceExtension::GetSpace(m_spaces, number);
-        }
-        return m_found[n];
+        if (!m_built) Build();
+        return m_found[static_cast<size_t>(number)];
     }
 
 private:
+    void Build() {
+        m_built = true;
+        if (!m_spaces) return;
+        for (const auto& s : *m_spaces)
+            if (CardOpenSpace* x = s.get()) {
+                const int no = x->cardNo();
+                if (no >= 0 && no < kNumbers && !m_found[static_cast<size_t>(no)]) m_found[static_cast<size_t>(no)] = x;
+            }
+    }
+
     static constexpr int kNumbers = Defines::Card::Number::BOMB + 1; // every number a card has
-    static_assert(kNumbers <= 32);
     const CardSpaceList* m_spaces;
-    uint32_t m_known = 0;
-    std::array<CardOpenSpace*, kNumbers> m_found;
+    bool m_built = false;
+    std::array<CardOpenSpace*, kNumbers> m_found{};
 };
 
 // One slot of the card-choice popups: the card and how the slot shows it.

@@ -1,6 +1,8 @@
 #include "game/rules/Combination.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <new>
 #include <optional>
 #include <vector>
@@ -260,9 +262,36 @@ void CombiCards::CheckCards(const CardList* cards, UserDeck* enemyDeck) {
     if (!cards || static_cast<int>(cards->size()) < setSize - 2) return;
     int missing = 0;
     const Card* firstMissing = nullptr;
-    for (const auto& t : m_lstCheckIDs) {
-        const Card* id = t.get();
-        if (id && !CardExtension::IsCardContains(cards, id) && missing++ == 0) firstMissing = id;
+    constexpr size_t kMaxSet = 8;
+    if (m_lstCheckIDs.size() <= kMaxSet) {
+        // One pass over the cards, each card's ID read once and marked against every card of the
+        // set it equals; it ends once every card of the set is found.
+        std::array<const Card*, kMaxSet> set{};
+        std::array<int, kMaxSet> ids{};
+        const size_t n = m_lstCheckIDs.size();
+        uint32_t wanted = 0;
+        for (size_t j = 0; j < n; ++j)
+            if (const Card* id = m_lstCheckIDs[j].get()) {
+                set[j] = id;
+                ids[j] = id->ID();
+                wanted |= 1u << j;
+            }
+        uint32_t found = 0;
+        for (const auto& c : *cards) {
+            if (found == wanted) break;
+            const Card* x = c.get();
+            if (!x) continue;
+            const int id = x->ID();
+            for (size_t j = 0; j < n; ++j)
+                if (ids[j] == id && (wanted >> j & 1u)) found |= 1u << j;
+        }
+        for (size_t j = 0; j < n; ++j)
+            if ((wanted & ~found) >> j & 1u && missing++ == 0) firstMissing = set[j];
+    } else {
+        for (const auto& t : m_lstCheckIDs) {
+            const Card* id = t.get();
+            if (id && !CardExtension::IsCardContains(cards, id) && missing++ == 0) firstMissing = id;
+        }
     }
     if (missing == 0) {
         m_bMade = true;

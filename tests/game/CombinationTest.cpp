@@ -145,6 +145,33 @@ TEST_F(CombinationTableTest, CardSetsMadeWarnedOrNeither) {
     EXPECT_EQ(five.GetCombiInfo(&gw, board.eDeck), nullptr);
 }
 
+TEST_F(CombinationTableTest, CardSetsFoundInAnyOrderAmongOthersAndStaleCardsMissing) {
+    CombinationPtr red = RulesData::GetCombination("홍단");
+    ASSERT_NE(red, nullptr);
+    auto nameOf = [&](CombinationPtr c, const CardList* l) {
+        CombiInfoPtr info = c->GetCombiInfo(l, board.eDeck);
+        return info ? info->name() : std::string("-");
+    };
+    CardList mixed = MakeCards({402, 302, 1105, 202, 103, 102});
+    EXPECT_EQ(nameOf(red, &mixed), "홍단") << "order and other cards do not matter";
+    CardList stale = MakeCards({102, 202, 302, 402});
+    ASSERT_TRUE(stale[2]->Renew());
+    EXPECT_EQ(nameOf(red, &stale), "홍단 주의") << "a card of an earlier hand is not in the list";
+
+    // A set larger than a usual one is checked the same way.
+    auto ten = std::make_shared<CombiCards>("열", 1);
+    ten->BindTest("CheckCards");
+    const std::vector<int> ids{103, 104, 203, 204, 303, 304, 403, 404, 503, 504};
+    for (int id : ids) ten->m_lstCheckIDs.emplace_back(RulesData::GetPrefab(id));
+    ten->m_combiWarning = std::make_shared<CombiWarning>("열 주의");
+    CardList all = MakeCards({504, 503, 404, 403, 304, 303, 204, 203, 104, 103});
+    CardList nine = MakeCards({103, 104, 203, 204, 303, 304, 403, 404, 503});
+    CardList eight = MakeCards({103, 104, 203, 204, 303, 304, 403, 404});
+    EXPECT_EQ(nameOf(ten, &all), "열");
+    EXPECT_EQ(nameOf(ten, &nine), "열 주의");
+    EXPECT_EQ(nameOf(ten, &eight), "-") << "two missing";
+}
+
 TEST_F(CombinationTest, WarningCarriesTheCardsOfEachCheck) {
     CombiWarning warn("주의");
     CardList two = MakeCards({201, 401});
