@@ -30,6 +30,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace engine {
@@ -93,6 +94,20 @@ void NoteLeafYield(uint64_t yieldsAtResume) noexcept;
 void* AllocateFrame(std::size_t size);
 void FreeFrame(void* p, std::size_t size) noexcept;
 } // namespace detail
+
+// A callable whose copies on the heap come from the coroutine frame memory above. A std::function
+// keeps a callable larger than its inline buffer (two Refs already are) in a block of its own,
+// made with the callable's class operator new; wrapping such a callback in Pooled() makes the
+// start and end of a move cost no trip to the general allocator.
+template<class F> struct PooledCallable : F {
+    explicit PooledCallable(F f) : F(std::move(f)) {}
+    using F::operator();
+    static void* operator new(std::size_t size) { return detail::AllocateFrame(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { detail::FreeFrame(p, size); }
+};
+template<class F> PooledCallable<std::decay_t<F>> Pooled(F&& f) {
+    return PooledCallable<std::decay_t<F>>(std::forward<F>(f));
+}
 
 // What a step yielded.
 struct YieldValue {

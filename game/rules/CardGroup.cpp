@@ -44,9 +44,9 @@ engine::Routine CardGroup::CoSetCard(Card* card, float duration) {
     if (!ref || !self) return {};
     engine::Transform* target = m_tranNextCard ? &m_tranNextCard->transform() : &transform();
     ref->RotateFor(glm::vec3(0.f), duration);
-    return ref->CoThrowFor(target, m_eDefaultSIze, duration, [self, ref] {
-        if (self && ref) self->SetCard(ref.get());
-    });
+    return ref->CoThrowFor(target, m_eDefaultSIze, duration, engine::Pooled([self, ref] {
+                               if (self && ref) self->SetCard(ref.get());
+                           }));
 }
 
 void CardGroup::UnsetCard(Card* card, engine::Transform* newParent) {

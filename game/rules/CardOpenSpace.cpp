@@ -92,7 +92,7 @@ engine::Routine CardOpenSpace::CoSetCard(Card* card, float duration, bool random
         if (self && ref) self->SetCard(ref.get());
         if (onFinished) onFinished();
     };
-    return ref->CoThrowFor(&transform(), GetOffset(), m_eDefaultSIze, duration, std::move(onEnd));
+    return ref->CoThrowFor(&transform(), GetOffset(), m_eDefaultSIze, duration, engine::Pooled(std::move(onEnd)));
 }
 
 engine::Routine CardOpenSpace::CoThrowCard(Card* card, float checkDuration, std::function<void()> onFinished,

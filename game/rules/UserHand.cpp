@@ -43,9 +43,9 @@ void UserHand::RecieveCard(Card* newCard, float duration) {
     if (engine::GameObject* target = m_tranTarget.get()) {
         engine::Ref<UserHand> self(this);
         CardRef card(newCard);
-        newCard->MoveFor(&target->transform(), duration, [self, card] {
+        newCard->MoveFor(&target->transform(), duration, engine::Pooled([self, card] {
             if (self && card) self->AddCard(card.get());
-        });
+        }));
     }
     if (CardRef card(newCard); card) {
         card->ScaleFor(eType, duration);
