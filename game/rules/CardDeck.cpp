@@ -36,46 +36,6 @@ Card* TakeOut(CardList& stack, size_t i) {
         if (a) stack.push_back(a);
     return taken;
 }
-// std::mt19937, number for number from the same seed, that seeds and twists its state one word
-// at a time as numbers are drawn (in the order a full twist takes them, so each word gets the
-// value the full twist gives it): a shuffle of fifty cards draws about fifty of the 624 numbers
-// that one full twist makes.
-class LazyMt19937 {
-public:
-    using result_type = std::mt19937::result_type;
-    static constexpr result_type min() { return std::mt19937::min(); }
-    static constexpr result_type max() { return std::mt19937::max(); }
-    explicit LazyMt19937(result_type seed) { m_x[0] = static_cast<uint32_t>(seed); }
-
-    result_type operator()() {
-        if (m_p == kN) m_p = 0;
-        const size_t k = m_p++;
-        SeedTo(std::min(k + kM, kN - 1));
-        const uint32_t next = m_x[k + 1 < kN ? k + 1 : 0];
-        const uint32_t y = (m_x[k] & 0x80000000u) | (next & 0x7fffffffu);
-        uint32_t z = m_x[(k + kM) % kN] ^ (y >> 1) ^ ((y & 1u) ? 0x9908b0dfu : 0u);
-        m_x[k] = z;
-        z ^= z >> 11;
-        z ^= (z << 7) & 0x9d2c5680u;
-        z ^= (z << 15) & 0xefc60000u;
-        z ^= z >> 18;
-        return z;
-    }
-
-private:
-    static constexpr size_t kN = 624, kM = 397;
-    // Seeds the words up to `last` (each from the one before it).
-    void SeedTo(size_t last) {
-        for (; m_seeded <= last; ++m_seeded) {
-            const uint32_t prev = m_x[m_seeded - 1];
-            m_x[m_seeded] = 1812433253u * (prev ^ (prev >> 30)) + static_cast<uint32_t>(m_seeded);
-        }
-    }
-    uint32_t m_x[kN];
-    size_t m_seeded = 1; // words seeded so far
-    size_t m_p = 0; // the next word to draw (and twist)
-};
-static_assert(std::is_same_v<std::mt19937::result_type, LazyMt19937::result_type>);
 
 } // namespace
 
@@ -97,7 +57,7 @@ CardDeck::Order CardDeck::Templates() const {
 CardDeck::Order CardDeck::ShuffledCopy(const Order& items) {
     // The framework's lazy shuffle drawn out at once, without its shared state: a generator seeded
     // with one draw of the engine's source, then the inside-out pick of each next element.
-    LazyMt19937 rng(engine::Random::NextSeed());
+    std::mt19937 rng(engine::Random::NextSeed());
     Order rest = items;
     Order out;
     out.reserve(rest.size());
