@@ -37,7 +37,7 @@ setup() {
   fi
 }
 
-JOBS=$(nproc 2>/dev/null || echo 4)
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 4)}
 
 build() { # build <dir> <build type> [cmake options...]
   local dir=$1 type=$2; shift 2
