@@ -31,15 +31,18 @@
 #include "game/rules/CardGroup.h"
 #include "game/rules/Defines.h"
 #include "game/rules/Level.h"
+#include "game/rules/RecordSave.h"
 #include "game/rules/RulesData.h"
 #include "game/rules/UserDeck.h"
 #include "game/rules/UserHand.h"
 #include "platform/AdNetwork.h"
 #include "platform/Files.h"
+#include "platform/GamesService.h"
 #include "platform/Settings.h"
 #include "platform/ShareSheet.h"
 #include "services/AdManager.h"
 #include "services/UIButtonRV.h"
+#include "services/UIButtonShare.h"
 #include "sim/HandRunner.h"
 #include "ui/framework/UIPopupOk.h"
 #include "ui/framework/UIPopupPause.h"
@@ -242,6 +245,7 @@ struct ScreenTour::Impl {
         if (auto* b = AnyOf<UIPopupMultiSuperBet>()) b->StopEffect();
         for (auto* p : AllOf<Tamri::UIPopupBase>())
             if (p->isOpend()) p->CloseSilently();
+        Tamri::UIButtonLeaderboard::CloseLeaderboardUI();
         UIInGame::currentMode.value(UIInGame::MODE::BOARD);
         Step(2);
     }
@@ -556,6 +560,25 @@ const std::vector<State>& States() {
         Step();
         o->onClickRecord();
         return true;
+         }},
+        {"leaderboard",
+         [] {
+        // The boards as after some hands signed in, opened from the options.
+        platform::GamesService& gs = platform::GamesService::Instance();
+        auto* o = AnyOf<UIOption>();
+        auto* button = AnyOf<Tamri::UIButtonLeaderboard>();
+        if (!gs.isSignedIn() || !o || !button || !button->m_button) return false;
+        const std::pair<const char*, int64_t> bests[] = {{RecordSave::TOP_LEVEL, 12},
+                                                         {RecordSave::TOP_WIN_COUNT, 148},
+                                                         {RecordSave::BEST_WIN_STREAK, 7},
+                                                         {RecordSave::BEST_SCORE, 36},
+                                                         {RecordSave::BEST_PRIZE, 123456789}};
+        for (const auto& [board, score] : bests) gs.SubmitScore(board, score, nullptr);
+        gs.Flush();
+        o->Open();
+        Step();
+        button->m_button->Press();
+        return Tamri::UIButtonLeaderboard::isOverlayShown();
          }},
         {"hand",
          [] {

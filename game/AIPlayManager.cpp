@@ -9,6 +9,7 @@
 #include "game/rules/CardGroup.h"
 #include "game/rules/Combination.h"
 #include "game/rules/Defines.h"
+#include "game/rules/RecordSave.h"
 #include "game/rules/Saturate.h"
 #include "platform/GamesService.h"
 #include "services/PrizeManager.h"
@@ -196,7 +197,7 @@ void AIPlayManager::LevelUp(LevelPtr newLevel, int64_t newEnemyMoney, EventOn<> 
     if (newLevel) {
         SetNewEnemy(newLevel, newEnemyMoney);
         if (platform::GamesService::HasInstance())
-            platform::GamesService::Instance().SubmitScore("TOP_LEVEL", newLevel->no(), nullptr);
+            platform::GamesService::Instance().SubmitScore(RecordSave::TOP_LEVEL, newLevel->no(), nullptr);
         onChangedLevel.Call(Level::GetLevelNoLimit(userLevel().PreValue()), newLevel, onConfirm);
         return;
     }

@@ -1,5 +1,6 @@
 #include "services/UIButtonShare.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "data/StringLocalizer.h"
@@ -16,6 +17,8 @@
 #include "platform/UrlOpener.h"
 #include "services/FirebaseManager.h"
 #include "services/PrizeManager.h"
+#include "ui/framework/UICanvasScaler.h"
+#include "ui/framework/UIFocusObject.h"
 
 namespace Tamri {
 
@@ -118,19 +121,58 @@ void UIButtonSocial::OpenLink(const std::string& szAppLink, const std::string& s
 
 // ---------------------------------------------------------------- leaderboard
 
+UIButtonLeaderboard::Look UIButtonLeaderboard::s_look;
+
 namespace {
 
 engine::Ref<engine::GameObject> g_overlay;
 
-std::vector<std::string> AllBoards() {
-    std::vector<std::string> boards;
+// At most this many boards fit the window.
+constexpr size_t kMaxRows = 8;
+
+std::vector<UIButtonLeaderboard::Board> BoardsInCloudFolder() {
+    std::vector<UIButtonLeaderboard::Board> boards;
     std::error_code ec;
     const std::filesystem::path dir =
         std::filesystem::path(platform::GamesService::Instance().cloudDir()) / "leaderboards";
     for (const auto& e : std::filesystem::directory_iterator(dir, ec))
-        if (e.path().extension() == ".json") boards.push_back(e.path().stem().string());
-    std::sort(boards.begin(), boards.end());
+        if (e.path().extension() == ".json") boards.push_back({e.path().stem().string(), e.path().stem().string(), {}});
+    std::sort(boards.begin(), boards.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
     return boards;
+}
+
+// The boards an id asks for: every board for an empty id, else that one (under its own title
+// when the game lists it).
+std::vector<UIButtonLeaderboard::Board> BoardsFor(const std::string& boardId) {
+    const std::vector<UIButtonLeaderboard::Board>& listed = UIButtonLeaderboard::s_boards;
+    std::vector<UIButtonLeaderboard::Board> boards;
+    if (boardId.empty()) boards = listed.empty() ? BoardsInCloudFolder() : listed;
+    else {
+        auto it = std::find_if(listed.begin(), listed.end(), [&](const auto& b) { return b.id == boardId; });
+        boards.push_back(it != listed.end() ? *it : UIButtonLeaderboard::Board{boardId, boardId, {}});
+    }
+    if (boards.size() > kMaxRows) boards.resize(kMaxRows);
+    return boards;
+}
+
+engine::ui::Text* OverlayText(engine::GameObject* root, const std::string& name, const std::string& text, int size,
+                              glm::vec2 pos, glm::vec2 box, engine::ui::TextAnchor align, engine::ui::Color color,
+                              bool bold, float outline = 0.f) {
+    engine::ui::Text* t = engine::ui::MakeText(root, name, text, size, pos, box, align, color);
+    t->raycastTarget = false;
+    t->fontStyle = bold ? engine::ui::Text::FontStyle::Bold : engine::ui::Text::FontStyle::Normal;
+    t->outlineWidth = outline;
+    return t;
+}
+
+engine::ui::Image* OverlayImage(engine::GameObject* root, const std::string& name,
+                                const std::shared_ptr<engine::ui::Sprite>& sprite, engine::ui::Color plain,
+                                glm::vec2 pos, glm::vec2 size) {
+    engine::ui::Image* img =
+        engine::ui::MakeImage(root, name, sprite, sprite ? engine::ui::Color::White() : plain, pos, size);
+    if (sprite) img->type = engine::ui::Image::Type::Sliced;
+    img->raycastTarget = false;
+    return img;
 }
 
 } // namespace
@@ -184,35 +226,82 @@ void UIButtonLeaderboard::OnSignedInChanged(bool isSignedIn) {
 }
 
 void UIButtonLeaderboard::ShowLeaderboardUI(const std::string& boardId) {
-    if (auto* old = g_overlay.get()) engine::Destroy(old);
+    using engine::ui::Color;
+    using engine::ui::TextAnchor;
+    CloseLeaderboardUI();
     const platform::GamesService& gs = platform::GamesService::Instance();
-    std::string text;
-    const std::vector<std::string> boards = boardId.empty() ? AllBoards() : std::vector<std::string>{boardId};
-    for (const std::string& board : boards) {
-        text += "[" + board + "]\n";
-        int rank = 0;
-        for (const auto& e : gs.ReadLeaderboard(board)) {
-            if (++rank > 10) break;
-            text += std::to_string(rank) + ". " + (e.playerName.empty() ? e.playerId : e.playerName) + "  " +
-                    std::to_string(e.score) + "\n";
-        }
-        if (rank == 0) text += "-\n";
-        text += "\n";
-    }
-    engine::GameObject* root = engine::ui::MakeCanvas("LeaderboardOverlay", {720.f, 1280.f}, 0.f, 30000);
+    const Look& look = s_look;
+    const std::vector<Board> boards = BoardsFor(boardId);
+
+    // The game's design size, scaled as its own screens are: the whole window fits every shape.
+    engine::GameObject* root = engine::ui::MakeCanvas("LeaderboardOverlay", {1280.f, 720.f}, 0.f, 30000);
+    root->AddComponent<UICanvasScaler>();
     root->KeepAcrossSceneLoads();
-    engine::GameObject* bg = engine::ui::MakeStretched("Background", root);
-    bg->AddComponent<engine::ui::Image>()->color = engine::ui::Color::Bytes(0, 0, 0, 220);
-    engine::ui::MakeText(root, "Title", "순위표", 44, {0.f, 540.f}, {640.f, 80.f},
-                         engine::ui::TextAnchor::MiddleCenter);
-    auto* list =
-        engine::ui::MakeText(root, "Entries", "", 28, {0.f, 0.f}, {640.f, 960.f}, engine::ui::TextAnchor::UpperLeft);
-    list->SetPlainText(text, 0);
-    auto* close = engine::ui::MakeButton(root, "Close", "닫기", {0.f, -560.f}, {240.f, 90.f});
-    close->onClick.AddListener([] {
-        if (auto* o = g_overlay.get()) engine::Destroy(o);
-    });
+    auto* dim = engine::ui::MakeStretched("Dim", root)->AddComponent<engine::ui::Image>();
+    dim->color = Color(0.f, 0.f, 0.f, 0.6f);
+    dim->raycastTarget = true; // nothing under the overlay takes a tap
+
+    constexpr float kWidth = 620.f, kHeader = 122.f, kRow = 60.f, kFoot = 28.f;
+    const float height = kHeader + kRow * static_cast<float>(std::max<size_t>(boards.size(), 1)) + kFoot;
+    const float top = height * 0.5f;
+    OverlayImage(root, "Panel", look.panel, Color::Bytes(28, 20, 16), {0.f, 0.f}, {kWidth, height})->raycastTarget =
+        true;
+    OverlayText(root, "Title", "순위표", 34, {0.f, top - 44.f}, {360.f, 46.f}, TextAnchor::MiddleCenter, look.title,
+                true, 2.f);
+    engine::ui::Button* close =
+        engine::ui::MakeButton(root, "Close", "닫기", {kWidth * 0.5f - 70.f, top - 44.f}, {80.f, 36.f}, look.button);
+    if (auto* face = close->gameObject().GetComponent<engine::ui::Image>()) {
+        if (look.button) face->type = engine::ui::Image::Type::Sliced;
+        else face->color = Color::Bytes(90, 90, 96);
+    }
+    if (engine::Transform* t = close->gameObject().transform().Find("Text"))
+        if (auto* label = t->gameObject().GetComponent<engine::ui::Text>()) {
+            label->fontSize = 17;
+            label->color = Color::White();
+            label->fontStyle = engine::ui::Text::FontStyle::Bold;
+            label->outlineWidth = 2.f;
+            label->outlineColor = Color(0.f, 0.f, 0.f, 0.85f);
+        }
+    close->onClick.AddListener([] { CloseLeaderboardUI(); });
+    auto* back = root->AddComponent<UIFocusObject>();
+    back->onEscapeKey.emplace();
+    back->onEscapeKey->AddPersistentListener([] { CloseLeaderboardUI(); });
+
+    const float captionY = top - 96.f;
+    OverlayText(root, "CaptionBest", "내 최고 기록", 17, {85.f, captionY}, {220.f, 26.f}, TextAnchor::MiddleRight,
+                look.value, false);
+    OverlayText(root, "CaptionPlace", "순위", 17, {240.f, captionY}, {56.f, 26.f}, TextAnchor::MiddleRight, look.value,
+                false);
+
+    const std::string me = gs.playerId();
+    for (size_t i = 0; i < boards.size(); ++i) {
+        const Board& board = boards[i];
+        const float y = top - kHeader - kRow * (static_cast<float>(i) + 0.5f);
+        const std::string n = std::to_string(i);
+        OverlayImage(root, "Row" + n, look.row, Color::Bytes(16, 12, 10), {0.f, y}, {kWidth - 60.f, kRow - 8.f});
+        // The player's entry on the board (best first): its score and place.
+        std::string best = "기록 없음", place = "-";
+        const std::vector<platform::LeaderboardEntry> entries = gs.ReadLeaderboard(board.id);
+        for (size_t k = 0; k < entries.size() && !me.empty(); ++k)
+            if (entries[k].playerId == me) {
+                best = board.format ? board.format(entries[k].score) : std::to_string(entries[k].score);
+                place = std::to_string(k + 1) + "위";
+                break;
+            }
+        OverlayText(root, "Name" + n, board.title, 22, {-147.f, y}, {230.f, 40.f}, TextAnchor::MiddleLeft, look.name,
+                    true);
+        OverlayText(root, "Best" + n, best, 22, {85.f, y}, {220.f, 40.f}, TextAnchor::MiddleRight, look.value, true);
+        OverlayText(root, "Place" + n, place, 20, {240.f, y}, {56.f, 40.f}, TextAnchor::MiddleRight, look.value, false);
+    }
+    if (boards.empty())
+        OverlayText(root, "Empty", "순위표가 없습니다", 22, {0.f, top - kHeader - kRow * 0.5f}, {400.f, 40.f},
+                    TextAnchor::MiddleCenter, look.value, false);
     g_overlay = root;
+}
+
+void UIButtonLeaderboard::CloseLeaderboardUI() {
+    if (auto* o = g_overlay.get()) engine::Destroy(o);
+    g_overlay = nullptr;
 }
 
 bool UIButtonLeaderboard::isOverlayShown() { return g_overlay && !g_overlay->isDestroying(); }
@@ -221,6 +310,8 @@ void UIButtonLeaderboard::ResetStatics() {
     s_reqPlatformID.clear();
     s_signedInSubscription = 0;
     s_subscribedService = 0;
+    s_boards.clear();
+    s_look = Look();
     g_overlay = nullptr;
 }
 

@@ -9,13 +9,17 @@
 // "SOCIAL_FACEBOOK_APP_URL", "SOCIAL_FACEBOOK_WEB_URL", "SOCIAL_INSTAGRAM_APP_URL",
 // "SOCIAL_INSTAGRAM_WEB_URL", "SOCIAL_PAGE_ID".
 #include <array>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/Component.h"
 #include "engine/Routine.h"
+#include "engine/ui/Color.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/Texture.h"
 #include "platform/Analytics.h"
 
 namespace Tamri {
@@ -77,17 +81,40 @@ protected:
 
 class UIButtonLeaderboard : public engine::Component {
 public:
+    // One board of the overlay: its id on the games service, the title it is listed under and
+    // how its scores read (the plain number when not set).
+    struct Board {
+        std::string id;
+        std::string title;
+        std::function<std::string(int64_t)> format;
+    };
+    // The overlay's pictures and colours. Unset pictures are drawn as plain colours.
+    struct Look {
+        std::shared_ptr<engine::ui::Sprite> panel; // the window, nine-sliced
+        std::shared_ptr<engine::ui::Sprite> row; // the band behind each board, nine-sliced
+        std::shared_ptr<engine::ui::Sprite> button; // the close button's face, nine-sliced
+        engine::ui::Color title = engine::ui::Color::Bytes(255, 214, 102);
+        engine::ui::Color name = engine::ui::Color::Bytes(255, 214, 102);
+        engine::ui::Color value = engine::ui::Color::Bytes(255, 244, 220);
+    };
+
     engine::Ref<engine::ui::Button> m_button;
     std::string m_internalID;
 
     static inline std::string s_reqPlatformID;
+    // The boards "all" lists, in order, and the overlay's look: set by the game's screens. With
+    // no boards, every board of the cloud folder is listed under its id.
+    static inline std::vector<Board> s_boards;
+    static Look s_look;
 
     void OnButtonClicked();
     static void SubscribeEvent(const std::string& szPlatformID);
     static void OnSignedInChanged(bool isSignedIn);
-    // The in-game leaderboard overlay: one board, or every board for an empty id.
+    // The in-game leaderboard overlay over every screen of the game (a 1280 x 720 window that
+    // fits any screen shape): one board, or every board for an empty id, each with the
+    // player's best and place on it, and a close button (the back key closes it too).
     static void ShowLeaderboardUI(const std::string& boardId);
-    // Tests: whether the overlay is up and which board it shows.
+    static void CloseLeaderboardUI();
     static bool isOverlayShown();
     static void ResetStatics();
 

@@ -16,6 +16,8 @@ public:
     // Raised after every change with the record.
     static inline EventType<RecordSave*> onChanged;
 
+    // The leaderboards: the level one is submitted by the game flow at a level-up, the others here.
+    static constexpr const char* TOP_LEVEL = "TOP_LEVEL";
     static constexpr const char* TOP_WIN_COUNT = "TOP_WIN_COUNT";
     static constexpr const char* BEST_WIN_STREAK = "BEST_WIN_STREAK";
     static constexpr const char* BEST_SCORE = "BEST_SCORE";

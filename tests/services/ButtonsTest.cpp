@@ -2,15 +2,20 @@
 // opener, and the leaderboard's sign-in detour.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/PlayerPrefs.h"
+#include "engine/Scene.h"
 #include "engine/Time.h"
 #include "engine/ui/Build.h"
+#include "engine/ui/Text.h"
 #include "framework/MonoSingleton.h"
 #include "framework/StaticReset.h"
 #include "platform/Files.h"
@@ -20,6 +25,7 @@
 #include "platform/UrlOpener.h"
 #include "services/UIButtonLink.h"
 #include "services/UIButtonShare.h"
+#include "ui/framework/UIFocusObject.h"
 
 namespace {
 
@@ -133,6 +139,57 @@ TEST_F(ButtonsTest, LeaderboardClicksWhileSignedOutSignInOnceAndOpenTheOverlayOn
     platform::GamesService::Instance().SignIn(false, nullptr);
     Frames(3);
     EXPECT_FALSE(UIButtonLeaderboard::isOverlayShown()) << "the subscription ended with the first sign-in";
+}
+
+// The overlay lists the game's boards under their titles with the player's score and place among
+// every player's, one board when asked for one, and without a list of the game's the boards of
+// the cloud folder under their ids.
+TEST_F(ButtonsTest, LeaderboardOverlayShowsThePlayersBestAndPlaceOnEachBoard) {
+    platform::GamesService& gs = platform::GamesService::Instance();
+    gs.Initialize(true, true, false);
+    Frames(2);
+    ASSERT_TRUE(gs.isSignedIn());
+    gs.SubmitScore("BEST_SCORE", 12, nullptr);
+    gs.SubmitScore("OTHER", 3, nullptr);
+    gs.Flush();
+    // Two other players on the score board, one above the player.
+    const std::string file = m_dir + "/cloud/leaderboards/BEST_SCORE.json";
+    std::ifstream in(file);
+    nlohmann::json board = nlohmann::json::parse(in);
+    board["scores"]["p-above"] = {{"name", "A"}, {"score", 40}};
+    board["scores"]["p-below"] = {{"name", "B"}, {"score", 5}};
+    std::ofstream(file) << board.dump();
+
+    auto text = [](const std::string& name) {
+        engine::GameObject* go = engine::GameObject::Find("LeaderboardOverlay");
+        engine::Transform* t = go ? go->transform().Find(name) : nullptr;
+        auto* txt = t ? t->gameObject().GetComponent<engine::ui::Text>() : nullptr;
+        return txt ? txt->text : std::string("(none)");
+    };
+    UIButtonLeaderboard::ShowLeaderboardUI("");
+    EXPECT_EQ(text("Name0"), "BEST_SCORE");
+    EXPECT_EQ(text("Best0"), "12");
+    EXPECT_EQ(text("Place0"), "2위");
+    EXPECT_EQ(text("Name1"), "OTHER");
+    EXPECT_EQ(text("Name2"), "(none)");
+
+    UIButtonLeaderboard::s_boards = {{"TOP_LEVEL", "최고 레벨", {}},
+                                     {"BEST_SCORE", "최고 점수", [](int64_t v) { return std::to_string(v) + "점"; }}};
+    UIButtonLeaderboard::ShowLeaderboardUI("");
+    Frames(1);
+    EXPECT_EQ(engine::SceneManager::FindObjectsOfType<UIFocusObject>().size(), 1u) << "one overlay at a time";
+    EXPECT_EQ(text("Name0"), "최고 레벨");
+    EXPECT_EQ(text("Best0"), "기록 없음");
+    EXPECT_EQ(text("Place0"), "-");
+    EXPECT_EQ(text("Best1"), "12점");
+    UIButtonLeaderboard::ShowLeaderboardUI("BEST_SCORE");
+    EXPECT_EQ(text("Name0"), "최고 점수");
+    EXPECT_EQ(text("Name1"), "(none)");
+    UIButtonLeaderboard::ShowLeaderboardUI("OTHER");
+    EXPECT_EQ(text("Name0"), "OTHER");
+    EXPECT_EQ(text("Best0"), "3");
+    UIButtonLeaderboard::CloseLeaderboardUI();
+    EXPECT_FALSE(UIButtonLeaderboard::isOverlayShown());
 }
 
 } // namespace

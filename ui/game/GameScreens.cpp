@@ -23,6 +23,7 @@
 #include "game/rules/UserDeck.h"
 #include "game/rules/UserHand.h"
 #include "platform/AdNetwork.h"
+#include "platform/Settings.h"
 #include "services/CrossPromotion.h"
 #include "services/PrizeManager.h"
 #include "services/ServiceUtil.h"
@@ -465,6 +466,20 @@ void BoardButtons(GameObject* canvas) {
             if (r) r->OnClick();
         });
     }
+}
+
+// A line of the store build in the table's bottom-right corner, on a text of its own: the
+// settings "STORE_TEXT_ANDROID", "STORE_TEXT_ONESTORE" and "STORE_TEXT_IOS" (this build shows the
+// first), empty unless a build sets them.
+void StoreText(GameObject* canvas) {
+    engine::ui::Text* text =
+        Label(canvas, "StoreText", "", 16, {548.f, -334.f}, {170.f, 24.f}, TextAnchor::MiddleRight, kCream, true, 1.5f);
+    text->outlineColor = Color(0.f, 0.f, 0.f, 0.8f);
+    auto* platforms = text->gameObject().AddComponent<UITextPlatforms>();
+    platforms->Target = text;
+    platforms->Text_Android = platform::Settings::GetString("STORE_TEXT_ANDROID", "");
+    platforms->Text_Onestroe = platform::Settings::GetString("STORE_TEXT_ONESTORE", "");
+    platforms->Text_IOS = platform::Settings::GetString("STORE_TEXT_IOS", "");
 }
 
 void PlayMenu(GameObject* canvas) {
@@ -1115,6 +1130,7 @@ void BuildGameScreens() {
     BakTags(table, board, true, -260.f);
     TableHeader(table);
     BoardButtons(table);
+    StoreText(table);
     PlayMenu(canvas);
 
     GameObject* layer = UiKit::Canvas("PopupCanvas", UiKit::Layer::kPopups);

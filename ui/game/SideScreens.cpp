@@ -6,12 +6,16 @@
 #include <vector>
 
 #include "data/SoundManager.h"
+#include "data/TextFormat.h"
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
 #include "engine/ui/Build.h"
 #include "engine/ui/RectUtil.h"
 #include "framework/FrameRateManager.h"
+#include "game/rules/Defines.h"
+#include "game/rules/RecordSave.h"
 #include "game/rules/RulesData.h"
+#include "services/UIButtonShare.h"
 #include "ui/game/UIButtonShareGostop.h"
 #include "ui/game/UIOptions.h"
 #include "ui/game/UIRecords.h"
@@ -238,12 +242,47 @@ UIOption* BuildOptions(GameObject* canvas) {
         });
     }
 
+    // The ways out of the game: the leaderboards (signing in first when needed), the share
+    // sheet, and the makers' page (its address is a setting; without one the button opens
+    // nothing).
+    GameObject* leaderboard =
+        &UiKit::Button(contents, "Leaderboard", "순위표", {-205.f, -215.f}, {190.f, 50.f}, BC::Blue, {}, 20)
+             ->gameObject();
+    leaderboard->AddComponent<Tamri::UIButtonLeaderboard>();
     GameObject* share =
-        &UiKit::Button(contents, "Share", "공유하기", {0.f, -215.f}, {220.f, 50.f}, BC::Red, {}, 20)->gameObject();
+        &UiKit::Button(contents, "Share", "공유하기", {0.f, -215.f}, {190.f, 50.f}, BC::Red, {}, 20)->gameObject();
     share->AddComponent<UIButtonShareGostop>();
+    GameObject* social =
+        &UiKit::Button(contents, "Social", "공식 페이지", {205.f, -215.f}, {190.f, 50.f}, BC::Green, {}, 20)
+             ->gameObject();
+    social->AddComponent<Tamri::UIButtonSocial>();
 
     root->SetActive(false);
     return option;
+}
+
+// ---------------------------------------------------------------- leaderboards
+
+// The boards the game submits to, under their titles, and the overlay in the game's look.
+void SetUpLeaderboards() {
+    using Board = Tamri::UIButtonLeaderboard::Board;
+    auto number = [](const std::string& unit) { return [unit](int64_t v) { return std::to_string(v) + unit; }; };
+    Tamri::UIButtonLeaderboard::s_boards = {
+        Board{RecordSave::TOP_LEVEL, "최고 레벨", [](int64_t v) { return "LEVEL " + std::to_string(v); }},
+        Board{RecordSave::TOP_WIN_COUNT, "총 승리", number("승")},
+        Board{RecordSave::BEST_WIN_STREAK, "최고 연승", number("연승")},
+        Board{RecordSave::BEST_SCORE, "최고 점수", number(Defines::Text::SCORE)},
+        Board{RecordSave::BEST_PRIZE, "최고 획득",
+              [](int64_t v) { return Tamri::LongExtensions::ToStringKorean(v) + Defines::Text::CURRENCY; }},
+    };
+    Tamri::UIButtonLeaderboard::Look look;
+    look.panel = UiKit::Panel(UiArt::PanelStyle::Window);
+    look.row = UiKit::Panel(UiArt::PanelStyle::Dark);
+    look.button = UiKit::ButtonFace(BC::Gray, 36);
+    look.title = kGold;
+    look.name = kGold;
+    look.value = kInk;
+    Tamri::UIButtonLeaderboard::s_look = look;
 }
 
 // ---------------------------------------------------------------- records
@@ -294,6 +333,7 @@ void BuildSideScreens() {
     GameObject* effects = UiKit::Canvas("EffectCanvas", UiKit::Layer::kEffects);
     BuildScreenEffects(effects);
 
+    SetUpLeaderboards();
     GameObject* options = UiKit::Canvas("OptionCanvas", UiKit::Layer::kOptions);
     BuildOptions(options);
     BuildRecords(options);
