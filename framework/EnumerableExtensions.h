@@ -95,8 +95,13 @@ public:
     Enumerator GetEnumerator() const { return Enumerator(m_source, m_rng); }
     iterator begin() const { return iterator(std::make_shared<Enumerator>(m_source, m_rng)); }
     iterator end() const { return iterator(); }
-    // The whole permutation at once.
-    std::vector<T> ToList() const { return std::vector<T>(begin(), end()); }
+    // The whole permutation at once (one enumeration, into a list of the source's size).
+    std::vector<T> ToList() const {
+        std::vector<T> out;
+        out.reserve(m_source->size());
+        for (Enumerator e(m_source, m_rng); e.MoveNext();) out.push_back(e.Current());
+        return out;
+    }
 
 private:
     std::shared_ptr<const std::vector<T>> m_source;
