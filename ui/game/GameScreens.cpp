@@ -33,6 +33,7 @@
 #include "services/UIButtonRV.h"
 #include "services/UIButtonShare.h"
 #include "ui/framework/UICanvasSafeArea.h"
+#include "ui/framework/UICloudDialogs.h"
 #include "ui/framework/UIPopupOk.h"
 #include "ui/framework/UIPopupYesNo.h"
 #include "ui/game/SideScreens.h"
@@ -980,8 +981,9 @@ void RvLimitPopup(GameObject* layer) {
 }
 
 // The framework's OK and Yes/No popups, opened by request (the cloud layer's sign-in and backup
-// notices, the review prompt), in the look of the game's own.
+// dialogs, the review prompt), in the look of the game's own.
 void FrameworkPopups(GameObject* layer) {
+    Tamri::UICloudDialogs::Install();
     {
         GameObject* holder = Holder(layer, "FrameworkPopupOk");
         GameObject* root = PopupRoot(holder, {560.f, 330.f});
