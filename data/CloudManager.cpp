@@ -100,6 +100,8 @@ void CloudManager::ResetStatics() {
     callbackSignIn.DeleteAll();
     callbackSaveCloud.DeleteAll();
     callbackLoadCloud.DeleteAll();
+    onUserProperty.DeleteAll();
+    s_dialogs = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -188,9 +190,17 @@ void CloudManager::FallBackToLocal(const char* why, bool report) {
 // ---------------------------------------------------------------------------------------------
 // The service's events
 
-void CloudManager::OnInitializeComplete() { Debug::Log("OnInitializeComplete()"); }
+void CloudManager::OnInitializeComplete() {
+    Debug::Log("OnInitializeComplete()");
+    SetGuestUser();
+}
 
-void CloudManager::OnSignedInChanged(bool signedIn) { Debug::LogFormat("OnSignedInChanged({0})", BoolText(signedIn)); }
+void CloudManager::OnSignedInChanged(bool signedIn) {
+    Debug::LogFormat("OnSignedInChanged({0})", BoolText(signedIn));
+    SetGuestUser();
+}
+
+void CloudManager::SetGuestUser() { onUserProperty.Call("GUEST_USER", isSignedIn() ? "false" : "true"); }
 
 void CloudManager::OnSignInFailed() {
     Debug::Log("OnSignInFailed()");
@@ -239,6 +249,69 @@ void CloudManager::OnCloudNewCloudValues(const std::vector<std::string>& keys) {
     std::string list;
     for (const auto& k : keys) list += (list.empty() ? "" : ", ") + k;
     Debug::LogFormat("OnCloudNewCloudValues({0})", list);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dialogs
+
+void CloudManager::OpenOk(const std::string& title, const std::string& message, const EventEx::On<>& onClose) {
+    if (s_dialogs) s_dialogs->OpenOk(title, message, onClose);
+}
+
+void CloudManager::OpenYesNo(const std::string& title, const std::string& message, const EventEx::On<>& onYes) {
+    if (s_dialogs) s_dialogs->OpenYesNo(title, message, onYes, {});
+}
+
+void CloudManager::AskSaveCloud() {
+    OpenYesNo(CLOUD_BACKUP_TITLE, CLOUD_BACKUP_MESSAGE, EventEx::Bind<&CloudManager::SaveCloudOnce>());
+}
+
+void CloudManager::AskLoadCloud() {
+    OpenYesNo(CLOUD_LOAD_TITLE, CLOUD_LOAD_MESSAGE, EventEx::Bind<&CloudManager::LoadCloudOnce>());
+}
+
+void CloudManager::SaveCloudOnce() {
+    if (isSignedIn()) {
+        SaveCloud(EventEx::Bind<&CloudManager::OnSaveResultPopup>());
+        return;
+    }
+    OpenYesNo(CLOUD_NOT_SIGNED_IN_TITLE, CLOUD_NOT_SIGNED_IN_MESSAGE,
+              EventEx::Bind<&CloudManager::SignedInCloudOnce>());
+}
+
+void CloudManager::LoadCloudOnce() {
+    if (isSignedIn()) {
+        LoadCloud(EventEx::Bind<&CloudManager::OnLoadResultPopup>());
+        return;
+    }
+    OpenYesNo(CLOUD_NOT_SIGNED_IN_TITLE, CLOUD_NOT_SIGNED_IN_MESSAGE,
+              EventEx::Bind<&CloudManager::SignedInCloudOnce>());
+}
+
+void CloudManager::SignedInCloudOnce() { SignInCloud(EventEx::Bind<&CloudManager::OnSignInResultPopup>()); }
+
+void CloudManager::OnSignInResultPopup(RESULT_CODE code) {
+    const std::string& message = code == RESULT_CODE::SUCCESS                ? CLOUD_SUCCESS_SIGNED_IN_MESSAGE
+                                 : code == RESULT_CODE::ERROR_NETWORK_FAILED ? CHECK_NETWORK_CONNECTION_MESSAGE
+                                                                             : CLOUD_FAILED_SIGNED_IN_MESSAGE;
+    OpenOk(CLOUD_SIGNED_IN_RESULT_TITLE, message);
+}
+
+void CloudManager::OnSaveResultPopup(RESULT_CODE code) {
+    if (code == RESULT_CODE::SUCCESS) OpenOk(CLOUD_BACKUP_SUCCESS_TITLE, CLOUD_BACKUP_SUCCESS_MESSAGE);
+    else OpenOk(CLOUD_BACKUP_FAILED_TITLE, CHECK_NETWORK_CONNECTION_MESSAGE);
+}
+
+void CloudManager::OnLoadResultPopup(RESULT_CODE code) {
+    if (code != RESULT_CODE::SUCCESS) {
+        OpenOk(CLOUD_LOAD_FAILED_TITLE, CHECK_NETWORK_CONNECTION_MESSAGE);
+        return;
+    }
+    OpenOk(CLOUD_LOAD_SUCCESS_TITLE, CLOUD_LOAD_SUCCESS_MESSAGE, EventEx::Bind<&CloudManager::OnRestoreNoticeClosed>());
+}
+
+void CloudManager::OnRestoreNoticeClosed() {
+    OpenOk(RESTART_GAME_TITLE, RESTART_GAME_MESSAGE, EventEx::Bind<&CloudManager::QuitApplication>());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,9 +2,11 @@
 // The cloud manager: connects the cloud values with the games service. It initialises the service
 // when the scene starts, signs in on request, moves every cloud value between the local store, the
 // service's cloud preferences and the cloud snapshot, and announces when the values are loaded.
-// Every asynchronous operation answers its callers with a RESULT_CODE; the ready-made backup and
-// restore dialogs on the framework's popups are UICloudDialogs (ui/framework/), and the analytics'
-// guest-user property follows the sign-in in the service layer (FirebaseManager::GuestUser).
+// Every asynchronous operation answers its callers with a RESULT_CODE. It offers ready-made backup
+// and restore dialogs (AskSaveCloud, AskLoadCloud, ...) on the framework's OK and Yes/No popups,
+// which it reaches through ICloudDialogs (filled by the UI layer, UICloudDialogs), and it keeps the
+// analytics' user property "GUEST_USER" on the sign-in state through onUserProperty (heard by the
+// service layer, FirebaseManager).
 //
 // The interface is static; the component (one in the scene) holds the three start flags and
 // receives the start and quit callbacks.
@@ -43,6 +45,18 @@ enum class RESULT_CODE : int {
 };
 
 const char* ToString(RESULT_CODE code);
+
+// The framework's OK and Yes/No popups as the cloud dialogs open them; the UI layer fills it. With
+// none set a dialog opens nothing and its flow ends there, as with a popup nobody listens to.
+class ICloudDialogs {
+public:
+    virtual void OpenOk(const std::string& title, const std::string& message, const EventEx::On<>& onClose) = 0;
+    virtual void OpenYesNo(const std::string& title, const std::string& message, const EventEx::On<>& onYes,
+                           const EventEx::On<>& onNo) = 0;
+
+protected:
+    ~ICloudDialogs() = default;
+};
 
 class CloudManager : public engine::Component {
 public:
@@ -105,12 +119,29 @@ public:
     // Reads every value from the local store, then the load completes.
     static void LoadLocal();
 
+    // The dialog flows: a backup (restore) question whose yes backs up (restores) at once when
+    // signed in and otherwise asks to sign in first; each outcome shows in an OK popup, and a
+    // restore ends with the restart notice, whose close quits. After a sign-in through the question
+    // the backup or restore is not repeated: the player asks again.
+    static void AskSaveCloud();
+    static void AskLoadCloud();
+    static void SaveCloudOnce();
+    static void LoadCloudOnce();
+    static void SignedInCloudOnce();
+    // Where the dialogs open (none: nowhere).
+    static void SetDialogs(ICloudDialogs* dialogs) noexcept { s_dialogs = dialogs; }
+    static ICloudDialogs* dialogs() noexcept { return s_dialogs; }
+    // An analytics user property (name, value) to set: "GUEST_USER", "true" or "false", when the
+    // service has started and whenever the sign-in state changes.
+    static inline EventEx::Type<std::string, std::string> onUserProperty;
+
     // Clears isDataLoaded and loads the active scene again.
     static void ReloadScene();
     static void QuitApplication();
 
-    // Tamri::ResetAll: forgets the loaded flag, the queued callbacks, the subscriptions and the pending
-    // automatic load (onLoadComplete's listeners are their owners' business).
+    // Tamri::ResetAll: forgets the loaded flag, the queued callbacks, the subscriptions, the pending
+    // automatic load, the dialogs and onUserProperty's listeners (onLoadComplete's listeners are
+    // their owners' business).
     static void ResetStatics();
 
 protected:
@@ -133,6 +164,15 @@ private:
     static void OnCloudSaveComplete(bool success);
     static void OnCloudLoadComplete(bool success);
     static void OnCloudNewCloudValues(const std::vector<std::string>& keys);
+    static void SetGuestUser();
+
+    // The steps of the dialog flows.
+    static void OnSignInResultPopup(RESULT_CODE code);
+    static void OnSaveResultPopup(RESULT_CODE code);
+    static void OnLoadResultPopup(RESULT_CODE code);
+    static void OnRestoreNoticeClosed();
+    static void OpenOk(const std::string& title, const std::string& message, const EventEx::On<>& onClose = {});
+    static void OpenYesNo(const std::string& title, const std::string& message, const EventEx::On<>& onYes);
 
     static inline bool s_bDataLoaded = false;
     // A start without local values asked the service for an automatic sign-in and load.
@@ -142,6 +182,7 @@ private:
     static inline std::string s_lostStoreSeen;
     static inline int s_subscribedService = 0;
     static inline std::vector<int> s_subscriptions;
+    static inline ICloudDialogs* s_dialogs = nullptr;
 };
 
 } // namespace Tamri

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <random>
 #include <ranges>
 #include <string>
@@ -30,40 +31,46 @@ namespace Tamri {
 // The lazy inside-out Fisher-Yates permutation of a copied source.
 template<class T> class ShuffleSequence {
 public:
-    ShuffleSequence(std::shared_ptr<const std::vector<T>> source, std::shared_ptr<std::mt19937> rng)
-        : m_source(std::move(source)), m_rng(std::move(rng)) {}
+    // What every enumeration of one sequence shares: the copied source and the generator, its
+    // own or the caller's. One allocation holds both.
+    struct State {
+        std::vector<T> source;
+        std::optional<std::mt19937> own;
+        std::mt19937* rng = nullptr;
+    };
 
-    // One pass over the permutation: MoveNext() then Current(), until MoveNext() is false.
+    explicit ShuffleSequence(std::shared_ptr<const State> state) : m_state(std::move(state)) {}
+
+    // One pass over the permutation: MoveNext() then Current(), until MoveNext() is false. The
+    // pick of each step is swapped into its place, so after the last step the list holds the
+    // whole permutation in order.
     class Enumerator {
     public:
-        Enumerator(std::shared_ptr<const std::vector<T>> source, std::shared_ptr<std::mt19937> rng)
-            : m_source(std::move(source)), m_rng(std::move(rng)) {}
+        explicit Enumerator(std::shared_ptr<const State> state) : m_state(std::move(state)) {}
 
         bool MoveNext() {
             if (!m_started) {
-                m_items = *m_source;
+                m_items = m_state->source;
                 m_i = 0;
                 m_started = true;
             } else if (m_i < m_items.size()) {
-                m_items[m_j] = m_items[m_i];
                 ++m_i;
             }
             if (m_i >= m_items.size()) return false;
             std::uniform_int_distribution<size_t> pick(m_i, m_items.size() - 1);
-            m_j = pick(*m_rng);
-            m_current = m_items[m_j];
+            const size_t j = pick(*m_state->rng);
+            if (j != m_i) std::swap(m_items[m_i], m_items[j]);
             return true;
         }
-        const T& Current() const noexcept { return m_current; }
+        const T& Current() const noexcept { return m_items[m_i]; }
         [[noreturn]] void Reset() { throw NotSupportedException(); }
 
     private:
-        std::shared_ptr<const std::vector<T>> m_source;
-        std::shared_ptr<std::mt19937> m_rng;
+        friend class ShuffleSequence;
+        std::shared_ptr<const State> m_state;
         std::vector<T> m_items;
-        size_t m_i = 0, m_j = 0;
+        size_t m_i = 0;
         bool m_started = false;
-        T m_current{};
     };
 
     class iterator {
@@ -92,15 +99,18 @@ public:
         std::shared_ptr<Enumerator> m_e;
     };
 
-    Enumerator GetEnumerator() const { return Enumerator(m_source, m_rng); }
-    iterator begin() const { return iterator(std::make_shared<Enumerator>(m_source, m_rng)); }
+    Enumerator GetEnumerator() const { return Enumerator(m_state); }
+    iterator begin() const { return iterator(std::make_shared<Enumerator>(m_state)); }
     iterator end() const { return iterator(); }
-    // The whole permutation at once.
-    std::vector<T> ToList() const { return std::vector<T>(begin(), end()); }
+    // The whole permutation at once: one enumeration run through, its list taken as it stands.
+    std::vector<T> ToList() const {
+        Enumerator e(m_state);
+        while (e.MoveNext()) {}
+        return std::move(e.m_items);
+    }
 
 private:
-    std::shared_ptr<const std::vector<T>> m_source;
-    std::shared_ptr<std::mt19937> m_rng;
+    std::shared_ptr<const State> m_state;
 };
 
 // A typed enumerator over an untyped one (MoveNext(), and Current() giving a std::any). Each
@@ -163,17 +173,19 @@ public:
 
     // A lazy random permutation with a generator seeded from engine::Random.
     template<std::ranges::input_range R> static ShuffleSequence<ElementOf<R>> Shuffle(const R& source) {
-        return ShuffleIterator(source, std::make_shared<std::mt19937>(engine::Random::NextSeed()));
+        return Shuffle(source, static_cast<int>(engine::Random::NextSeed()));
     }
     // The same order for the same seed and source.
     template<std::ranges::input_range R> static ShuffleSequence<ElementOf<R>> Shuffle(const R& source, int Seed) {
-        return ShuffleIterator(source, std::make_shared<std::mt19937>(static_cast<uint32_t>(Seed)));
+        auto state = NewShuffleState(source);
+        state->rng = &state->own.emplace(static_cast<uint32_t>(Seed));
+        return ShuffleSequence<ElementOf<R>>(std::move(state));
     }
     // With the caller's generator, which must outlive the enumerations; none throws "rng".
     template<std::ranges::input_range R>
     static ShuffleSequence<ElementOf<R>> Shuffle(const R& source, std::mt19937* rng) {
         if (!rng) throw ArgumentNullException("rng");
-        return ShuffleIterator(source, std::shared_ptr<std::mt19937>(std::shared_ptr<void>(), rng));
+        return ShuffleIterator(source, rng);
     }
     // A none source throws "source" (at the call).
     template<std::ranges::input_range R, class... More>
@@ -182,9 +194,10 @@ public:
         return Shuffle(*source, std::forward<More>(more)...);
     }
     template<std::ranges::input_range R>
-    static ShuffleSequence<ElementOf<R>> ShuffleIterator(const R& source, std::shared_ptr<std::mt19937> rng) {
-        auto copy = std::make_shared<std::vector<ElementOf<R>>>(std::ranges::begin(source), std::ranges::end(source));
-        return ShuffleSequence<ElementOf<R>>(std::move(copy), std::move(rng));
+    static ShuffleSequence<ElementOf<R>> ShuffleIterator(const R& source, std::mt19937* rng) {
+        auto state = NewShuffleState(source);
+        state->rng = rng;
+        return ShuffleSequence<ElementOf<R>>(std::move(state));
     }
 
     // False for a none source, else whether some element equals argValue.
@@ -241,6 +254,12 @@ public:
     }
 
 private:
+    template<std::ranges::input_range R>
+    static std::shared_ptr<typename ShuffleSequence<ElementOf<R>>::State> NewShuffleState(const R& source) {
+        auto state = std::make_shared<typename ShuffleSequence<ElementOf<R>>::State>();
+        state->source.assign(std::ranges::begin(source), std::ranges::end(source));
+        return state;
+    }
     static bool StepOne(engine::IEnumerator& e) { return e.MoveNext(); }
     static bool StepOne(engine::IEnumerator* e) { return e && e->MoveNext(); }
     template<class P>

@@ -7,6 +7,7 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
 #include "engine/Time.h"
+#include "framework/EnumerableExtensions.h"
 #include "framework/StaticReset.h"
 #include "game/FirebaseGostop.h"
 #include "game/PlayManager.h"
@@ -47,13 +48,6 @@ namespace {
 // The board's pauses of game time only pace what a player watches (a card shown before it lands,
 // a turn's end): with instant motion nothing is watched, and they take no time at all.
 double Paced(double seconds) { return Card::instantMotion ? 0.0 : seconds; }
-
-bool StepAll(std::vector<engine::Routine>& moves) {
-    bool any = false;
-    for (auto& m : moves)
-        if (m.MoveNext()) any = true;
-    return any;
-}
 
 int64_t PlayerLevelForShuffle() { return PlayManager::userLevel().Value(); }
 
@@ -949,13 +943,11 @@ engine::Routine PlayBoard::CoReceiveCards(uint64_t gen, engine::Ref<UserDeck> ar
         while (engine::Time::time() - start < wait) {
             co_yield engine::WakeAt{start + wait, false};
             if (!Alive(gen)) co_return;
-            StepAll(moves);
+            Tamri::EnumerableExtensions::MoveNext(moves);
         }
     }
-    while (StepAll(moves)) {
-        co_yield nullptr;
-        if (!Alive(gen)) co_return;
-    }
+    // The moves still going end together.
+    if (!moves.empty()) PELMORA_RUN_IN_HAND(gen, Tamri::EnumerableExtensions::CoWaitEnumerators(std::move(moves)));
 }
 
 engine::Routine PlayBoard::CoTakeCard(uint64_t gen, engine::Ref<UserDeck> area, CardRef card) {

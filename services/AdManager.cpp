@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Time.h"
+#include "framework/CollectionExtensions.h"
 #include "framework/Debug.h"
 #include "framework/NetworkStatus.h"
 #include "framework/StaticReset.h"
@@ -259,14 +260,14 @@ void AdManager::SetInterstitialClickedTime() {
 }
 
 bool AdManager::CheckInterstitialClickTime() {
-    const int index = std::clamp(s_iInterstitialClickedCount, 0, 2);
-    const float end = s_fInterstitialFirstClickTime + INTERSTITIAL_COOLTIMES[index];
+    const int index = ArrayExtensions::ClampIndex(INTERSTITIAL_COOLTIMES, s_iInterstitialClickedCount);
+    const float end = s_fInterstitialFirstClickTime + ArrayExtensions::SafeGetAt(INTERSTITIAL_COOLTIMES, index);
     const float now = RealTime();
     if (now < end) {
         FirebaseManager::Analytics::LogEvent(EventInterstitialClickTimeLimit);
         return false;
     }
-    if (now - end > INTERSTITIAL_COOL_INIT_TIME || index == 2) {
+    if (now - end > INTERSTITIAL_COOL_INIT_TIME || ArrayExtensions::IsLastIndex(INTERSTITIAL_COOLTIMES, index)) {
         s_iInterstitialClickedCount = 0;
         s_fInterstitialFirstClickTime = 0.f;
     }

@@ -11,6 +11,7 @@
 // listener chain as it was when the callback arrived.
 //
 // The ad units are settings: "AD_UNIT_REWARDED_VIDEO", "AD_UNIT_INTERSTITIAL", "AD_UNIT_BANNER".
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <queue>
@@ -71,7 +72,7 @@ public:
     static inline EventEx::Type<> onInterstitialClicked;
 
     static inline bool IS_FORCED_SET = false;
-    static constexpr float INTERSTITIAL_COOLTIMES[3] = {0.f, 0.f, 180.f};
+    static constexpr std::array<float, 3> INTERSTITIAL_COOLTIMES = {0.f, 0.f, 180.f};
     static constexpr float INTERSTITIAL_COOL_INIT_TIME = 60.f;
     static constexpr const char* EventInterstitialClickTimeLimit = "Interstitial_ClickTimeLimit";
 

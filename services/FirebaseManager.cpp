@@ -1,19 +1,15 @@
 #include "services/FirebaseManager.h"
 
+#include "data/CloudManager.h"
 #include "engine/PlayerPrefs.h"
 #include "framework/Debug.h"
 #include "framework/StaticReset.h"
-#include "platform/GamesService.h"
 
 namespace Tamri {
 
 namespace {
 const StaticReset kResetFirebaseManager("FirebaseManager", &FirebaseManager::ResetStatics,
                                         StaticReset::Stage::BeforeEngine);
-
-// The games service instance GuestUser follows (its serial; 0: none yet).
-int s_followedService = 0;
-const StaticReset kResetGuestUser("GuestUser", [] { s_followedService = 0; });
 } // namespace
 
 using ClientAnalytics = platform::Analytics;
@@ -56,7 +52,7 @@ void FirebaseManager::ResetStatics() {
 }
 
 void FirebaseManager::OnStart() {
-    GuestUser::Follow();
+    CloudManager::onUserProperty.Add(EventEx::Bind<&FirebaseManager::OnCloudUserProperty>());
     InitFirebase();
     isInitialized.AddObserver(EventEx::Bind<&FirebaseManager::OnInitializeState>(this), true);
 }
@@ -64,6 +60,7 @@ void FirebaseManager::OnStart() {
 void FirebaseManager::OnUpdate() { isInitialized.Update(); }
 
 void FirebaseManager::OnDestroyed() {
+    CloudManager::onUserProperty.Delete(EventEx::Bind<&FirebaseManager::OnCloudUserProperty>());
     isInitialized.DelObserver(EventEx::Bind<&FirebaseManager::OnInitializeState>(this));
 }
 
@@ -153,18 +150,10 @@ void FirebaseManager::Funnel::LogStep(int32_t number) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Guest user
+// Cloud user properties
 
-void FirebaseManager::GuestUser::Follow() {
-    platform::GamesService& gs = platform::GamesService::Instance();
-    if (s_followedService == gs.serial()) return;
-    s_followedService = gs.serial();
-    gs.onInitializeComplete.Add([] { Update(); });
-    gs.onSignedInChanged.Add([](bool) { Update(); });
-}
-
-void FirebaseManager::GuestUser::Update() {
-    Analytics::SetUserProperty("GUEST_USER", platform::GamesService::Instance().isSignedIn() ? "false" : "true");
+void FirebaseManager::OnCloudUserProperty(const std::string& name, const std::string& value) {
+    Analytics::SetUserProperty(name, value);
 }
 
 } // namespace Tamri

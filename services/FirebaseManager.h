@@ -20,10 +20,9 @@
 // Funnel steps are numbered events, each logged at most once per device and in ascending order;
 // the highest step logged is kept in the plain preference "PREFS_KEY_FUNNEL_STEP".
 //
-// The user property "GUEST_USER" follows the games service's sign-in (GuestUser): "true" while the
-// player is signed out and "false" while signed in, set when the service has started and at every
-// change of the sign-in. The component subscribes at its start, once per games service instance,
-// so a scene reload does not subscribe twice.
+// The user properties the cloud manager asks for (CloudManager::onUserProperty: "GUEST_USER",
+// "true" while the player is signed out and "false" while signed in, when the games service has
+// started and at every change of the sign-in) are set while the component lives.
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -143,16 +142,6 @@ public:
         static inline std::vector<StepInfo> s_stepInfos;
     };
 
-    class GuestUser {
-    public:
-        GuestUser() = delete;
-
-        // Subscribes to the current games service's start and sign-in events (once per instance).
-        static void Follow();
-        // Sets the property from the current sign-in state.
-        static void Update();
-    };
-
 protected:
     // Runs on the main thread when the service is up. Empty here.
     virtual void OnInitialized() {}
@@ -163,6 +152,8 @@ protected:
 
 private:
     void OnInitializeState(bool initialized);
+    // The cloud manager's user properties ("GUEST_USER" from the sign-in state).
+    static void OnCloudUserProperty(const std::string& name, const std::string& value);
     static void OnDependencyChecked(platform::Analytics::DependencyStatus status);
 
     static inline std::atomic<platform::Analytics::App*> s_firebaseInstance{nullptr};

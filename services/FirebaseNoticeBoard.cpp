@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "data/StringLocalizer.h"
+#include "framework/CollectionExtensions.h"
 #include "framework/Debug.h"
 #include "framework/StaticReset.h"
 #include "framework/TimeManager.h"
@@ -89,10 +90,10 @@ void FirebaseNoticeBoard::OnConfigFetched(bool success, const std::string& idLis
 std::optional<FirebaseNoticeData> FirebaseNoticeBoard::PopNextNotice() {
     if (!s_bInitializedNotice) return std::nullopt;
     const int32_t count = static_cast<int32_t>(s_lstNotices.size());
-    if (s_iNoticeCheckedIndex >= 0 && s_iNoticeCheckedIndex < count) {
-        const engine::DateTime start = s_lstNotices[static_cast<size_t>(s_iNoticeCheckedIndex)].startTime();
-        if (start > s_dateNoticeCheck().Value()) s_dateNoticeCheck().Value(start);
-    }
+    // The notice handed out last is confirmed; outside the list the default notice, which starts at
+    // the earliest date, moves nothing.
+    const engine::DateTime start = ListExtensions::SafeGetAt(s_lstNotices, s_iNoticeCheckedIndex).startTime();
+    if (start > s_dateNoticeCheck().Value()) s_dateNoticeCheck().Value(start);
     const engine::DateTime check = s_dateNoticeCheck().Value();
     while (s_iNoticeCheckedIndex < count) {
         ++s_iNoticeCheckedIndex;

@@ -6,6 +6,7 @@
 
 #include "data/CloudDailyObservableValue.h"
 #include "engine/Time.h"
+#include "framework/CollectionExtensions.h"
 #include "framework/Debug.h"
 #include "framework/StaticReset.h"
 #include "services/AdManager.h"
@@ -173,8 +174,8 @@ void UIButtonRV::OnFailedToPlayVideo() {
 // ---------------------------------------------------------------- cool-down
 
 bool UIButtonRV::CheckRewardedTime() {
-    const int index = std::clamp(s_iRewardedIndex, 0, 3);
-    const float coolEnd = s_fFirstRewardedTime + REWARD_VIDEO_COOLTIMES[index];
+    const int index = ArrayExtensions::ClampIndex(REWARD_VIDEO_COOLTIMES, s_iRewardedIndex);
+    const float coolEnd = s_fFirstRewardedTime + ArrayExtensions::SafeGetAt(REWARD_VIDEO_COOLTIMES, index);
     const float now = Now();
     if (now < coolEnd) {
         Debug::LogFormat(
@@ -185,7 +186,7 @@ bool UIButtonRV::CheckRewardedTime() {
         AdManager::LoadRewardVideo();
         return false;
     }
-    if (now - coolEnd > REWARD_VIDEO_COOL_INIT_TIME || index == 3) {
+    if (now - coolEnd > REWARD_VIDEO_COOL_INIT_TIME || ArrayExtensions::IsLastIndex(REWARD_VIDEO_COOLTIMES, index)) {
         s_iRewardedIndex = 0;
         s_fFirstRewardedTime = 0.f;
     }
@@ -202,9 +203,9 @@ void UIButtonRV::SetRewardedTime() {
 }
 
 std::string UIButtonRV::GetRewardLimitText(int index, const std::string& format, const TimeFormat& timeFormat) {
-    const int i = std::clamp(index, 0, 3);
-    return ServiceUtil::FormatArgs(
-        format, {FloatExtensions::RemainSecondsToText(REWARD_VIDEO_COOLTIMES[i], timeFormat), std::to_string(index)});
+    return ServiceUtil::FormatArgs(format, {FloatExtensions::RemainSecondsToText(
+                                                ArrayExtensions::ClampGetAt(REWARD_VIDEO_COOLTIMES, index), timeFormat),
+                                            std::to_string(index)});
 }
 
 void UIButtonRV::ResetStatics() {

@@ -12,6 +12,7 @@
 // real time since start-up: after the streak's first reward at T the next video may start from
 // T + 3 s, then T + 30 s, then T + 60 s; the fourth press, or a pause of more than 60 s past the
 // current cool-down end, starts a new streak.
+#include <array>
 #include <string>
 
 #include "data/TimeFormat.h"
@@ -61,7 +62,7 @@ public:
     std::string m_szLogValue;
 
     static inline EventEx::Type<> onVideoUnavailable;
-    static constexpr float REWARD_VIDEO_COOLTIMES[4] = {0.f, 3.f, 30.f, 60.f};
+    static constexpr std::array<float, 4> REWARD_VIDEO_COOLTIMES = {0.f, 3.f, 30.f, 60.f};
     static constexpr float REWARD_VIDEO_COOL_INIT_TIME = 60.f;
     static inline EventEx::Type<int, float> onLimitRewardedTime;
     static inline int s_iRewardedIndex = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/GameObject.h"
+#include "engine/ui/Graphic.h"
 #include "framework/StaticReset.h"
 #include "game/rules/CardGroup.h"
 #include "game/rules/Defines.h"
@@ -260,16 +261,20 @@ std::string CalculatorText::GetDescription(const Calculator* calculator) {
 }
 
 void CalculatorText::Initialize(const Calculator* calculator) const {
-    if (!m_txtDescription) return;
-    if (m_clearChildren && m_createChild && calculator && calculator->cards()) {
-        m_clearChildren();
-        const CardList* cards = calculator->cards();
+    engine::ui::Text* text = m_txtDescription.get();
+    if (!text) return;
+    Tamri::ChildMaker* maker = m_childMaker.get();
+    const CardList* cards = calculator ? calculator->cards() : nullptr;
+    if (maker && cards) {
+        maker->ClearChildren();
         for (const auto& c : *cards)
-            if (const Card* x = c.get(); x && !x->sprite().empty()) m_createChild(x->sprite());
-        if (m_gridSpacing)
-            m_gridSpacing(static_cast<int>(cards->size()) > m_iLimitCardCount ? m_vecLimitGridSpacing : glm::vec2(0.f));
+            if (const Card* x = c.get(); x && !x->sprite().empty())
+                if (auto* img = maker->CreateChild<engine::ui::Image>()) img->sprite = x->picture();
+        if (engine::ui::GridLayout* grid = m_gridLayout.get())
+            grid->spacing =
+                static_cast<int>(cards->size()) > m_iLimitCardCount ? m_vecLimitGridSpacing : glm::vec2(0.f);
     }
-    m_txtDescription(GetDescription(calculator));
+    text->text = GetDescription(calculator);
 }
 
 } // namespace Pelmora

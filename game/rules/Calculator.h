@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "data/ChildMaker.h"
 #include "engine/Component.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/Text.h"
 #include "game/rules/Combination.h"
 #include "game/rules/GameEvents.h"
 
@@ -118,12 +121,12 @@ public:
     bool ApplyRoundCombiInfo();
 };
 
-// One row of the deck-detail panel. The screens give it their text, image maker and grid.
+// One row of the deck-detail panel: the row's text, the child maker whose image template makes one
+// card image per card, and the grid that lays the images out (narrowed past m_iLimitCardCount).
 struct CalculatorText {
-    std::function<void(const std::string&)> m_txtDescription; // sets the row's text
-    std::function<void()> m_clearChildren; // the child maker: remove the images
-    std::function<void(const std::string&)> m_createChild; // the child maker: one image of a picture
-    std::function<void(glm::vec2)> m_gridSpacing; // the grid's spacing
+    engine::Ref<engine::ui::Text> m_txtDescription;
+    engine::Ref<Tamri::ChildMaker> m_childMaker;
+    engine::Ref<engine::ui::GridLayout> m_gridLayout;
     int m_iLimitCardCount = 0;
     glm::vec2 m_vecLimitGridSpacing{0.f};
 

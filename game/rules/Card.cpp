@@ -16,7 +16,12 @@ namespace Pelmora {
 
 namespace {
 const Tamri::StaticReset kResetCard(
-    "Card", [] { Card::onDecorate = nullptr; }, Tamri::StaticReset::Stage::GameRules);
+    "Card",
+    [] {
+    Card::onDecorate = nullptr;
+    Card::onPicture = nullptr;
+    },
+    Tamri::StaticReset::Stage::GameRules);
 } // namespace
 
 Card::Card(int number, TYPE type, int peeScore, std::string face)

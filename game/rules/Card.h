@@ -25,6 +25,11 @@ namespace Pelmora {
 class Card;
 class CardGuide;
 class CardVisual;
+} // namespace Pelmora
+namespace engine::ui {
+struct Sprite;
+} // namespace engine::ui
+namespace Pelmora {
 
 using CardRef = engine::Ref<Card>;
 using CardList = std::vector<CardRef>;
@@ -77,6 +82,12 @@ public:
     int peeScore() const { return m_iPeeScore; }
     // The name of the card's face picture; empty when it has none.
     const std::string& sprite() const { return m_szFace; }
+    // The face picture itself, from the screens that paint the faces (onPicture); none for a card
+    // without a face or before the screens are made.
+    std::shared_ptr<engine::ui::Sprite> picture() const {
+        return m_szFace.empty() || !onPicture ? nullptr : onPicture(*this);
+    }
+    static inline std::function<std::shared_ptr<engine::ui::Sprite>(const Card&)> onPicture;
     bool isOpened() const { return m_isOpened; }
     void isOpened(bool value);
     engine::RectTransform* rectTransform() const { return m_rectTransform; }

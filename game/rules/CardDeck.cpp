@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <random>
 #include <type_traits>
 
 #include "engine/GameObject.h"
 #include "engine/Random.h"
+#include "framework/EnumerableExtensions.h"
 #include "game/rules/CardGroup.h"
 #include "game/rules/IPlayBoard.h"
 
@@ -51,22 +51,6 @@ CardDeck::Order CardDeck::Templates() const {
     Order out;
     out.reserve(m_lstCardPrefabs.size() + 3);
     for (const auto& c : m_lstCardPrefabs) out.push_back(c.get());
-    return out;
-}
-
-CardDeck::Order CardDeck::ShuffledCopy(const Order& items) {
-    // The framework's lazy shuffle drawn out at once, without its shared state: a generator seeded
-    // with one draw of the engine's source, then the inside-out pick of each next element.
-    std::mt19937 rng(engine::Random::NextSeed());
-    Order rest = items;
-    Order out;
-    out.reserve(rest.size());
-    for (size_t i = 0; i < rest.size(); ++i) {
-        std::uniform_int_distribution<size_t> pick(i, rest.size() - 1);
-        const size_t j = pick(rng);
-        out.push_back(rest[j]);
-        rest[j] = rest[i];
-    }
     return out;
 }
 
@@ -171,12 +155,12 @@ void CardDeck::Shuffle() {
     ClearCards();
     Order list = Templates();
     if (auto bonus = bonusCardPrefabs()) list.insert(list.end(), bonus->begin(), bonus->end());
-    PushAll(ShuffledCopy(list), true);
+    PushAll(Tamri::EnumerableExtensions::Shuffle(list).ToList(), true);
 }
 
 void CardDeck::ShufflePlayerAdvantage(bool bPlayerFirst, float fGrade) {
     ClearCards();
-    Order list = ShuffledCopy(Templates());
+    Order list = Tamri::EnumerableExtensions::Shuffle(Templates()).ToList();
     Order bonus;
     if (auto b = bonusCardPrefabs()) bonus = *b;
     const int n = static_cast<int>(bonus.size());
@@ -203,7 +187,7 @@ void CardDeck::ShuffleEnemyDisadvantage(bool bPlayerFirst) {
     ClearCards();
     Order list = Templates();
     if (auto bonus = bonusCardPrefabs()) list.insert(list.end(), bonus->begin(), bonus->end());
-    list = ShuffledCopy(list);
+    list = Tamri::EnumerableExtensions::Shuffle(list).ToList();
     const int N = static_cast<int>(list.size());
     int B = 0;
     for (const Card* c : list)
@@ -234,7 +218,7 @@ void CardDeck::Shuffle(const std::vector<const Card*>& lstSequence) {
     ClearCards();
     Order list = Templates();
     for (const auto& b : m_lstBonusCardPrefabs) list.push_back(b.get());
-    list = ShuffledCopy(list);
+    list = Tamri::EnumerableExtensions::Shuffle(list).ToList();
     auto namedInSequence = [&](const Card* c) {
         if (!c) return false;
         return std::any_of(lstSequence.begin(), lstSequence.end(),

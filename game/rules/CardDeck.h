@@ -70,8 +70,6 @@ public:
     static constexpr int SECOND_HAND_DEAL[10] = {5, 6, 7, 8, 9, 15, 16, 17, 18, 19};
     static constexpr int TABLE_AND_FIRST_FLIP[9] = {20, 21, 22, 23, 24, 25, 26, 27, 28};
     static constexpr int REST_OF_PILE = 29;
-    // A uniformly random permutation (engine random source).
-    static Order ShuffledCopy(const Order& items);
     // Inserts up to k bonus cards into the positions, each at a random one of them.
     static void InsertCard(Order& list, Order& bonus, std::vector<int> positions, int k);
     // Scatters every remaining bonus card over the positions from `start` to the end.

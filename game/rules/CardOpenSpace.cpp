@@ -2,6 +2,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/Random.h"
+#include "framework/EnumerableExtensions.h"
 #include "game/rules/UserDeck.h"
 
 namespace Pelmora {
@@ -147,13 +148,8 @@ engine::Routine CardOpenSpace::CoMoveSpace(CardOpenSpace* fromSpace, float moveD
         throws.push_back(ref->CoThrowFor(&transform(), offset, m_eDefaultSIze, moveDuration, [self, ref] {
             if (self && ref) self->SetCard(ref.get());
         }));
-    for (;;) {
-        bool any = false;
-        for (auto& r : throws)
-            if (r.MoveNext()) any = true;
-        if (!any) break;
+    for (auto all = Tamri::EnumerableExtensions::CoWaitEnumerators(std::move(throws)); all.MoveNext();)
         co_yield nullptr;
-    }
 }
 
 CardOpenSpace* CardOpenSpaceExtension::GetSpace(const CardSpaceList* spaces, int number) {
@@ -165,8 +161,11 @@ CardOpenSpace* CardOpenSpaceExtension::GetSpace(const CardSpaceList* spaces, int
 
 void CardSelection::Initialize(Card* newCard, std::function<void()> onSelect) {
     m_card = newCard;
-    if (m_imgCard) m_imgCard(newCard ? newCard->sprite() : std::string());
-    if (m_btnCard) m_btnCard(std::move(onSelect));
+    if (engine::ui::Image* img = m_imgCard.get()) img->sprite = newCard ? newCard->picture() : nullptr;
+    if (engine::ui::Button* b = m_btnCard.get()) {
+        b->onClick.RemoveAllListeners();
+        if (onSelect) b->onClick.AddListener(std::move(onSelect));
+    }
 }
 
 } // namespace Pelmora

@@ -12,6 +12,8 @@
 
 #include "engine/Component.h"
 #include "engine/Routine.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Selectable.h"
 #include "framework/CachedMonoBehaviour.h"
 #include "game/rules/Card.h"
 #include "game/rules/IPlayBoard.h"
@@ -123,12 +125,15 @@ private:
     std::array<CardOpenSpace*, kNumbers> m_found{};
 };
 
-// One slot of the card-choice popups: the card and how the slot shows it.
+// One slot of the card-choice popups: an image that shows one card's picture and a button that
+// may choose it. Copies refer to the same scene objects.
 struct CardSelection {
-    std::function<void(const std::string&)> m_imgCard; // sets the slot's picture
-    std::function<void(std::function<void()>)> m_btnCard; // replaces the slot's click listeners
+    engine::Ref<engine::ui::Image> m_imgCard;
+    engine::Ref<engine::ui::Button> m_btnCard;
     CardRef m_card;
     Card* card() const { return m_card.get(); }
+    // Shows the card (no picture for none) and binds the button's click to onSelect alone (to
+    // nothing without one).
     void Initialize(Card* newCard, std::function<void()> onSelect);
 };
 

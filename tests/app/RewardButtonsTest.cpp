@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/res/Resources.h"
 #include "tests/app/MainSceneFixture.h"
@@ -285,6 +286,33 @@ TEST_F(MainSceneTest, TheScenesServicesStart) {
     ASSERT_NE(source->clip, nullptr);
     EXPECT_TRUE(source->loop);
     EXPECT_TRUE(source->isPlaying());
+}
+
+// The cloud manager's dialogs open on the scene's framework popups and a yes backs up; the
+// analytics' guest-user property follows the sign-in, signed out first, then signed in.
+TEST_F(MainSceneTest, CloudDialogsOpenOnTheScenesPopupsAndTheGuestUserFollowsTheSignIn) {
+    Start();
+    ASSERT_TRUE(WaitFor([] { return Tamri::CloudManager::isSignedIn(); }));
+    std::vector<std::string> guest;
+    std::ifstream analytics(platform::Files::DataDir() + "/analytics.jsonl");
+    for (std::string line; std::getline(analytics, line);)
+        if (auto j = nlohmann::json::parse(line, nullptr, false); j.value("property", "") == "GUEST_USER")
+            guest.push_back(j.value("value", ""));
+    EXPECT_EQ(guest, (std::vector<std::string>{"true", "false"}));
+
+    Tamri::CloudManager::AskSaveCloud();
+    Frame();
+    ASSERT_TRUE(Shown("PopupCanvas/FrameworkPopupYesNo/Root"));
+    EXPECT_EQ(Text("PopupCanvas/FrameworkPopupYesNo/Root/Title"), Tamri::CloudManager::CLOUD_BACKUP_TITLE);
+    EXPECT_EQ(Text("PopupCanvas/FrameworkPopupYesNo/Root/Message"), Tamri::CloudManager::CLOUD_BACKUP_MESSAGE);
+    ASSERT_TRUE(Press("PopupCanvas/FrameworkPopupYesNo/Root/Yes"));
+    ASSERT_TRUE(WaitFor([] { return Shown("PopupCanvas/FrameworkPopupOk/Root"); }));
+    Frame();
+    EXPECT_EQ(Text("PopupCanvas/FrameworkPopupOk/Root/Title"), Tamri::CloudManager::CLOUD_BACKUP_SUCCESS_TITLE);
+    EXPECT_EQ(Text("PopupCanvas/FrameworkPopupOk/Root/Message"), Tamri::CloudManager::CLOUD_BACKUP_SUCCESS_MESSAGE);
+    ASSERT_TRUE(Press("PopupCanvas/FrameworkPopupOk/Root/Ok"));
+    Frame();
+    EXPECT_FALSE(Shown("PopupCanvas/FrameworkPopupOk/Root"));
 }
 
 // The clock's time-out opens the pause only during a hand.

@@ -131,24 +131,23 @@ TEST_F(CardDeckTest, ShuffleRepeatsWithTheSeed) {
     EXPECT_NE(Order(), first);
 }
 
-// The deck's shuffle is the framework's lazy shuffle drawn out at once: the same order from the
-// same seed, and the same draws taken from the game's random source.
-TEST_F(CardDeckTest, ShuffledCopyDrawsAsTheFrameworkShuffle) {
-    CardDeck::Order all;
-    for (const auto& c : deck->m_lstCardPrefabs) all.push_back(c.get());
-    ASSERT_EQ(all.size(), 48u);
-    // 700 entries draw more numbers than one round of the generator's state holds.
-    for (const size_t n : {size_t{0}, size_t{1}, size_t{2}, size_t{48}, size_t{700}}) {
-        CardDeck::Order items;
-        for (size_t i = 0; i < n; ++i) items.push_back(all[i % all.size()]);
+// The deck's plain shuffle is the framework's Shuffle of the templates and the bonus cards in
+// play, drawn from the game's random source: the same seed gives the framework's order.
+TEST_F(CardDeckTest, ShuffleIsTheFrameworkShuffle) {
+    for (int bonus : {0, 3}) {
+        SetBonus(bonus);
+        std::vector<const Card*> items;
+        for (const auto& c : deck->m_lstCardPrefabs) items.push_back(c.get());
+        for (int i = 0; i < bonus; ++i) items.push_back(deck->m_lstBonusCardPrefabs[static_cast<size_t>(i)].get());
         for (uint64_t seed : {1u, 2u, 99u}) {
             engine::Random::Seed(seed);
-            const CardDeck::Order ours = CardDeck::ShuffledCopy(items);
-            const uint32_t nextOurs = engine::Random::NextSeed();
+            std::vector<int> expected;
+            for (const Card* c : Tamri::EnumerableExtensions::Shuffle(items)) expected.push_back(c->ID());
+            // The last card of the shuffled order lies on top and is popped first.
+            std::reverse(expected.begin(), expected.end());
             engine::Random::Seed(seed);
-            const CardDeck::Order framework = Tamri::EnumerableExtensions::Shuffle(items).ToList();
-            EXPECT_EQ(ours, framework) << n << " cards, seed " << seed;
-            EXPECT_EQ(nextOurs, engine::Random::NextSeed()) << n << " cards, seed " << seed;
+            deck->Shuffle();
+            EXPECT_EQ(Order(), expected) << bonus << " bonus cards, seed " << seed;
         }
     }
 }

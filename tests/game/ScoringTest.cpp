@@ -310,21 +310,56 @@ TEST_F(ScoringTest, DetailRowTexts) {
     Give(board.pDeck, 702);
     EXPECT_EQ(CalculatorText::GetDescription(ribbons), "- 8점 (홍단, 초단)");
 
-    std::vector<std::string> pictures;
-    std::string text;
-    glm::vec2 spacing(-1.f);
+    // The row on real scene objects: a text, a child maker with a card-image template, a grid.
+    Card::onPicture = [](const Card& c) {
+        auto sprite = std::make_shared<engine::ui::Sprite>();
+        sprite->name = c.sprite();
+        return sprite;
+    };
+    engine::GameObject* panel = engine::GameObject::Create("Row", true);
+    engine::GameObject* images = engine::GameObject::Create("Cards", true);
+    images->transform().SetParent(&panel->transform(), false);
     CalculatorText row;
-    row.m_txtDescription = [&](const std::string& t) { text = t; };
-    row.m_clearChildren = [&] { pictures.clear(); };
-    row.m_createChild = [&](const std::string& p) { pictures.push_back(p); };
-    row.m_gridSpacing = [&](glm::vec2 s) { spacing = s; };
+    row.m_txtDescription = panel->AddComponent<engine::ui::Text>();
+    row.m_gridLayout = images->AddComponent<engine::ui::GridLayout>();
+    row.m_childMaker = Tamri::ChildMaker::CreateChildMaker(images, std::make_shared<engine::Prefab>(
+                                                                       "Image",
+                                                                       [] {
+        engine::GameObject* go = engine::GameObject::Create("Image", true);
+        go->AddComponent<engine::ui::Image>();
+        return go;
+                                                                       },
+                                                                       engine::Prefab::Placement{}));
     row.m_iLimitCardCount = 5;
     row.m_vecLimitGridSpacing = {-20.f, 0.f};
+    auto shown = [&] {
+        std::vector<std::string> names;
+        for (int i = 0; i < row.m_childMaker->childCount(); ++i) {
+            auto* img = row.m_childMaker->GetChild<engine::ui::Image>(i);
+            names.push_back(img && img->sprite ? img->sprite->name : "?");
+        }
+        return names;
+    };
     row.Initialize(ribbons);
-    EXPECT_EQ(text, "- 8점 (홍단, 초단)");
-    EXPECT_EQ(pictures.size(), 6u);
-    EXPECT_EQ(pictures.front(), "card_0102");
-    EXPECT_FLOAT_EQ(spacing.x, -20.f) << "more cards than the limit narrow the grid";
+    row.Initialize(ribbons); // the row is cleared before it is filled again
+    EXPECT_EQ(row.m_txtDescription->text, "- 8점 (홍단, 초단)");
+    EXPECT_EQ(shown(),
+              (std::vector<std::string>{"card_0102", "card_0202", "card_0302", "card_0402", "card_0502", "card_0702"}));
+    EXPECT_FLOAT_EQ(row.m_gridLayout->spacing.x, -20.f) << "more cards than the limit narrow the grid";
+    row.m_iLimitCardCount = 6;
+    row.Initialize(ribbons);
+    EXPECT_EQ(row.m_gridLayout->spacing, glm::vec2(0.f)) << "up to the limit the cards lie side by side";
+
+    // Without a text nothing happens; a calculator without cards keeps the pictures and sets
+    // only the text.
+    CalculatorText noText = row;
+    noText.m_txtDescription = nullptr;
+    noText.Initialize(board.pDeck->GetCalculator(Card::TYPE::GWANG));
+    EXPECT_EQ(shown().size(), 6u);
+    row.Initialize(nullptr);
+    EXPECT_EQ(row.m_txtDescription->text, "");
+    EXPECT_EQ(shown().size(), 6u);
+    Card::onPicture = nullptr;
 }
 
 TEST_F(ScoringTest, CountWithoutAList) {

@@ -20,7 +20,8 @@ TEST_F(CloudManagerTest, GuestUserPropertyFollowsTheSignInState) {
     FirebaseManager::InitFirebase();
     platform::Analytics::WaitIdle();
     platform::Settings::Set("GAMES_SERVICE_FAIL_SIGNIN", true);
-    FirebaseManager::GuestUser::Follow();
+    // The service component sets the properties the cloud manager asks for.
+    engine::GameObject::Create("Firebase")->AddComponent<FirebaseManager>();
     engine::GameObject::Create("CloudManager")->AddComponent<CloudManager>();
     Frames(3);
     platform::Settings::Set("GAMES_SERVICE_FAIL_SIGNIN", false);

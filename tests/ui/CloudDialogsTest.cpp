@@ -23,6 +23,7 @@ protected:
         CloudManagerTest::TearDown();
     }
     void Listen() {
+        UICloudDialogs::Install();
         UIPopupYesNo::onReqOpen.DeleteAll();
         UIPopupOk::onReqOpen.DeleteAll();
         UIPopupYesNo::onReqOpen.Add(EventEx::Check<UIPopupYesNo*, UIPopupYesNo::Info, EventEx::On<>>(
@@ -48,10 +49,20 @@ TEST_F(CloudDialogTest, WithoutPopupsTheFlowsEndAtOnce) {
     EXPECT_FALSE(UIPopupOk::RequestClose());
     Start("A");
     Frames(5);
-    UICloudDialogs::AskSaveCloud();
-    UICloudDialogs::AskLoadCloud();
+    UICloudDialogs::Install();
+    CloudManager::AskSaveCloud();
+    CloudManager::AskLoadCloud();
     Frames(3);
     EXPECT_FALSE(std::filesystem::exists(m_root + "/cloud/snapshot.json")) << "no backup without a yes";
+
+    // Popups that would say yes, but no dialogs set: the cloud manager opens nothing.
+    Listen();
+    CloudManager::SetDialogs(nullptr);
+    CloudManager::AskSaveCloud();
+    CloudManager::AskLoadCloud();
+    Frames(3);
+    EXPECT_TRUE(popups.empty());
+    EXPECT_FALSE(std::filesystem::exists(m_root + "/cloud/snapshot.json"));
 }
 
 TEST_F(CloudDialogTest, BackupSignInAndRestoreFlows) {
@@ -61,7 +72,7 @@ TEST_F(CloudDialogTest, BackupSignInAndRestoreFlows) {
     Listen();
 
     // Signed out: the backup asks to sign in; the sign-in fails; nothing is backed up.
-    UICloudDialogs::AskSaveCloud();
+    CloudManager::AskSaveCloud();
     Frames(3);
     EXPECT_EQ(popups, (std::vector<std::string>{"yesno:" + CloudManager::CLOUD_BACKUP_TITLE,
                                                 "yesno:" + CloudManager::CLOUD_NOT_SIGNED_IN_TITLE,
@@ -69,7 +80,7 @@ TEST_F(CloudDialogTest, BackupSignInAndRestoreFlows) {
                                                     CloudManager::CLOUD_FAILED_SIGNED_IN_MESSAGE}));
     popups.clear();
     platform::Settings::Set("GAMES_SERVICE_FAIL_SIGNIN", false);
-    UICloudDialogs::SaveCloudOnce();
+    CloudManager::SaveCloudOnce();
     Frames(3);
     EXPECT_EQ(popups.back(),
               "ok:" + CloudManager::CLOUD_SIGNED_IN_RESULT_TITLE + "|" + CloudManager::CLOUD_SUCCESS_SIGNED_IN_MESSAGE)
@@ -79,12 +90,12 @@ TEST_F(CloudDialogTest, BackupSignInAndRestoreFlows) {
     // Signed in: backup, then restore with its restart notice, whose close quits.
     popups.clear();
     values->money.SetValue(77);
-    UICloudDialogs::AskSaveCloud();
+    CloudManager::AskSaveCloud();
     Frames(3);
     EXPECT_EQ(popups.back(),
               "ok:" + CloudManager::CLOUD_BACKUP_SUCCESS_TITLE + "|" + CloudManager::CLOUD_BACKUP_SUCCESS_MESSAGE);
     popups.clear();
-    UICloudDialogs::AskLoadCloud();
+    CloudManager::AskLoadCloud();
     Frames(2);
     EXPECT_EQ(popups,
               (std::vector<std::string>{
@@ -103,8 +114,8 @@ TEST_F(CloudDialogTest, BackupSignInAndRestoreFlows) {
     popups.clear();
     platform::Settings::Set("GAMES_SERVICE_FAIL_SAVE", true);
     platform::Settings::Set("GAMES_SERVICE_FAIL_LOAD", true);
-    UICloudDialogs::SaveCloudOnce();
-    UICloudDialogs::LoadCloudOnce();
+    CloudManager::SaveCloudOnce();
+    CloudManager::LoadCloudOnce();
     Frames(3);
     EXPECT_EQ(
         popups,

@@ -13,6 +13,7 @@
 #include "game/rules/UserHand.h"
 #include "ui/game/UICardView.h"
 #include "ui/game/UIGamePopups.h"
+#include "ui/game/UiKit.h"
 
 namespace screentest {
 namespace {
@@ -158,6 +159,31 @@ TEST_F(ScreenTest, ShakeAlertThrowsTheCardAfterASecondOfGameTime) {
     EXPECT_TRUE(hand->IsInHand(shaken.get())) << "50 of the 60 frames of game time";
     ASSERT_TRUE(RunUntil([&] { return !hand->IsInHand(shaken.get()); }, 15));
     EXPECT_FALSE(alert->isOpend());
+}
+
+// The card choice's slots show the asked cards' pictures, and a tap on a slot chooses its card.
+TEST_F(ScreenTest, CardChoiceSlotsShowTheCardsAndATapChoosesOne) {
+    Start();
+    ASSERT_TRUE(Tap(Find("GameCanvas/PlayMenu/Play")));
+    ASSERT_TRUE(RunUntil([&] { return HumanMayThrow(board); }));
+    auto* choice = engine::SceneManager::FindObjectOfType<UIPopupCardChoice>();
+    ASSERT_NE(choice, nullptr);
+    ASSERT_GE(choice->m_cards.size(), 2u);
+    const CardList& hand = board->playerHand()->cards();
+    const CardList asked = {hand[0], hand[1]};
+    Card* chosen = nullptr;
+    choice->Initialize(asked, [&](Card* c) { chosen = c; });
+    ASSERT_TRUE(choice->isOpend());
+    for (size_t i = 0; i < asked.size(); ++i) {
+        const CardSelection& slot = choice->m_cards[i];
+        EXPECT_EQ(slot.card(), asked[i].get());
+        ASSERT_TRUE(slot.m_imgCard);
+        EXPECT_EQ(slot.m_imgCard->sprite, UiKit::CardFace(asked[i]->ID(), asked[i]->peeScore())) << i;
+    }
+    Frame();
+    ASSERT_TRUE(Tap(&choice->m_cards[1].m_imgCard->gameObject()));
+    EXPECT_EQ(chosen, asked[1].get()) << "exactly the tapped slot's card";
+    EXPECT_FALSE(choice->isOpend());
 }
 
 // Auto play on the screens: each question is answered by pressing the popup's buttons, and the

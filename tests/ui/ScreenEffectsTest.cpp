@@ -74,7 +74,7 @@ protected:
     }
     static std::vector<UIScreenEffect*> Queue() {
         std::vector<UIScreenEffect*> out;
-        for (const auto& e : UIScreenEffectManager::s_queueEffects) out.push_back(e.get());
+        for (auto q = UIScreenEffectManager::s_queueEffects; !q.empty(); q.pop()) out.push_back(q.front().get());
         return out;
     }
     // Asks as the board does; the answer count grows when the queue has finished.

@@ -3,6 +3,7 @@
 // the video cool-down notice, and the small money items.
 #include "tests/ui/ScreenFixture.h"
 
+#include "data/ChildMaker.h"
 #include "engine/ui/Text.h"
 #include "game/rules/Calculator.h"
 #include "game/rules/Defines.h"
@@ -13,6 +14,7 @@
 #include "ui/game/UIDeckMarks.h"
 #include "ui/game/UIGamePopups.h"
 #include "ui/game/UIUserDeck.h"
+#include "ui/game/UiKit.h"
 
 namespace screentest {
 namespace {
@@ -186,9 +188,17 @@ TEST_F(ScreenTest, DeckDetailRowsShowTheirCards) {
     for (engine::Transform* ch : root->transform().children())
         if (ch->gameObject().name() == "Cards") rows.push_back(ch);
     ASSERT_EQ(rows.size(), 4u);
-    int shown = 0;
-    for (engine::Transform* ch : rows[3]->children()) shown += ch->gameObject().isDestroying() ? 0 : 1;
-    EXPECT_EQ(shown, static_cast<int>(pee->cards()->size()));
+    // One card image per card, each showing its card's face, made through the row's child maker.
+    std::vector<engine::ui::Image*> shown;
+    for (engine::Transform* ch : rows[3]->children())
+        if (!ch->gameObject().isDestroying()) shown.push_back(ch->gameObject().GetComponent<engine::ui::Image>());
+    ASSERT_EQ(shown.size(), pee->cards()->size());
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const Card* c = (*pee->cards())[i].get();
+        ASSERT_NE(shown[i], nullptr);
+        EXPECT_EQ(shown[i]->sprite, UiKit::CardFace(c->ID(), c->peeScore())) << i;
+    }
+    EXPECT_EQ(rows[3]->gameObject().GetComponent<Tamri::ChildMaker>()->childCount(), static_cast<int>(shown.size()));
     PlayBoard::SetAutoPlay(false);
 }
 

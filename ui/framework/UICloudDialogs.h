@@ -1,30 +1,25 @@
 #pragma once
-// The cloud manager's ready-made backup and restore dialogs on the framework's OK and Yes/No
-// popups: ask, sign in when needed, run the operation and show its outcome. A restore ends with
-// the restart notice, whose close quits the application. Without popups every question ends at
-// once unanswered (nothing is saved or loaded).
+// The cloud manager's dialogs on the framework's popups: its OK notices open UIPopupOk and its
+// questions UIPopupYesNo, through the static requests (a request nobody hears opens nothing and
+// the flow ends there). The flows themselves are the cloud manager's (CloudManager::AskSaveCloud,
+// ...); the screens install these dialogs where they make the popups.
 //
-//     Tamri::UICloudDialogs::AskSaveCloud();   // "Backup" yes/no, then the backup and its notice
+//     Tamri::UICloudDialogs::Install();
+//     Tamri::CloudManager::AskSaveCloud();   // "Backup" yes/no, then the backup and its notice
+#include <string>
+
+#include "data/CloudManager.h"
+
 namespace Tamri {
 
-enum class RESULT_CODE : int;
-
-class UICloudDialogs {
+class UICloudDialogs final : public ICloudDialogs {
 public:
-    UICloudDialogs() = delete;
+    // Makes these the cloud manager's dialogs.
+    static void Install();
 
-    static void AskSaveCloud();
-    static void AskLoadCloud();
-    // Backs up (or restores) at once when signed in; otherwise asks to sign in first.
-    static void SaveCloudOnce();
-    static void LoadCloudOnce();
-    static void SignedInCloudOnce();
-
-private:
-    static void OnSignInResultPopup(RESULT_CODE code);
-    static void OnSaveResultPopup(RESULT_CODE code);
-    static void OnLoadResultPopup(RESULT_CODE code);
-    static void OnRestoreNoticeClosed();
+    void OpenOk(const std::string& title, const std::string& message, const EventEx::On<>& onClose) override;
+    void OpenYesNo(const std::string& title, const std::string& message, const EventEx::On<>& onYes,
+                   const EventEx::On<>& onNo) override;
 };
 
 } // namespace Tamri

@@ -1,8 +1,8 @@
 #include "ui/framework/UIOptionBase.h"
 
+#include "data/CloudManager.h"
 #include "data/SoundObject.h"
 #include "framework/FrameRateManager.h"
-#include "ui/framework/UICloudDialogs.h"
 #include "ui/framework/UIPopupPause.h"
 
 namespace Tamri {
@@ -45,8 +45,8 @@ void UIOptionBase::OnClickFrameRate() {
 void UIOptionBase::OnClickFrameRate(bool high) {
     FrameRateManager::currentFrameRate.value(high ? m_iFrameRateHigh : m_iFrameRateLow);
 }
-void UIOptionBase::OnClickSave() { UICloudDialogs::AskSaveCloud(); }
-void UIOptionBase::OnClickLoad() { UICloudDialogs::AskLoadCloud(); }
+void UIOptionBase::OnClickSave() { CloudManager::AskSaveCloud(); }
+void UIOptionBase::OnClickLoad() { CloudManager::AskLoadCloud(); }
 void UIOptionBase::OnClickLanguage() { UIPopupGlobal<UIPopupLanguage>::RequestOpen({}); }
 void UIOptionBase::OnClickRecord() { CloseSilently(); }
 void UIOptionBase::OnClickCoupon() { CloseSilently(); }

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "data/ChildMaker.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Animator.h"
 #include "engine/ui/Build.h"
@@ -13,6 +14,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/Layout.h"
 #include "engine/ui/RectUtil.h"
 #include "game/PlayBoard.h"
 #include "game/rules/CardDeck.h"
@@ -32,6 +34,7 @@
 #include "services/UIButtonRV.h"
 #include "services/UIButtonShare.h"
 #include "ui/framework/UICanvasSafeArea.h"
+#include "ui/framework/UICloudDialogs.h"
 #include "ui/framework/UIPopupOk.h"
 #include "ui/framework/UIPopupYesNo.h"
 #include "ui/game/SideScreens.h"
@@ -109,12 +112,12 @@ engine::ui::Text* Title(GameObject* root, const std::string& text, float y, int 
     return Label(root, "Title", text, size, {0.f, y}, {560.f, 50.f}, TextAnchor::MiddleCenter, kGold, true, 2.f);
 }
 
-std::vector<UICardSlot> Slots(GameObject* root, int count, float y, bool buttons, float w = 96.f) {
-    std::vector<UICardSlot> slots;
+std::vector<CardSelection> Slots(GameObject* root, int count, float y, bool buttons, float w = 96.f) {
+    std::vector<CardSelection> slots;
     const float step = w + 16.f;
     for (int i = 0; i < count; ++i) {
         const float x = (static_cast<float>(i) - static_cast<float>(count - 1) * 0.5f) * step;
-        UICardSlot s;
+        CardSelection s;
         s.m_imgCard = UiKit::Image(root, "Slot" + std::to_string(i), UiKit::CardBack(), {x, y}, {w, w * 1.6f},
                                    Color::White(), buttons);
         if (buttons) {
@@ -993,8 +996,9 @@ void RvLimitPopup(GameObject* layer) {
 }
 
 // The framework's OK and Yes/No popups, opened by request (the cloud layer's sign-in and backup
-// notices, the review prompt), in the look of the game's own.
+// dialogs, the review prompt), in the look of the game's own.
 void FrameworkPopups(GameObject* layer) {
+    Tamri::UICloudDialogs::Install();
     {
         GameObject* holder = Holder(layer, "FrameworkPopupOk");
         GameObject* root = PopupRoot(holder, {560.f, 330.f});
@@ -1026,41 +1030,33 @@ void FrameworkPopups(GameObject* layer) {
 }
 
 // One row of the detail panel: the text on the left, the group's cards in a row on the right,
-// closer together when there are many.
+// each one a copy of the row's card-image template, closer together when there are many.
 CalculatorText DetailRow(GameObject* root, float y) {
     CalculatorText row;
-    engine::Ref<engine::ui::Text> text(
-        Label(root, "Row", "", 22, {-80.f, y}, {200.f, 36.f}, TextAnchor::MiddleLeft, kCream));
-    constexpr float kWidth = 270.f, kCardW = 22.f, kCardH = 35.f;
-    engine::Ref<GameObject> cards(UiKit::Node(root, "Cards", {155.f, y}, {kWidth, kCardH}));
-    row.m_txtDescription = [text](const std::string& s) {
-        if (engine::ui::Text* t = text.get()) t->text = s;
-    };
-    row.m_clearChildren = [cards] {
-        if (GameObject* c = cards.get())
-            for (engine::Transform* ch : c->transform().children()) engine::Destroy(&ch->gameObject());
-    };
-    row.m_createChild = [cards](const std::string& face) {
-        GameObject* c = cards.get();
-        if (!c) return;
-        // A face is named after its card: "card_" and the card's ID.
-        int id = 0;
-        if (face.rfind("card_", 0) == 0) id = std::atoi(face.c_str() + 5);
-        const Card* prefab = RulesData::GetPrefab(id);
-        if (!prefab) return;
-        int n = 0;
-        for (engine::Transform* ch : c->transform().children())
-            if (!ch->gameObject().isDestroying()) ++n;
-        UiKit::Image(c, "Card", UiKit::CardFace(id, prefab->peeScore()), {}, {kCardW, kCardH}, Color::White(), false);
-        // Lay the row out again: from the left edge, overlapping once the row is full.
-        ++n;
-        const float step = n > 1 ? std::min(kCardW + 3.f, (kWidth - kCardW) / static_cast<float>(n - 1)) : 0.f;
-        int i = 0;
-        for (engine::Transform* ch : c->transform().children()) {
-            if (ch->gameObject().isDestroying()) continue;
-            ch->SetLocalPosition(glm::vec3(-kWidth * 0.5f + kCardW * 0.5f + step * static_cast<float>(i++), 0.f, 0.f));
-        }
-    };
+    row.m_txtDescription = Label(root, "Row", "", 22, {-80.f, y}, {200.f, 36.f}, TextAnchor::MiddleLeft, kCream);
+    // A card 22 wide in the middle of a cell of 25: 3 between two cards; past ten cards a cell
+    // every 9.5, so that a whole pee row (27 cards) stays inside the row's 270.
+    constexpr float kWidth = 270.f, kCardW = 22.f, kCardH = 35.f, kGap = 3.f, kNarrowStep = 9.5f;
+    // Moved left by half a gap, so that the first card's left edge stays where the row begins.
+    GameObject* cards = UiKit::Node(root, "Cards", {155.f - kGap * 0.5f, y}, {kWidth, kCardH});
+    auto* grid = cards->AddComponent<engine::ui::GridLayout>();
+    grid->cellSize = {kCardW + kGap, kCardH};
+    grid->constraint = engine::ui::GridLayout::Constraint::FixedRowCount;
+    grid->constraintCount = 1;
+    row.m_gridLayout = grid;
+    row.m_iLimitCardCount = 10;
+    row.m_vecLimitGridSpacing = {kNarrowStep - kCardW - kGap, 0.f};
+    auto image = std::make_shared<engine::Prefab>(
+        "DetailCard",
+        [] {
+        GameObject* go = GameObject::Create("Card", true);
+        auto* img = go->AddComponent<engine::ui::Image>();
+        img->preserveAspect = true;
+        img->raycastTarget = false;
+        return go;
+        },
+        engine::Prefab::Placement{});
+    row.m_childMaker = Tamri::ChildMaker::CreateChildMaker(cards, std::move(image));
     return row;
 }
 
@@ -1107,6 +1103,7 @@ GameObject* ConsentQuestion() {
 
 void BuildGameScreens() {
     Card::onDecorate = [](GameObject& go) { UICardVisual::Decorate(go); };
+    Card::onPicture = [](const Card& card) { return UiKit::CardFace(card.ID(), card.peeScore()); };
     platform::AdConsent::SetQuestionMaker(ConsentQuestion);
     if (!engine::ui::EventSystem::current() && !GameObject::Find("EventSystem")) engine::ui::MakeEventSystem();
 

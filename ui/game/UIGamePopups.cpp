@@ -23,17 +23,7 @@ using On = Tamri::EventEx::On<>;
 
 // ---------------------------------------------------------------- card slots
 
-void UICardSlot::Initialize(Card* newCard, std::function<void()> onSelect) {
-    m_card = newCard;
-    if (engine::ui::Image* img = m_imgCard.get())
-        img->sprite = newCard ? UiKit::CardFace(newCard->ID(), newCard->peeScore()) : nullptr;
-    if (engine::ui::Button* b = m_btnCard.get()) {
-        b->onClick.RemoveAllListeners();
-        if (onSelect) b->onClick.AddListener(std::move(onSelect));
-    }
-}
-
-void FillSlots(std::vector<UICardSlot>& slots, const CardList& cards,
+void FillSlots(std::vector<CardSelection>& slots, const CardList& cards,
                const std::function<std::function<void()>(Card*)>& onSelect) {
     const size_t n = std::min(slots.size(), cards.size());
     for (size_t i = 0; i < n; ++i) {

@@ -12,6 +12,7 @@
 #include "engine/ui/Selectable.h"
 #include "framework/EventEx.h"
 #include "game/rules/Card.h"
+#include "game/rules/CardOpenSpace.h"
 #include "game/rules/Combination.h"
 #include "game/rules/Level.h"
 #include "game/rules/ResultInfo.h"
@@ -25,16 +26,8 @@ namespace Pelmora {
 class UserDeck;
 class UserHand;
 
-// A card slot of the choice popups: shows one card and may bind its button to a choice.
-struct UICardSlot {
-    engine::Ref<engine::ui::Image> m_imgCard;
-    engine::Ref<engine::ui::Button> m_btnCard;
-    CardRef m_card;
-    Card* card() const { return m_card.get(); }
-    void Initialize(Card* newCard, std::function<void()> onSelect);
-};
-// Puts the cards into the slots in order (slots beyond the cards keep what they showed).
-void FillSlots(std::vector<UICardSlot>& slots, const CardList& cards,
+// Puts the cards into the card slots in order (slots beyond the cards keep what they showed).
+void FillSlots(std::vector<CardSelection>& slots, const CardList& cards,
                const std::function<std::function<void()>(Card*)>& onSelect = {});
 
 // ---------------------------------------------------------------- go/stop and super bet
@@ -99,7 +92,7 @@ protected:
 
 class UIPopupChongtong : public UIPopupBase {
 public:
-    std::vector<UICardSlot> m_cards;
+    std::vector<CardSelection> m_cards;
     engine::Ref<engine::GameObject> m_objWin, m_objLose;
     Tamri::EventEx::Type<bool> m_onConfirm;
 
@@ -115,7 +108,7 @@ protected:
 
 class UIPopupShakeAsk : public UIPopupBase {
 public:
-    std::vector<UICardSlot> m_cards;
+    std::vector<CardSelection> m_cards;
     CardRef m_cardShake;
     void OnChoiceShake(Card* card);
     void OnClickYes();
@@ -128,7 +121,7 @@ protected:
 
 class UIPopupShakeAlert : public UIPopupBase {
 public:
-    std::vector<UICardSlot> m_cards;
+    std::vector<CardSelection> m_cards;
     CardRef m_cardShake;
     float m_fDuration = 1.f;
     void OnAlertShake(UserHand* hand, Card* card);
@@ -141,7 +134,7 @@ protected:
 
 class UIPopupCardChoice : public UIPopupBase {
 public:
-    std::vector<UICardSlot> m_cards;
+    std::vector<CardSelection> m_cards;
     void OnAskCardChoice(CardList cards);
     void Initialize(const CardList& cards, const std::function<void(Card*)>& onSelect);
 
@@ -152,7 +145,7 @@ protected:
 
 class UIPopupCardTypeChoice : public UIPopupBase {
 public:
-    UICardSlot m_card;
+    CardSelection m_card;
     CardRef m_cardType;
     void OnChoiceCardType(Card* newCard);
     void OnClickMung() { ChoiceCardType(Card::TYPE::MUNG); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Time.h"
+#include "framework/CollectionExtensions.h"
 #include "framework/StaticReset.h"
 #include "game/PlayBoard.h"
 #include "game/SoundManager.h"
@@ -61,11 +62,13 @@ bool UIScreenEffectCombi::Cancels(const UIScreenEffectCombi& other) const {
 }
 
 void UIScreenEffectCombi::CheckConflictReserved(UIScreenEffectQueue& queue) {
-    if (m_combiCancel.empty()) return;
-    std::erase_if(queue, [&](const engine::Ref<UIScreenEffect>& e) {
-        const auto* combi = dynamic_cast<const UIScreenEffectCombi*>(e.get());
-        return combi && Cancels(*combi);
-    });
+    if (m_combiCancel.empty() || queue.empty()) return;
+    // The waiting combination effects this one supersedes, taken in one pass over the queue.
+    std::vector<engine::Ref<UIScreenEffect>> superseded;
+    for (UIScreenEffectQueue rest = queue; !rest.empty(); rest.pop())
+        if (const auto* combi = dynamic_cast<const UIScreenEffectCombi*>(rest.front().get()); combi && Cancels(*combi))
+            superseded.push_back(rest.front());
+    if (!superseded.empty()) Tamri::QueueExtensions::RemoveRange(queue, superseded);
 }
 
 // ---------------------------------------------------------------- go
@@ -108,20 +111,18 @@ void UIScreenEffectStop::OnStop() { m_onEnoughCondition.Call(this); }
 void UIScreenEffectManager::Reserve(UIScreenEffect* effect) {
     if (!effect) return;
     effect->CheckConflictReserved(s_queueEffects);
-    s_queueEffects.emplace_back(effect);
+    s_queueEffects.emplace(effect);
 }
 
 void UIScreenEffectManager::Cancel(UIScreenEffect* effect) {
     if (!effect) return;
-    auto it = std::find_if(s_queueEffects.begin(), s_queueEffects.end(),
-                           [effect](const engine::Ref<UIScreenEffect>& e) { return e.get() == effect; });
-    if (it != s_queueEffects.end()) s_queueEffects.erase(it);
+    Tamri::QueueExtensions::Remove(s_queueEffects, effect);
 }
 
 void UIScreenEffectManager::ClearEffectQueue() {
     if (UIScreenEffect* fx = s_fxPlaying.get()) fx->StopEffect();
     s_fxPlaying = nullptr;
-    s_queueEffects.clear();
+    s_queueEffects = {};
 }
 
 bool UIScreenEffectManager::isQueuePlaying() {
@@ -135,17 +136,17 @@ bool UIScreenEffectManager::PlayNext() {
         s_fxPlaying = nullptr;
     }
     // An effect destroyed while it waited (a scene reload) is passed over.
-    while (!s_queueEffects.empty() && !s_queueEffects.front()) s_queueEffects.pop_front();
+    while (!s_queueEffects.empty() && !s_queueEffects.front()) s_queueEffects.pop();
     if (s_queueEffects.empty()) return false;
     UIScreenEffect* next = s_queueEffects.front().get();
-    s_queueEffects.pop_front();
+    s_queueEffects.pop();
     s_fxPlaying = next;
     next->PlayEffect();
     return true;
 }
 
 void UIScreenEffectManager::ResetStatics() {
-    s_queueEffects.clear();
+    s_queueEffects = {};
     s_fxPlaying = nullptr;
 }
 

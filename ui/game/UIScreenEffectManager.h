@@ -5,8 +5,8 @@
 // (PlayBoard::onPlayScreenEffects); the queue plays its effects one after another, each for its
 // own play time of game time, and answers the board when the last has ended. A combination effect
 // drops the waiting combination effects that it supersedes before it queues itself.
-#include <deque>
 #include <memory>
+#include <queue>
 #include <string>
 #include <vector>
 
@@ -24,7 +24,7 @@ namespace Pelmora {
 class Calculator;
 class UIScreenEffect;
 
-using UIScreenEffectQueue = std::deque<engine::Ref<UIScreenEffect>>;
+using UIScreenEffectQueue = std::queue<engine::Ref<UIScreenEffect>>;
 
 class UIScreenEffect : public Tamri::CachedMonoBehaviour {
 public:
