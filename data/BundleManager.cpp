@@ -583,6 +583,7 @@ engine::Routine BundleManager::CoLoadBundleInfo() {
     m_listPreloadBundles.reserve(table.size());
     m_hasPreloadList = true;
     m_listDependCheckedBundles.clear();
+    m_listDependCheckedBundles.reserve(table.size());
     for (auto& [name, info] : table) {
         if (!info) continue;
         auto record = ManagedBundle::GetManagedBundle(name);
@@ -594,34 +595,50 @@ engine::Routine BundleManager::CoLoadBundleInfo() {
         }
         if (info->preload) RecursiveAddPreloadBundle(name);
     }
+    // The names kept move up in one pass over the list.
     m_totalPreloadSize = 0;
-    size_t i = 0;
-    while (i < m_listPreloadBundles.size()) {
-        const std::string name = m_listPreloadBundles[i];
+    size_t kept = 0;
+    for (size_t i = 0; i < m_listPreloadBundles.size(); ++i) {
+        const std::string& name = m_listPreloadBundles[i];
         auto record = ManagedBundle::GetManagedBundle(name);
-        if (!record || record->IsVersionCached()) {
-            m_listPreloadBundles.erase(m_listPreloadBundles.begin() + static_cast<std::ptrdiff_t>(i));
-            continue;
-        }
+        if (!record || record->IsVersionCached()) continue;
         const bool streaming = m_bundleListInfo && m_bundleListInfo->IsStreamingBundle(name);
         if (!streaming) {
             auto it = m_bundleInfos.find(name);
             if (it == m_bundleInfos.end()) Debug::LogErrorFormat("Can't find '{0}' bundle. wrong bundle info.", name);
             else m_totalPreloadSize += it->second->size;
         }
-        ++i;
+        if (kept != i) m_listPreloadBundles[kept] = std::move(m_listPreloadBundles[i]);
+        ++kept;
     }
+    m_listPreloadBundles.resize(kept);
 }
 
 void BundleManager::RecursiveAddPreloadBundle(const std::string& name) {
-    if (std::find(m_listDependCheckedBundles.begin(), m_listDependCheckedBundles.end(), name) !=
-        m_listDependCheckedBundles.end())
-        return;
-    m_listDependCheckedBundles.push_back(name);
-    if (m_bundleManifest)
-        for (const std::string& d : m_bundleManifest->GetDirectDependencies(name)) RecursiveAddPreloadBundle(d);
-    if (std::find(m_listPreloadBundles.begin(), m_listPreloadBundles.end(), name) == m_listPreloadBundles.end())
-        m_listPreloadBundles.push_back(name);
+    // Depth first with a stack of its own (a manifest may chain any number of bundles): each name
+    // is visited once, and listed once all its direct dependencies have been, so every dependency
+    // comes before the bundles that need it.
+    if (!m_listDependCheckedBundles.insert(name).second) return;
+    struct Step {
+        const std::string* name;
+        const std::vector<std::string>* dependencies; // none when the manifest does not list it
+        size_t next = 0;
+    };
+    auto step = [this](const std::string& n) {
+        const auto* info = m_bundleManifest ? m_bundleManifest->Get(n) : nullptr;
+        return Step{&n, info ? &info->dependencies : nullptr};
+    };
+    std::vector<Step> stack{step(name)};
+    while (!stack.empty()) {
+        Step& top = stack.back();
+        if (top.dependencies && top.next < top.dependencies->size()) {
+            const std::string& d = (*top.dependencies)[top.next++];
+            if (m_listDependCheckedBundles.insert(d).second) stack.push_back(step(d));
+            continue;
+        }
+        m_listPreloadBundles.push_back(*top.name);
+        stack.pop_back();
+    }
 }
 
 engine::Routine BundleManager::CoPreLoadBundle() {
@@ -631,17 +648,18 @@ engine::Routine BundleManager::CoPreLoadBundle() {
     m_listPreloadRequests.clear();
     m_listPreloadRequests.reserve(static_cast<size_t>(cap));
     m_hasPreloadRequests = true;
-    std::vector<std::shared_ptr<AsyncBundleRequest>> made;
-    // On a failure every reference a request of the pre-download took is given back, so that a
-    // later request starts a fresh download instead of meeting the old error.
-    auto giveBack = [&made] {
-        for (auto& r : made)
-            if (r->managedBundle()) UnloadBundle(r->name(), 1);
+    // The list holds every dependency of its bundles, before them: each request fetches its own
+    // bundle only, and gives its reference back as soon as the bundle is in the cache
+    // (UpdatePreloadRequests). A long chain thus costs its length, and no more than `cap` bundles
+    // are open at once. On a failure the references still taken are given back, so that a later
+    // request starts a fresh download instead of meeting the old error.
+    auto giveBack = [this] {
+        for (auto& r : m_listPreloadRequests)
+            if (r->managedBundle()) r->managedBundle()->DecReferenceCounter(1);
     };
     const auto names = m_listPreloadBundles;
     for (const std::string& name : names) {
-        auto r = LoadBundleAsync(name);
-        made.push_back(r);
+        auto r = std::make_shared<AsyncBundleRequest>(name, false);
         m_listPreloadRequests.push_back(r);
         ++m_curPreloadCount;
         m_maxPending = std::max(m_maxPending, static_cast<int>(m_listPreloadRequests.size()));
@@ -669,7 +687,6 @@ engine::Routine BundleManager::CoPreLoadBundle() {
     }
     m_listPreloadRequests.clear();
     m_hasPreloadRequests = false;
-    for (const std::string& name : names) UnloadBundle(name, 1);
 }
 
 void BundleManager::UpdatePreloadRequests() {
@@ -682,8 +699,12 @@ void BundleManager::UpdatePreloadRequests() {
             SetError(r->error());
             return;
         }
-        if (r->isDone()) m_listPreloadRequests.erase(m_listPreloadRequests.begin() + static_cast<std::ptrdiff_t>(i));
-        else ++i;
+        if (r->isDone()) {
+            if (r->managedBundle()) r->managedBundle()->DecReferenceCounter(1);
+            m_listPreloadRequests.erase(m_listPreloadRequests.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
     }
 }
 
@@ -699,7 +720,8 @@ void BundleManager::ResetStatics() {
 
 // ---------------------------------------------------------------- bundle request
 
-AsyncBundleRequest::AsyncBundleRequest(const std::string& bundleName) : m_bundleName(bundleName) {}
+AsyncBundleRequest::AsyncBundleRequest(const std::string& bundleName, bool withDependencies)
+    : m_bundleName(bundleName), m_withDependencies(withDependencies) {}
 
 std::shared_ptr<AsyncBundleRequest> AsyncBundleRequest::Create(const std::string& bundleName) {
     auto r = std::make_shared<AsyncBundleRequest>(bundleName);
@@ -726,7 +748,11 @@ void AsyncBundleRequest::Update() {
             SetDone();
             return;
         }
-        m_managedBundle = BundleManager::ManagedBundle::LoadBundleAsync(m_bundleName);
+        if (m_withDependencies) {
+            m_managedBundle = BundleManager::ManagedBundle::LoadBundleAsync(m_bundleName);
+        } else if ((m_managedBundle = BundleManager::ManagedBundle::GetManagedBundle(m_bundleName))) {
+            m_managedBundle->IncReferenceCounter();
+        }
         if (!m_managedBundle) {
             m_error = "first Update() is failed. m_bundleName = '" + m_bundleName + "'";
             SetDone();
@@ -740,6 +766,11 @@ void AsyncBundleRequest::Update() {
     }
     bool complete = m_managedBundle->isLoadComplete();
     float sum = m_managedBundle->downloadProgress();
+    if (!m_withDependencies) {
+        m_progress = sum;
+        if (complete) SetDone();
+        return;
+    }
     for (auto& d : m_managedBundle->dependencies()) {
         if (d->error().empty()) {
             sum += d->downloadProgress();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "data/AsyncRequest.h"
@@ -212,7 +213,7 @@ private:
     std::unique_ptr<IBundleListInfo> m_bundleListInfo;
     std::vector<std::string> m_listPreloadBundles;
     bool m_hasPreloadList = false;
-    std::vector<std::string> m_listDependCheckedBundles;
+    std::unordered_set<std::string> m_listDependCheckedBundles;
     std::map<std::string, std::shared_ptr<BundleInfo>> m_bundleInfos;
     int m_curPreloadCount = 0;
     int m_maxPreloadCount = 0;
@@ -233,7 +234,9 @@ private:
 // to its owner, who gives them back with BundleManager::UnloadBundle(name, 1).
 class AsyncBundleRequest final : public AsyncRequest {
 public:
-    explicit AsyncBundleRequest(const std::string& bundleName);
+    // `withDependencies` false: the bundle alone, for a caller that requests its dependencies
+    // itself (the pre-download); it gives its reference back with DecReferenceCounter(1).
+    explicit AsyncBundleRequest(const std::string& bundleName, bool withDependencies = true);
     // Makes the request and runs its construction steps (it may be done at once).
     static std::shared_ptr<AsyncBundleRequest> Create(const std::string& bundleName);
 
@@ -251,6 +254,7 @@ public:
 private:
     std::string m_bundleName;
     std::shared_ptr<BundleManager::ManagedBundle> m_managedBundle;
+    bool m_withDependencies = true;
     static inline std::vector<std::shared_ptr<AsyncBundleRequest>> s_listBundleRequests;
 };
 
