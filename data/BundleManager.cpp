@@ -94,6 +94,39 @@ bool BundleManager::BundleInfo::PostLoadProcess(
     return true;
 }
 
+bool BundleManager::BundleInfo::ParseTable(const std::string& text,
+                                           std::vector<std::pair<std::string, std::shared_ptr<BundleInfo>>>* table,
+                                           std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    table->clear();
+    std::vector<std::string> order;
+    const auto j = platform::ParseRecordsInOrder(text, "", order);
+    if (j.is_discarded() || !j.is_object()) return fail("not a JSON object");
+    table->reserve(order.size());
+    for (const std::string& key : order) {
+        const nlohmann::json& v = *j.find(key);
+        if (v.is_null()) {
+            table->emplace_back(key, nullptr);
+            continue;
+        }
+        auto info = std::make_shared<BundleInfo>();
+        const bool ok = v.is_object() && (!v.contains("preload") || v["preload"].is_boolean()) &&
+                        (!v.contains("size") || v["size"].is_number_integer()) &&
+                        (!v.contains("crc") || v["crc"].is_number_unsigned() || v["crc"].is_number_integer()) &&
+                        (!v.contains("name") || v["name"].is_string() || v["name"].is_null());
+        if (!ok) return fail("bad record '" + key + "'");
+        if (v.contains("preload")) info->preload = v["preload"].get<bool>();
+        if (v.contains("size")) info->size = v["size"].get<int64_t>();
+        if (v.contains("crc")) info->crc = static_cast<uint32_t>(v["crc"].get<int64_t>());
+        if (v.contains("name") && v["name"].is_string()) info->name = v["name"].get<std::string>();
+        table->emplace_back(key, info);
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------- managed bundle
 
 BundleManager::ManagedBundle::ManagedBundle(std::string bundleName, platform::Hash128 hash, std::string downloadUrl,
@@ -547,35 +580,9 @@ engine::Routine BundleManager::CoLoadBundleInfo() {
     }
     // name -> info, in the text's order; a null info is kept as none and skipped below.
     std::vector<std::pair<std::string, std::shared_ptr<BundleInfo>>> table;
-    {
-        std::vector<std::string> order;
-        const auto j = platform::ParseRecordsInOrder(fetch->bytes(), "", order);
-        if (j.is_discarded() || !j.is_object()) {
-            SetError("failed read bundleInfo - " + url + " : not a JSON object");
-            co_return;
-        }
-        table.reserve(order.size());
-        for (const std::string& key : order) {
-            const nlohmann::json& v = *j.find(key);
-            if (v.is_null()) {
-                table.emplace_back(key, nullptr);
-                continue;
-            }
-            auto info = std::make_shared<BundleInfo>();
-            const bool ok = v.is_object() && (!v.contains("preload") || v["preload"].is_boolean()) &&
-                            (!v.contains("size") || v["size"].is_number_integer()) &&
-                            (!v.contains("crc") || v["crc"].is_number_unsigned() || v["crc"].is_number_integer()) &&
-                            (!v.contains("name") || v["name"].is_string() || v["name"].is_null());
-            if (!ok) {
-                SetError("failed read bundleInfo - " + url + " : bad record '" + key + "'");
-                co_return;
-            }
-            if (v.contains("preload")) info->preload = v["preload"].get<bool>();
-            if (v.contains("size")) info->size = v["size"].get<int64_t>();
-            if (v.contains("crc")) info->crc = static_cast<uint32_t>(v["crc"].get<int64_t>());
-            if (v.contains("name") && v["name"].is_string()) info->name = v["name"].get<std::string>();
-            table.emplace_back(key, info);
-        }
+    if (std::string why; !BundleInfo::ParseTable(fetch->bytes(), &table, &why)) {
+        SetError("failed read bundleInfo - " + url + " : " + why);
+        co_return;
     }
     m_bundleInfos.clear();
     m_totalDownloadSize = 0;
@@ -706,6 +713,64 @@ void BundleManager::UpdatePreloadRequests() {
             ++i;
         }
     }
+}
+
+bool BundleManager::CheckLocalFiles(std::string* error) {
+    auto fail = [&](std::string why) {
+        if (error) *error = std::move(why);
+        return false;
+    };
+    const std::string settingsName = std::string(BundleSettings::RESOURCE_NAME) + ".json";
+    const std::string settingsFile = platform::Files::AssetsDir() + "/" + settingsName;
+    const auto settingsText = ResourceText::Read(settingsName);
+    if (!settingsText) return fail("cannot read the bundle settings " + settingsFile);
+    const auto j = engine::json::Parse(*settingsText);
+    const auto typed = [&j](const char* member, bool (nlohmann::json::*is)() const noexcept) {
+        return !j.contains(member) || (j[member].*is)();
+    };
+    if (!j.is_object() || !typed("downloadBaseUrl", &nlohmann::json::is_string) ||
+        !typed("preDownloadCapacity", &nlohmann::json::is_number_integer) ||
+        !typed("loadFromStreamingAssets", &nlohmann::json::is_boolean))
+        return fail("the bundle settings " + settingsFile + " are damaged (not an object of the bundle settings)");
+
+    const BundleSettings s = BundleSettings::Load();
+    const std::string platformName = PlatformName(RuntimeBundlePlatform());
+    std::string folder = s.loadFromStreamingAssets      ? StreamingAssetsPath() + "/Tamri/AssetBundles/" + platformName
+                         : !s_customDownloadUrl.empty() ? s_customDownloadUrl
+                                                        : s.downloadBaseUrl + "/" + platformName;
+    // Files on a server are read when the start-up fetches them.
+    if (folder.rfind("http://", 0) == 0 || folder.rfind("https://", 0) == 0) return true;
+    if (folder.rfind("file://", 0) == 0) folder = folder.substr(7);
+    std::string why;
+    const auto damaged = [&](const std::string& what, const std::string& path) {
+        return fail("the " + what + " " + path + " is damaged" + (why.empty() ? "" : " (" + why + ")"));
+    };
+    if (!s.loadFromStreamingAssets) {
+        const std::string path = folder + "/" + BundleListInfo::FILE_NAME;
+        const auto list = platform::Files::ReadAll(path);
+        if (!list) return fail("cannot read the bundle list " + path);
+        if (!list->empty() && !BundleListInfo::FromJson(*list, &why)) return damaged("bundle list", path);
+    }
+    const std::string manifestPath = folder + "/" + platformName;
+    const auto bytes = platform::Files::ReadAll(manifestPath);
+    if (!bytes) return fail("cannot read the bundle manifest " + manifestPath);
+    const auto archive = platform::BundleArchive::Parse(*bytes, &why);
+    const std::string* manifestText = archive ? archive->Find(platform::BundleManifest::ENTRY_NAME) : nullptr;
+    const auto manifest = manifestText ? platform::BundleManifest::Parse(*manifestText, &why) : nullptr;
+    if (!manifest) return damaged("bundle manifest", manifestPath);
+    for (const std::string& name : manifest->GetAllAssetBundles()) {
+        if (!IsValidBundleName(name)) return fail("the bundle manifest " + manifestPath + " names an invalid bundle");
+        for (const std::string& d : manifest->Get(name)->dependencies)
+            if (d != name && !manifest->Get(d))
+                return fail("the bundle manifest " + manifestPath + " names a dependency it does not list");
+    }
+    const std::string infoPath = folder + "/" + BundleInfo::FILE_NAME;
+    const auto info = platform::Files::ReadAll(infoPath);
+    if (!info) return fail("cannot read the bundle info " + infoPath);
+    std::vector<std::pair<std::string, std::shared_ptr<BundleInfo>>> table;
+    if (info->empty()) why = "empty";
+    if (info->empty() || !BundleInfo::ParseTable(*info, &table, &why)) return damaged("bundle info", infoPath);
+    return true;
 }
 
 void BundleManager::ResetStatics() {

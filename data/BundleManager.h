@@ -77,6 +77,11 @@ public:
         uint32_t crc = 0;
         // Sets each record's name to its key; false for none.
         static bool PostLoadProcess(std::vector<std::pair<std::string, std::shared_ptr<BundleInfo>>>* table);
+        // The records of a "BundleInfo.txt" text in its order, a null record as none; false (with
+        // `error`) when the text is not such a table.
+        static bool ParseTable(const std::string& text,
+                               std::vector<std::pair<std::string, std::shared_ptr<BundleInfo>>>* table,
+                               std::string* error);
     };
 
     class ManagedBundle : public std::enable_shared_from_this<ManagedBundle> {
@@ -187,6 +192,11 @@ public:
     const std::vector<std::string>& preloadBundles() const noexcept { return m_listPreloadBundles; }
     // The largest number of pre-download requests pending at once in this run (tests).
     int maxPendingPreloads() const noexcept { return m_maxPending; }
+
+    // The bundle files that the start-up will read, when they are on this machine (the settings
+    // resource, the list, the manifest and the bundle info): false with one line naming the file
+    // that cannot be read or does not parse. Files on a server are not read here.
+    static bool CheckLocalFiles(std::string* error);
 
     // Forgets the static state (tests, after engine::Engine::Reset()).
     static void ResetStatics();
