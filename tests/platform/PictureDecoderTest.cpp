@@ -176,7 +176,10 @@ TEST(PictureDecoderTest, DecodesOnlyWhatTheHeaderSays) {
     const std::string svg =
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16000\" height=\"16000\">"
         "<rect width=\"16000\" height=\"16000\" fill=\"#c00\"/></svg>";
-    const std::string polyglot = JpegHeader(257, 257) + svg;
+    // No zero byte before the text (a text search for "<svg" stops at the first), so the frame
+    // header is padded to a length of 273 and its size is 257 x 257.
+    std::string polyglot("\xFF\xD8\xFF\xC0\x01\x11\x08\x01\x01\x01\x01\x01\x01\x11\x01", 15);
+    polyglot += std::string(0x111 - 13, ' ') + svg;
     std::string scans = JpegHeader(8, 8, 0xC2);
     scans.resize(scans.size() - 2); // the frame header's own length
     for (int i = 0; i < 101; ++i) scans += std::string("\xFF\xDA\x00\x08\x01\x01\x00\x00\x00\x00", 10);
