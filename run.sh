@@ -9,7 +9,7 @@ ROOT=$(pwd)
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
-  libssl-dev libcurl4-openssl-dev nlohmann-json3-dev libglm-dev libcairo2-dev
+  libssl-dev libcurl4-openssl-dev nlohmann-json3-dev libglm-dev libcairo2-dev zlib1g-dev
   fonts-nanum fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth libgl1-mesa-dri clang-format

@@ -9,8 +9,13 @@
 #include <nlohmann/json.hpp>
 
 #include "data/AesEncryptor.h"
+#include "data/BundleManager.h"
 #include "data/CSVData.h"
+#include "data/ResourceText.h"
+#include "data/StringLocalizer.h"
 #include "engine/Json.h"
+#include "game/rules/Level.h"
+#include "game/rules/RulesData.h"
 #include "platform/Files.h"
 #include "platform/Settings.h"
 
@@ -171,29 +176,81 @@ bool ApplyOptions(const Options& o, std::string* error) {
     return true;
 }
 
-bool CheckGameTables(std::string* error) {
+namespace {
+
+// A whole number of digits only (at most 18), as the tables spell their numbers.
+bool WholeNumber(const Tamri::CsvCell& cell, int64_t* out) {
+    if (!cell || cell->empty() || cell->size() > 18) return false;
+    int64_t v = 0;
+    for (char c : *cell) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    *out = v;
+    return true;
+}
+
+// A CSV table with the named columns whose last row ends with a line end (a table cut short loses
+// it); empty when it is, otherwise what is wrong. The table is read into `table`, a fresh one.
+std::string CheckCsv(const std::string& text, std::initializer_list<const char*> columns, Tamri::CSVData& table) {
+    if (!table.ParseCSV(text)) return "is not a table";
+    for (const char* c : columns) {
+        int index = 0;
+        if (!table.TryParseColumnIndex(c, index)) return std::string("has no ") + c + " column";
+    }
+    if (text.back() != '\n') return "is cut short (its last row has no line end)";
+    return {};
+}
+
+// The level table: levels 1 to N in order, each with a bet above 0 and not below the one before,
+// and the levels past the table (which bet a fixed amount per level) no more than twice the last
+// one: a table that ends far below them has lost its last rows.
+std::string CheckLevelTable(const std::string& text) {
+    Tamri::CSVData table;
+    if (std::string why = CheckCsv(text, {"LEVEL", "BET"}, table); !why.empty()) return why;
+    if (table.GetLineCount() < 2) return "has no levels";
+    int levelColumn = 0, betColumn = 0;
+    int64_t lastBet = 0;
+    table.TryParseColumnIndex("LEVEL", levelColumn);
+    table.TryParseColumnIndex("BET", betColumn);
+    for (int line = 1; line < table.GetLineCount(); ++line) {
+        int64_t level = 0, bet = 0;
+        if (!WholeNumber(table.GetString(line, levelColumn), &level) || level != line)
+            return "does not hold levels 1 to " + std::to_string(table.GetLineCount() - 1) + " in order (row " +
+                   std::to_string(line) + ")";
+        if (!WholeNumber(table.GetString(line, betColumn), &bet) || bet <= 0 || bet > INT32_MAX)
+            return "has no bet for level " + std::to_string(line);
+        if (bet < lastBet) return "has a bet for level " + std::to_string(line) + " below the level before";
+        lastBet = bet;
+    }
+    const int64_t last = table.GetLineCount() - 1;
+    const int64_t past = (last + 1) * Pelmora::Level::BET_MONEY_MULTIPLIER_OVER_LEVEL;
+    if (past > 2 * lastBet)
+        return "ends at level " + std::to_string(last) + " with a bet of " + std::to_string(lastBet) + ", but level " +
+               std::to_string(last + 1) + " past it bets " + std::to_string(past) + " (is the table cut short?)";
+    return {};
+}
+
+} // namespace
+
+bool CheckGameTables(std::string* error, std::vector<std::string>* notices) {
     std::string why;
     auto fail = [&] {
+        // One line, whatever a damaged file holds.
+        for (char& c : why)
+            if (static_cast<unsigned char>(c) < 0x20) c = '?';
         if (error) *error = why;
         return false;
     };
-    const std::string dir = platform::Files::AssetsDir() + "/game/";
+    const std::string assets = platform::Files::AssetsDir();
+    const std::string dir = assets + "/game/";
     const auto level = platform::Files::ReadAll(dir + "level.csv");
     if (!level) {
         why = "cannot read the level table " + dir + "level.csv";
         return fail();
     }
-    Tamri::CSVData table;
-    bool levelOne = false;
-    if (table.ParseCSV(*level) && table.GetColumnIndex("LEVEL") >= 0 && table.GetColumnIndex("BET") >= 0) {
-        for (int line = 1; line < table.GetLineCount() && !levelOne; ++line) {
-            try {
-                levelOne = table.GetInt(line, "LEVEL", 0, true) == 1 && table.GetLong(line, "BET", 0, true) > 0;
-            } catch (const std::exception&) {}
-        }
-    }
-    if (!levelOne) {
-        why = "the level table " + dir + "level.csv is damaged (no LEVEL and BET of level 1)";
+    if (std::string wrong = CheckLevelTable(*level); !wrong.empty()) {
+        why = "the level table " + dir + "level.csv " + wrong;
         return fail();
     }
     for (const char* name : {"cards.json", "combinations.json"}) {
@@ -208,6 +265,58 @@ bool CheckGameTables(std::string* error) {
             return fail();
         }
     }
+    const std::string money = dir + "enemy_money.json";
+    const auto moneyText = platform::Files::ReadAll(money);
+    if (!moneyText) {
+        why = "cannot read the opponent-money table " + money;
+        return fail();
+    }
+    for (const char* key : {"levels", "overLevel"})
+        if (!Pelmora::RulesData::EnemyMoneyTableFromText(*moneyText, key)) {
+            why = "the opponent-money table " + money + " is damaged (no usable \"" + key + "\" table)";
+            return fail();
+        }
+
+    using Tamri::StringLocalizer;
+    const std::string texts = assets + "/" + StringLocalizer::DEFAULT_TABLE;
+    const auto textsText = Tamri::ResourceText::Read(StringLocalizer::DEFAULT_TABLE);
+    if (!textsText) {
+        why = "cannot read the localisation table " + texts;
+        return fail();
+    }
+    Tamri::CSVData table;
+    if (std::string wrong = CheckCsv(
+            *textsText,
+            {StringLocalizer::KEY_COL_NAME, StringLocalizer::KOREAN_COL_NAME, StringLocalizer::ENGLISH_COL_NAME},
+            table);
+        !wrong.empty()) {
+        why = "the localisation table " + texts + " " + wrong;
+        return fail();
+    }
+    // Without banned words nothing is masked: the game can do without them.
+    const std::string banned = assets + "/" + StringLocalizer::DEFAULT_BANNED_WORD_TABLE;
+    const auto bannedText = Tamri::ResourceText::Read(StringLocalizer::DEFAULT_BANNED_WORD_TABLE);
+    Tamri::CSVData words;
+    if (!bannedText) {
+        if (notices)
+            notices->push_back("the banned-word table " + banned +
+                               " cannot be read; it is optional, and no words are masked");
+    } else if (std::string wrong =
+                   CheckCsv(*bannedText, {StringLocalizer::KOREAN_COL_NAME, StringLocalizer::ENGLISH_COL_NAME}, words);
+               !wrong.empty()) {
+        why = "the banned-word table " + banned + " " + wrong;
+        return fail();
+    }
+
+    // The store's names are enciphered with this vector: without it nothing could be kept.
+    const std::string vector = assets + "/encryptprefs.txt";
+    const auto vectorText = platform::Files::ReadAll(vector);
+    if (!vectorText || vectorText->size() < 16) {
+        why = "the cipher vector " + vector + (vectorText ? " is shorter than 16 bytes" : " cannot be read");
+        return fail();
+    }
+
+    if (!Tamri::BundleManager::CheckLocalFiles(&why)) return fail();
     return true;
 }
 

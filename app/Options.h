@@ -35,10 +35,12 @@ std::string HelpText();
 // missing, and it must be writable). False with a one-line message on failure.
 bool ApplyOptions(const Options& options, std::string* error);
 
-// The game's own tables (level table, cards, combinations) are there and readable; false with a
-// one-line message naming the file. Without the level table every hand would be played at level
-// 0 against an opponent without money.
-bool CheckGameTables(std::string* error);
+// Every table the game reads at start is there and parses: the level table (levels 1 to N in
+// order with their bets, its last row whole), cards, combinations, the opponent-money tables, the
+// localisation table, the cipher vector of the store and the bundle files on this machine. False
+// with a one-line message naming the file. A table the game can do without (the banned words)
+// that cannot be read adds a line to `notices` instead, for the caller to report.
+bool CheckGameTables(std::string* error, std::vector<std::string>* notices = nullptr);
 
 // Exit code of a run that stopped on an error of the command line or the set-up.
 constexpr int kUsageError = 2;

@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "app/HeadlessHands.h"
 #include "app/MainScene.h"
@@ -24,7 +26,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::string error;
-    if (!app::ApplyOptions(o, &error) || !app::CheckGameTables(&error)) {
+    std::vector<std::string> notices;
+    if (!app::ApplyOptions(o, &error) || !app::CheckGameTables(&error, &notices)) {
         std::fprintf(stderr, "pelmora: %s\n", error.c_str());
         return app::kUsageError;
     }
@@ -33,9 +36,16 @@ int main(int argc, char** argv) {
 
     // Every report of the run is one line on stderr, in every build.
     engine::ErrorLog::SetEcho(true);
+    // An optional table that is missing is told, and its default used.
+    const auto tellNotices = [&notices] {
+        for (const std::string& n : notices) engine::Engine::ReportError("tables", n);
+    };
     if (o.headless || o.hands >= 0) engine::Audio::SetSilent(true);
     // The hands run plays on a throw-away profile of its own and never opens the player's files.
-    if (o.hands >= 0) return app::RunHeadlessHands(o.hands, o.seed.value_or(engine::Random::seed()), o.dt);
+    if (o.hands >= 0) {
+        tellNotices();
+        return app::RunHeadlessHands(o.hands, o.seed.value_or(engine::Random::seed()), o.dt);
+    }
 
     // One game per data folder.
     const std::string dataDir = platform::Files::DataDir();
@@ -46,6 +56,7 @@ int main(int argc, char** argv) {
     // The reports go to the log in the data folder too, and in a window onto the screen.
     engine::ErrorLog::SetFile(dataDir + "/pelmora.log");
     engine::ErrorBanner::Show(!o.headless);
+    tellNotices();
 
     // The key-value store lives in the data folder; it loads at once and flushes itself.
     engine::PlayerPrefs::SetPath(dataDir + "/prefs.json");

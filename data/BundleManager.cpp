@@ -94,6 +94,39 @@ bool BundleManager::BundleInfo::PostLoadProcess(
     return true;
 }
 
+bool BundleManager::BundleInfo::ParseTable(const std::string& text,
+                                           std::vector<std::pair<std::string, std::shared_ptr<BundleInfo>>>* table,
+                                           std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    table->clear();
+    std::vector<std::string> order;
+    const auto j = platform::ParseRecordsInOrder(text, "", order);
+    if (j.is_discarded() || !j.is_object()) return fail("not a JSON object");
+    table->reserve(order.size());
+    for (const std::string& key : order) {
+        const nlohmann::json& v = *j.find(key);
+        if (v.is_null()) {
+            table->emplace_back(key, nullptr);
+            continue;
+        }
+        auto info = std::make_shared<BundleInfo>();
+        const bool ok = v.is_object() && (!v.contains("preload") || v["preload"].is_boolean()) &&
+                        (!v.contains("size") || v["size"].is_number_integer()) &&
+                        (!v.contains("crc") || v["crc"].is_number_unsigned() || v["crc"].is_number_integer()) &&
+                        (!v.contains("name") || v["name"].is_string() || v["name"].is_null());
+        if (!ok) return fail("bad record '" + key + "'");
+        if (v.contains("preload")) info->preload = v["preload"].get<bool>();
+        if (v.contains("size")) info->size = v["size"].get<int64_t>();
+        if (v.contains("crc")) info->crc = static_cast<uint32_t>(v["crc"].get<int64_t>());
+        if (v.contains("name") && v["name"].is_string()) info->name = v["name"].get<std::string>();
+        table->emplace_back(key, info);
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------- managed bundle
 
 BundleManager::ManagedBundle::ManagedBundle(std::string bundleName, platform::Hash128 hash, std::string downloadUrl,
@@ -547,35 +580,9 @@ engine::Routine BundleManager::CoLoadBundleInfo() {
     }
     // name -> info, in the text's order; a null info is kept as none and skipped below.
     std::vector<std::pair<std::string, std::shared_ptr<BundleInfo>>> table;
-    {
-        std::vector<std::string> order;
-        const auto j = platform::ParseRecordsInOrder(fetch->bytes(), "", order);
-        if (j.is_discarded() || !j.is_object()) {
-            SetError("failed read bundleInfo - " + url + " : not a JSON object");
-            co_return;
-        }
-        table.reserve(order.size());
-        for (const std::string& key : order) {
-            const nlohmann::json& v = *j.find(key);
-            if (v.is_null()) {
-                table.emplace_back(key, nullptr);
-                continue;
-            }
-            auto info = std::make_shared<BundleInfo>();
-            const bool ok = v.is_object() && (!v.contains("preload") || v["preload"].is_boolean()) &&
-                            (!v.contains("size") || v["size"].is_number_integer()) &&
-                            (!v.contains("crc") || v["crc"].is_number_unsigned() || v["crc"].is_number_integer()) &&
-                            (!v.contains("name") || v["name"].is_string() || v["name"].is_null());
-            if (!ok) {
-                SetError("failed read bundleInfo - " + url + " : bad record '" + key + "'");
-                co_return;
-            }
-            if (v.contains("preload")) info->preload = v["preload"].get<bool>();
-            if (v.contains("size")) info->size = v["size"].get<int64_t>();
-            if (v.contains("crc")) info->crc = static_cast<uint32_t>(v["crc"].get<int64_t>());
-            if (v.contains("name") && v["name"].is_string()) info->name = v["name"].get<std::string>();
-            table.emplace_back(key, info);
-        }
+    if (std::string why; !BundleInfo::ParseTable(fetch->bytes(), &table, &why)) {
+        SetError("failed read bundleInfo - " + url + " : " + why);
+        co_return;
     }
     m_bundleInfos.clear();
     m_totalDownloadSize = 0;
@@ -583,6 +590,7 @@ engine::Routine BundleManager::CoLoadBundleInfo() {
     m_listPreloadBundles.reserve(table.size());
     m_hasPreloadList = true;
     m_listDependCheckedBundles.clear();
+    m_listDependCheckedBundles.reserve(table.size());
     for (auto& [name, info] : table) {
         if (!info) continue;
         auto record = ManagedBundle::GetManagedBundle(name);
@@ -594,34 +602,50 @@ engine::Routine BundleManager::CoLoadBundleInfo() {
         }
         if (info->preload) RecursiveAddPreloadBundle(name);
     }
+    // The names kept move up in one pass over the list.
     m_totalPreloadSize = 0;
-    size_t i = 0;
-    while (i < m_listPreloadBundles.size()) {
-        const std::string name = m_listPreloadBundles[i];
+    size_t kept = 0;
+    for (size_t i = 0; i < m_listPreloadBundles.size(); ++i) {
+        const std::string& name = m_listPreloadBundles[i];
         auto record = ManagedBundle::GetManagedBundle(name);
-        if (!record || record->IsVersionCached()) {
-            m_listPreloadBundles.erase(m_listPreloadBundles.begin() + static_cast<std::ptrdiff_t>(i));
-            continue;
-        }
+        if (!record || record->IsVersionCached()) continue;
         const bool streaming = m_bundleListInfo && m_bundleListInfo->IsStreamingBundle(name);
         if (!streaming) {
             auto it = m_bundleInfos.find(name);
             if (it == m_bundleInfos.end()) Debug::LogErrorFormat("Can't find '{0}' bundle. wrong bundle info.", name);
             else m_totalPreloadSize += it->second->size;
         }
-        ++i;
+        if (kept != i) m_listPreloadBundles[kept] = std::move(m_listPreloadBundles[i]);
+        ++kept;
     }
+    m_listPreloadBundles.resize(kept);
 }
 
 void BundleManager::RecursiveAddPreloadBundle(const std::string& name) {
-    if (std::find(m_listDependCheckedBundles.begin(), m_listDependCheckedBundles.end(), name) !=
-        m_listDependCheckedBundles.end())
-        return;
-    m_listDependCheckedBundles.push_back(name);
-    if (m_bundleManifest)
-        for (const std::string& d : m_bundleManifest->GetDirectDependencies(name)) RecursiveAddPreloadBundle(d);
-    if (std::find(m_listPreloadBundles.begin(), m_listPreloadBundles.end(), name) == m_listPreloadBundles.end())
-        m_listPreloadBundles.push_back(name);
+    // Depth first with a stack of its own (a manifest may chain any number of bundles): each name
+    // is visited once, and listed once all its direct dependencies have been, so every dependency
+    // comes before the bundles that need it.
+    if (!m_listDependCheckedBundles.insert(name).second) return;
+    struct Step {
+        const std::string* name;
+        const std::vector<std::string>* dependencies; // none when the manifest does not list it
+        size_t next = 0;
+    };
+    auto step = [this](const std::string& n) {
+        const auto* info = m_bundleManifest ? m_bundleManifest->Get(n) : nullptr;
+        return Step{&n, info ? &info->dependencies : nullptr};
+    };
+    std::vector<Step> stack{step(name)};
+    while (!stack.empty()) {
+        Step& top = stack.back();
+        if (top.dependencies && top.next < top.dependencies->size()) {
+            const std::string& d = (*top.dependencies)[top.next++];
+            if (m_listDependCheckedBundles.insert(d).second) stack.push_back(step(d));
+            continue;
+        }
+        m_listPreloadBundles.push_back(*top.name);
+        stack.pop_back();
+    }
 }
 
 engine::Routine BundleManager::CoPreLoadBundle() {
@@ -631,17 +655,18 @@ engine::Routine BundleManager::CoPreLoadBundle() {
     m_listPreloadRequests.clear();
     m_listPreloadRequests.reserve(static_cast<size_t>(cap));
     m_hasPreloadRequests = true;
-    std::vector<std::shared_ptr<AsyncBundleRequest>> made;
-    // On a failure every reference a request of the pre-download took is given back, so that a
-    // later request starts a fresh download instead of meeting the old error.
-    auto giveBack = [&made] {
-        for (auto& r : made)
-            if (r->managedBundle()) UnloadBundle(r->name(), 1);
+    // The list holds every dependency of its bundles, before them: each request fetches its own
+    // bundle only, and gives its reference back as soon as the bundle is in the cache
+    // (UpdatePreloadRequests). A long chain thus costs its length, and no more than `cap` bundles
+    // are open at once. On a failure the references still taken are given back, so that a later
+    // request starts a fresh download instead of meeting the old error.
+    auto giveBack = [this] {
+        for (auto& r : m_listPreloadRequests)
+            if (r->managedBundle()) r->managedBundle()->DecReferenceCounter(1);
     };
     const auto names = m_listPreloadBundles;
     for (const std::string& name : names) {
-        auto r = LoadBundleAsync(name);
-        made.push_back(r);
+        auto r = std::make_shared<AsyncBundleRequest>(name, false);
         m_listPreloadRequests.push_back(r);
         ++m_curPreloadCount;
         m_maxPending = std::max(m_maxPending, static_cast<int>(m_listPreloadRequests.size()));
@@ -669,7 +694,6 @@ engine::Routine BundleManager::CoPreLoadBundle() {
     }
     m_listPreloadRequests.clear();
     m_hasPreloadRequests = false;
-    for (const std::string& name : names) UnloadBundle(name, 1);
 }
 
 void BundleManager::UpdatePreloadRequests() {
@@ -682,9 +706,71 @@ void BundleManager::UpdatePreloadRequests() {
             SetError(r->error());
             return;
         }
-        if (r->isDone()) m_listPreloadRequests.erase(m_listPreloadRequests.begin() + static_cast<std::ptrdiff_t>(i));
-        else ++i;
+        if (r->isDone()) {
+            if (r->managedBundle()) r->managedBundle()->DecReferenceCounter(1);
+            m_listPreloadRequests.erase(m_listPreloadRequests.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
     }
+}
+
+bool BundleManager::CheckLocalFiles(std::string* error) {
+    auto fail = [&](std::string why) {
+        if (error) *error = std::move(why);
+        return false;
+    };
+    const std::string settingsName = std::string(BundleSettings::RESOURCE_NAME) + ".json";
+    const std::string settingsFile = platform::Files::AssetsDir() + "/" + settingsName;
+    const auto settingsText = ResourceText::Read(settingsName);
+    if (!settingsText) return fail("cannot read the bundle settings " + settingsFile);
+    const auto j = engine::json::Parse(*settingsText);
+    const auto typed = [&j](const char* member, bool (nlohmann::json::*is)() const noexcept) {
+        return !j.contains(member) || (j[member].*is)();
+    };
+    if (!j.is_object() || !typed("downloadBaseUrl", &nlohmann::json::is_string) ||
+        !typed("preDownloadCapacity", &nlohmann::json::is_number_integer) ||
+        !typed("loadFromStreamingAssets", &nlohmann::json::is_boolean))
+        return fail("the bundle settings " + settingsFile + " are damaged (not an object of the bundle settings)");
+
+    const BundleSettings s = BundleSettings::Load();
+    const std::string platformName = PlatformName(RuntimeBundlePlatform());
+    std::string folder = s.loadFromStreamingAssets      ? StreamingAssetsPath() + "/Tamri/AssetBundles/" + platformName
+                         : !s_customDownloadUrl.empty() ? s_customDownloadUrl
+                                                        : s.downloadBaseUrl + "/" + platformName;
+    // Files on a server are read when the start-up fetches them.
+    if (folder.rfind("http://", 0) == 0 || folder.rfind("https://", 0) == 0) return true;
+    if (folder.rfind("file://", 0) == 0) folder = folder.substr(7);
+    std::string why;
+    const auto damaged = [&](const std::string& what, const std::string& path) {
+        return fail("the " + what + " " + path + " is damaged" + (why.empty() ? "" : " (" + why + ")"));
+    };
+    if (!s.loadFromStreamingAssets) {
+        const std::string path = folder + "/" + BundleListInfo::FILE_NAME;
+        const auto list = platform::Files::ReadAll(path);
+        if (!list) return fail("cannot read the bundle list " + path);
+        if (!list->empty() && !BundleListInfo::FromJson(*list, &why)) return damaged("bundle list", path);
+    }
+    const std::string manifestPath = folder + "/" + platformName;
+    const auto bytes = platform::Files::ReadAll(manifestPath);
+    if (!bytes) return fail("cannot read the bundle manifest " + manifestPath);
+    const auto archive = platform::BundleArchive::Parse(*bytes, &why);
+    const std::string* manifestText = archive ? archive->Find(platform::BundleManifest::ENTRY_NAME) : nullptr;
+    const auto manifest = manifestText ? platform::BundleManifest::Parse(*manifestText, &why) : nullptr;
+    if (!manifest) return damaged("bundle manifest", manifestPath);
+    for (const std::string& name : manifest->GetAllAssetBundles()) {
+        if (!IsValidBundleName(name)) return fail("the bundle manifest " + manifestPath + " names an invalid bundle");
+        for (const std::string& d : manifest->Get(name)->dependencies)
+            if (d != name && !manifest->Get(d))
+                return fail("the bundle manifest " + manifestPath + " names a dependency it does not list");
+    }
+    const std::string infoPath = folder + "/" + BundleInfo::FILE_NAME;
+    const auto info = platform::Files::ReadAll(infoPath);
+    if (!info) return fail("cannot read the bundle info " + infoPath);
+    std::vector<std::pair<std::string, std::shared_ptr<BundleInfo>>> table;
+    if (info->empty()) why = "empty";
+    if (info->empty() || !BundleInfo::ParseTable(*info, &table, &why)) return damaged("bundle info", infoPath);
+    return true;
 }
 
 void BundleManager::ResetStatics() {
@@ -699,7 +785,8 @@ void BundleManager::ResetStatics() {
 
 // ---------------------------------------------------------------- bundle request
 
-AsyncBundleRequest::AsyncBundleRequest(const std::string& bundleName) : m_bundleName(bundleName) {}
+AsyncBundleRequest::AsyncBundleRequest(const std::string& bundleName, bool withDependencies)
+    : m_bundleName(bundleName), m_withDependencies(withDependencies) {}
 
 std::shared_ptr<AsyncBundleRequest> AsyncBundleRequest::Create(const std::string& bundleName) {
     auto r = std::make_shared<AsyncBundleRequest>(bundleName);
@@ -726,7 +813,11 @@ void AsyncBundleRequest::Update() {
             SetDone();
             return;
         }
-        m_managedBundle = BundleManager::ManagedBundle::LoadBundleAsync(m_bundleName);
+        if (m_withDependencies) {
+            m_managedBundle = BundleManager::ManagedBundle::LoadBundleAsync(m_bundleName);
+        } else if ((m_managedBundle = BundleManager::ManagedBundle::GetManagedBundle(m_bundleName))) {
+            m_managedBundle->IncReferenceCounter();
+        }
         if (!m_managedBundle) {
             m_error = "first Update() is failed. m_bundleName = '" + m_bundleName + "'";
             SetDone();
@@ -740,6 +831,11 @@ void AsyncBundleRequest::Update() {
     }
     bool complete = m_managedBundle->isLoadComplete();
     float sum = m_managedBundle->downloadProgress();
+    if (!m_withDependencies) {
+        m_progress = sum;
+        if (complete) SetDone();
+        return;
+    }
     for (auto& d : m_managedBundle->dependencies()) {
         if (d->error().empty()) {
             sum += d->downloadProgress();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "data/AsyncRequest.h"
@@ -76,6 +77,11 @@ public:
         uint32_t crc = 0;
         // Sets each record's name to its key; false for none.
         static bool PostLoadProcess(std::vector<std::pair<std::string, std::shared_ptr<BundleInfo>>>* table);
+        // The records of a "BundleInfo.txt" text in its order, a null record as none; false (with
+        // `error`) when the text is not such a table.
+        static bool ParseTable(const std::string& text,
+                               std::vector<std::pair<std::string, std::shared_ptr<BundleInfo>>>* table,
+                               std::string* error);
     };
 
     class ManagedBundle : public std::enable_shared_from_this<ManagedBundle> {
@@ -187,6 +193,11 @@ public:
     // The largest number of pre-download requests pending at once in this run (tests).
     int maxPendingPreloads() const noexcept { return m_maxPending; }
 
+    // The bundle files that the start-up will read, when they are on this machine (the settings
+    // resource, the list, the manifest and the bundle info): false with one line naming the file
+    // that cannot be read or does not parse. Files on a server are not read here.
+    static bool CheckLocalFiles(std::string* error);
+
     // Forgets the static state (tests, after engine::Engine::Reset()).
     static void ResetStatics();
 
@@ -212,7 +223,7 @@ private:
     std::unique_ptr<IBundleListInfo> m_bundleListInfo;
     std::vector<std::string> m_listPreloadBundles;
     bool m_hasPreloadList = false;
-    std::vector<std::string> m_listDependCheckedBundles;
+    std::unordered_set<std::string> m_listDependCheckedBundles;
     std::map<std::string, std::shared_ptr<BundleInfo>> m_bundleInfos;
     int m_curPreloadCount = 0;
     int m_maxPreloadCount = 0;
@@ -233,7 +244,9 @@ private:
 // to its owner, who gives them back with BundleManager::UnloadBundle(name, 1).
 class AsyncBundleRequest final : public AsyncRequest {
 public:
-    explicit AsyncBundleRequest(const std::string& bundleName);
+    // `withDependencies` false: the bundle alone, for a caller that requests its dependencies
+    // itself (the pre-download); it gives its reference back with DecReferenceCounter(1).
+    explicit AsyncBundleRequest(const std::string& bundleName, bool withDependencies = true);
     // Makes the request and runs its construction steps (it may be done at once).
     static std::shared_ptr<AsyncBundleRequest> Create(const std::string& bundleName);
 
@@ -251,6 +264,7 @@ public:
 private:
     std::string m_bundleName;
     std::shared_ptr<BundleManager::ManagedBundle> m_managedBundle;
+    bool m_withDependencies = true;
     static inline std::vector<std::shared_ptr<AsyncBundleRequest>> s_listBundleRequests;
 };
 

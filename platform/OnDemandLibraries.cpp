@@ -45,6 +45,10 @@ namespace {
     X(int, IMG_Init, (int flags), (flags), 0)                                                                    \
     X(SDL_Surface*, IMG_Load, (const char* file), (file), nullptr)                                               \
     X(SDL_Surface*, IMG_Load_RW, (SDL_RWops * src, int freesrc), (src, freesrc), (Close(src, freesrc), nullptr)) \
+    X(SDL_Surface*, IMG_LoadPNG_RW, (SDL_RWops * src), (src), nullptr)                                           \
+    X(SDL_Surface*, IMG_LoadJPG_RW, (SDL_RWops * src), (src), nullptr)                                           \
+    X(int, IMG_SaveJPG_RW, (SDL_Surface * surface, SDL_RWops * dst, int freedst, int quality),                   \
+      (surface, dst, freedst, quality), (Close(dst, freedst), -1))                                               \
     X(int, IMG_SavePNG, (SDL_Surface * surface, const char* file), (surface, file), -1)
 
 #define PELMORA_FONT_CALLS(X)                                                                                    \

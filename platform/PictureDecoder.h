@@ -1,7 +1,10 @@
 #pragma once
 // Pictures from outside (downloaded or cached files) turned into pixels. The width and height are
 // read from the file's header first (PNG or JPEG), and a picture larger than the limits is refused
-// before any pixel is decoded: a small file can stand for an enormous picture.
+// before any pixel is decoded: a small file can stand for an enormous picture. Only the decoder of
+// the format the header was read as sees the bytes, after the file was walked as that format: a
+// PNG's compressed data may unpack only to what its size holds, a JPEG must be frame and scans
+// with nothing else between its segments.
 //
 // Decode works on the calling thread. Start decodes on a worker thread: the worker hands its result
 // over through a queue that the owner drains with Poll() once a frame on the main thread, so a

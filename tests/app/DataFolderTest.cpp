@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -153,11 +154,21 @@ TEST_F(DataFolderTest, StartUpErrorsAreOneLineAndNonZero) {
     const std::string install = root + "/install";
     fs::create_directories(install);
     fs::copy(fs::canonical(PELMORA_BINARY), install + "/pelmora");
-    fs::copy(fs::canonical(fs::path(PELMORA_BINARY).parent_path() / "assets"), install + "/assets",
-             fs::copy_options::recursive);
-    const std::string tables = install + "/assets/game/";
-    const std::string levels = ReadFile(tables + "level.csv");
-    const std::string cards = ReadFile(tables + "cards.json");
+    const std::string assets = install + "/assets/";
+    fs::copy(fs::canonical(fs::path(PELMORA_BINARY).parent_path() / "assets"), assets, fs::copy_options::recursive);
+    const std::string tables = assets + "game/";
+    const std::string bundles = assets + "Tamri/AssetBundles/Standalones/";
+    // Every file a case breaks, as shipped; each case starts from all of them.
+    std::map<std::string, std::string> shipped;
+    for (const std::string& f :
+         {tables + "level.csv", tables + "cards.json", tables + "enemy_money.json",
+          assets + "localization/Localization.csv", assets + "localization/BannedWord.csv", assets + "encryptprefs.txt",
+          assets + "Tamri.BundleSettings.json", bundles + "Standalones", bundles + "BundleInfo.txt"})
+        shipped[f] = ReadFile(f);
+    const std::string levels = shipped[tables + "level.csv"];
+    auto write = [](const std::string& path, const std::string& text) {
+        return [path, text] { std::ofstream(path, std::ios::binary) << text; };
+    };
 
     struct Case {
         const char* name;
@@ -166,6 +177,7 @@ TEST_F(DataFolderTest, StartUpErrorsAreOneLineAndNonZero) {
         std::vector<std::string> unsetEnv;
         const char* says;
         int lines = 1;
+        int code = 2; // 0: the game plays on, having said its line
     };
     const std::vector<Case> cases = {
         {"settings naming a folder",
@@ -175,26 +187,82 @@ TEST_F(DataFolderTest, StartUpErrorsAreOneLineAndNonZero) {
          "is a folder"},
         {"no home folder", [] {}, {"--headless", "--frames", "5"}, {"HOME", "XDG_DATA_HOME"}, "--data-dir"},
         {"missing level table", [&] { fs::remove(tables + "level.csv"); }, Game(5), {}, "level.csv"},
-        {"garbage level table",
-         [&] { std::ofstream(tables + "level.csv") << "\x01\x02garbage;;\n\"unclosed"; },
+        {"garbage level table", write(tables + "level.csv", "\x01\x02garbage;;\n\"unclosed"), Game(5), {}, "level.csv"},
+        // Cut between two rows: a table of 14 levels, past which every level would bet 10000 a level.
+        {"level table cut to its first 100 bytes",
+         write(tables + "level.csv", levels.substr(0, 100)),
          Game(5),
          {},
-         "level.csv"},
+         "level.csv ends at level 14 with a bet of 45, but level 15 past it bets 150000"},
+        {"level table cut inside a row",
+         write(tables + "level.csv", levels.substr(0, 95)),
+         Game(5),
+         {},
+         "level.csv is cut short"},
+        {"levels out of order",
+         write(tables + "level.csv", "LEVEL,BET\r\n1,10\r\n3,13\r\n2,11\r\n"),
+         Game(5),
+         {},
+         "does not hold levels 1 to 3 in order"},
+        {"no bet column", write(tables + "level.csv", "LEVEL\n1\n"), Game(5), {}, "has no BET column"},
         {"missing cards", [&] { fs::remove(tables + "cards.json"); }, Game(5), {}, "cards.json"},
         // Readable but no card table: the game starts without a board, says so and fails the run.
-        {"cards without cards", [&] { std::ofstream(tables + "cards.json") << "{}"; }, Game(5), {}, "cards.json", 2},
+        {"cards without cards", write(tables + "cards.json", "{}"), Game(5), {}, "cards.json", 2, 3},
+        {"missing opponent money",
+         [&] { fs::remove(tables + "enemy_money.json"); },
+         Game(5),
+         {},
+         "cannot read the opponent-money table"},
+        {"opponent money of the wrong type",
+         write(tables + "enemy_money.json", "{\"levels\": [1, 2]}"),
+         Game(5),
+         {},
+         "enemy_money.json is damaged (no usable \"levels\" table)"},
+        {"localisation without its columns",
+         write(assets + "localization/Localization.csv", "KEY,TEXT\n"),
+         Game(5),
+         {},
+         "Localization.csv has no KEY_TEXT column"},
+        {"banned words damaged",
+         write(assets + "localization/BannedWord.csv", "TEXT_KOR,TEXT_KOR\n"),
+         Game(5),
+         {},
+         "BannedWord.csv is not a table"},
+        {"banned words missing",
+         [&] { fs::remove(assets + "localization/BannedWord.csv"); },
+         Game(5),
+         {},
+         "BannedWord.csv cannot be read; it is optional",
+         1,
+         0},
+        {"cipher vector cut",
+         write(assets + "encryptprefs.txt", "7aaQdck"),
+         Game(5),
+         {},
+         "encryptprefs.txt is shorter than 16 bytes"},
+        {"bundle settings damaged",
+         write(assets + "Tamri.BundleSettings.json", "{\"preDownloadCapacity\": \"x\"}"),
+         Game(5),
+         {},
+         "Tamri.BundleSettings.json are damaged"},
+        {"manifest damaged", write(bundles + "Standalones", "PLMBNDL1"), Game(5), {}, "bundle manifest"},
+        {"bundle info damaged",
+         write(bundles + "BundleInfo.txt", "{\"tamri_assetinfo\": 7}"),
+         Game(5),
+         {},
+         "BundleInfo.txt is damaged (bad record 'tamri_assetinfo')"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::ofstream(tables + "level.csv", std::ios::binary) << levels;
-        std::ofstream(tables + "cards.json", std::ios::binary) << cards;
+        for (const auto& [path, text] : shipped) write(path, text)();
         c.arrange();
         Launch l{c.args, c.unsetEnv};
         l.binary = install + "/pelmora";
         const auto [code, text] = RunGame(l);
-        EXPECT_NE(code, 0) << text;
-        EXPECT_GT(code, 0) << "an exit, not a crash: " << text;
+        EXPECT_EQ(code, c.code) << text;
         EXPECT_EQ(Lines(text), c.lines) << text;
         EXPECT_NE(text.find(c.says), std::string::npos) << text;
     }
+    // The optional table said so in the log too.
+    EXPECT_NE(ReadFile(dir + "/pelmora.log").find("BannedWord.csv cannot be read"), std::string::npos);
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "ContentFixture.h"
@@ -178,6 +179,48 @@ TEST_F(BundleStreaming, LongDependencyChainStartsUpAndReferencesTheWholeChain) {
     Managed::ClearBundles();
 }
 
+// 100,000 bundles, each needing the one before and each marked for preloading, start up: the
+// preload list is built without recursion and in one pass. The bundles are links to one archive,
+// which the manifest lists under every name (two copies: a file takes at most 65,000 links).
+TEST_F(BundleStreaming, ChainOfAHundredThousandPreloadedBundlesStartsUp) {
+    UseSettings(true);
+    BuildBundles(StreamingDir(), "{}", {Bundle("b0")});
+    const fs::path dir = StreamingDir();
+    auto archive = platform::BundleArchive::Parse(*platform::Files::ReadAll((dir / "Standalones").string()));
+    ASSERT_TRUE(archive);
+    auto shipped = platform::BundleManifest::Parse(*archive->Find(platform::BundleManifest::ENTRY_NAME));
+    ASSERT_TRUE(shipped);
+    constexpr int kChain = 100'000;
+    auto name = [](int i) { return "b" + std::to_string(i); };
+    // The texts are written out here: one entry after another (a JSON value that keeps its members'
+    // order would look each one up among all before it).
+    auto entry = [](const std::string& n, const platform::BundleManifest::Info& i, const std::string& dependency) {
+        return "\"" + n + "\": {\"hash\": \"" + i.hash.ToString() + "\", \"sha256\": \"" + i.sha256 +
+               "\", \"size\": " + std::to_string(i.size) + ", \"dependencies\": [" +
+               (dependency.empty() ? "" : "\"" + dependency + "\"") + "]}";
+    };
+    const auto& assetInfo = *shipped->Get(Tamri::AssetManager::AssetInfo::BUNDLE_NAME);
+    const auto& info = *shipped->Get("b0");
+    std::string manifestText = "{\"bundles\": {" + entry(Tamri::AssetManager::AssetInfo::BUNDLE_NAME, assetInfo, "");
+    std::string infoText = "{";
+    for (int i = 0; i < kChain; ++i) {
+        if (i == kChain / 2) fs::copy_file(dir / "b0", dir / name(i));
+        else if (i > 0) fs::create_hard_link(dir / (i < kChain / 2 ? "b0" : name(kChain / 2)), dir / name(i));
+        manifestText += ", " + entry(name(i), info, i > 0 ? name(i - 1) : "");
+        infoText +=
+            (i ? ", \"" : "\"") + name(i) + "\": {\"preload\": true, \"size\": " + std::to_string(info.size) + "}";
+    }
+    WriteFile(dir / "Standalones",
+              platform::BundleArchive::Write({{platform::BundleManifest::ENTRY_NAME, manifestText + "}}"}}));
+    WriteFile(dir / "BundleInfo.txt", infoText + "}");
+
+    StartManagers();
+    ASSERT_TRUE(BundleManager::isInitialized()) << BundleManager::error();
+    // Every bundle is at hand already: none is left to pre-download.
+    EXPECT_TRUE(BundleManager::Instance()->preloadBundles().empty());
+    EXPECT_EQ(BundleManager::ManagedBundle::table().size(), size_t{kChain} + 1);
+}
+
 // ---------------------------------------------------------------- over http
 
 class BundleHttp : public ContentCase {
@@ -188,7 +231,10 @@ protected:
         fs::create_directories(served);
         server.set_mount_point("/", served);
         server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-            ++hits[req.path];
+            {
+                std::lock_guard<std::mutex> lock(hitsMutex); // the server answers on several threads
+                ++hits[req.path];
+            }
             if (!corruptPath.empty() && req.path == corruptPath) {
                 res.set_content("PLMBNDL1 corrupted bytes of the same kind", "application/octet-stream");
                 return httplib::Server::HandlerResponse::Handled;
@@ -213,6 +259,7 @@ protected:
     std::string served;
     std::string corruptPath;
     std::map<std::string, int> hits;
+    std::mutex hitsMutex;
 };
 
 TEST_F(BundleHttp, DownloadsThenHitsTheCacheOnTheSecondRun) {
@@ -292,6 +339,43 @@ TEST_F(BundleHttp, RefusedConnectionEndsInError) {
     ASSERT_TRUE(BundleManager::isError()) << int(BundleManager::currentStatus());
     EXPECT_FALSE(BundleManager::error().empty());
     EXPECT_TRUE(FramesUntil([] { return Tamri::AssetManager::isError(); }));
+}
+
+// A chain in which every bundle is marked for preloading: each bundle is fetched once, dependencies
+// first, and no more bundles are open at once than requests may run.
+TEST_F(BundleHttp, PreDownloadOfAChainKeepsFewBundlesOpen) {
+    UseSettings(false, Base(), 3);
+    std::vector<platform::BundleSource> chain;
+    constexpr int kChain = 40;
+    for (int i = 0; i < kChain; ++i)
+        chain.push_back(Bundle("b" + std::to_string(i),
+                               i ? std::vector<std::string>{"b" + std::to_string(i - 1)} : std::vector<std::string>{},
+                               true));
+    BuildBundles(served + "/Standalones", "{}", chain);
+    BundleManager::Instance();
+    Tamri::AssetManager::Instance();
+    size_t mostOpen = 0;
+    ASSERT_TRUE(FramesUntil([&] {
+        size_t open = 0;
+        for (const auto& b : BundleManager::ManagedBundle::table()) open += b->assetBundle() != nullptr;
+        mostOpen = std::max(mostOpen, open);
+        return BundleManager::isInitialized() || BundleManager::isError();
+    }));
+    ASSERT_TRUE(BundleManager::isInitialized()) << BundleManager::error();
+    EXPECT_LE(mostOpen, 3u);
+    EXPECT_EQ(BundleManager::Instance()->curPreloadCount(), kChain);
+    for (int i = 0; i < kChain; ++i) {
+        const std::string n = "b" + std::to_string(i);
+        std::lock_guard<std::mutex> lock(hitsMutex);
+        EXPECT_EQ(hits["/Standalones/" + n], 1) << n;
+        EXPECT_EQ(Refs(n), 0) << n;
+        EXPECT_TRUE(BundleManager::ManagedBundle::GetManagedBundle(n)->IsVersionCached()) << n;
+    }
+    // Requested now, the top of the chain comes from the cache with every bundle below it.
+    auto top = BundleManager::LoadBundleAsync("b" + std::to_string(kChain - 1));
+    ASSERT_TRUE(FramesUntil([&] { return top->isDone(); }));
+    EXPECT_TRUE(top->error().empty()) << top->error();
+    EXPECT_EQ(Refs("b0"), 1);
 }
 
 TEST_F(BundleHttp, PreDownloadWithCapacityBelowOneRunsOneAtATime) {

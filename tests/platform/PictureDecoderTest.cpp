@@ -1,7 +1,10 @@
 // Pictures from outside: the size read from the header of PNG and JPEG files, a picture larger
 // than a screen needs refused before it is decoded, decoding on a worker with the result taken
 // by polling, and any bytes giving pixels or a clean error.
+#include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -44,6 +47,81 @@ std::string JpegHeader(uint16_t w, uint16_t h, unsigned char frameMarker = 0xC0)
     s += std::string("\x00\x11\x08", 3);
     for (uint16_t v : {h, w}) s += static_cast<char>(v >> 8), s += static_cast<char>(v & 0xFF);
     return s + std::string(12, '\x01');
+}
+
+void Be32(std::string& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
+}
+
+std::string Chunk(const char* type, const std::string& data) {
+    std::string out;
+    Be32(out, static_cast<uint32_t>(data.size()));
+    const std::string body = type + data;
+    out += body;
+    Be32(out,
+         static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+    return out;
+}
+
+std::string Deflate(const std::string& raw) {
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::string out(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+              static_cast<uLong>(raw.size()), 9);
+    out.resize(size);
+    return out;
+}
+
+// A PNG of w x h pixels, all zero, whose image data are `raw` bytes (filter bytes included) before
+// deflate; `before` goes between the header and the image data.
+std::string Png(uint32_t w, uint32_t h, uint8_t depth, uint8_t colour, uint8_t interlace, size_t raw,
+                const std::string& before = "") {
+    std::string ihdr;
+    Be32(ihdr, w);
+    Be32(ihdr, h);
+    ihdr += static_cast<char>(depth);
+    ihdr += static_cast<char>(colour);
+    ihdr += std::string("\0\0", 2);
+    ihdr += static_cast<char>(interlace);
+    std::string png = "\x89PNG\r\n\x1a\n" + Chunk("IHDR", ihdr) + before;
+    if (colour == 3) png += Chunk("PLTE", std::string(3 * 16, '\x40'));
+    return png + Chunk("IDAT", Deflate(std::string(raw, '\0'))) + Chunk("IEND", "");
+}
+
+// The bytes of an interlaced picture's rows, counted pixel by pixel over the seven passes.
+size_t Adam7Bytes(int w, int h, int bitsPerPixel) {
+    const int pass[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                            {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    size_t total = 0;
+    for (const auto& p : pass) {
+        int columns = 0, rows = 0;
+        for (int x = 0; x < w; ++x) columns += x % p[2] == p[0];
+        for (int y = 0; y < h; ++y) rows += y % p[3] == p[1];
+        if (columns > 0) total += static_cast<size_t>(rows) * (1 + (columns * bitsPerPixel + 7) / 8);
+    }
+    return total;
+}
+
+// A JPEG of w x h made by the picture library.
+std::string RealJpeg(int w, int h) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(s, nullptr, 0xFF336699u);
+    std::string bytes(64 * 1024, '\0');
+    SDL_RWops* rw = SDL_RWFromMem(bytes.data(), static_cast<int>(bytes.size()));
+    EXPECT_EQ(IMG_SaveJPG_RW(s, rw, 0, 90), 0) << SDL_GetError();
+    bytes.resize(static_cast<size_t>(SDL_RWtell(rw)));
+    SDL_RWclose(rw);
+    SDL_FreeSurface(s);
+    return bytes;
+}
+
+// The peak resident size of this process so far.
+long PeakKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return 0;
 }
 
 TEST(PictureDecoderTest, SizeFromTheHeaderAndTheLimits) {
@@ -89,6 +167,59 @@ TEST(PictureDecoderTest, SizeFromTheHeaderAndTheLimits) {
     PictureDecoder::Limits tiny;
     tiny.maxBytes = 10;
     EXPECT_NE(PictureDecoder::Decode(png, tiny).error.find("bytes"), std::string::npos);
+}
+
+// Only the format that the header was read as is decoded, and only as much data as its size holds
+// is inflated: a file that is a JPEG header and then another format, or a small PNG with a huge
+// compressed stream, is refused before any decoder works on it.
+TEST(PictureDecoderTest, DecodesOnlyWhatTheHeaderSays) {
+    const std::string svg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16000\" height=\"16000\">"
+        "<rect width=\"16000\" height=\"16000\" fill=\"#c00\"/></svg>";
+    // No zero byte before the text (a text search for "<svg" stops at the first), so the frame
+    // header is padded to a length of 273 and its size is 257 x 257.
+    std::string polyglot("\xFF\xD8\xFF\xC0\x01\x11\x08\x01\x01\x01\x01\x01\x01\x11\x01", 15);
+    polyglot += std::string(0x111 - 13, ' ') + svg;
+    std::string scans = JpegHeader(8, 8, 0xC2);
+    scans.resize(scans.size() - 2); // the frame header's own length
+    for (int i = 0; i < 101; ++i) scans += std::string("\xFF\xDA\x00\x08\x01\x01\x00\x00\x00\x00", 10);
+    scans += "\xFF\xD9";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int w, h;
+        const char* refusal; // part of the error; empty: decoded to w x h
+    };
+    const Case cases[] = {
+        {"jpeg", RealJpeg(10, 6), 10, 6, ""},
+        {"jpeg, then svg text", polyglot, 257, 257, "not a picture"},
+        {"png header, then svg text", PngHeader(16, 16) + svg, 16, 16, "cut short"},
+        {"jpeg with 101 scans", scans, 8, 8, "more than 100 scans"},
+        {"png, 16x16, whose data unpack to 8 MB", Png(16, 16, 8, 6, 0, 8 << 20), 16, 16, "unpack to more than"},
+        {"png, data one byte short", Png(16, 16, 8, 6, 0, 16 * 65 - 1), 16, 16, "cut short"},
+        {"png with a large compressed text",
+         Png(4, 4, 8, 2, 0, 4 * 13, Chunk("zTXt", "k\0\0" + Deflate(std::string(1 << 20, 'x')))), 4, 4, ""},
+        {"interlaced grey png, 1 bit", Png(5, 7, 1, 0, 1, Adam7Bytes(5, 7, 1)), 5, 7, ""},
+        {"interlaced palette png, 4 bits", Png(9, 3, 4, 3, 1, Adam7Bytes(9, 3, 4)), 9, 3, ""},
+        {"interlaced rgba png, 16 bits", Png(3, 3, 16, 6, 1, Adam7Bytes(3, 3, 64)), 3, 3, ""},
+        {"png with an unknown critical chunk", Png(2, 2, 8, 0, 0, 6, Chunk("XYZW", "?")), 2, 2, "not a picture"},
+    };
+    const long peakBefore = PeakKilobytes();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int w = 0, h = 0;
+        ASSERT_TRUE(PictureDecoder::ReadSize(c.bytes, &w, &h, nullptr));
+        EXPECT_EQ(std::make_pair(w, h), std::make_pair(c.w, c.h));
+        const PictureDecoder::Result r = PictureDecoder::Decode(c.bytes);
+        if (*c.refusal == '\0') {
+            ASSERT_TRUE(r.ok()) << r.error;
+            EXPECT_EQ(std::make_pair(r.pixels.width, r.pixels.height), std::make_pair(c.w, c.h));
+        } else {
+            EXPECT_NE(r.error.find(c.refusal), std::string::npos) << r.error;
+        }
+    }
+    // The refusals never reached a decoder that could make a picture of 16000 x 16000.
+    EXPECT_LT(PeakKilobytes() - peakBefore, 64 * 1024);
 }
 
 TEST(PictureDecoderTest, WorkerHandsTheResultOverWhenPolled) {

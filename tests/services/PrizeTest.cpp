@@ -338,20 +338,30 @@ TEST_F(PrizeTest, AReplyThatIsNoPictureIsNeverCachedAndKeepsTheNoticeHidden) {
 
 // A configured picture of 16,000 x 16,000 pixels in a file of some tens of kilobytes: refused by
 // its size before any pixel is decoded (decoded, it would take gigabytes and most of a minute).
+// So is a file of 400 bytes that begins as a JPEG of 257 x 257 and goes on as SVG text of 16,000 x
+// 16,000, which a decoder guessing the format from the content would take for the text.
 TEST_F(PrizeTest, AnOversizedPictureIsRefusedBeforeItIsDecoded) {
-    m_bomb = BombPng(16'000, 16'000);
-    ASSERT_LT(m_bomb.size(), 200'000u);
+    const std::string svg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16000\" height=\"16000\">"
+        "<rect width=\"16000\" height=\"16000\" fill=\"#c00\"/></svg>";
+    std::string polyglot("\xFF\xD8\xFF\xC0\x01\x11\x08\x01\x01\x01\x01\x01\x01\x11\x01", 15);
+    polyglot += std::string(0x111 - 13, ' ') + svg;
     Config(3, "");
     PrizeManager* m = Start();
     PrizeManager::s_PrizeInfo.imageUrl = Url("/bomb.png");
-    const long peak0 = PeakKilobytes();
-    m->ShowNotice();
-    ASSERT_TRUE(Until([&] { return !m->m_IsInProgress_LoadTexture; }));
-    EXPECT_LT(PeakKilobytes() - peak0, 64 * 1024) << "no pixel buffer of the picture's size was made";
-    EXPECT_FALSE(m->NoticePopupObj->activeSelf());
-    EXPECT_FALSE(m->m_texEvent);
-    EXPECT_FALSE(platform::Files::Exists(PrizeManager::GetImageSavePath(PrizeManager::SavedTextureName)));
-    EXPECT_EQ(engine::PlayerPrefs::GetInt(PrizeManager::SavedTextureName, -1), -1);
+    for (const std::string& bomb : {BombPng(16'000, 16'000), polyglot}) {
+        SCOPED_TRACE(bomb.size());
+        m_bomb = bomb;
+        ASSERT_LT(m_bomb.size(), 200'000u);
+        const long peak0 = PeakKilobytes();
+        m->ShowNotice();
+        ASSERT_TRUE(Until([&] { return !m->m_IsInProgress_LoadTexture; }));
+        EXPECT_LT(PeakKilobytes() - peak0, 64 * 1024) << "no pixel buffer of the picture's size was made";
+        EXPECT_FALSE(m->NoticePopupObj->activeSelf());
+        EXPECT_FALSE(m->m_texEvent);
+        EXPECT_FALSE(platform::Files::Exists(PrizeManager::GetImageSavePath(PrizeManager::SavedTextureName)));
+        EXPECT_EQ(engine::PlayerPrefs::GetInt(PrizeManager::SavedTextureName, -1), -1);
+    }
 }
 
 // The cached copy turns unreadable (a damaged disk, an edit): the next showing downloads the
