@@ -184,8 +184,8 @@ void Engine::SetScreenSize(int w, int h) {
 
 void Engine::SetErrorSink(std::function<void(const std::string&)> sink) { g_errorSink = std::move(sink); }
 
-void Engine::ReportError(const std::string& where, const std::string& what) {
-    ErrorLog::Add(where + ": " + what);
+void Engine::ReportError(const std::string& where, const std::string& what, const std::string& notice) {
+    ErrorLog::Add(where + ": " + what, notice);
     if (!g_errorSink) return;
     try {
         g_errorSink("[engine] " + where + ": " + what);
