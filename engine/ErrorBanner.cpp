@@ -29,6 +29,12 @@ constexpr int kFontSize = 17;
 const ui::Color kFaultColor = ui::Color::Bytes(120, 0, 0, 235);
 const ui::Color kNoticeColor = ui::Color::Bytes(24, 24, 24, 235);
 
+// Each sentence of a text starts a line of its own (a long one still wraps).
+std::string SentencePerLine(std::string text) {
+    for (size_t at = 0; (at = text.find(". ", at)) != std::string::npos; ++at) text[at + 1] = '\n';
+    return text;
+}
+
 struct Row {
     Ref<ui::Image> background;
     Ref<ui::Text> text;
@@ -72,7 +78,7 @@ public:
             const bool used = i < shown.size();
             bg->gameObject().SetActive(used);
             if (!used) continue;
-            t->SetPlainText(shown[i], 200);
+            t->SetPlainText(SentencePerLine(shown[i]), 200);
             const float textHeight = std::max(t->GetPreferredSize(kWidth - 2.f * kPadX).y, 20.f);
             RectTransform* rt = bg->gameObject().rectTransform();
             rt->anchoredPosition = glm::vec2(-kMargin, y);

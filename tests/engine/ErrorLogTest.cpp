@@ -2,6 +2,7 @@
 // thread, once; faults decide whether a run ended well.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -48,7 +49,12 @@ protected:
         std::vector<std::string> out;
         if (engine::GameObject* banner = engine::GameObject::Find("ErrorBanner"))
             for (auto* t : banner->GetComponentsInChildren<engine::ui::Text>())
-                if (t->gameObject().activeInHierarchy()) out.push_back(t->text);
+                if (t->gameObject().activeInHierarchy()) {
+                    // Each sentence on a line of its own.
+                    std::string row = t->text;
+                    std::replace(row.begin(), row.end(), '\n', ' ');
+                    out.push_back(row);
+                }
         return out;
     }
     std::vector<engine::ui::Color> RowColors() const {
