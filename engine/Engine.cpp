@@ -382,6 +382,10 @@ void PlaceWindow(SDL_Window* win, int designWidth, int designHeight) {
     WindowBorders borders;
     if (SDL_GetWindowBordersSize(win, &borders.top, &borders.left, &borders.bottom, &borders.right) != 0) borders = {};
     const WindowBox box = FitWindow(designWidth, designHeight, {area.x, area.y, area.w, area.h}, borders);
+    WindowBox now;
+    SDL_GetWindowSize(win, &now.width, &now.height);
+    SDL_GetWindowPosition(win, &now.x, &now.y);
+    if (box == now) return;
     SDL_SetWindowSize(win, box.width, box.height);
     SDL_SetWindowPosition(win, box.x, box.y);
 }
@@ -430,6 +434,8 @@ int Engine::Run(const Settings& settings) {
         }
         PlaceWindow(win, settings.width, settings.height);
         SDL_ShowWindow(win);
+        // Shown, the window has its frame (a window manager's title bar), which must fit too.
+        PlaceWindow(win, settings.width, settings.height);
         // The software renderer onto the window's surface, which is shown as itself (shared
         // memory on X11) rather than through an OpenGL texture SDL would otherwise put in
         // between: the toolkit's frames are plain copies of kept pictures, cheap on the CPU, and
