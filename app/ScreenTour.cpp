@@ -1,7 +1,10 @@
 #include "app/ScreenTour.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -9,6 +12,8 @@
 #include "app/Options.h"
 #include "data/CloudManager.h"
 #include "engine/Engine.h"
+#include "engine/ErrorBanner.h"
+#include "engine/ErrorLog.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/PlayerPrefs.h"
@@ -475,14 +480,40 @@ void ScreenTour::Stop() {
 namespace {
 
 struct State {
-    State(const char* n, std::function<bool()> s, std::function<bool()> p = {})
-        : name(n), show(std::move(s)), present(std::move(p)) {}
+    State(const char* n, std::function<bool()> s, std::function<bool()> p = {}, std::function<void()> l = {})
+        : name(n), show(std::move(s)), present(std::move(p)), leave(std::move(l)) {}
     const char* name;
     // Sets the state up on the table; false when it cannot.
     std::function<bool()> show;
     // For a popup the scene may lack: true when it is there.
     std::function<bool()> present;
+    // Undoes what `show` did beyond the scene (after the capture, before the frame is handed on).
+    std::function<void()> leave;
 };
+
+// A full disk for this process while it lasts: no file may grow past a few bytes (the signal
+// ignored, so a write fails as on a file system without space).
+struct FullDisk {
+    rlimit saved{};
+    void (*handler)(int) = nullptr;
+    bool on = false;
+    void Fill() {
+        if (on) return;
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit r = saved;
+        r.rlim_cur = 64;
+        on = ::setrlimit(RLIMIT_FSIZE, &r) == 0;
+        if (!on) std::signal(SIGXFSZ, handler);
+    }
+    void Free() {
+        if (!on) return;
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, handler);
+        on = false;
+    }
+};
+FullDisk g_fullDisk;
 
 bool HumansTurn() {
     PlayBoard* b = PlayBoard::instance();
@@ -631,6 +662,34 @@ const std::vector<State>& States() {
             }
         return added == 20;
          }},
+        // The store cannot save on a full disk: the player is told on the table, clear of both
+        // panels and of the captured cards.
+        {"banner",
+         [] {
+        engine::ErrorBanner::Show(true);
+        g_fullDisk.Fill();
+        engine::PlayerPrefs::SetInt("SCREEN_TOUR_CHANGE", 1);
+        Step();
+        return !engine::ErrorLog::faults().empty();
+         },
+         {},
+         [] { g_fullDisk.Free(); }},
+        // Space is back: the next flush saves, and the player is told so, here over a popup.
+        {"banner_saved",
+         [] {
+        PlayBoard* b = PlayBoard::instance();
+        auto* p = Popup<UIPopupGoStop>();
+        if (!b || !p) return false;
+        p->OnChoiceGoStop(b->playerDeck(), b->enemyDeck(), {}, {});
+        Step();
+        return engine::ErrorLog::faults().empty();
+         },
+         {},
+         [] {
+        engine::ErrorBanner::Show(false);
+        if (GameObject* banner = GameObject::Find("ErrorBanner")) engine::Destroy(banner);
+        Step();
+        }},
         {"hand_peek",
          [] {
         // After the videos of the go/stop popup: the computer's hand and the next card seen.
@@ -946,7 +1005,12 @@ bool ScreenTour::Run(const std::function<void(const TourFrame&)>& visit, std::st
         // Popups and effects settle: open animations and the header's slide run their course.
         Step(40);
         engine::Engine::SetRenderer(m->target->renderer());
-        visit(m->Capture(s.name));
+        const TourFrame frame = m->Capture(s.name);
+        if (s.leave) {
+            engine::Engine::SetRenderer(nullptr);
+            s.leave();
+        }
+        visit(frame);
     }
     return true;
 }

@@ -5,6 +5,7 @@
 #include "app/HeadlessHands.h"
 #include "app/MainScene.h"
 #include "app/Options.h"
+#include "app/StartRefusal.h"
 #include "data/EncryptPrefs.h"
 #include "engine/Engine.h"
 #include "engine/ErrorBanner.h"
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
     const std::string dataDir = platform::Files::DataDir();
     if (!platform::Files::LockDataDir(dataDir, &error)) {
         std::fprintf(stderr, "pelmora: %s\n", error.c_str());
+        // Started from a desktop, nobody reads stderr: the player is told why in a window.
+        if (!o.headless) app::ShowStartRefusal(app::DataDirLockRefusal(dataDir, error));
         return app::kUsageError;
     }
     // The reports go to the log in the data folder too, and in a window onto the screen.

@@ -14,6 +14,7 @@
 #include "engine/HandOverQueue.h"
 #include "engine/Input.h"
 #include "engine/Time.h"
+#include "engine/WindowFit.h"
 #include "engine/World.h"
 #include "engine/ui/Draw.h"
 
@@ -184,8 +185,8 @@ void Engine::SetScreenSize(int w, int h) {
 
 void Engine::SetErrorSink(std::function<void(const std::string&)> sink) { g_errorSink = std::move(sink); }
 
-void Engine::ReportError(const std::string& where, const std::string& what) {
-    ErrorLog::Add(where + ": " + what);
+void Engine::ReportError(const std::string& where, const std::string& what, const std::string& notice) {
+    ErrorLog::Add(where + ": " + what, notice);
     if (!g_errorSink) return;
     try {
         g_errorSink("[engine] " + where + ": " + what);
@@ -370,6 +371,27 @@ constexpr const char* kNoDisplay =
     "pelmora: no display to open a window on; start with --headless, or under xvfb-run for a virtual display\n";
 } // namespace
 
+namespace {
+
+// Sizes and places the window within the usable area of the display it opened on.
+void PlaceWindow(SDL_Window* win, int designWidth, int designHeight) {
+    int display = SDL_GetWindowDisplayIndex(win);
+    if (display < 0) display = 0;
+    SDL_Rect area{};
+    if (SDL_GetDisplayUsableBounds(display, &area) != 0) return; // the window stays as made
+    WindowBorders borders;
+    if (SDL_GetWindowBordersSize(win, &borders.top, &borders.left, &borders.bottom, &borders.right) != 0) borders = {};
+    const WindowBox box = FitWindow(designWidth, designHeight, {area.x, area.y, area.w, area.h}, borders);
+    WindowBox now;
+    SDL_GetWindowSize(win, &now.width, &now.height);
+    SDL_GetWindowPosition(win, &now.x, &now.y);
+    if (box == now) return;
+    SDL_SetWindowSize(win, box.width, box.height);
+    SDL_SetWindowPosition(win, box.x, box.y);
+}
+
+} // namespace
+
 int Engine::Run(const Settings& settings) {
     World& w = World::Get();
     if (settings.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
@@ -401,13 +423,19 @@ int Engine::Run(const Settings& settings) {
             SDL_Quit();
             return 1;
         }
+        // Made hidden, then fitted into the usable area of its display (a 1280 x 720 window on
+        // a 1024 x 768 screen would open with its sides off the screen) and shown.
         win = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings.width,
-                               settings.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+                               settings.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
         if (!win) {
             std::fprintf(stderr, "pelmora: cannot open the window: %s\n", SDL_GetError());
             SDL_Quit();
             return 1;
         }
+        PlaceWindow(win, settings.width, settings.height);
+        SDL_ShowWindow(win);
+        // Shown, the window has its frame (a window manager's title bar), which must fit too.
+        PlaceWindow(win, settings.width, settings.height);
         // The software renderer onto the window's surface, which is shown as itself (shared
         // memory on X11) rather than through an OpenGL texture SDL would otherwise put in
         // between: the toolkit's frames are plain copies of kept pictures, cheap on the CPU, and
@@ -427,7 +455,9 @@ int Engine::Run(const Settings& settings) {
     }
     w.window = win;
     w.renderer = ren;
-    SetScreenSize(settings.width, settings.height);
+    int screenW = settings.width, screenH = settings.height;
+    if (win) SDL_GetWindowSize(win, &screenW, &screenH);
+    SetScreenSize(screenW, screenH);
 
     const double fixedDt = settings.fixedDt > 0 ? settings.fixedDt : (settings.headless ? 1.0 / 60.0 : 0.0);
     Time::SetFixedClock(fixedDt > 0);

@@ -91,9 +91,11 @@ public:
 
     // The one error path: every failed save, set-aside file, missing table and fallback is
     // reported here, from any layer and thread. It reaches the player through ErrorLog (log file,
-    // stderr, the on-screen banner); a sink, when set, gets each report as well (tests).
+    // stderr, the on-screen banner); a sink, when set, gets each report as well (tests). `notice` is
+    // the short sentence the player reads on screen, in words a player knows and without file
+    // names (empty: ErrorLog's general one); the log and stderr keep the full line.
     static void SetErrorSink(std::function<void(const std::string&)> sink);
-    static void ReportError(const std::string& where, const std::string& what);
+    static void ReportError(const std::string& where, const std::string& what, const std::string& notice = "");
 
     // Tears everything down without quit notifications: every object destroyed (disable and
     // destroy steps), scenes, registered builders, hooks, time, input, flags and the screen size back

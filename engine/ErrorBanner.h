@@ -1,7 +1,9 @@
 #pragma once
-// The banner at the top of the screen that shows the error log's reports to the player in a
-// window: what is not saved for as long as it stands, and the latest reports, gone a few seconds
-// after the last of them. It takes no input.
+// The toast in the bottom-right corner of the screen that tells the player in a window what the
+// error log heard, one short sentence a row: each fault for as long as it stands (red), and the
+// latest reports (dark), gone a few seconds after the last of them. The sentences are the
+// reports' own; file names and causes stay in the log. It keeps clear of the table's panels and
+// of the popups in the middle, and takes no input.
 namespace engine {
 
 class ErrorBanner {

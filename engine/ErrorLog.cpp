@@ -26,8 +26,13 @@ struct State {
     std::deque<std::string> notices;
     std::deque<std::string> reports;
     std::deque<std::string> recent;
-    std::map<std::string, std::string> faults;
+    struct Fault {
+        std::string what, notice;
+    };
+    std::map<std::string, Fault> faults;
 };
+
+std::string NoticeOr(const std::string& notice) { return notice.empty() ? ErrorLog::kGeneralNotice : notice; }
 
 State& S() {
     static State s;
@@ -75,20 +80,28 @@ std::vector<std::string> ErrorLog::reports() {
     return {S().reports.begin(), S().reports.end()};
 }
 
-void ErrorLog::SetFault(const std::string& key, const std::string& what) {
+void ErrorLog::SetFault(const std::string& key, const std::string& what, const std::string& notice) {
     std::lock_guard<std::mutex> g(S().lock);
-    if (what.empty()) S().faults.erase(key);
-    else S().faults[key] = what;
+    if (!what.empty()) S().faults[key] = {what, NoticeOr(notice)};
+    // Mended: a fault that comes back later, and whatever is reported with it, is news again.
+    else if (S().faults.erase(key)) S().recent.clear();
 }
 
 std::vector<std::string> ErrorLog::faults() {
     std::lock_guard<std::mutex> g(S().lock);
     std::vector<std::string> out;
-    for (const auto& [key, what] : S().faults) out.push_back(what);
+    for (const auto& [key, f] : S().faults) out.push_back(f.what);
     return out;
 }
 
-void ErrorLog::Add(const std::string& line) {
+std::vector<std::string> ErrorLog::faultNotices() {
+    std::lock_guard<std::mutex> g(S().lock);
+    std::vector<std::string> out;
+    for (const auto& [key, f] : S().faults) out.push_back(f.notice);
+    return out;
+}
+
+void ErrorLog::Add(const std::string& line, const std::string& notice) {
     State& s = S();
     std::string file;
     bool echo = false;
@@ -100,7 +113,7 @@ void ErrorLog::Add(const std::string& line) {
         if (s.recent.size() > kRecentForRepeats) s.recent.pop_front();
         s.reports.push_back(line);
         if (s.reports.size() > kMaxReports) s.reports.pop_front();
-        s.notices.push_back(line);
+        s.notices.push_back(NoticeOr(notice));
         if (s.notices.size() > kMaxNotices) s.notices.pop_front();
         file = s.file;
         echo = s.echo;

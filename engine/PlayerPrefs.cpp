@@ -49,7 +49,14 @@ Store& S() {
     return s;
 }
 
-void Report(const std::string& what) { Engine::ReportError("PlayerPrefs", what); }
+// What the player reads of the store's troubles (the log keeps the file and the cause).
+constexpr const char* kNotSavedNotice = "진행 상황을 저장하지 못했습니다. 게임이 계속 다시 시도합니다.";
+constexpr const char* kSavedAgainNotice = "진행 상황을 다시 저장했습니다. 잃은 것은 없습니다.";
+constexpr const char* kBlockedNotice = "저장 파일을 읽을 수 없어 이번 진행 상황은 저장되지 않습니다.";
+constexpr const char* kKeptNotice = "저장 파일이 손상되어 읽을 수 있는 값만 불러왔습니다.";
+constexpr const char* kDefaultsNotice = "저장 파일이 손상되어 처음 상태로 시작합니다.";
+
+void Report(const std::string& what, const char* notice) { Engine::ReportError("PlayerPrefs", what, notice); }
 
 nlohmann::json FloatToJson(float f) {
     if (std::isnan(f)) return "NaN";
@@ -173,11 +180,12 @@ void Load(Store& s) {
     if (moved.empty()) {
         // Keep the file as it is: saving over it would destroy what may still be recovered.
         s.writeBlocked = true;
-        Report(what + " and cannot be moved aside; changes of this run are not saved (" + s.path + ")");
+        Report(what + " and cannot be moved aside; changes of this run are not saved (" + s.path + ")", kBlockedNotice);
     } else {
         s.setAside = moved;
         Report(what + "; it was moved to " + moved +
-               (parsed ? " and the readable values were kept" : " and the defaults are used"));
+                   (parsed ? " and the readable values were kept" : " and the defaults are used"),
+               parsed ? kKeptNotice : kDefaultsNotice);
         // The readable values go back to a new file at the next flush.
         s.dirty = parsed && !s.entries.empty();
     }
@@ -253,19 +261,20 @@ bool PlayerPrefs::Save() {
     if (!s.dirty) return true;
     if (s.path.empty()) return true; // memory only
     if (s.writeBlocked) {
-        ErrorLog::SetFault(kUnsavedKey, "the changes of this run could not be saved to " + s.path);
+        ErrorLog::SetFault(kUnsavedKey, "the changes of this run could not be saved to " + s.path, kBlockedNotice);
         return false;
     }
     std::string error;
     if (!FileIO::WriteAtomic(s.path, Serialise(s), &error)) {
         // The last good file stays; the changes stay in memory and every later flush tries again.
         if (!s.reportedWriteFailure)
-            Report("cannot save " + s.path + ": " + error + "; the last saved state is kept and the game tries again");
+            Report("cannot save " + s.path + ": " + error + "; the last saved state is kept and the game tries again",
+                   kNotSavedNotice);
         s.reportedWriteFailure = true;
-        ErrorLog::SetFault(kUnsavedKey, "progress not saved to " + s.path + ": " + error);
+        ErrorLog::SetFault(kUnsavedKey, "progress not saved to " + s.path + ": " + error, kNotSavedNotice);
         return false;
     }
-    if (s.reportedWriteFailure) Report("saved " + s.path + " again; nothing was lost");
+    if (s.reportedWriteFailure) Report("saved " + s.path + " again; nothing was lost", kSavedAgainNotice);
     s.dirty = false;
     s.reportedWriteFailure = false;
     ErrorLog::SetFault(kUnsavedKey, "");

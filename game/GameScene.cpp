@@ -45,8 +45,9 @@ PlayBoard* GameScene::BuildBoard() {
     if (!RulesData::Load(&error)) {
         Debug::LogErrorFormat("GameScene.BuildBoard() is failed! - {0}", error);
         // Without the cards there is no game: the player is told, and the run does not end as a success.
-        engine::Engine::ReportError("GameScene", "the game cannot start: " + error);
-        engine::ErrorLog::SetFault("GameScene", "the game could not start: " + error);
+        constexpr const char* kNotice = "카드 자료를 읽지 못해 게임을 시작할 수 없습니다.";
+        engine::Engine::ReportError("GameScene", "the game cannot start: " + error, kNotice);
+        engine::ErrorLog::SetFault("GameScene", "the game could not start: " + error, kNotice);
         return nullptr;
     }
     engine::GameObject* root = engine::GameObject::Create("PlayBoard");

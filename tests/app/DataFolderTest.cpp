@@ -20,7 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include "app/StartRefusal.h"
 #include "engine/ErrorLog.h"
+#include "platform/Files.h"
 
 namespace fs = std::filesystem;
 
@@ -131,6 +133,26 @@ TEST_F(DataFolderTest, OneGamePerDataFolderAndALockOfAKilledGameIsTakenOver) {
     ASSERT_TRUE(fs::exists(lock));
     const auto [again, againText] = RunGame({Game(5)});
     EXPECT_EQ(again, 0) << againText;
+}
+
+// Started from a desktop, a second game says why in Korean in a message box: the folder is in use.
+TEST_F(DataFolderTest, ASecondGameIsToldInWordsAPlayerReads) {
+    ASSERT_TRUE(fs::create_directories(dir));
+    std::string error;
+    ASSERT_TRUE(platform::Files::LockDataDir(dir, &error)) << error;
+    ASSERT_FALSE(platform::Files::LockDataDir(dir, &error)) << "a second lock on the folder";
+    const app::StartRefusal inUse = app::DataDirLockRefusal(dir, error);
+    EXPECT_EQ(inUse.title, "펠모라 맞고");
+    EXPECT_EQ(inUse.text.rfind("다른 게임이 이 데이터 폴더를 쓰고 있어 시작할 수 없습니다.", 0), 0u) << inUse.text;
+    EXPECT_NE(inUse.text.find(dir), std::string::npos) << "names the folder";
+
+    // Any other reason says that the folder cannot be locked, with the cause.
+    const std::string file = root + "/a-file";
+    std::ofstream(file) << "x";
+    ASSERT_FALSE(platform::Files::LockDataDir(file, &error));
+    const app::StartRefusal other = app::DataDirLockRefusal(file, error);
+    EXPECT_EQ(other.text.rfind("데이터 폴더를 잠글 수 없어 게임을 시작할 수 없습니다.", 0), 0u) << other.text;
+    EXPECT_NE(other.text.find(error), std::string::npos);
 }
 
 TEST_F(DataFolderTest, AFullDiskIsToldAndTheRunDoesNotEndAsASuccess) {

@@ -272,6 +272,8 @@ TEST_F(RestartTest, TheSnapshotSavedAfterALevelUpHoldsTheNewLevelAndMoney) {
 
 using testsupport::DiskFull;
 
+// Twice in one run: each time the player is told in words of their own, on the banner, and told
+// again when the progress is saved.
 TEST_F(RestartTest, HandsPlayedOnAFullDiskAreShownKeptAndSavedWhenSpaceReturns) {
     Start();
     engine::ErrorBanner::Show(true);
@@ -281,31 +283,48 @@ TEST_F(RestartTest, HandsPlayedOnAFullDiskAreShownKeptAndSavedWhenSpaceReturns) 
         std::ifstream in(store, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
-    const std::string good = read();
-    ASSERT_FALSE(good.empty());
-    const int plays0 = PlayManager::playRecord().totalPlayCount();
+    auto bannerRows = [] {
+        std::vector<std::string> out;
+        if (engine::GameObject* banner = engine::GameObject::Find("ErrorBanner"))
+            for (auto* t : banner->GetComponentsInChildren<engine::ui::Text>())
+                if (t->gameObject().activeInHierarchy()) out.push_back(t->text);
+        return out;
+    };
+    auto shows = [&](const std::string& words) {
+        for (const std::string& row : bannerRows())
+            if (row.find(words) != std::string::npos) return true;
+        return false;
+    };
     Progress played;
-    {
-        DiskFull full(64);
-        ASSERT_TRUE(PlayUntil([&] { return PlayManager::playRecord().totalPlayCount() >= plays0 + 3; }));
-        played = Progress::Read();
-        Frame();
-        EXPECT_EQ(read(), good) << "the last good store stays on the disk";
-        ASSERT_FALSE(engine::ErrorLog::faults().empty());
-        const auto reports = engine::ErrorLog::reports();
-        EXPECT_EQ(
-            std::count_if(reports.begin(), reports.end(),
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        const std::string good = read();
+        ASSERT_FALSE(good.empty());
+        const int plays0 = PlayManager::playRecord().totalPlayCount();
+        {
+            DiskFull full(64);
+            ASSERT_TRUE(PlayUntil([&] { return PlayManager::playRecord().totalPlayCount() >= plays0 + 2; }));
+            played = Progress::Read();
+            Frame();
+            EXPECT_EQ(read(), good) << "the last good store stays on the disk";
+            ASSERT_FALSE(engine::ErrorLog::faults().empty());
+            const auto reports = engine::ErrorLog::reports();
+            EXPECT_EQ(std::count_if(
+                          reports.begin(), reports.end(),
                           [&](const std::string& r) { return r.find("cannot save " + store) != std::string::npos; }),
-            1);
-        // The player sees it on the table for as long as the progress is not saved.
-        engine::GameObject* banner = engine::GameObject::Find("ErrorBanner");
-        ASSERT_NE(banner, nullptr);
-        EXPECT_NE(banner->GetComponentInChildren<engine::ui::Text>()->text.find("not saved"), std::string::npos);
+                      round);
+            // The player sees it on the table for as long as the progress is not saved, without
+            // the file's name.
+            EXPECT_TRUE(shows("진행 상황을 저장하지 못했습니다")) << testing::PrintToString(bannerRows());
+            for (const std::string& row : bannerRows()) EXPECT_EQ(row.find("prefs.json"), std::string::npos) << row;
+        }
+        // Space is back: the next frame writes the hands kept in memory, and the player is told.
+        Frame();
+        EXPECT_TRUE(engine::ErrorLog::faults().empty());
+        EXPECT_NE(engine::ErrorLog::reports().back().find("again"), std::string::npos);
+        EXPECT_TRUE(shows("다시 저장했습니다")) << testing::PrintToString(bannerRows());
+        EXPECT_FALSE(shows("저장하지 못했습니다"));
     }
-    // Space is back: the next frame writes the hands kept in memory, and the player is told.
-    Frame();
-    EXPECT_TRUE(engine::ErrorLog::faults().empty());
-    EXPECT_NE(engine::ErrorLog::reports().back().find("again"), std::string::npos);
     Quit();
 
     Start();

@@ -2,6 +2,7 @@
 // thread, once; faults decide whether a run ended well.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,6 +13,8 @@
 
 #include "engine/ErrorBanner.h"
 #include "engine/ErrorLog.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectUtil.h"
 #include "engine/ui/Text.h"
 
 namespace fs = std::filesystem;
@@ -41,6 +44,26 @@ protected:
         for (std::string l; std::getline(in, l);) out.push_back(l);
         return out;
     }
+    // The sentences of the banner's rows, top to bottom.
+    std::vector<std::string> Rows() const {
+        std::vector<std::string> out;
+        if (engine::GameObject* banner = engine::GameObject::Find("ErrorBanner"))
+            for (auto* t : banner->GetComponentsInChildren<engine::ui::Text>())
+                if (t->gameObject().activeInHierarchy()) {
+                    // Each sentence on a line of its own.
+                    std::string row = t->text;
+                    std::replace(row.begin(), row.end(), '\n', ' ');
+                    out.push_back(row);
+                }
+        return out;
+    }
+    std::vector<engine::ui::Color> RowColors() const {
+        std::vector<engine::ui::Color> out;
+        if (engine::GameObject* banner = engine::GameObject::Find("ErrorBanner"))
+            for (auto* i : banner->GetComponentsInChildren<engine::ui::Image>())
+                if (i->gameObject().activeInHierarchy()) out.push_back(i->color);
+        return out;
+    }
     std::string dir;
 };
 
@@ -66,30 +89,94 @@ TEST_F(ErrorLogTest, AReportReachesTheFileStderrAndTheScreenOnce) {
     EXPECT_TRUE(lines[1].ends_with(" Analytics: cannot append")) << lines[1];
     EXPECT_EQ(enginetest::Errors().size(), 3u) << "a sink still hears every call";
 
-    // The banner shows both at the end of the frame, takes no input and goes after a while.
+    // The banner shows a sentence for each at the end of the frame (the general one for reports
+    // without their own, once), no file names; it takes no input and goes after a while.
     Frame();
-    engine::GameObject* banner = engine::GameObject::Find("ErrorBanner");
-    ASSERT_NE(banner, nullptr);
-    auto* text = banner->GetComponentInChildren<engine::ui::Text>();
-    ASSERT_NE(text, nullptr);
-    EXPECT_NE(text->text.find("No space left"), std::string::npos) << text->text;
-    EXPECT_NE(text->text.find("cannot append"), std::string::npos) << text->text;
-    EXPECT_FALSE(text->raycastTarget);
+    EXPECT_EQ(Rows(), std::vector<std::string>{ErrorLog::kGeneralNotice});
     EXPECT_TRUE(ErrorLog::TakeNotices().empty());
     Frame(60 * 9);
     EXPECT_EQ(engine::GameObject::Find("ErrorBanner"), nullptr);
+}
+
+// A fault and its mending, twice in one run: while it stands its repeats are folded (file,
+// stderr, screen); once mended, the same fault and the same mending are news again.
+TEST_F(ErrorLogTest, RepeatsAreFoldedOnlyWhileTheFaultStands) {
+    const std::string log = dir + "/pelmora.log";
+    ErrorLog::SetFile(log);
+    engine::ErrorBanner::Show(true);
+    const std::string failed = "진행 상황을 저장하지 못했습니다.", saved = "다시 저장했습니다.";
+    auto fail = [&] {
+        engine::Engine::ReportError("store", "cannot save /d/prefs.json: No space left on device", failed);
+        ErrorLog::SetFault("store", "progress not saved to /d/prefs.json", failed);
+    };
+    auto mend = [&] {
+        engine::Engine::ReportError("store", "saved /d/prefs.json again", saved);
+        ErrorLog::SetFault("store", "");
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        fail();
+        Frame();
+        fail(); // the next flush fails too
+        engine::Engine::ReportError("other", "cannot append to /d/events.jsonl");
+        engine::Engine::ReportError("other", "cannot append to /d/events.jsonl");
+        Frame(60 * 20);
+        // The fault stands in red for as long as it lasts; the report without a sentence of its own
+        // shows the general one.
+        EXPECT_EQ(Rows(), (std::vector<std::string>{failed, ErrorLog::kGeneralNotice}));
+        EXPECT_EQ(RowColors()[0], engine::ui::Color::Bytes(120, 0, 0, 235));
+        mend();
+        Frame();
+        // Mended: the fault's sentence goes, the mending shows for a few seconds.
+        EXPECT_EQ(Rows(), std::vector<std::string>{saved});
+        Frame(60 * 9);
+        EXPECT_EQ(engine::GameObject::Find("ErrorBanner"), nullptr);
+    }
+    const auto lines = FileLines(log);
+    ASSERT_EQ(lines.size(), 6u);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_TRUE(lines[3 * round].ends_with("store: cannot save /d/prefs.json: No space left on device"));
+        EXPECT_TRUE(lines[3 * round + 1].ends_with("other: cannot append to /d/events.jsonl"));
+        EXPECT_TRUE(lines[3 * round + 2].ends_with("store: saved /d/prefs.json again"));
+    }
+    EXPECT_EQ(ErrorLog::reports().size(), 6u);
+}
+
+// As many sentences as come, the banner shows the latest few, each whole in its own row, all
+// within the screen's bottom-right corner.
+TEST_F(ErrorLogTest, TheBannerShowsTheLatestFewSentencesWhole) {
+    engine::ErrorBanner::Show(true);
+    ErrorLog::SetFault("store", "progress not saved", "진행 상황을 저장하지 못했습니다. 게임이 계속 다시 시도합니다.");
+    for (int i = 0; i < 6; ++i)
+        engine::Engine::ReportError(
+            "x", "report " + std::to_string(i),
+            "알림 " + std::to_string(i) + ": 조금 긴 문장이 두 줄로 나뉘어도 다 보여야 합니다.");
+    Frame();
+    const std::vector<std::string> rows = Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], "진행 상황을 저장하지 못했습니다. 게임이 계속 다시 시도합니다.");
+    EXPECT_EQ(rows[2].rfind("알림 5", 0), 0u) << rows[2];
+    engine::GameObject* banner = engine::GameObject::Find("ErrorBanner");
+    ASSERT_NE(banner, nullptr);
+    for (auto* t : banner->GetComponentsInChildren<engine::ui::Text>()) {
+        if (!t->gameObject().activeInHierarchy()) continue;
+        EXPECT_FALSE(t->raycastTarget);
+        EXPECT_LE(t->preferredHeight(), engine::ui::LocalRect(*t->gameObject().rectTransform()).height + 0.5f)
+            << t->text << " is cut";
+    }
 }
 
 TEST_F(ErrorLogTest, PendingNoticesAreBoundedAndFaultsStandUntilCleared) {
     for (int i = 0; i < 100; ++i) engine::Engine::ReportError("x", "report " + std::to_string(i));
     const auto notices = ErrorLog::TakeNotices();
     ASSERT_EQ(notices.size(), 16u);
-    EXPECT_EQ(notices.back(), "x: report 99");
+    EXPECT_EQ(notices.back(), ErrorLog::kGeneralNotice);
 
-    ErrorLog::SetFault("store", "progress not saved");
+    ErrorLog::SetFault("store", "progress not saved", "저장하지 못했습니다.");
     ErrorLog::SetFault("tables", "no level table");
-    ErrorLog::SetFault("store", "progress not saved (again)");
+    ErrorLog::SetFault("store", "progress not saved (again)", "저장하지 못했습니다.");
     EXPECT_EQ(ErrorLog::faults(), (std::vector<std::string>{"progress not saved (again)", "no level table"}));
+    EXPECT_EQ(ErrorLog::faultNotices(), (std::vector<std::string>{"저장하지 못했습니다.", ErrorLog::kGeneralNotice}));
     ErrorLog::SetFault("store", "");
     EXPECT_EQ(ErrorLog::faults(), std::vector<std::string>{"no level table"});
 }
