@@ -197,7 +197,7 @@ void ActorModel::ExpandRadius(float fValue) {
     m_fActorSqrRadius = m_fActorRadius * m_fActorRadius;
     if (IActorController* c = actorController()) {
         if (IActorMovement* m = c->movement()) {
-            float x = transform().localScale.x;
+            float x = transform().localScale[0];
             m->radius(m->radius() + (x > 0.f ? fValue / x : fValue));
         }
     }

@@ -1,18 +1,12 @@
 # Helpers shared by the build.
 
-# Third-party libraries every layer may use. libcurl is not linked: platform/WebRequest.cpp opens
-# it at its first transfer (it drags two dozen libraries into every start), so only its headers
-# are used here. Nor are SDL2_mixer, SDL2_image and SDL2_ttf, whose decoders and their libraries
-# were a third of every start: pelmora_ondemand (platform/OnDemandLibraries.cpp) defines the calls
-# the program makes of them and opens each library at its first call. It comes after every layer
-# on the link line, as the libraries it stands in for would.
+# Third-party libraries every layer may use, all linked as ordinary shared libraries: one that is
+# missing stops the program at its start with the loader's own error.
 add_library(pelmora_thirdparty INTERFACE)
 target_link_libraries(pelmora_thirdparty INTERFACE
-  PkgConfig::SDL2 pelmora_ondemand PkgConfig::CAIRO OpenSSL::Crypto
+  PkgConfig::SDL2 PkgConfig::SDL2_MEDIA CURL::libcurl PkgConfig::CAIRO OpenSSL::Crypto
   nlohmann_json::nlohmann_json glm::glm Threads::Threads ${CMAKE_DL_LIBS})
-target_include_directories(pelmora_thirdparty INTERFACE ${CMAKE_SOURCE_DIR}
-  $<TARGET_PROPERTY:PkgConfig::SDL2_ONDEMAND,INTERFACE_INCLUDE_DIRECTORIES>
-  $<TARGET_PROPERTY:CURL::libcurl,INTERFACE_INCLUDE_DIRECTORIES>)
+target_include_directories(pelmora_thirdparty INTERFACE ${CMAKE_SOURCE_DIR})
 target_compile_definitions(pelmora_thirdparty INTERFACE GLM_ENABLE_EXPERIMENTAL)
 # The source tree's path is compiled into one file only, so that no other object depends on where
 # the tree was checked out (a compiler cache can then share them between checkouts).
@@ -26,13 +20,6 @@ function(pelmora_own target)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
 endfunction()
-
-# The stand-in for the libraries opened at their first call (see pelmora_thirdparty above).
-add_library(pelmora_ondemand STATIC ${CMAKE_SOURCE_DIR}/platform/OnDemandLibraries.cpp)
-target_include_directories(pelmora_ondemand PRIVATE
-  $<TARGET_PROPERTY:PkgConfig::SDL2_ONDEMAND,INTERFACE_INCLUDE_DIRECTORIES>)
-target_link_libraries(pelmora_ondemand PUBLIC PkgConfig::SDL2 ${CMAKE_DL_LIBS})
-pelmora_own(pelmora_ondemand)
 
 # pelmora_layer(<name> DIRS <dir...> [RECURSE] [EXCLUDE <file...>] [LINKS <layer...>]): every .cpp
 # directly in each <dir> (with RECURSE: also in its subfolders), but the EXCLUDE files, becomes the

@@ -359,7 +359,7 @@ const glm::quat& Transform::CachedRotation() const {
 const glm::vec3& Transform::CachedScale() const {
     MatrixCache& c = m_matrices;
     if (!c.hasScale) {
-        c.scale = m_parent ? m_parent->CachedScale() * localScale : localScale.value();
+        c.scale = m_parent ? m_parent->CachedScale() * localScale.value() : localScale.value();
         c.hasScale = true;
     }
     return c.scale;
@@ -398,7 +398,9 @@ glm::vec3 Transform::eulerAngles() const { return QuatToEuler(rotation()); }
 
 void Transform::SetEulerAngles(const glm::vec3& degrees) { SetRotation(EulerToQuat(degrees)); }
 
-glm::vec3 Transform::lossyScale() const { return m_parent ? m_parent->lossyScale() * localScale : localScale.value(); }
+glm::vec3 Transform::lossyScale() const {
+    return m_parent ? m_parent->lossyScale() * localScale.value() : localScale.value();
+}
 
 glm::vec3 Transform::TransformPoint(const glm::vec3& local) const {
     return glm::vec3(WorldMatrix() * glm::vec4(local, 1.f));
@@ -450,24 +452,27 @@ RectTransform::Rect RectTransform::ParentRect() const {
 }
 
 RectTransform::Rect RectTransform::RectIn(const Rect& pr) const {
-    const float w = pr.w * (anchorMax.x - anchorMin.x) + sizeDelta.x;
-    const float h = pr.h * (anchorMax.y - anchorMin.y) + sizeDelta.y;
-    return {-pivot.x * w, -pivot.y * h, w, h};
+    const glm::vec2 &amin = anchorMin, &amax = anchorMax, &size = sizeDelta, &piv = pivot;
+    const float w = pr.w * (amax.x - amin.x) + size.x;
+    const float h = pr.h * (amax.y - amin.y) + size.y;
+    return {-piv.x * w, -piv.y * h, w, h};
 }
 
 RectTransform::Rect RectTransform::rect() const { return RectIn(ParentRect()); }
 
 void RectTransform::SetSize(glm::vec2 size) {
     const Rect pr = ParentRect();
-    sizeDelta = {size.x - pr.w * (anchorMax.x - anchorMin.x), size.y - pr.h * (anchorMax.y - anchorMin.y)};
+    const glm::vec2 span = anchorMax.value() - anchorMin.value();
+    sizeDelta = glm::vec2(size.x - pr.w * span.x, size.y - pr.h * span.y);
 }
 
 glm::vec3 RectTransform::localPosition() const { return LocalPositionIn(ParentRect()); }
 
 glm::vec3 RectTransform::LocalPositionIn(const Rect& pr) const {
-    const glm::vec2 anchor = anchorMin + (anchorMax - anchorMin) * pivot;
+    const glm::vec2 &amin = anchorMin, &amax = anchorMax;
+    const glm::vec2 anchor = amin + (amax - amin) * pivot.value();
     const glm::vec2 ref{pr.x + pr.w * anchor.x, pr.y + pr.h * anchor.y};
-    return {ref + anchoredPosition, m_localPosition.z};
+    return {ref + anchoredPosition.value(), m_localPosition.z};
 }
 
 void RectTransform::SetLocalPosition(const glm::vec3& p) { SetLocalPositionIn(p, ParentRect()); }

@@ -23,40 +23,43 @@ inline void NoteTransformChange() noexcept { ++g_transformEpoch; }
 } // namespace detail
 
 // A public value of a transform (localScale, a rectangle's anchors, pivot, position and size)
-// that tells its transform of each change. Read it as the vector it is; write whole values (=,
-// +=, -=, *=, /=) or one component with Set. A write to a component itself (`v.x = 1`) would go
-// unseen, so [] only reads (debug builds check that no value changed unseen). A copy belongs to
-// no transform.
-template<class V> struct Noted : V {
-    using V::V;
-    Noted() = default;
-    Noted(const V& v) : V(v) {}
-    Noted(const Noted& o) : V(o) {}
-    // The one assignment (a vector or a braced list becomes a Noted first).
-    Noted& operator=(const Noted& o) {
-        if (std::memcmp(static_cast<const V*>(this), static_cast<const V*>(&o), sizeof(V)) != 0) {
-            V::operator=(o);
+// that tells its transform of each change. The vector itself is private: it is read as a
+// `const V&` (value(), or where a `const V&` is expected) and written only as a whole (=, +=, -=,
+// *=, /=, or one component with Set), each write that changes it noted. A component written in
+// place, an increment or a non-const reference would change it unseen, so none of them compiles.
+template<class V> class Noted {
+public:
+    explicit Noted(const V& v) : m_value(v) {}
+    Noted(const Noted&) = delete;
+    // The one assignment (a braced list becomes a vector first).
+    Noted& operator=(const V& v) {
+        if (std::memcmp(&m_value, &v, sizeof(V)) != 0) {
+            m_value = v;
             Changed();
         }
         return *this;
     }
-    template<class U> Noted& operator+=(const U& u) { return *this = V(value() + u); }
-    template<class U> Noted& operator-=(const U& u) { return *this = V(value() - u); }
-    template<class U> Noted& operator*=(const U& u) { return *this = V(value() * u); }
-    template<class U> Noted& operator/=(const U& u) { return *this = V(value() / u); }
-    auto operator[](typename V::length_type i) const { return V::operator[](i); }
+    Noted& operator=(const Noted& o) { return *this = o.m_value; }
+    template<class U> Noted& operator+=(const U& u) { return *this = V(m_value + u); }
+    template<class U> Noted& operator-=(const U& u) { return *this = V(m_value - u); }
+    template<class U> Noted& operator*=(const U& u) { return *this = V(m_value * u); }
+    template<class U> Noted& operator/=(const U& u) { return *this = V(m_value / u); }
+    auto operator[](typename V::length_type i) const { return m_value[i]; }
     // Writes one component, noted like a whole value.
     template<class T> void Set(typename V::length_type i, T v) {
-        V w = value();
+        V w = m_value;
         w[i] = v;
         *this = w;
     }
-    const V& value() const noexcept { return *this; }
+    const V& value() const noexcept { return m_value; }
+    operator const V&() const noexcept { return m_value; }
+    friend bool operator==(const Noted& a, const V& b) noexcept { return a.m_value == b; }
 
 private:
     friend class Transform;
     friend class RectTransform;
     void Changed() noexcept;
+    V m_value;
     Transform* m_owner = nullptr;
 };
 
@@ -93,7 +96,7 @@ public:
         m_localPosition = p;
         NoteChange();
     }
-    Noted<glm::vec3> localScale{1.f};
+    Noted<glm::vec3> localScale{glm::vec3(1.f)};
     glm::quat localRotation() const noexcept { return m_localRotation; }
     void SetLocalRotation(const glm::quat& q); // clears the Euler hint
     // The angles last set (read-back hint) when present, otherwise the decomposition of the
@@ -160,7 +163,7 @@ private:
     };
     static glm::mat4 ComposeLocal(const glm::vec3& position, const glm::quat& rotation, const glm::vec3& scale);
     void MarkStale() noexcept;
-    template<class V> friend struct Noted;
+    template<class V> friend class Noted;
     // The world matrix, through the cache of every transform up to the root.
     const glm::mat4& WorldMatrix() const;
     const glm::mat4& WorldInverse() const;
@@ -186,11 +189,11 @@ private:
 // (0, 0, rootSize), so a root with anchors 0..1 and no size delta covers the root area.
 class RectTransform : public Transform {
 public:
-    Noted<glm::vec2> anchorMin{0.5f};
-    Noted<glm::vec2> anchorMax{0.5f};
-    Noted<glm::vec2> pivot{0.5f};
-    Noted<glm::vec2> anchoredPosition{0.f};
-    Noted<glm::vec2> sizeDelta{100.f};
+    Noted<glm::vec2> anchorMin{glm::vec2(0.5f)};
+    Noted<glm::vec2> anchorMax{glm::vec2(0.5f)};
+    Noted<glm::vec2> pivot{glm::vec2(0.5f)};
+    Noted<glm::vec2> anchoredPosition{glm::vec2(0.f)};
+    Noted<glm::vec2> sizeDelta{glm::vec2(100.f)};
 
     struct Rect {
         float x = 0, y = 0, w = 0, h = 0; // lower-left corner relative to the pivot, and size

@@ -435,6 +435,13 @@ public:
     bool Add(const On<A...>& newDelegate) { return Combine(m_delegate, newDelegate); }
     void Delete(const On<A...>& newDelegate) { Remove(m_delegate, newDelegate); }
     void DeleteAll() noexcept { m_delegate = On<A...>(); }
+    // The same listeners (by target and method) in the same order.
+    bool operator==(const Type& o) const noexcept {
+        if (m_delegate.count() != o.m_delegate.count()) return false;
+        for (size_t i = 0; i < m_delegate.count(); ++i)
+            if (!(m_delegate[i] == o.m_delegate[i])) return false;
+        return true;
+    }
 
     // Calls every listener in adding order; false when nobody listens.
     bool Call(const A&... a) const {

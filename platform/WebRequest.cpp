@@ -1,7 +1,6 @@
 #include "platform/WebRequest.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -9,7 +8,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
-#include <type_traits>
 
 namespace platform {
 
@@ -54,49 +52,11 @@ WorkerRegistry& Registry() {
     return registry;
 }
 
-// The web library is opened at the first transfer rather than linked: it brings two dozen
-// libraries of its own (TLS, directory and Kerberos clients) whose loading and symbol binding is
-// a large part of every start of the program, and most runs never make a request.
-constexpr const char* kCurlLibrary = "libcurl.so.4";
-
-struct CurlApi {
-    decltype(&::curl_global_init) global_init = nullptr;
-    decltype(&::curl_easy_init) easy_init = nullptr;
-    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
-    decltype(&::curl_easy_perform) easy_perform = nullptr;
-    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
-    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
-    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
-    decltype(&::curl_slist_append) slist_append = nullptr;
-    decltype(&::curl_slist_free_all) slist_free_all = nullptr;
-};
-
-// The library, opened and set up once for the process (it is never closed); none when it cannot
-// be opened or lacks one of the calls.
-const CurlApi* Curl() {
-    static const CurlApi* const api = []() -> const CurlApi* {
-        void* lib = dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
-        if (!lib) return nullptr;
-        static CurlApi c;
-        bool complete = true;
-        const auto find = [&](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
-            complete = complete && fn;
-        };
-        find(c.global_init, "curl_global_init");
-        find(c.easy_init, "curl_easy_init");
-        find(c.easy_setopt, "curl_easy_setopt");
-        find(c.easy_perform, "curl_easy_perform");
-        find(c.easy_getinfo, "curl_easy_getinfo");
-        find(c.easy_strerror, "curl_easy_strerror");
-        find(c.easy_cleanup, "curl_easy_cleanup");
-        find(c.slist_append, "curl_slist_append");
-        find(c.slist_free_all, "curl_slist_free_all");
-        if (!complete) return nullptr;
-        c.global_init(CURL_GLOBAL_DEFAULT);
-        return &c;
-    }();
-    return api;
+// The web library's global set-up, once for the process; it is not thread-safe, so it runs before
+// the first worker starts.
+void InitCurl() {
+    static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
+    (void)done;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -188,9 +148,8 @@ WebResult Perform(const std::string& url, const std::string& method, const std::
         if (name.empty() || HasLineBreak(name) || name.find(':') != std::string::npos || HasLineBreak(value))
             return Failure(WebError::BadAddress, "malformed request header");
 
-    const CurlApi* api = Curl();
-    if (!api) return Failure(WebError::Network, std::string("the web library ") + kCurlLibrary + " cannot be loaded");
-    CURL* curl = api->easy_init();
+    InitCurl();
+    CURL* curl = curl_easy_init();
     if (!curl) return Failure(WebError::Network, "cannot start a transfer");
 
     WebResult result;
@@ -203,48 +162,48 @@ WebResult Perform(const std::string& url, const std::string& method, const std::
 
     curl_slist* headers = nullptr;
     if (!options.contentType.empty())
-        headers = api->slist_append(headers, ("Content-Type: " + options.contentType).c_str());
+        headers = curl_slist_append(headers, ("Content-Type: " + options.contentType).c_str());
     for (const auto& [name, value] : options.headers)
-        headers = api->slist_append(headers, (name + ": " + value).c_str());
+        headers = curl_slist_append(headers, (name + ": " + value).c_str());
 
     char errorBuffer[CURL_ERROR_SIZE] = {0};
-    api->easy_setopt(curl, CURLOPT_URL, url.c_str());
-    api->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    api->easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    api->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, options.maxRedirects > 0 ? 1L : 0L);
-    api->easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(std::max(0, options.maxRedirects)));
-    api->easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    api->easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    api->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    api->easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
-    api->easy_setopt(curl, CURLOPT_NOPROXY, noProxy.c_str());
-    api->easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-    api->easy_setopt(curl, CURLOPT_USERAGENT, "Pelmora");
-    api->easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.maxBytes));
-    api->easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnWrite);
-    api->easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    api->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    api->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-    api->easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-    api->easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    if (headers) api->easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, options.maxRedirects > 0 ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(std::max(0, options.maxRedirects)));
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, noProxy.c_str());
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Pelmora");
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.maxBytes));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnWrite);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     if (method == "POST") {
-        api->easy_setopt(curl, CURLOPT_POST, 1L);
-        api->easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-        api->easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
     } else {
-        api->easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     }
 
-    const CURLcode code = api->easy_perform(curl);
+    const CURLcode code = curl_easy_perform(curl);
     if (code == CURLE_OK) {
         long status = 0;
-        api->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         result.status = static_cast<int>(status);
         char* type = nullptr;
-        if (api->easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) result.contentType = type;
+        if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) result.contentType = type;
     } else {
-        std::string text = errorBuffer[0] ? std::string(errorBuffer) : std::string(api->easy_strerror(code));
+        std::string text = errorBuffer[0] ? std::string(errorBuffer) : std::string(curl_easy_strerror(code));
         text = Scrub(std::move(text), url);
         WebError kind = WebError::Network;
         if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
@@ -260,8 +219,8 @@ WebResult Perform(const std::string& url, const std::string& method, const std::
         }
         result = Failure(kind, std::move(text));
     }
-    api->slist_free_all(headers);
-    api->easy_cleanup(curl);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
     return result;
 }
 
@@ -342,7 +301,7 @@ std::shared_ptr<WebRequest> WebRequest::Start(std::string url, std::string metho
         return request;
     }
 
-    (void)Curl(); // opened and set up here, before any worker: the set-up is not thread-safe
+    InitCurl(); // here, before any worker: the set-up is not thread-safe
     WorkerRegistry& registry = Registry();
     {
         std::lock_guard lock(registry.mutex);

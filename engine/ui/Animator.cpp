@@ -300,7 +300,7 @@ void Animator::Apply(float t) {
         }
         case AnimProperty::LocalScaleX: tr.localScale.Set(0, v); break;
         case AnimProperty::LocalScaleY: tr.localScale.Set(1, v); break;
-        case AnimProperty::LocalScale: tr.localScale = glm::vec3(v, v, tr.localScale.z); break;
+        case AnimProperty::LocalScale: tr.localScale = glm::vec3(v, v, tr.localScale[2]); break;
         case AnimProperty::LocalEulerX: {
             glm::vec3 e = tr.localEulerAngles();
             e.x = v;

@@ -8,6 +8,7 @@
 #include "engine/ui/RectUtil.h"
 #include "engine/ui/Texture.h"
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <memory>
 
@@ -418,17 +419,22 @@ void UISystem::UpdateLayout() {
     const glm::vec2 screen = screenSize();
     LayoutPlan& plan = g_plan;
     const bool walks = detail::LayoutComponentCount() > 0;
+    bool unchanged = false;
     if (!walks && SameInputs(g_layoutInputs, CurrentInputs(screen))) {
         // Scalers' settings are plain fields: their scales are compared instead.
-        bool same = true;
+        unchanged = true;
         for (const auto& root : plan.roots) {
             const CanvasScaler* sc = root.scaler;
             float scale = Enabled(sc) ? ScaleOf(*sc, screen) : 1.f;
             if (!(scale > 0)) scale = 1.f;
-            if (scale != root.canvas->m_scale) same = false;
+            if (scale != root.canvas->m_scale) unchanged = false;
         }
-        if (same) return;
     }
+#ifdef NDEBUG
+    if (unchanged) return;
+#endif
+    // Debug builds run the pass over unchanged inputs too, and check below that it finds no size
+    // changed: a change the inputs missed would leave size observers uncalled in a release build.
     FindRoots(plan);
     for (const auto& root : plan.roots) {
         Canvas* c = root.canvas;
@@ -481,6 +487,7 @@ void UISystem::UpdateLayout() {
             fire.emplace_back(obs, o.component);
         }
     }
+    assert((!unchanged || fire.empty()) && "a rectangle changed without a note, and the layout pass skipped it");
     if (fire.size() > 1) { // in the order of the canvas walk
         std::vector<std::pair<RectSizeObserver*, Component*>> order;
         for (const auto& root : plan.roots) CollectObservers(order, root.canvas->gameObject());

@@ -59,21 +59,23 @@ bool ContainsScreenPoint(const RectTransform& rt, glm::vec2 screen) {
     return p->x >= r.xMin() && p->x <= r.xMax() && p->y >= r.yMin() && p->y <= r.yMax();
 }
 
-glm::vec2 GetOffsetMin(const RectTransform& rt) { return rt.anchoredPosition - rt.sizeDelta * rt.pivot; }
+glm::vec2 GetOffsetMin(const RectTransform& rt) {
+    return rt.anchoredPosition.value() - rt.sizeDelta.value() * rt.pivot.value();
+}
 glm::vec2 GetOffsetMax(const RectTransform& rt) {
-    return rt.anchoredPosition + rt.sizeDelta * (glm::vec2(1.f) - rt.pivot);
+    return rt.anchoredPosition.value() + rt.sizeDelta.value() * (glm::vec2(1.f) - rt.pivot.value());
 }
 
 void SetOffsetMin(RectTransform& rt, glm::vec2 v) {
     const glm::vec2 offset = v - GetOffsetMin(rt);
     rt.sizeDelta -= offset;
-    rt.anchoredPosition += offset * (glm::vec2(1.f) - rt.pivot);
+    rt.anchoredPosition += offset * (glm::vec2(1.f) - rt.pivot.value());
 }
 
 void SetOffsetMax(RectTransform& rt, glm::vec2 v) {
     const glm::vec2 offset = v - GetOffsetMax(rt);
     rt.sizeDelta += offset;
-    rt.anchoredPosition += offset * rt.pivot;
+    rt.anchoredPosition += offset * rt.pivot.value();
 }
 
 void SetRect(RectTransform& rt, glm::vec2 anchorMin, glm::vec2 anchorMax, glm::vec2 pivot, glm::vec2 pos,

@@ -93,8 +93,8 @@ glm::vec2 ScrollRect::CalculateOffset(glm::vec2 delta) const {
 void ScrollRect::SetContentAnchoredPosition(glm::vec2 p) {
     RectTransform* c = Content();
     if (!c) return;
-    if (!horizontal) p.x = c->anchoredPosition.x;
-    if (!vertical) p.y = c->anchoredPosition.y;
+    if (!horizontal) p.x = c->anchoredPosition[0];
+    if (!vertical) p.y = c->anchoredPosition[1];
     c->anchoredPosition = p;
 }
 
@@ -154,7 +154,7 @@ void ScrollRect::OnDrag(PointerEventData& e) {
     const auto local = ScreenToLocal(*v, e.position);
     if (!local) return;
     glm::vec2 position = m_contentStart + (*local - m_pointerStart);
-    const glm::vec2 offset = CalculateOffset(position - c->anchoredPosition);
+    const glm::vec2 offset = CalculateOffset(position - c->anchoredPosition.value());
     position += offset;
     if (movementType == MovementType::Elastic) {
         const Rect vb = LocalRect(*v);
@@ -183,8 +183,8 @@ void ScrollRect::OnScroll(PointerEventData& e) {
         if (std::abs(delta.y) > std::abs(delta.x)) delta.x = delta.y;
         delta.y = 0;
     }
-    glm::vec2 position = c->anchoredPosition + delta * scrollSensitivity;
-    if (movementType == MovementType::Clamped) position += CalculateOffset(position - c->anchoredPosition);
+    glm::vec2 position = c->anchoredPosition.value() + delta * scrollSensitivity;
+    if (movementType == MovementType::Clamped) position += CalculateOffset(position - c->anchoredPosition.value());
     SetContentAnchoredPosition(position);
     Notify();
 }
@@ -215,11 +215,11 @@ void ScrollRect::OnLateUpdate() {
                 m_velocity[axis] = 0;
             }
         }
-        if (movementType == MovementType::Clamped) position += CalculateOffset(position - c->anchoredPosition);
+        if (movementType == MovementType::Clamped) position += CalculateOffset(position - c->anchoredPosition.value());
         SetContentAnchoredPosition(position);
     }
     if (m_dragging && inertia && dt > 0) {
-        const glm::vec2 v = (c->anchoredPosition - m_prevPosition) / dt;
+        const glm::vec2 v = (c->anchoredPosition.value() - m_prevPosition) / dt;
         m_velocity = m_velocity + (v - m_velocity) * std::min(1.f, dt * 10.f);
     }
     m_prevPosition = c->anchoredPosition;

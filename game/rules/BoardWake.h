@@ -33,6 +33,7 @@ public:
         m_bWaiting = false;
         m_iWaitFrame = -1;
     }
+    bool operator==(const BoardWake&) const = default;
 
 private:
     bool m_bWaiting = false;

@@ -84,13 +84,7 @@ bool Card::Renew() {
     if (from->m_iNumber != m_iNumber || from->m_eType != m_eType || from->m_iPeeScore != m_iPeeScore ||
         from->m_szFace != m_szFace)
         SetData(from->m_iNumber, from->m_eType, from->m_iPeeScore, from->m_szFace);
-    m_isOpened = false;
-    m_bSeeThrough = false;
-    m_bTypeSelecting = false;
-    m_eGuideState = GUIDE_STATE::NONE;
-    m_onClickCard.Set({});
-    m_wakeMove.Reset();
-    m_wakeType.Reset();
+    m_hand = {};
     engine::Transform& t = transform();
     t.SetLocalRotation(glm::quat(1.f, 0.f, 0.f, 0.f));
     t.localScale = glm::vec3(1.f);
@@ -115,7 +109,7 @@ void Card::OnCreate() {
 void Card::OnStart() {
     ShowGuide(false);
     ApplyOpen();
-    if (auto* g = m_uiGuide.get()) g->SetState(m_eGuideState);
+    if (auto* g = m_uiGuide.get()) g->SetState(m_hand.m_eGuideState);
     m_bSeeThroughShown = true;
     ApplySeeThrough();
 }
@@ -123,8 +117,8 @@ void Card::OnStart() {
 void Card::OnDestroyed() { m_bSeeThroughShown = false; }
 
 void Card::SeeThrough(bool on) {
-    if (on == m_bSeeThrough) return;
-    m_bSeeThrough = on;
+    if (on == m_hand.m_bSeeThrough) return;
+    m_hand.m_bSeeThrough = on;
     if (m_bSeeThroughShown) ApplySeeThrough();
 }
 
@@ -136,8 +130,8 @@ bool Card::isAnimating() const {
 }
 
 void Card::isOpened(bool value) {
-    if (value == m_isOpened) return;
-    m_isOpened = value;
+    if (value == m_hand.m_isOpened) return;
+    m_hand.m_isOpened = value;
     ApplyOpen();
 }
 
@@ -146,7 +140,7 @@ void Card::ApplyOpen() {
     if (!v) return;
     v->SetAnimatorEnabled(true);
     v->SetAnimatorSpeed(openSpeed > 0.f ? openSpeed : 1.f);
-    v->SetAnimatorBool(Defines::Animation::Hash::isOpen(), m_isOpened);
+    v->SetAnimatorBool(Defines::Animation::Hash::isOpen(), m_hand.m_isOpened);
 }
 
 void Card::FinishOpen() {
@@ -160,27 +154,27 @@ void Card::FinishOpen() {
 void Card::ApplySeeThrough() {
     CardVisual* v = m_animator.get();
     if (!v || !v->hasBack()) return;
-    v->SetBackColor(1.f, 1.f, 1.f, m_bSeeThrough ? 0.5f : 1.f);
+    v->SetBackColor(1.f, 1.f, 1.f, m_hand.m_bSeeThrough ? 0.5f : 1.f);
 }
 
 // ---------------------------------------------------------------- type and hints
 
 bool Card::CheckGroup() {
-    m_bTypeSelecting = IsTypeSelectable(this);
-    return m_bTypeSelecting;
+    m_hand.m_bTypeSelecting = IsTypeSelectable(this);
+    return m_hand.m_bTypeSelecting;
 }
 
 void Card::SetType(TYPE newType) {
-    m_bTypeSelecting = false;
-    m_wakeType.Notify(); // the board's wait for the choice goes on
+    m_hand.m_bTypeSelecting = false;
+    m_hand.m_wakeType.Notify(); // the board's wait for the choice goes on
     m_eType = newType;
 }
 
 CardGuide* Card::guide() const { return m_uiGuide.get(); }
 
 void Card::SetGuideState(GUIDE_STATE state) {
-    if (state == m_eGuideState) return;
-    m_eGuideState = state;
+    if (state == m_hand.m_eGuideState) return;
+    m_hand.m_eGuideState = state;
     if (auto* g = m_uiGuide.get()) g->SetState(state);
 }
 
@@ -219,13 +213,13 @@ void Card::UpdateGuideSortOrder() {
     if (g && parent) g->SetSortOrder(parent->childCount() - transform().GetSiblingIndex());
 }
 
-void Card::SetClickCallback(const EventOn<Card*>& onClick) { m_onClickCard.Set(onClick); }
+void Card::SetClickCallback(const EventOn<Card*>& onClick) { m_hand.m_onClickCard.Set(onClick); }
 
 void Card::PlayMoveSound() { IPlayBoard::Host().PlayTakeSound(); }
 
 void Card::OnClickCard() {
-    if (m_eGuideState != GUIDE_STATE::SHAKE) {
-        m_onClickCard.Call(this);
+    if (m_hand.m_eGuideState != GUIDE_STATE::SHAKE) {
+        m_hand.m_onClickCard.Call(this);
         return;
     }
     IPlayBoard& host = IPlayBoard::Host();
@@ -268,7 +262,7 @@ void Card::MoveFor(engine::Transform* destination, glm::vec3 offset, float durat
     // Its end signals whoever waits for the card to stop moving (CoThrowFor).
     StartMotion(m_coMove, Tamri::TransformExtension::CoMoveFor(&transform(), destination, duration, offset),
                 [self = CardRef(this), onFinished = std::move(onFinished)] {
-        if (Card* c = self.get()) c->m_wakeMove.Notify();
+        if (Card* c = self.get()) c->m_hand.m_wakeMove.Notify();
         if (onFinished) onFinished();
     });
 }
@@ -317,7 +311,7 @@ engine::Routine Card::CoThrowFor(engine::Transform* destination, glm::vec3 offse
 }
 
 engine::Routine Card::CoWaitMove(CardRef self) {
-    while (self && self->isMoving()) co_yield self->m_wakeMove.WaitYield(); // the move's end signals
+    while (self && self->isMoving()) co_yield self->m_hand.m_wakeMove.WaitYield(); // the move's end signals
 }
 
 } // namespace Pelmora

@@ -88,25 +88,25 @@ public:
         return m_szFace.empty() || !onPicture ? nullptr : onPicture(*this);
     }
     static inline std::function<std::shared_ptr<engine::ui::Sprite>(const Card&)> onPicture;
-    bool isOpened() const { return m_isOpened; }
+    bool isOpened() const { return m_hand.m_isOpened; }
     void isOpened(bool value);
     engine::RectTransform* rectTransform() const { return m_rectTransform; }
-    GUIDE_STATE guideState() const { return m_eGuideState; }
+    GUIDE_STATE guideState() const { return m_hand.m_eGuideState; }
     bool isCardGettable() const {
-        return m_eGuideState == GUIDE_STATE::AVAILABLE || m_eGuideState == GUIDE_STATE::BOMB ||
-               m_eGuideState == GUIDE_STATE::FIXED_AVAILABLE;
+        return m_hand.m_eGuideState == GUIDE_STATE::AVAILABLE || m_hand.m_eGuideState == GUIDE_STATE::BOMB ||
+               m_hand.m_eGuideState == GUIDE_STATE::FIXED_AVAILABLE;
     }
-    bool isTypeSelecting() const { return m_bTypeSelecting; }
+    bool isTypeSelecting() const { return m_hand.m_bTypeSelecting; }
     static bool IsTypeSelectable(const ICard* card) {
         return card != nullptr && card->number() == 9 && card->type() == TYPE::MUNG;
     }
     bool isMoving() const { return m_coMove && m_coMove->isRunning(); }
     bool isAnimating() const;
-    bool isSeeThrough() const { return m_bSeeThrough; }
+    bool isSeeThrough() const { return m_hand.m_bSeeThrough; }
     CardGuide* guide() const;
     bool hasGuide() const { return static_cast<bool>(m_uiGuide); }
     // Wakes the board's wait for the type choice (isTypeSelecting) when the type is set.
-    BoardWake& wakeOnType() { return m_wakeType; }
+    BoardWake& wakeOnType() { return m_hand.m_wakeType; }
 
     // ---- state changes ----
     void SeeThrough(bool on);
@@ -119,7 +119,7 @@ public:
     void SetCombiProp(float kiss, float dbl, float ppeok);
     void UpdateGuideSortOrder();
     void SetClickCallback(const EventOn<Card*>& onClick);
-    bool hasClickCallback() const { return !m_onClickCard.isEmpty(); }
+    bool hasClickCallback() const { return !m_hand.m_onClickCard.isEmpty(); }
     void PlayMoveSound();
     // End of the turning animation (called by the animation's end).
     void FinishOpen();
@@ -164,6 +164,18 @@ public:
     virtual bool isBombCard() const { return false; }
 
     // ---- kept between hands ----
+    // What a card holds for one hand: a new copy of its template starts with these values, and
+    // Renew sets them all at once (`= {}`), so a field added here is reset with the others.
+    struct HandState {
+        bool m_isOpened = false;
+        bool m_bSeeThrough = false;
+        bool m_bTypeSelecting = false;
+        GUIDE_STATE m_eGuideState = GUIDE_STATE::NONE;
+        EventType<Card*> m_onClickCard;
+        BoardWake m_wakeMove, m_wakeType;
+        bool operator==(const HandState&) const = default;
+    };
+    const HandState& handState() const { return m_hand; }
     // The template Instantiate copied the card from; none for a template or a card made otherwise.
     const Card* prefab() const { return m_prefab.get(); }
     // Whether Renew can make the card over as a new copy of its template: it carries nothing but
@@ -171,9 +183,9 @@ public:
     // active, created and still, and a new copy would get nothing more (no decorator is set).
     bool isRenewable() const;
     // Makes the card over, in place of destroying it and copying its template again, as the copy
-    // Instantiate would make: the template's data, face down, no hint, no tap, no wait, no
-    // rotation and scale one (a rectangle gets the template's size); the caller gives it its
-    // parent and place, as Instantiate's caller does. It takes a new identity first, so
+    // Instantiate would make: the template's data, a new HandState (face down, no hint, no tap,
+    // no wait), no rotation and scale one (a rectangle gets the template's size); the caller
+    // gives it its parent and place, as Instantiate's caller does. It takes a new identity first, so
     // every reference taken before (Refs, listener tokens) reads none from then on, as after a
     // Destroy: a holder of the old hand never reaches the card of the next one. Code that keeps a
     // card past the current call keeps a CardRef, never a raw pointer. False, with nothing
@@ -202,22 +214,17 @@ private:
     int m_iNumber = 0;
     TYPE m_eType = TYPE::PEE_A;
     int m_iPeeScore = 0;
-    bool m_isOpened = false;
     std::string m_szFace;
+    HandState m_hand; // what a hand changes belongs here, so that Renew resets it
     engine::Ref<CardGuide> m_uiGuide;
     engine::RectTransform* m_rectTransform = nullptr;
-    // The back shows see-through; the back is repainted on a change from the start step until
-    // the card is destroyed.
-    bool m_bSeeThrough = false;
+    // The back shows see-through (m_hand.m_bSeeThrough); the back is repainted on a change from
+    // the start step until the card is destroyed.
     bool m_bSeeThroughShown = false;
-    bool m_bTypeSelecting = false;
-    GUIDE_STATE m_eGuideState = GUIDE_STATE::NONE;
     // The move, the scale and the turn each run under their own runner, made on the first motion
     // that runs over frames (cards whose motions all end at once never need one).
     std::optional<Tamri::ManagedCoroutine> m_coMove, m_coScale, m_coRotate;
-    BoardWake m_wakeMove, m_wakeType;
     engine::Ref<CardVisual> m_animator;
-    EventType<Card*> m_onClickCard;
     CardRef m_prefab;
 };
 

@@ -122,8 +122,8 @@ TEST_F(ActorTest, ModelScaleRadiusAndNodes) {
     ActorModel* m = c->model();
     ASSERT_TRUE(m->isModelLoaded() && m->actorObject());
     m->playScale(1.5f);
-    EXPECT_FLOAT_EQ(c->transform().localScale.x, 3.f);
-    EXPECT_FLOAT_EQ(c->transform().localScale.z, 3.f);
+    EXPECT_FLOAT_EQ(c->transform().localScale.value().x, 3.f);
+    EXPECT_FLOAT_EQ(c->transform().localScale.value().z, 3.f);
     EXPECT_FLOAT_EQ(m->actorRadius(), 1.2f);
     EXPECT_FLOAT_EQ(m->actorSqrRadius(), 1.44f);
     EXPECT_FLOAT_EQ(c->movement()->radius(), 0.4f);

@@ -118,8 +118,8 @@ TEST_F(PreviewTest, AspectRatioScalesTheRoot) {
         EXPECT_NEAR(preview->applyScale(), c.scale, 1e-4f);
         WaitLoaded(preview);
         ASSERT_TRUE(preview->isLoaded());
-        EXPECT_NEAR(root->transform().localScale.x, c.scale, 1e-4f);
-        EXPECT_NEAR(root->transform().localScale.z, c.scale, 1e-4f);
+        EXPECT_NEAR(root->transform().localScale.value().x, c.scale, 1e-4f);
+        EXPECT_NEAR(root->transform().localScale.value().z, c.scale, 1e-4f);
         engine::Destroy(&preview->gameObject());
         Frames();
     }

@@ -150,8 +150,9 @@ struct Chain {
 };
 } // namespace
 
-// World matrices are kept between reads: whatever changes in between, even a field written
-// directly, a read gives exactly what a chain that was never read before gives.
+// World matrices are kept between reads: whatever changes in between, by any write to a field
+// that compiles (the others do not: NotedWritesTest), a read gives exactly what a chain that was
+// never read before gives.
 TEST_F(EngineTest, WorldValuesFollowEveryChangeAboveAndBelow) {
     struct Case {
         const char* name;
@@ -180,6 +181,12 @@ TEST_F(EngineTest, WorldValuesFollowEveryChangeAboveAndBelow) {
         c.panel->rectTransform()->anchorMax = {0.5f, 1.f};
          }},
         {"panel grown", [](Chain& c) { c.panel->rectTransform()->sizeDelta += glm::vec2(12.f, -4.f); }},
+        {"slot moved back", [](Chain& c) { c.slot->rectTransform()->anchoredPosition -= glm::vec2(5.f, 3.f); }},
+        {"leaf scale doubled, then a third",
+         [](Chain& c) {
+        c.leaf->transform().localScale *= 2.f;
+        c.leaf->transform().localScale /= 3.f;
+         }},
         {"one anchor component of the slot", [](Chain& c) { c.slot->rectTransform()->anchorMin.Set(0, 0.25f); }},
         {"one scale component of the leaf", [](Chain& c) { c.leaf->transform().localScale.Set(1, 3.f); }},
         {"panel scale copied from the slot",

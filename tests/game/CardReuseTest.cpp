@@ -28,17 +28,18 @@ CardList CardsOnBoard(const PlayBoard& b) {
     return out;
 }
 
-// What a card of a new build shows, position by position in the pile.
-using CardState = std::tuple<int, int, bool, int, bool, bool, bool, float, float, float, float, float, float>;
+// What a card of a new build shows, position by position in the pile: its template's data and its
+// transform. Its per-hand state is checked whole: that of a new copy (Card::HandState).
+using CardState = std::tuple<int, int, float, float, float, float, float, float>;
 std::vector<CardState> BuildState(const CardDeck& deck) {
     std::vector<CardState> out;
     for (const auto& ref : deck.stack()) {
         const Card* c = ref.get();
+        EXPECT_TRUE(c->handState() == Card::HandState{}) << "card " << c->ID() << " carries state of a hand";
         const engine::Transform& t = c->transform();
         const glm::vec3 p = t.localPosition();
         const glm::quat r = t.localRotation();
-        out.emplace_back(c->ID(), c->peeScore(), c->isOpened(), static_cast<int>(c->guideState()), c->isTypeSelecting(),
-                         c->hasClickCallback(), c->isSeeThrough(), p.x, p.y, t.localScale.x, r.w, r.z,
+        out.emplace_back(c->ID(), c->peeScore(), p.x, p.y, t.localScale[0], r.w, r.z,
                          t.parent() == &deck.transform() ? 1.f : 0.f);
     }
     return out;
@@ -108,14 +109,13 @@ TEST_F(FlowTest, KeptCardsComeBackAsNewAndOldReferencesReadNone) {
     std::multiset<CardState> first(builds[0].begin(), builds[0].end()), second(builds[1].begin(), builds[1].end());
     for (size_t i = 0; i < builds[0].size(); ++i) {
         // The place depends on the position only; compare the rest through the multisets.
-        EXPECT_EQ(std::get<7>(builds[0][i]), std::get<7>(builds[1][i]));
-        EXPECT_EQ(std::get<8>(builds[0][i]), std::get<8>(builds[1][i]));
+        EXPECT_EQ(std::get<2>(builds[0][i]), std::get<2>(builds[1][i]));
+        EXPECT_EQ(std::get<3>(builds[0][i]), std::get<3>(builds[1][i]));
     }
     auto withoutPlace = [](const std::vector<CardState>& b) {
-        std::multiset<std::tuple<int, int, bool, int, bool, bool, bool, float, float, float, float>> out;
+        std::multiset<std::tuple<int, int, float, float, float, float>> out;
         for (const auto& s : b)
-            out.emplace(std::get<0>(s), std::get<1>(s), std::get<2>(s), std::get<3>(s), std::get<4>(s), std::get<5>(s),
-                        std::get<6>(s), std::get<9>(s), std::get<10>(s), std::get<11>(s), std::get<12>(s));
+            out.emplace(std::get<0>(s), std::get<1>(s), std::get<4>(s), std::get<5>(s), std::get<6>(s), std::get<7>(s));
         return out;
     };
     EXPECT_EQ(withoutPlace(builds[0]), withoutPlace(builds[1]));

@@ -154,7 +154,7 @@ TEST_F(CardTest, InstantMovesEndInsideTheCall) {
     EXPECT_FLOAT_EQ(card->transform().position().y, 50.f);
     card->ScaleFor(0.5f, 1.f);
     card->RotateFor({0.f, 0.f, 30.f}, 1.f);
-    EXPECT_FLOAT_EQ(card->transform().localScale.x, 0.5f);
+    EXPECT_FLOAT_EQ(card->transform().localScale.value().x, 0.5f);
     EXPECT_NEAR(card->transform().localEulerAngles().z, 30.f, 1e-3f);
 
     int landed = 0;

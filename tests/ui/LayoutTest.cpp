@@ -47,10 +47,10 @@ TEST_F(FwLayout, SafeAreaFromInsetSettings) {
     MakeSafeArea(panel);
     Frames(2);
     EXPECT_EQ(UIEventManager::orientation(), ScreenOrientation::Portrait);
-    EXPECT_FLOAT_EQ(panel->anchorMin.x, 0.f);
-    EXPECT_FLOAT_EQ(panel->anchorMin.y, 0.f);
-    EXPECT_FLOAT_EQ(panel->anchorMax.x, 1.f);
-    EXPECT_FLOAT_EQ(panel->anchorMax.y, 2260.f / 2340.f);
+    EXPECT_FLOAT_EQ(panel->anchorMin.value().x, 0.f);
+    EXPECT_FLOAT_EQ(panel->anchorMin.value().y, 0.f);
+    EXPECT_FLOAT_EQ(panel->anchorMax.value().x, 1.f);
+    EXPECT_FLOAT_EQ(panel->anchorMax.value().y, 2260.f / 2340.f);
 }
 
 TEST_F(FwLayout, NoCutOutUsesTheEnginesSafeAreaAndNegativeInsetsCountAsZero) {
@@ -68,15 +68,15 @@ TEST_F(FwLayout, PixelBorderInLandscapeLowersTheTop) {
     sa->m_bPixel = true;
     sa->m_borderLandscape = Rect(0, 0, 0, 100);
     Frames(2);
-    EXPECT_FLOAT_EQ(panel->anchorMax.y, 1.f - 100.f / 720.f);
-    EXPECT_FLOAT_EQ(panel->anchorMin.y, 0.f);
+    EXPECT_FLOAT_EQ(panel->anchorMax.value().y, 1.f - 100.f / 720.f);
+    EXPECT_FLOAT_EQ(panel->anchorMin.value().y, 0.f);
 
     // A resize that changes the safe area fits again; the border keeps applying.
     SetInsets(40, 0, 0, 0);
     engine::Engine::SetScreenSize(1600, 720);
     Frames(2);
-    EXPECT_FLOAT_EQ(panel->anchorMin.x, 40.f / 1600.f);
-    EXPECT_FLOAT_EQ(panel->anchorMax.y, 1.f - 100.f / 720.f);
+    EXPECT_FLOAT_EQ(panel->anchorMin.value().x, 40.f / 1600.f);
+    EXPECT_FLOAT_EQ(panel->anchorMax.value().y, 1.f - 100.f / 720.f);
 }
 
 TEST_F(FwLayout, BannerAreaWithBorderOnlyIgnoresTheCutOut) {
@@ -91,8 +91,8 @@ TEST_F(FwLayout, BannerAreaWithBorderOnlyIgnoresTheCutOut) {
     banner->m_borderLandscape = Rect(0, 0.1f, 0, 0);
     banner->m_arrRectTransforms.push_back(panelObject);
     Frames(2);
-    EXPECT_FLOAT_EQ(panel->anchorMin.x, 0.f);
-    EXPECT_FLOAT_EQ(panel->anchorMin.y, 0.1f);
+    EXPECT_FLOAT_EQ(panel->anchorMin.value().x, 0.f);
+    EXPECT_FLOAT_EQ(panel->anchorMin.value().y, 0.1f);
 }
 
 // The match rule and the resulting scale at three resolutions and aspect ratios.

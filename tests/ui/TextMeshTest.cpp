@@ -54,8 +54,8 @@ TEST_F(FwTextMesh, LabelFollowsTheMeshAndItsRenderer) {
     ASSERT_TRUE(rt);
     EXPECT_EQ(rt->pivot, glm::vec2(1.f, 0.f)); // the lower right corner at the origin
     EXPECT_EQ(rt->localPosition(), glm::vec3(0.f));
-    EXPECT_FLOAT_EQ(rt->localScale.x, 0.5f);
-    EXPECT_GT(rt->sizeDelta.x, 0.f);
+    EXPECT_FLOAT_EQ(rt->localScale.value().x, 0.5f);
+    EXPECT_GT(rt->sizeDelta.value().x, 0.f);
 
     mesh->fontSize = 0;
     mesh->renderer()->SetEnabled(false);

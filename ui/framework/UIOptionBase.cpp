@@ -31,8 +31,7 @@ void UIOptionBase::OnDestroyed() {
 void UIOptionBase::Open(const EventEx::On<>& onClose) {
     UIPopupGlobal<UIOptionBase>::Open(onClose);
     if (engine::GameObject* c = m_rtContents.get())
-        if (engine::RectTransform* rt = c->rectTransform())
-            rt->anchoredPosition = glm::vec2(rt->anchoredPosition.x, 0.f);
+        if (engine::RectTransform* rt = c->rectTransform()) rt->anchoredPosition.Set(1, 0.f);
 }
 
 void UIOptionBase::OnClickSound() { OnClickSound(!SoundObjectBase::IsOn(SoundType::SOUNDS)); }

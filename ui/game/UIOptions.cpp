@@ -42,7 +42,7 @@ void UIOption::Show(bool bShow) {
     if (bShow) m_pauseHandler.Pause();
     else m_pauseHandler.Resume();
     if (engine::RectTransform* rt = m_rtContents ? m_rtContents->rectTransform() : nullptr)
-        rt->anchoredPosition = glm::vec2(rt->anchoredPosition.x, 0.f);
+        rt->anchoredPosition.Set(1, 0.f);
 }
 
 void UIOption::OnClickSound() { SoundObjectBase::SetOn(SoundType::SOUNDS, !SoundObjectBase::IsOn(SoundType::SOUNDS)); }

@@ -332,17 +332,17 @@ TEST_F(UiTest, ScrollViewDragsWheelsAndClamps) {
     Up({360, 1020});
     Frame();
     EXPECT_EQ(clicks, 0);
-    EXPECT_NEAR(cr.anchoredPosition.y, 200.f, 1e-3f);
+    EXPECT_NEAR(cr.anchoredPosition.value().y, 200.f, 1e-3f);
     EXPECT_NEAR(sr->verticalNormalizedPosition(), 1.f - 200.f / 800.f, 1e-4f);
 
     Move({360, 640});
     Input::InjectScroll({0, -100}); // far down: clamped at the bottom
     Frame();
-    EXPECT_NEAR(cr.anchoredPosition.y, 800.f, 1e-3f);
+    EXPECT_NEAR(cr.anchoredPosition.value().y, 800.f, 1e-3f);
     EXPECT_NEAR(sr->verticalNormalizedPosition(), 0.f, 1e-4f);
 
     sr->SetVerticalNormalizedPosition(0.5f);
-    EXPECT_NEAR(cr.anchoredPosition.y, 400.f, 1e-3f);
+    EXPECT_NEAR(cr.anchoredPosition.value().y, 400.f, 1e-3f);
     sr->SetVerticalNormalizedPosition(1.f);
     Frame();
     Tap({360, 790});

@@ -29,13 +29,13 @@ TEST_F(UiTest, BoolParameterSlidesTheHeaderInAndOut) {
     Frame();
     EXPECT_EQ(anim->currentStateName(), "On");
     Frame(40);
-    EXPECT_FLOAT_EQ(header->rectTransform()->anchoredPosition.y, 0.f); // shown, holding the last pose
+    EXPECT_FLOAT_EQ(header->rectTransform()->anchoredPosition.value().y, 0.f); // shown, holding the last pose
     anim->SetBool(show, false);
     Frame(15); // a quarter second in
     EXPECT_EQ(anim->currentStateName(), "Off");
-    EXPECT_NEAR(header->rectTransform()->anchoredPosition.y, 50.f, 4.f);
+    EXPECT_NEAR(header->rectTransform()->anchoredPosition.value().y, 50.f, 4.f);
     Frame(30);
-    EXPECT_FLOAT_EQ(header->rectTransform()->anchoredPosition.y, 100.f);
+    EXPECT_FLOAT_EQ(header->rectTransform()->anchoredPosition.value().y, 100.f);
     EXPECT_TRUE(anim->isFinished());
     anim->SetBool("Show", true);
     Frame();
@@ -108,7 +108,7 @@ TEST_F(UiTest, TweensEndExactlyAndStopWithTheirTarget) {
     RoutineHandle h = host->StartRoutine(TweenAnchoredPosition(card, {300, 0}, 0.5f, Ease::OutCubic));
     EXPECT_EQ(card->rectTransform()->anchoredPosition, glm::vec2(0, 0)); // the first step is the start
     Frame(15);
-    EXPECT_GT(card->rectTransform()->anchoredPosition.x, 150.f); // ease out: past half at half time
+    EXPECT_GT(card->rectTransform()->anchoredPosition.value().x, 150.f); // ease out: past half at half time
     Frame(20);
     EXPECT_EQ(card->rectTransform()->anchoredPosition, glm::vec2(300, 0));
     EXPECT_FALSE(h.running());
