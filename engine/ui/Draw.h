@@ -108,6 +108,8 @@ private:
     // Sends what is batched and drops every clip (the renderer's target changed).
     void ResetClip();
     bool UprightQuad(Texture* tex, const std::array<glm::vec2, 4>& c, glm::vec4 uv, const Color& color);
+    // An untextured, opaque, upright quad that covers the whole screen, under no clip.
+    bool CoversScreen(Texture* tex, const std::array<glm::vec2, 4>& c, const Color& color) const;
     void ApplyClip();
     void Record(Texture* tex, bool quad, const Vertex* v, int vertexCount, const int* indices, int indexCount,
                 glm::vec4 uv);
