@@ -21,7 +21,8 @@ class DrawContext;
 // What a DrawContext without renderer was asked to draw, each call with the clip it met, and a
 // fingerprint of all of it (positions, texture coordinates, colours, clips, the textures' pixel
 // versions and the screen size). Equal fingerprints mean the same picture. Replay draws it; the
-// textures must still be alive then.
+// textures must still be alive then. A solid fill over the whole screen hides what came before
+// it, so the recording starts again from that fill.
 class DrawRecording {
 public:
     void Clear();
