@@ -1,10 +1,10 @@
 #include "game/FirebaseGostop.h"
 
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 
 #include "framework/StaticReset.h"
-#include "game/rules/Defines.h"
 #include "services/FirebaseConfig.h"
 
 namespace Pelmora {
@@ -41,23 +41,23 @@ std::vector<std::pair<FUNNEL, std::string_view>> EnumNames(FUNNEL) {
 }
 
 PlaySpeed FirebaseGostop::BuiltInPreset(SPEED speed) {
-    PlaySpeed normal;
-    normal.cardMoveFastDuration = Defines::Time::CARD_MOVE_FAST_DURATION;
-    normal.cardMoveDuration = Defines::Time::CARD_MOVE_DURATION;
-    normal.cardMoveSlowDuration = Defines::Time::CARD_MOVE_SLOW_DURATION;
-    normal.cardOpenChecking = Defines::Time::CARD_OPEN_CHECKING;
-    normal.cardLandChecking = Defines::Time::CARD_LAND_CHECKING;
-    normal.cardEffectDuration = Defines::Time::CARD_EFFECT_CHECKING;
-    normal.turnEndDelay = Defines::Time::TURN_END_DELAY;
-    normal.cardFlipSpeed = 1.f;
-    switch (speed) {
-    case SPEED::SPEED_SLOW: return normal.Scaled(1.5f);
-    case SPEED::SPEED_NORMAL: return normal;
-    case SPEED::SPEED_FAST: return normal.Scaled(0.7f);
-    case SPEED::SPEED_FAST_2: return normal.Scaled(0.5f);
-    case SPEED::SPEED_FAST_3: return normal.Scaled(0.3f);
-    }
-    return normal.Scaled(0.7f);
+    // Chosen so that a player can follow each card of the computer's move: at the default speed
+    // every card move (a throw, a flip, a take, a steal) lasts at least 0.2 s and the slowest at
+    // least 0.35 s, while the pauses between the moves are short, so the computer's whole turn at
+    // the default speed stays at about 2 s. The fastest preset takes at most half the default's
+    // time for everything. A card turns over in 0.2 s divided by the flip speed, within the
+    // card's move to the draw pile's open position and the look at it that follows.
+    //   fast move, move, slow move, open check, land check, effect, turn end, flip speed
+    static constexpr PlaySpeed kPresets[] = {
+        {0.35f, 0.35f, 0.40f, 0.15f, 0.10f, 0.90f, 0.30f, 0.8f}, // SPEED_SLOW
+        {0.25f, 0.25f, 0.30f, 0.12f, 0.07f, 0.70f, 0.20f, 1.0f}, // SPEED_NORMAL
+        {0.20f, 0.20f, 0.22f, 0.10f, 0.05f, 0.50f, 0.15f, 1.0f}, // SPEED_FAST, the default
+        {0.15f, 0.15f, 0.17f, 0.07f, 0.04f, 0.40f, 0.10f, 1.4f}, // SPEED_FAST_2
+        {0.10f, 0.10f, 0.11f, 0.05f, 0.025f, 0.25f, 0.07f, 2.0f}, // SPEED_FAST_3
+    };
+    const int i = static_cast<int>(speed);
+    return (i >= 0 && i < static_cast<int>(std::size(kPresets))) ? kPresets[i]
+                                                                 : kPresets[static_cast<int>(SPEED::SPEED_FAST)];
 }
 
 FirebaseGostop::FirebaseGostop()

@@ -85,7 +85,7 @@ public:
         defaultSpeedSuperFast;
     // The scene's presets (editor data), in SPEED order.
     PlaySpeed speedSlow, speedNormal, speedFast, speedVeryFast, speedSuperFast;
-    // The five presets this game ships (the normal one is the reference card durations).
+    // The five presets this game ships; the default preset for a value outside them.
     static PlaySpeed BuiltInPreset(SPEED speed);
     // Copies the built-in presets into the static defaults without a component (tests, tools).
     static void InstallBuiltInPresets();

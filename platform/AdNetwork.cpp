@@ -214,18 +214,20 @@ private:
     bool m_bDone = false;
 };
 
-engine::GameObject* MakeOverlay(const std::string& name) {
+// `alpha` of the black background: a question lets the game show through; a sponsor screen is
+// opaque, as a video is, so the hand going on under it is neither seen nor drawn.
+engine::GameObject* MakeOverlay(const std::string& name, uint8_t alpha) {
     engine::GameObject* root = engine::ui::MakeCanvas(name, {720.f, 1280.f}, 0.f, kOverlaySortingOrder);
     root->KeepAcrossSceneLoads();
     engine::GameObject* bg = engine::ui::MakeStretched("Background", root);
     auto* img = bg->AddComponent<engine::ui::Image>();
-    img->color = engine::ui::Color::Bytes(0, 0, 0, 230);
+    img->color = engine::ui::Color::Bytes(0, 0, 0, alpha);
     return root;
 }
 
 void PresentSponsor(const char* title, std::function<void()> onFinished) {
     const float seconds = static_cast<float>(std::max(0.0, Settings::GetFloat("AD_SPONSOR_SECONDS", 5.0)));
-    engine::GameObject* root = MakeOverlay("SponsorScreen");
+    engine::GameObject* root = MakeOverlay("SponsorScreen", 255);
     engine::ui::MakeText(root, "Title", title, 48, {0.f, 80.f}, {640.f, 120.f}, engine::ui::TextAnchor::MiddleCenter);
     auto* count = engine::ui::MakeText(root, "Countdown", std::to_string(static_cast<int>(std::ceil(seconds))), 64,
                                        {0.f, -60.f}, {300.f, 120.f}, engine::ui::TextAnchor::MiddleCenter);
@@ -252,7 +254,7 @@ void AskConsent() {
             g_consentQuestion = made;
             return;
         }
-    engine::GameObject* root = MakeOverlay("ConsentQuestion");
+    engine::GameObject* root = MakeOverlay("ConsentQuestion", 230);
     engine::ui::MakeText(root, "Message", AdConsent::kQuestionText, 36, {0.f, 120.f}, {640.f, 200.f},
                          engine::ui::TextAnchor::MiddleCenter);
     auto* yes = engine::ui::MakeButton(root, "Grant", AdConsent::kGrantText, {-140.f, -80.f}, {220.f, 90.f});

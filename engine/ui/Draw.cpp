@@ -1,6 +1,7 @@
 #include "engine/ui/Draw.h"
 #include "engine/ui/Texture.h"
 #include <SDL.h>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -207,8 +208,26 @@ bool DrawContext::UprightQuad(Texture* tex, const std::array<glm::vec2, 4>& c, g
     return true;
 }
 
+bool DrawContext::CoversScreen(Texture* tex, const std::array<glm::vec2, 4>& c, const Color& color) const {
+    if (tex || ToSdl(color).a != 255) return false;
+    const bool upright = c[0].x == c[1].x && c[2].x == c[3].x && c[0].y == c[3].y && c[1].y == c[2].y;
+    if (!upright) return false;
+    const float w = static_cast<float>(m_w), h = static_cast<float>(m_h);
+    const Rect k = clip();
+    const bool whole = k.x <= 0.f && k.y <= 0.f && k.xMax() >= w && k.yMax() >= h;
+    return whole && std::min(c[0].x, c[2].x) <= 0.f && std::min(c[0].y, c[2].y) <= 0.f &&
+           std::max(c[0].x, c[2].x) >= w && std::max(c[0].y, c[2].y) >= h;
+}
+
 void DrawContext::Quad(Texture* tex, const std::array<glm::vec2, 4>& c, glm::vec4 uv, const Color& color) {
     if (m_rec) {
+        // A solid fill over the whole screen hides everything recorded before it: the recording
+        // starts again from it, so what goes on underneath (a hand dealt under a full-screen
+        // screen) neither changes the fingerprint nor costs drawing.
+        if (CoversScreen(tex, c, color)) {
+            m_rec->Clear();
+            m_rec->Mix(static_cast<uint64_t>(static_cast<uint32_t>(m_w)) << 32 | static_cast<uint32_t>(m_h));
+        }
         const Vertex v[4] = {{c[0], {}, color}, {c[1], {}, color}, {c[2], {}, color}, {c[3], {}, color}};
         Record(tex, true, v, 4, nullptr, 0, uv);
         return;

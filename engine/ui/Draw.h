@@ -21,7 +21,8 @@ class DrawContext;
 // What a DrawContext without renderer was asked to draw, each call with the clip it met, and a
 // fingerprint of all of it (positions, texture coordinates, colours, clips, the textures' pixel
 // versions and the screen size). Equal fingerprints mean the same picture. Replay draws it; the
-// textures must still be alive then.
+// textures must still be alive then. A solid fill over the whole screen hides what came before
+// it, so the recording starts again from that fill.
 class DrawRecording {
 public:
     void Clear();
@@ -108,6 +109,8 @@ private:
     // Sends what is batched and drops every clip (the renderer's target changed).
     void ResetClip();
     bool UprightQuad(Texture* tex, const std::array<glm::vec2, 4>& c, glm::vec4 uv, const Color& color);
+    // An untextured, opaque, upright quad that covers the whole screen, under no clip.
+    bool CoversScreen(Texture* tex, const std::array<glm::vec2, 4>& c, const Color& color) const;
     void ApplyClip();
     void Record(Texture* tex, bool quad, const Vertex* v, int vertexCount, const int* indices, int indexCount,
                 glm::vec4 uv);

@@ -309,5 +309,47 @@ TEST_F(ScreenTest, CapturedCardsKeepTheirGroupsAndTheirMarksCoverNoCard) {
     }
 }
 
+// The chances shown over the hand's cards stay on their own card, clear of the next one, and
+// their name, number and unit do not run into each other, with the widest numbers.
+TEST_F(ScreenTest, ProbabilityRowsStayOnTheirCard) {
+    Start();
+    ASSERT_TRUE(Tap(Find("GameCanvas/PlayMenu/Play")));
+    ASSERT_TRUE(RunUntil([&] { return HumanMayThrow(board); }));
+    UICardGuide::SetShowProbability(true);
+    for (const auto& c : board->playerHand()->cards())
+        if (c) c->SetCombiProp(0.125f, 1.f, 1.f); // "12.5", "100.0"
+    Frame(2);
+    auto bounds = [](engine::GameObject& go) { return engine::ui::WorldBounds(*go.rectTransform()); };
+    // The drawn extent of a one-line text along x: from its rectangle's edge by its alignment.
+    auto textSpan = [&](engine::GameObject& go, bool right) {
+        auto* t = go.GetComponent<engine::ui::Text>();
+        const engine::ui::Rect r = bounds(go);
+        const float scale = r.width / go.rectTransform()->size().x;
+        const float w = t->preferredWidth() * scale;
+        return right ? std::pair{r.xMax() - w, r.xMax()} : std::pair{r.xMin(), r.xMin() + w};
+    };
+    int rows = 0;
+    for (const auto& c : board->playerHand()->cards()) {
+        if (!c) continue;
+        engine::Transform* probs = c->transform().Find("Guide/CombiProp");
+        if (!probs || !probs->gameObject().activeInHierarchy()) continue;
+        const engine::ui::Rect card = bounds(c->gameObject());
+        for (engine::Transform* row : probs->children()) {
+            if (!row->gameObject().activeInHierarchy()) continue;
+            ++rows;
+            SCOPED_TRACE(c->gameObject().name() + "/" + row->gameObject().name());
+            const engine::ui::Rect r = bounds(row->gameObject());
+            EXPECT_GE(r.xMin(), card.xMin() - 0.01f);
+            EXPECT_LE(r.xMax(), card.xMax() + 0.01f);
+            const auto name = textSpan(row->Find("Name")->gameObject(), false);
+            const auto value = textSpan(row->Find("Value")->gameObject(), true);
+            EXPECT_LT(name.second, value.first);
+            EXPECT_GE(name.first, r.xMin());
+            EXPECT_LE(value.second, r.xMax());
+        }
+    }
+    EXPECT_GT(rows, 0);
+}
+
 } // namespace
 } // namespace screentest

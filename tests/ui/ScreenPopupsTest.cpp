@@ -27,6 +27,18 @@ std::string TextOf(const std::string& path) {
     return t ? t->text : std::string("<no text at " + path + ">");
 }
 
+engine::ui::Color ColorOf(const std::string& path) {
+    engine::GameObject* go = scenepath::Find(path);
+    auto* t = go ? go->GetComponent<engine::ui::Text>() : nullptr;
+    return t ? t->color : engine::ui::Color();
+}
+
+template<class T> T* AnyOf() {
+    for (engine::GameObject* root : engine::SceneManager::activeScene().roots())
+        for (T* c : root->GetComponentsInChildren<T>(true)) return c;
+    return nullptr;
+}
+
 // The draw popup names the replayed hand's multiplier; the first-round ppeok popup shows the
 // payment with its sign; OK runs the board's confirm.
 TEST_F(ScreenTest, DrawAndPpeokNoticesShowTheirNumbers) {
@@ -50,6 +62,11 @@ TEST_F(ScreenTest, DrawAndPpeokNoticesShowTheirNumbers) {
         const std::string shown = TextOf("PopupCanvas/PopupOkMoney/Root/Money");
         EXPECT_EQ(shown, Text::GetEarnMoney(money));
         EXPECT_EQ(shown.front(), money > 0 ? '+' : '-');
+        // In the colours of the result screens: a gain as a win's, a loss as a loss's.
+        const UIResult* result = money > 0 ? static_cast<const UIResult*>(AnyOf<UIResultWin>())
+                                           : static_cast<const UIResult*>(AnyOf<UIResultLose>());
+        ASSERT_TRUE(result && result->m_txtMoney);
+        EXPECT_EQ(ColorOf("PopupCanvas/PopupOkMoney/Root/Money"), result->m_txtMoney->color);
         ASSERT_TRUE(Tap(Find("PopupCanvas/PopupOkMoney/Root/Ok")));
     }
     EXPECT_EQ(confirmed, 4);

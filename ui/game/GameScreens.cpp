@@ -780,7 +780,7 @@ void ResultPopups(GameObject* layer) {
     auto* lose = ResultPopup<UIResultLose>(layer, "ResultLose", "패배", Color::Bytes(160, 190, 255));
     GameObject* lroot = lose->m_objRoot.get();
     // A loss reads as one: its amount (with its minus sign) in red, not in the gold of a win.
-    if (engine::ui::Text* t = lose->m_txtMoney.get()) t->color = Color::Bytes(255, 112, 100);
+    if (engine::ui::Text* t = lose->m_txtMoney.get()) t->color = UIPopupOkMoney::LOSS_COLOR;
     lose->m_objLottoButton = &Label(lroot, "Lotto", "다음 판에 만회하세요!", 18, {0.f, -70.f}, {400.f, 28.f},
                                     TextAnchor::MiddleCenter, kCream)
                                   ->gameObject();

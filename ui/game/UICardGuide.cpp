@@ -136,10 +136,12 @@ CardGuide* UICardGuide::MakeFor(Card& card) {
     for (auto& s : guide->m_objStates) s->SetActive(false);
 
     // The chances over the card's upper half: name on the left, the percentage on the right.
+    // The rows stay inside the card, so those of two neighbouring cards keep the gap between the
+    // cards; the percentage goes without its sign, which leaves room for "따닥" and "100.0".
     constexpr float kRowHeight = 30.f;
     engine::GameObject* probs = UiKit::Node(root, "CombiProp");
     engine::ui::SetRect(*probs->rectTransform(), {0.f, 1.f}, {1.f, 1.f}, {0.5f, 1.f}, {0.f, -2.f},
-                        {6.f, 3.f * kRowHeight});
+                        {-4.f, 3.f * kRowHeight});
     auto row = [&](CombiProp& prop, const char* label, int i) {
         engine::GameObject* r = UiKit::Node(probs, label);
         engine::ui::SetRect(*r->rectTransform(), {0.f, 1.f}, {1.f, 1.f}, {0.5f, 1.f},
@@ -152,9 +154,7 @@ CardGuide* UICardGuide::MakeFor(Card& card) {
         prop.m_objRoot = r;
         prop.m_txtProp =
             Label(r, "Value", "0.0", 20, {}, {}, engine::ui::TextAnchor::MiddleRight, Color::White(), true);
-        engine::ui::Stretch(*prop.m_txtProp->rectTransform(), glm::vec4(0.f, 0.f, 25.f, 0.f));
-        auto* unit = Label(r, "Unit", "%", 20, {}, {}, engine::ui::TextAnchor::MiddleRight, Color::White(), true);
-        engine::ui::Stretch(*unit->rectTransform(), glm::vec4(0.f, 0.f, 2.f, 0.f));
+        engine::ui::Stretch(*prop.m_txtProp->rectTransform(), glm::vec4(0.f, 0.f, 3.f, 0.f));
         r->SetActive(false);
     };
     row(guide->m_combiKiss, "쪽", 0);

@@ -1,6 +1,7 @@
 #include "ui/game/UIDeckMarks.h"
 
 #include "game/rules/CardGroup.h"
+#include "ui/game/UICardView.h"
 
 namespace Pelmora {
 
@@ -41,7 +42,13 @@ void UIHeldCombiMark::OnDestroyed() {
 }
 
 void UIHeldCombiMark::ShowMark(bool bShow) {
-    if (engine::GameObject* o = m_objMark.get()) o->SetActive(bShow);
+    engine::GameObject* o = m_objMark.get();
+    if (!o) return;
+    const bool appears = bShow && !o->activeSelf();
+    o->SetActive(bShow);
+    // What is kept beside a row takes its place now rather than from the next frame on.
+    if (appears)
+        for (UIRowTag* tag : o->GetComponentsInChildren<UIRowTag>()) tag->Place();
 }
 
 void UIHeldCombiMark::OnChangedCombiInfos(Calculator* calculator, const CombiList*, Card* card) {
@@ -99,6 +106,9 @@ void UICardCounter::OnChangedCombiInfos(Calculator* calculator, const CombiList*
         return;
     }
     gameObject().SetActive(true);
+    // A badge kept beside a row takes its place now: its own late update places it only from
+    // the next frame, and this frame would show it where it last was (or was made).
+    if (UIRowTag* tag = gameObject().GetComponent<UIRowTag>()) tag->Place();
     const auto& sprite = scores ? m_spriteGetScore : m_spriteNoScore;
     if (engine::ui::Image* bg = m_imgBackground.get()) {
         if (sprite) bg->sprite = sprite;

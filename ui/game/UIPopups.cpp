@@ -65,7 +65,10 @@ void UIPopupYesNo::OnClickNo() {
 }
 
 void UIPopupOkMoney::Open(const std::string& szTitle, const std::string& szMessage, const On& onClick, int64_t iMoney) {
-    if (engine::ui::Text* t = m_txtMoney.get()) t->text = Defines::Text::GetEarnMoney(iMoney);
+    if (engine::ui::Text* t = m_txtMoney.get()) {
+        t->text = Defines::Text::GetEarnMoney(iMoney);
+        t->color = iMoney < 0 ? LOSS_COLOR : GAIN_COLOR;
+    }
     UIPopupOk::Open(szTitle, szMessage, onClick);
 }
 

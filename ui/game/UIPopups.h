@@ -63,6 +63,10 @@ public:
 
 class UIPopupOkMoney : public UIPopupOk {
 public:
+    // The amount in the colours of the result popups: a gain (or nothing) in gold, a loss in red.
+    static inline const engine::ui::Color GAIN_COLOR = engine::ui::Color::Bytes(255, 214, 102);
+    static inline const engine::ui::Color LOSS_COLOR = engine::ui::Color::Bytes(255, 112, 100);
+
     engine::Ref<engine::ui::Text> m_txtMoney;
 
     using UIPopupOk::Open;

@@ -157,5 +157,57 @@ TEST_F(FrameCacheTest, WhatIsDrawnBeforeTheToolkitStaysUnderItsFrame) {
     EXPECT_EQ(Rgb(pb, {100, 640}), 0x3366E6u);
 }
 
+// A solid fill over the whole screen hides what lies under it: the recording starts from it, so
+// what changes beneath changes neither the fingerprint nor what is drawn. A fill that lets any of
+// it show (translucent, short of the screen, clipped, a picture) keeps the calls beneath.
+TEST_F(FrameCacheTest, AnOpaqueFillOverTheScreenHidesWhatLiesUnderIt) {
+    auto face = Texture::Create(Pattern(60, 96, 5, false));
+    struct Case {
+        const char* what;
+        Color color;
+        glm::vec2 size;
+        bool clipped, textured, hides;
+    };
+    const Case cases[] = {
+        {"opaque over the whole screen", Color(0.1f, 0.f, 0.2f, 1.f), {720, 1280}, false, false, true},
+        {"larger than the screen", Color(0.f, 0.f, 0.f, 1.f), {800, 1400}, false, false, true},
+        {"translucent", Color(0.f, 0.f, 0.f, 0.9f), {720, 1280}, false, false, false},
+        {"short of the screen", Color(0.f, 0.f, 0.f, 1.f), {720, 1270}, false, false, false},
+        {"under a mask", Color(0.f, 0.f, 0.f, 1.f), {720, 1280}, true, false, false},
+        {"a picture", Color::White(), {720, 1280}, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameObject* under = Canvas1(0);
+        Image* moving = Picture(under, "Moving", face, {-100, 0}, {60, 96});
+        GameObject* over = Canvas1(10);
+        GameObject* parent = over;
+        if (c.clipped) {
+            parent = MakeStretched("Masked", over, {0, 0, 0, 1});
+            parent->AddComponent<RectMask>();
+        }
+        if (c.textured) Picture(parent, "Cover", face, {0, 0}, c.size);
+        else Box(parent, "Cover", {360, 640}, c.size, c.color);
+        Box(over, "Countdown", {360, 640}, {40, 40}, Color(1.f, 1.f, 1.f, 1.f));
+        auto record = [&] {
+            UISystem::UpdateLayout();
+            DrawRecording rec;
+            {
+                DrawContext dc(rec, kW, kH);
+                UISystem::DrawCanvases(dc);
+            }
+            return std::pair{rec.fingerprint(), rec.callCount()};
+        };
+        const auto [before, calls] = record();
+        moving->rectTransform()->anchoredPosition += glm::vec2(25.f, 10.f);
+        const auto [after, callsAfter] = record();
+        EXPECT_EQ(before == after, c.hides);
+        EXPECT_EQ(calls, c.hides ? 2u : 3u);
+        EXPECT_EQ(callsAfter, calls);
+        under->SetActive(false);
+        over->SetActive(false);
+    }
+}
+
 } // namespace
 } // namespace uitest

@@ -1,0 +1,58 @@
+// The built-in play-speed presets: a card of the computer's move can be followed at the default
+// speed and better at the slowest, the fastest takes at most half the default's time, and every
+// preset is at least as quick as the one before it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+
+#include "game/FirebaseGostop.h"
+#include "game/PlaySpeed.h"
+
+namespace {
+
+using Pelmora::FirebaseGostop;
+using Pelmora::PlaySpeed;
+using Pelmora::SPEED;
+
+std::array<float, 7> Durations(const PlaySpeed& s) {
+    return {s.cardMoveFastDuration, s.cardMoveDuration,   s.cardMoveSlowDuration, s.cardOpenChecking,
+            s.cardLandChecking,     s.cardEffectDuration, s.turnEndDelay};
+}
+
+// The durations of a card's moves: laid on a pile, thrown or turned up, taken or stolen.
+float ShortestMove(const PlaySpeed& s) {
+    return std::min({s.cardMoveFastDuration, s.cardMoveDuration, s.cardMoveSlowDuration});
+}
+
+TEST(PlaySpeedTest, BuiltInPresetsKeepTheirBounds) {
+    const PlaySpeed fast = FirebaseGostop::BuiltInPreset(SPEED::SPEED_FAST);
+    EXPECT_GE(ShortestMove(fast), 0.2f);
+    EXPECT_GE(ShortestMove(FirebaseGostop::BuiltInPreset(SPEED::SPEED_SLOW)), 0.35f);
+    const PlaySpeed fastest = FirebaseGostop::BuiltInPreset(SPEED::SPEED_FAST_3);
+    for (size_t i = 0; i < Durations(fast).size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_LE(Durations(fastest)[i], Durations(fast)[i] * 0.5f + 1e-6f);
+    }
+    EXPECT_GE(fastest.cardFlipSpeed, fast.cardFlipSpeed * 2.f);
+
+    const SPEED order[] = {SPEED::SPEED_SLOW, SPEED::SPEED_NORMAL, SPEED::SPEED_FAST, SPEED::SPEED_FAST_2,
+                           SPEED::SPEED_FAST_3};
+    for (size_t k = 0; k < std::size(order); ++k) {
+        SCOPED_TRACE(Pelmora::SpeedName(order[k]));
+        const PlaySpeed s = FirebaseGostop::BuiltInPreset(order[k]);
+        EXPECT_TRUE(s.IsValid());
+        // A card turns over (0.2 s at flip speed 1) within its move to the open position and
+        // the look at it that follows.
+        EXPECT_LE(0.2f / s.cardFlipSpeed, s.cardMoveDuration + s.cardOpenChecking);
+        if (k == 0) continue;
+        const PlaySpeed slower = FirebaseGostop::BuiltInPreset(order[k - 1]);
+        for (size_t i = 0; i < Durations(s).size(); ++i) EXPECT_LE(Durations(s)[i], Durations(slower)[i]) << i;
+        EXPECT_GE(s.cardFlipSpeed, slower.cardFlipSpeed);
+    }
+    // A stored value outside the five falls back on the default preset.
+    EXPECT_EQ(FirebaseGostop::BuiltInPreset(static_cast<SPEED>(7)), fast);
+}
+
+} // namespace
