@@ -9,6 +9,7 @@
 #include <csignal>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,7 @@
 #include "app/Options.h"
 #include "data/CloudManager.h"
 #include "data/Prefs.h"
+#include "engine/DateTime.h"
 #include "engine/Engine.h"
 #include "engine/ErrorBanner.h"
 #include "engine/ErrorLog.h"
@@ -98,6 +100,7 @@ protected:
     }
     void TearDown() override {
         engine::Engine::SetErrorSink(nullptr);
+        engine::DateTime::SetClockOverride(nullptr);
         ResetEverything();
         engine::Time::SetFixedClock(false);
         platform::Settings::Reset();
@@ -268,6 +271,40 @@ TEST_F(RestartTest, TheSnapshotSavedAfterALevelUpHoldsTheNewLevelAndMoney) {
     EXPECT_EQ(v["CLOUD_PLAYER_MONEY"]["value"], PlayManager::playerMoney().Value());
     EXPECT_EQ(v["CLOUD_ENEMY_MONEY"]["value"], PlayManager::enemyMoney().Value());
     EXPECT_TRUE(v.contains("CLOUD_PLAY_RECORD"));
+}
+
+// A clock ten minutes fast for some hands, then set right: the hands played after the correction
+// are this device's latest writes whatever the wall clock says, so neither the next start nor a
+// backup made after them gives them up for the fast hands of the snapshot.
+TEST_F(RestartTest, HandsPlayedAfterTheClockIsSetRightAreNotRolledBackByFastOnes) {
+    const std::string settings = SettingsWith("shared-cloud", {{"CLOUD_DIR", m_dir + "/cloud"}});
+    engine::DateTime::SetClockOverride([] {
+        const auto ns =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
+        return engine::DateTime(engine::DateTime::UnixEpochTicks + ns / 100 + 10 * engine::TimeSpan::TicksPerMinute,
+                                engine::DateTimeKind::Utc);
+    });
+    mainscene::Start(m_dir, settings);
+    ASSERT_TRUE(Tamri::CloudManager::isSignedIn());
+    const int plays0 = PlayManager::playRecord().totalPlayCount();
+    ASSERT_TRUE(PlayUntil([&] { return PlayManager::playRecord().totalPlayCount() >= plays0 + 2; }));
+    Backup();
+    Quit();
+
+    engine::DateTime::SetClockOverride(nullptr); // set right
+    mainscene::Start(m_dir, settings);
+    const int plays1 = PlayManager::playRecord().totalPlayCount();
+    ASSERT_TRUE(PlayUntil([&] { return PlayManager::playRecord().totalPlayCount() >= plays1 + 2; }));
+    const Progress played = Progress::Read();
+    Quit();
+    mainscene::Start(m_dir, settings);
+    EXPECT_EQ(Progress::Read(), played) << "the next start keeps the hands after the correction";
+    Backup();
+    Quit();
+
+    mainscene::Start(m_dir + "/other-device", settings);
+    EXPECT_EQ(Progress::Read(), played) << "the backup holds them too";
 }
 
 using testsupport::DiskFull;
