@@ -239,6 +239,13 @@ std::string PlayerPrefs::GetString(const std::string& key, const std::string& de
 
 bool PlayerPrefs::HasKey(const std::string& key) { return S().entries.count(key) != 0; }
 
+std::vector<std::pair<std::string, std::string>> PlayerPrefs::StringEntries() {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& [k, e] : S().entries)
+        if (e.type == Entry::Type::String) out.emplace_back(k, e.s);
+    return out;
+}
+
 void PlayerPrefs::DeleteKey(const std::string& key) {
     if (S().entries.erase(key)) Touch();
 }

@@ -18,6 +18,8 @@
 // the store (again after Engine::Reset). Main thread only.
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -30,6 +32,8 @@ public:
     static void SetString(const std::string& key, const std::string& value);
     static std::string GetString(const std::string& key, const std::string& defaultValue = "");
     static bool HasKey(const std::string& key);
+    // Every text entry (key, value) in key order, for checks over the whole store.
+    static std::vector<std::pair<std::string, std::string>> StringEntries();
     static void DeleteKey(const std::string& key);
     // Removes every key.
     static void DeleteAll();

@@ -25,6 +25,7 @@
 #include "app/MainScene.h"
 #include "app/Options.h"
 #include "data/CloudManager.h"
+#include "data/EncryptPrefs.h"
 #include "data/Prefs.h"
 #include "engine/DateTime.h"
 #include "engine/Engine.h"
@@ -415,6 +416,36 @@ TEST_F(RestartTest, AStoreMadeUnderAnotherKeyIsAStartUpError) {
     EXPECT_NE(text.find("another key"), std::string::npos) << text;
     std::ifstream after(m_dir + "/prefs.json");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), std::istreambuf_iterator<char>()), stored);
+}
+
+// A store made before stores kept their key check, started under another key: refused with a
+// line naming the likely cause, the store left byte for byte; its own key still opens it.
+TEST_F(RestartTest, AStoreWithoutItsKeyCheckIsRefusedUnderAnotherKeyAndOpensUnderItsOwn) {
+    Start();
+    PlayManager::AddPlayerMoney(53095 - PlayManager::playerMoney().Value());
+    PlayManager::SetNewEnemy(Pelmora::Level::GetLevelNoLimit(7), 4321);
+    const Progress kept = Progress::Read();
+    Quit();
+    const std::string prefs = m_dir + "/prefs.json";
+    nlohmann::json j = nlohmann::json::parse(std::ifstream(prefs));
+    j["string"].erase(Tamri::EncryptPrefs::kKeyCheckName);
+    std::ofstream(prefs, std::ios::trunc) << j.dump(1, '\t');
+    std::ifstream before(prefs);
+    const std::string stored{std::istreambuf_iterator<char>(before), std::istreambuf_iterator<char>()};
+
+    const std::string own = m_settings;
+    m_settings = SettingsWith("other-key", {{"ENCRYPT_PREFS_KEY", "anotherKey123456"}});
+    EXPECT_EQ(RunBinary(5), 2);
+    std::ifstream log(m_dir + "/binary.log");
+    const std::string text{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
+    EXPECT_NE(text.find("most likely made under another key"), std::string::npos) << text;
+    std::ifstream after(prefs);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), std::istreambuf_iterator<char>()), stored);
+
+    m_settings = own;
+    ASSERT_EQ(RunBinary(5), 0) << std::ifstream(m_dir + "/binary.log").rdbuf();
+    Start();
+    EXPECT_EQ(Progress::Read(), kept);
 }
 
 // A device whose first start cannot sign in plays on a first-run profile; the next start, signed
