@@ -1,5 +1,6 @@
 #include "engine/PlayerPrefs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "engine/ErrorLog.h"
 #include "engine/FileIO.h"
 #include "engine/Json.h"
+#include "engine/Time.h"
 
 namespace engine {
 namespace {
@@ -41,8 +43,18 @@ struct Store {
     bool dirty = false;
     bool writeBlocked = false; // the file could not be read nor set aside: never overwrite it
     bool reportedWriteFailure = false;
+    // Retries of a write that keeps failing: the frame-end flush waits 1 s after the first
+    // failure, twice as long after each next one up to a minute, or 1 s after the last try once
+    // something changed since; every other flush (pause, focus, quit, Save) tries at once.
+    int failures = 0;
+    double lastTry = 0;
+    double nextTry = 0;
+    bool changedSinceFailure = false;
     int hooks[4] = {0, 0, 0, 0};
 };
+
+constexpr double kFirstRetry = 1.0;
+constexpr double kLastRetry = 60.0;
 
 Store& S() {
     static Store s;
@@ -148,6 +160,8 @@ void Load(Store& s) {
     s.dirty = false;
     s.writeBlocked = false;
     s.reportedWriteFailure = false;
+    s.failures = 0;
+    s.changedSinceFailure = false;
     s.setAside.clear();
     ErrorLog::SetFault(kUnsavedKey, "");
     if (s.path.empty()) return;
@@ -183,9 +197,26 @@ void Load(Store& s) {
     }
 }
 
-void Touch() { S().dirty = true; }
+void Touch() {
+    Store& s = S();
+    s.dirty = true;
+    if (s.failures > 0) s.changedSinceFailure = true;
+}
 
 void Flush() { PlayerPrefs::Save(); }
+
+// The frame-end flush: a write that keeps failing is retried when its interval has passed, or a
+// second after the last try when something changed since, never at every frame.
+void FlushAtFrameEnd() {
+    Store& s = S();
+    if (!s.dirty) return;
+    if (s.failures > 0) {
+        const double now = Time::realtimeSinceStartup();
+        const bool due = now >= s.nextTry || (s.changedSinceFailure && now >= s.lastTry + kFirstRetry);
+        if (!due) return; // the fault stays shown meanwhile
+    }
+    PlayerPrefs::Save();
+}
 
 } // namespace
 
@@ -264,8 +295,15 @@ bool PlayerPrefs::Save() {
         return false;
     }
     std::string error;
+    const double now = Time::realtimeSinceStartup();
     if (!FileIO::WriteAtomic(s.path, Serialise(s), &error)) {
-        // The last good file stays; the changes stay in memory and every later flush tries again.
+        double wait = kFirstRetry;
+        for (int i = 0; i < s.failures && wait < kLastRetry; ++i) wait *= 2;
+        s.failures = s.failures < 1000 ? s.failures + 1 : s.failures;
+        s.lastTry = now;
+        s.nextTry = now + std::min(wait, kLastRetry);
+        s.changedSinceFailure = false;
+        // The last good file stays; the changes stay in memory and the flushes after try again (backing off).
         if (!s.reportedWriteFailure)
             Report("cannot save " + s.path + ": " + error + "; the last saved state is kept and the game tries again");
         s.reportedWriteFailure = true;
@@ -273,6 +311,8 @@ bool PlayerPrefs::Save() {
         return false;
     }
     if (s.reportedWriteFailure) Report("saved " + s.path + " again; nothing was lost");
+    s.failures = 0;
+    s.changedSinceFailure = false;
     s.dirty = false;
     s.reportedWriteFailure = false;
     ErrorLog::SetFault(kUnsavedKey, "");
@@ -294,7 +334,7 @@ void PlayerPrefs::InstallHooks() {
         if (id) Engine::RemoveHook(id);
         id = 0;
     }
-    s.hooks[0] = Engine::AddFrameEndHook([] { Flush(); });
+    s.hooks[0] = Engine::AddFrameEndHook([] { FlushAtFrameEnd(); });
     s.hooks[1] = Engine::AddPauseHook([](bool paused) {
         if (paused) Flush();
     });
@@ -320,6 +360,8 @@ void PlayerPrefs::Reset() {
     s.dirty = false;
     s.writeBlocked = false;
     s.reportedWriteFailure = false;
+    s.failures = 0;
+    s.changedSinceFailure = false;
     ErrorLog::SetFault(kUnsavedKey, "");
 }
 
