@@ -8,11 +8,9 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +26,7 @@ namespace {
 constexpr const char* kFormat = "pelmora-prefs";
 constexpr int kVersion = 1;
 constexpr const char* kUnsavedKey = "PlayerPrefs";
+constexpr size_t kMaxStoreBytes = 64u << 20; // many times any store the game writes
 
 struct Entry {
     enum class Type { Int, Float, String } type = Type::Int;
@@ -168,15 +167,12 @@ void Load(Store& s) {
     FileIO::RemoveStaleTemporaries(s.path);
     if (!FileIO::Exists(s.path)) return;
 
-    std::ifstream in(s.path, std::ios::binary);
-    std::ostringstream buf;
-    bool readOk = static_cast<bool>(in);
-    if (readOk) {
-        buf << in.rdbuf();
-        readOk = !in.bad();
-    }
+    // Only a plain file of a store's size is read: a pipe or a device in its place (or behind a
+    // link) would stall the start or never end.
+    const std::optional<std::string> text = FileIO::ReadPlainFile(s.path, kMaxStoreBytes);
+    const bool readOk = text.has_value();
     int lost = 0;
-    bool parsed = readOk && Parse(buf.str(), s.entries, lost);
+    bool parsed = readOk && Parse(*text, s.entries, lost);
     if (parsed && lost == 0) return;
     if (!parsed) s.entries.clear();
 

@@ -10,11 +10,9 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +24,8 @@ namespace {
 
 std::mutex g_lock;
 std::string g_dataDir;
+// Far above any file the game reads; a bound for one that is not what it should be.
+constexpr size_t kMaxReadBytes = size_t(1) << 30;
 std::string g_assetsDir;
 
 // The folder kept in memory (KeepInMemory) and what is in it, by normalised path.
@@ -231,12 +231,9 @@ std::optional<std::string> Files::ReadAll(const std::string& path) {
             return it->second;
         }
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return out.str();
+    // Only plain files: a pipe or a device in a file's place (or behind a link) would stall the
+    // game or never end.
+    return engine::FileIO::ReadPlainFile(path, kMaxReadBytes);
 }
 
 bool Files::WriteAtomic(const std::string& path, const std::string& bytes, std::string* error) {

@@ -340,14 +340,17 @@ TEST_F(RestartTest, HandsPlayedOnAFullDiskAreShownKeptAndSavedWhenSpaceReturns) 
         ASSERT_NE(banner, nullptr);
         EXPECT_NE(banner->GetComponentInChildren<engine::ui::Text>()->text.find("not saved"), std::string::npos);
     }
-    // Space is back: the next frame writes the hands kept in memory, and the player is told.
-    Frame();
+    // Space is back: a later try writes the hands kept in memory (the tries back off, up to a
+    // minute apart, sooner after a change), and the player is told.
+    for (int i = 0; i < 62 * 60 && !engine::ErrorLog::faults().empty(); ++i) Frame();
     EXPECT_TRUE(engine::ErrorLog::faults().empty());
     EXPECT_NE(engine::ErrorLog::reports().back().find("again"), std::string::npos);
+    const Progress saved = Progress::Read();
+    EXPECT_GE(saved.plays, played.plays);
     Quit();
 
     Start();
-    EXPECT_EQ(Progress::Read(), played);
+    EXPECT_EQ(Progress::Read(), saved);
 }
 
 // The player's stop and its settlement reach the disk in the same call: a game killed right after

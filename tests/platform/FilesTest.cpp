@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -73,6 +74,18 @@ TEST_F(FilesTest, AnAppendNeverWritesThroughALink) {
     std::ifstream in(victim);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me\n");
     EXPECT_TRUE(platform::Files::Append(m_dir + "/plain.jsonl", "line\n"));
+}
+
+// A pipe or a device in a file's place, also behind a link, reads as unreadable at once.
+TEST_F(FilesTest, OnlyPlainFilesAreRead) {
+    const std::string fifo = m_dir + "/pipe.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", m_dir + "/zero.json");
+    EXPECT_FALSE(platform::Files::ReadAll(fifo));
+    EXPECT_FALSE(platform::Files::ReadAll(m_dir + "/zero.json"));
+    EXPECT_FALSE(platform::Files::ReadAll(m_dir));
+    std::ofstream(m_dir + "/plain.json") << "{}";
+    EXPECT_EQ(platform::Files::ReadAll(m_dir + "/plain.json"), "{}");
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <random>
 #include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -210,6 +211,28 @@ TEST_F(PlayerPrefsTest, UnreadableFilesAreSetAside) {
         EXPECT_EQ(PlayerPrefs::GetInt("after"), 1);
         EXPECT_EQ(PlayerPrefs::GetInt("keep", -1), c.keepsReadable ? 4 : -1);
         EXPECT_TRUE(PlayerPrefs::setAsideFile().empty());
+    }
+}
+
+// A store path planted as a link to a device, or a pipe in its place, is not read (that would
+// never end or would stall the start): it is set aside as unreadable, the link's target is left
+// alone, and the game saves a plain store in its place.
+TEST_F(PlayerPrefsTest, APipeOrADeviceInTheStoresPlaceIsSetAsideUnread) {
+    for (const char* what : {"a link to a device", "a pipe"}) {
+        SCOPED_TRACE(what);
+        PlayerPrefs::Reset();
+        for (const auto& p : SetAsideFiles()) fs::remove(p);
+        errors.clear();
+        fs::remove(file);
+        if (std::string(what) == "a pipe") ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        else fs::create_symlink("/dev/zero", file);
+        PlayerPrefs::SetPath(file);
+        ASSERT_EQ(SetAsideFiles().size(), 1u);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("cannot be read"), std::string::npos) << errors[0];
+        PlayerPrefs::SetInt("after", 1);
+        ASSERT_TRUE(PlayerPrefs::Save());
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
     }
 }
 
