@@ -203,9 +203,71 @@ void EncryptPrefs::DeleteAll() { engine::PlayerPrefs::DeleteAll(); }
 
 void EncryptPrefs::Save() { engine::PlayerPrefs::Save(); }
 
+namespace {
+
+// The plaintext length of each fixed-size type (texts have any length).
+size_t PlainSize(const std::string& postfix) {
+    if (postfix == EncryptPrefs::INT_POSTFIX || postfix == EncryptPrefs::FLOAT_POSTFIX) return 4;
+    if (postfix == EncryptPrefs::LONG_POSTFIX || postfix == EncryptPrefs::DOUBLE_POSTFIX) return 8;
+    if (postfix == EncryptPrefs::SHORT_POSTFIX) return 2;
+    if (postfix == EncryptPrefs::BOOL_POSTFIX) return 1;
+    return 0;
+}
+
+// Over the store's enciphered entries (a Base64 name and a Base64 text with a type suffix):
+// how many there are, and how many of them open under the current key (name and value decipher,
+// the value to its type's size). Under another key next to none of them open.
+std::pair<int, int> EntriesThatOpen() {
+    static const char* const kPostfixes[] = {EncryptPrefs::INT_POSTFIX,    EncryptPrefs::LONG_POSTFIX,
+                                             EncryptPrefs::FLOAT_POSTFIX,  EncryptPrefs::DOUBLE_POSTFIX,
+                                             EncryptPrefs::STRING_POSTFIX, EncryptPrefs::BOOL_POSTFIX,
+                                             EncryptPrefs::SHORT_POSTFIX};
+    int enciphered = 0;
+    int open = 0;
+    const platform::Bytes& resource = EnsureVector();
+    const bool haveVector = resource.size() >= static_cast<size_t>(AesEncryptor::IvLength);
+    const platform::Bytes vector =
+        haveVector ? platform::Bytes(resource.begin(), resource.begin() + AesEncryptor::IvLength) : platform::Bytes();
+    for (const auto& [name, text] : engine::PlayerPrefs::StringEntries()) {
+        for (const char* postfix : kPostfixes) {
+            auto value = EncryptPrefs::GetEncryptedData(text, postfix);
+            if (!value) continue;
+            auto rawName = platform::crypto::Base64Decode(name);
+            if (!rawName || rawName->empty() || rawName->size() % 16 != 0) break;
+            ++enciphered;
+            try {
+                if (!haveVector) break;
+                AesEncryptor::DecryptIV(*rawName, vector);
+                const platform::Bytes plain = AesEncryptor::Decrypt(*value);
+                const size_t size = PlainSize(postfix);
+                if (size == 0 || plain.size() == size) ++open;
+            } catch (const std::exception&) {}
+            break;
+        }
+    }
+    return {enciphered, open};
+}
+
+} // namespace
+
 bool EncryptPrefs::CheckStoreKey(std::string* error) {
+    const std::string& path = engine::PlayerPrefs::path();
+    const std::string where = path.empty() ? std::string("in memory") : path;
     const std::string stored = engine::PlayerPrefs::GetString(kKeyCheckName, "");
     if (stored.empty()) {
+        // A store made before it kept a check: its entries tell. When (next to) none of them opens
+        // under this key, the store was made under another one; a fresh profile written over it
+        // would bury the player's progress.
+        const auto [enciphered, open] = EntriesThatOpen();
+        if (enciphered > 0 && open * 2 < enciphered) {
+            if (error)
+                *error = "the settings store " + where + " holds " + std::to_string(enciphered) +
+                         " enciphered entries and " + (open == 0 ? std::string("none") : std::to_string(open)) +
+                         " of them open under the setting " + AesEncryptor::kKeySetting +
+                         ": it was most likely made under another key; start with the key it was made with "
+                         "(nothing was changed)";
+            return false;
+        }
         try {
             engine::PlayerPrefs::SetString(kKeyCheckName, AesEncryptor::Encrypt(std::string(kKeyCheckName)));
         } catch (const std::exception& e) {
@@ -218,10 +280,8 @@ bool EncryptPrefs::CheckStoreKey(std::string* error) {
         if (AesEncryptor::Decrypt(stored) == kKeyCheckName) return true;
     } catch (const std::exception&) {}
     if (error) {
-        const std::string& path = engine::PlayerPrefs::path();
-        *error = "the settings store " + (path.empty() ? std::string("in memory") : path) +
-                 " was enciphered with another key than the setting " + AesEncryptor::kKeySetting +
-                 "; start with the key it was made with";
+        *error = "the settings store " + where + " was enciphered with another key than the setting " +
+                 AesEncryptor::kKeySetting + "; start with the key it was made with";
     }
     return false;
 }

@@ -43,8 +43,14 @@ void AppendToFile(const std::string& file, const std::string& line) {
     if (file.empty()) return;
     struct stat st {};
     if (::stat(file.c_str(), &st) == 0 && st.st_size > kMaxLogBytes) ::rename(file.c_str(), (file + ".1").c_str());
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // Never through a link: a log planted as a link would add lines to another file.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (fd < 0) return;
+    struct stat lst {};
+    if (::fstat(fd, &lst) != 0 || !S_ISREG(lst.st_mode) || lst.st_nlink != 1) {
+        ::close(fd);
+        return;
+    }
     const std::string text = DateTime::Now().ToIsoString() + " " + line + "\n";
     // A full disk can take nothing more; the other two ways still carry the report.
     [[maybe_unused]] const ssize_t n = ::write(fd, text.data(), text.size());

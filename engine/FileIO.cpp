@@ -1,6 +1,8 @@
 #include "engine/FileIO.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -91,6 +93,45 @@ void FileIO::RemoveStaleTemporaries(const std::string& path) {
         if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0) ::unlink((dir + "/" + e->d_name).c_str());
     }
     ::closedir(d);
+}
+
+std::optional<std::string> FileIO::ReadPlainFile(const std::string& path, size_t maxBytes, std::string* why) {
+    auto fail = [&](const std::string& what) -> std::optional<std::string> {
+        if (why) *why = what;
+        return std::nullopt;
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return fail(std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail("not a plain file");
+    }
+    if (static_cast<uint64_t>(st.st_size) > maxBytes) {
+        ::close(fd);
+        return fail("larger than " + std::to_string(maxBytes) + " bytes");
+    }
+    std::string out(static_cast<size_t>(st.st_size), '\0');
+    size_t done = 0;
+    for (;;) {
+        if (done == out.size()) {
+            if (out.size() > maxBytes) break;
+            out.resize(std::min(maxBytes + 1, out.size() + 4096)); // grown since the size was read
+        }
+        const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int saved = errno;
+            ::close(fd);
+            return fail(std::strerror(saved));
+        }
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    if (done > maxBytes) return fail("larger than " + std::to_string(maxBytes) + " bytes");
+    out.resize(done);
+    return out;
 }
 
 bool FileIO::Exists(const std::string& path) {

@@ -1,5 +1,6 @@
 #include "engine/PlayerPrefs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -7,11 +8,9 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include "engine/ErrorLog.h"
 #include "engine/FileIO.h"
 #include "engine/Json.h"
+#include "engine/Time.h"
 
 namespace engine {
 namespace {
@@ -26,6 +26,7 @@ namespace {
 constexpr const char* kFormat = "pelmora-prefs";
 constexpr int kVersion = 1;
 constexpr const char* kUnsavedKey = "PlayerPrefs";
+constexpr size_t kMaxStoreBytes = 64u << 20; // many times any store the game writes
 
 struct Entry {
     enum class Type { Int, Float, String } type = Type::Int;
@@ -41,8 +42,18 @@ struct Store {
     bool dirty = false;
     bool writeBlocked = false; // the file could not be read nor set aside: never overwrite it
     bool reportedWriteFailure = false;
+    // Retries of a write that keeps failing: the frame-end flush waits 1 s after the first
+    // failure, twice as long after each next one up to a minute, or 1 s after the last try once
+    // something changed since; every other flush (pause, focus, quit, Save) tries at once.
+    int failures = 0;
+    double lastTry = 0;
+    double nextTry = 0;
+    bool changedSinceFailure = false;
     int hooks[4] = {0, 0, 0, 0};
 };
+
+constexpr double kFirstRetry = 1.0;
+constexpr double kLastRetry = 60.0;
 
 Store& S() {
     static Store s;
@@ -155,21 +166,20 @@ void Load(Store& s) {
     s.dirty = false;
     s.writeBlocked = false;
     s.reportedWriteFailure = false;
+    s.failures = 0;
+    s.changedSinceFailure = false;
     s.setAside.clear();
     ErrorLog::SetFault(kUnsavedKey, "");
     if (s.path.empty()) return;
     FileIO::RemoveStaleTemporaries(s.path);
     if (!FileIO::Exists(s.path)) return;
 
-    std::ifstream in(s.path, std::ios::binary);
-    std::ostringstream buf;
-    bool readOk = static_cast<bool>(in);
-    if (readOk) {
-        buf << in.rdbuf();
-        readOk = !in.bad();
-    }
+    // Only a plain file of a store's size is read: a pipe or a device in its place (or behind a
+    // link) would stall the start or never end.
+    const std::optional<std::string> text = FileIO::ReadPlainFile(s.path, kMaxStoreBytes);
+    const bool readOk = text.has_value();
     int lost = 0;
-    bool parsed = readOk && Parse(buf.str(), s.entries, lost);
+    bool parsed = readOk && Parse(*text, s.entries, lost);
     if (parsed && lost == 0) return;
     if (!parsed) s.entries.clear();
 
@@ -191,9 +201,26 @@ void Load(Store& s) {
     }
 }
 
-void Touch() { S().dirty = true; }
+void Touch() {
+    Store& s = S();
+    s.dirty = true;
+    if (s.failures > 0) s.changedSinceFailure = true;
+}
 
 void Flush() { PlayerPrefs::Save(); }
+
+// The frame-end flush: a write that keeps failing is retried when its interval has passed, or a
+// second after the last try when something changed since, never at every frame.
+void FlushAtFrameEnd() {
+    Store& s = S();
+    if (!s.dirty) return;
+    if (s.failures > 0) {
+        const double now = Time::realtimeSinceStartup();
+        const bool due = now >= s.nextTry || (s.changedSinceFailure && now >= s.lastTry + kFirstRetry);
+        if (!due) return; // the fault stays shown meanwhile
+    }
+    PlayerPrefs::Save();
+}
 
 } // namespace
 
@@ -247,6 +274,13 @@ std::string PlayerPrefs::GetString(const std::string& key, const std::string& de
 
 bool PlayerPrefs::HasKey(const std::string& key) { return S().entries.count(key) != 0; }
 
+std::vector<std::pair<std::string, std::string>> PlayerPrefs::StringEntries() {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& [k, e] : S().entries)
+        if (e.type == Entry::Type::String) out.emplace_back(k, e.s);
+    return out;
+}
+
 void PlayerPrefs::DeleteKey(const std::string& key) {
     if (S().entries.erase(key)) Touch();
 }
@@ -265,8 +299,15 @@ bool PlayerPrefs::Save() {
         return false;
     }
     std::string error;
+    const double now = Time::realtimeSinceStartup();
     if (!FileIO::WriteAtomic(s.path, Serialise(s), &error)) {
-        // The last good file stays; the changes stay in memory and every later flush tries again.
+        double wait = kFirstRetry;
+        for (int i = 0; i < s.failures && wait < kLastRetry; ++i) wait *= 2;
+        s.failures = s.failures < 1000 ? s.failures + 1 : s.failures;
+        s.lastTry = now;
+        s.nextTry = now + std::min(wait, kLastRetry);
+        s.changedSinceFailure = false;
+        // The last good file stays; the changes stay in memory and the flushes after try again (backing off).
         if (!s.reportedWriteFailure)
             Report("cannot save " + s.path + ": " + error + "; the last saved state is kept and the game tries again",
                    kNotSavedNotice);
@@ -275,6 +316,8 @@ bool PlayerPrefs::Save() {
         return false;
     }
     if (s.reportedWriteFailure) Report("saved " + s.path + " again; nothing was lost", kSavedAgainNotice);
+    s.failures = 0;
+    s.changedSinceFailure = false;
     s.dirty = false;
     s.reportedWriteFailure = false;
     ErrorLog::SetFault(kUnsavedKey, "");
@@ -296,7 +339,7 @@ void PlayerPrefs::InstallHooks() {
         if (id) Engine::RemoveHook(id);
         id = 0;
     }
-    s.hooks[0] = Engine::AddFrameEndHook([] { Flush(); });
+    s.hooks[0] = Engine::AddFrameEndHook([] { FlushAtFrameEnd(); });
     s.hooks[1] = Engine::AddPauseHook([](bool paused) {
         if (paused) Flush();
     });
@@ -322,6 +365,8 @@ void PlayerPrefs::Reset() {
     s.dirty = false;
     s.writeBlocked = false;
     s.reportedWriteFailure = false;
+    s.failures = 0;
+    s.changedSinceFailure = false;
     ErrorLog::SetFault(kUnsavedKey, "");
 }
 

@@ -7,6 +7,10 @@
 //   - when the application is paused or loses focus,
 //   - at quit,
 //   - and whenever Save is called.
+// A write that fails keeps the changes in memory and the fault shown (ErrorLog), and is tried
+// again: at the frame end no sooner than 1 s after the first failure, then after intervals that
+// double up to a minute, or 1 s after the last try once something has changed since; every other
+// flush (pause, focus, quit, Save) tries at once. It is never retried at every frame.
 // A write replaces the file whole or not at all (temporary file, sync, rename), so a crash or a
 // kill leaves either the old or the new file. A file that cannot be read (damaged, truncated, not
 // this format) is set aside under a new name ("<file>.bad-<time>[-n]"), the store starts from the
@@ -18,6 +22,8 @@
 // the store (again after Engine::Reset). Main thread only.
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -30,11 +36,13 @@ public:
     static void SetString(const std::string& key, const std::string& value);
     static std::string GetString(const std::string& key, const std::string& defaultValue = "");
     static bool HasKey(const std::string& key);
+    // Every text entry (key, value) in key order, for checks over the whole store.
+    static std::vector<std::pair<std::string, std::string>> StringEntries();
     static void DeleteKey(const std::string& key);
     // Removes every key.
     static void DeleteAll();
     // Writes the store now when it changed since the last write; false when the write failed
-    // (the changes stay in memory and the next flush tries again).
+    // (the changes stay in memory and a later flush tries again, see above).
     static bool Save();
 
     // Uses `path` as the store's file: forgets what is in memory, reads the file (when there is

@@ -4,16 +4,15 @@
 #include "engine/res/Resources.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +24,8 @@ namespace {
 
 std::mutex g_lock;
 std::string g_dataDir;
+// Far above any file the game reads; a bound for one that is not what it should be.
+constexpr size_t kMaxReadBytes = size_t(1) << 30;
 std::string g_assetsDir;
 
 // The folder kept in memory (KeepInMemory) and what is in it, by normalised path.
@@ -110,33 +111,77 @@ std::string Files::DataDir() {
     return g_dataDir;
 }
 
+namespace {
+
+// The process id a lock file names: the digits of its first line, empty when there are none.
+std::string PidIn(const char* text, size_t n) {
+    std::string pid;
+    for (size_t i = 0; i < n && text[i] >= '0' && text[i] <= '9' && pid.size() < 12; ++i) pid += text[i];
+    if (pid.size() >= 12 || (pid.size() < n && text[pid.size()] != '\n')) return {};
+    return pid;
+}
+
+// Whether a process of that id runs (one of another user counts).
+bool Alive(const std::string& pid) {
+    if (pid.empty()) return false;
+    const long id = std::strtol(pid.c_str(), nullptr, 10);
+    return id > 0 && (::kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM);
+}
+
+} // namespace
+
 bool Files::LockDataDir(const std::string& dir, std::string* error) {
     const std::string path = dir + "/pelmora.lock";
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // Never through a link and never truncated: a lock path planted as a link to another file
+    // must leave that file as it is. O_NONBLOCK keeps a pipe in its place from stalling the start.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (fd < 0) {
-        if (error) *error = "cannot create the lock file " + path + ": " + std::strerror(errno);
+        const int why = errno;
+        if (error) {
+            if (why == ELOOP) *error = "the lock file " + path + " is a link; remove it (nothing was changed)";
+            else *error = "cannot open the lock file " + path + ": " + std::strerror(why);
+        }
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+        const bool plain = S_ISREG(st.st_mode);
+        ::close(fd);
+        if (error)
+            *error = "the lock file " + path + (plain ? " has other hard links" : " is not a plain file") +
+                     "; remove it (nothing was changed)";
         return false;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int why = errno;
-        char held[32] = {0};
-        const ssize_t n = ::pread(fd, held, sizeof held - 1, 0);
+        std::string pid;
+        if (why == EWOULDBLOCK) {
+            // The holder writes its id just after it takes the lock; until then the file may be
+            // empty or still name a game that ended, so it is read again for a moment.
+            for (int tries = 0; tries < 200; ++tries) {
+                char held[32] = {0};
+                const ssize_t n = ::pread(fd, held, sizeof held - 1, 0);
+                pid = n > 0 ? PidIn(held, static_cast<size_t>(n)) : std::string();
+                if (Alive(pid)) break;
+                pid.clear();
+                ::usleep(5000);
+            }
+        }
         ::close(fd);
-        std::string pid = n > 0 ? std::string(held, static_cast<size_t>(n)) : std::string();
-        while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) pid.pop_back();
         if (error) {
             if (why == EWOULDBLOCK)
                 *error = "the data folder " + dir + " is in use by another game" +
-                         (pid.empty() ? "" : " (process " + pid + ")");
+                         (pid.empty() ? " (its process id is unknown)" : " (process " + pid + ")");
             else *error = "cannot lock the data folder " + dir + ": " + std::strerror(why);
         }
         return false;
     }
-    // The holder's process id, for the message of a second start. The descriptor stays open (and
-    // locked) for the rest of the process.
+    // Held: the process id, for the message of a second start, written over what a game that
+    // ended left, then cut to its length. The descriptor stays open (and locked) for the rest of
+    // the process.
     const std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(fd, 0) == 0) {
-        [[maybe_unused]] const ssize_t n = ::pwrite(fd, pid.data(), pid.size(), 0);
+    if (::pwrite(fd, pid.data(), pid.size(), 0) == static_cast<ssize_t>(pid.size())) {
+        [[maybe_unused]] const int cut = ::ftruncate(fd, static_cast<off_t>(pid.size()));
     }
     return true;
 }
@@ -186,12 +231,9 @@ std::optional<std::string> Files::ReadAll(const std::string& path) {
             return it->second;
         }
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return out.str();
+    // Only plain files: a pipe or a device in a file's place (or behind a link) would stall the
+    // game or never end.
+    return engine::FileIO::ReadPlainFile(path, kMaxReadBytes);
 }
 
 bool Files::WriteAtomic(const std::string& path, const std::string& bytes, std::string* error) {
@@ -237,8 +279,14 @@ bool Files::Append(const std::string& path, const std::string& bytes) {
     }
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    // Never through a link: a log planted as a link would add lines to another file.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+        ::close(fd);
+        return false;
+    }
     const char* p = bytes.data();
     size_t left = bytes.size();
     bool ok = true;

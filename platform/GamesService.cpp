@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <random>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/DateTime.h"
 #include "engine/Engine.h"
 #include "engine/Json.h"
 #include "engine/Time.h"
@@ -36,16 +36,25 @@ std::atomic<int> g_nextSerial{0};
 std::unique_ptr<GamesService> g_instance;
 int g_hookId = -1;
 
+// The write times of one device only grow: a write gets the wall-clock time, but never one at or
+// below a time this device wrote or saw before (a hybrid clock). What it wrote before this start
+// comes back with the local copies' write times, what other devices wrote with the snapshot's
+// entries, so a clock that ran fast and was set right cannot make a later write of this device
+// older than an earlier one. Between devices the times still follow their wall clocks.
 int64_t NextStamp() {
-    const int64_t now =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count();
+    const int64_t now = (engine::DateTime::UtcNow().Ticks() - engine::DateTime::UnixEpochTicks) / 10;
     int64_t last = g_lastStamp.load();
     int64_t next;
     do {
-        next = std::max(now, last + 1);
+        next = std::max(now, last < std::numeric_limits<int64_t>::max() ? last + 1 : last);
     } while (!g_lastStamp.compare_exchange_weak(last, next));
     return next;
+}
+
+// A write time this device has seen: its later writes come after it.
+void SeeStamp(int64_t t) {
+    int64_t last = g_lastStamp.load();
+    while (t > last && !g_lastStamp.compare_exchange_weak(last, t)) {}
 }
 
 const char* KindName(CloudPreferenceBase::Kind k) {
@@ -83,7 +92,29 @@ namespace {
 // (the caller writes the file again, or hands the object back with Keep when it left it as read).
 // A sealed file: an object {"format": 2, "sealed": text of crypto::Seal}; the opened object, or
 // a discarded value with `why` telling what was wrong.
-json OpenSealed(const std::string& text, std::string& why) {
+// Whether an opened snapshot names `player`; `why` tells otherwise.
+bool BelongsTo(const json& inner, const std::string& player, std::string& why) {
+    const auto named = inner.find("player");
+    if (named == inner.end() || !named->is_string() || named->get_ref<const std::string&>().empty()) {
+        why = "it names no player (a snapshot made before snapshots were bound to their player)";
+        return false;
+    }
+    if (named->get_ref<const std::string&>() != player) {
+        // Player ids are the service's own hex texts; a foreign one is shown only when it is one.
+        const std::string& id = named->get_ref<const std::string&>();
+        const bool plain = id.size() <= 64 && std::all_of(id.begin(), id.end(), [](char c) {
+                               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+                           });
+        why = "it belongs to another player" + (plain ? " (" + id + ")" : std::string()) + ", not to " + player;
+        return false;
+    }
+    return true;
+}
+
+// The sealed content names the player it belongs to ("player"), so the seal covers the player
+// too: a snapshot of another player, copied here under the same key, is refused. `player` empty:
+// not checked (a reader without a profile).
+json OpenSealed(const std::string& text, const std::string& player, std::string& why) {
     const json outer = engine::json::Parse(text);
     if (outer.is_discarded() || !outer.is_object()) {
         why = "not a snapshot";
@@ -100,7 +131,11 @@ json OpenSealed(const std::string& text, std::string& why) {
         return json(json::value_t::discarded);
     }
     json inner = engine::json::Parse(*opened);
-    if (inner.is_discarded() || !inner.is_object()) why = "its sealed content is not an object";
+    if (inner.is_discarded() || !inner.is_object()) {
+        why = "its sealed content is not an object";
+        return json(json::value_t::discarded);
+    }
+    if (!player.empty() && !BelongsTo(inner, player, why)) return json(json::value_t::discarded);
     return inner;
 }
 
@@ -118,18 +153,21 @@ std::string SealText(const std::string& text) {
     return out;
 }
 
+// With `sealedFor` the file is a sealed snapshot that must belong to that player.
 ReadResult ReadJsonObject(const std::string& path, json& out, const char* where,
-                          GamesService::WrittenFile* last = nullptr, bool sealed = false) {
+                          GamesService::WrittenFile* last = nullptr, const std::string* sealedFor = nullptr) {
     if (!Files::Exists(path)) return ReadResult::Missing;
     auto bytes = Files::ReadAll(path);
     std::string why;
     if (bytes) {
-        if (last && last->valid && *bytes == last->text) {
+        if (last && last->valid && *bytes == last->text &&
+            (!sealedFor || sealedFor->empty() || BelongsTo(last->value, *sealedFor, why))) {
             out = std::move(last->value);
             last->valid = false;
             return ReadResult::Ok;
         }
-        json j = sealed ? OpenSealed(*bytes, why) : engine::json::Parse(*bytes);
+        json j = why.empty() ? (sealedFor ? OpenSealed(*bytes, *sealedFor, why) : engine::json::Parse(*bytes))
+                             : json(json::value_t::discarded);
         if (!j.is_discarded() && j.is_object()) {
             out = std::move(j);
             if (last) {
@@ -256,6 +294,11 @@ bool FromStored(const json& j, std::string& out) {
 
 void CloudPreferenceBase::Stamp() { m_writeTime = NextStamp(); }
 
+void CloudPreferenceBase::writeTime(int64_t t) noexcept {
+    m_writeTime = t;
+    SeeStamp(t);
+}
+
 int64_t CloudPreferenceBase::NextWriteTime() { return NextStamp(); }
 
 template<class T> json CloudPreference<T>::ValueToJson() const { return json(m_value); }
@@ -320,12 +363,13 @@ std::optional<std::string> GamesService::ReadSnapshotText() const {
     auto bytes = Files::ReadAll(m_cloudDir + "/snapshot.json");
     if (!bytes) return std::nullopt;
     std::string why;
-    json j = OpenSealed(*bytes, why);
+    json j = OpenSealed(*bytes, m_playerId, why);
     if (j.is_discarded()) return std::nullopt;
     return j.dump();
 }
 
 void GamesService::Reset() {
+    g_lastStamp = 0; // a process start knows only the times its store and the snapshot hold
     if (g_hookId >= 0) engine::Engine::RemoveHook(g_hookId);
     g_hookId = -1;
     g_instance.reset();
@@ -510,10 +554,12 @@ void GamesService::SaveSnapshot() {
     if (ok) {
         const std::string path = m_cloudDir + "/snapshot.json";
         json stored;
-        if (ReadJsonObject(path, stored, where.c_str(), &m_written->snapshot, true) != ReadResult::Ok)
+        if (ReadJsonObject(path, stored, where.c_str(), &m_written->snapshot, &m_playerId) != ReadResult::Ok)
             stored = json::object();
         json values = json::object();
         if (auto v = stored.find("values"); v != stored.end() && v->is_object()) values = std::move(*v);
+        for (const auto& entry : values)
+            if (EntryUsable(entry)) SeeStamp(entry["time"].get<int64_t>());
         for (auto& [key, pref] : m_prefs) {
             if (pref->writeTime() == 0) continue; // nothing of its own to save
             auto it = values.find(key);
@@ -543,6 +589,7 @@ void GamesService::SaveSnapshot() {
         }
         json snapshot = json::object();
         snapshot["format"] = kSnapshotFormat;
+        snapshot["player"] = m_playerId;
         snapshot["values"] = std::move(values);
         ok = WriteJson(path, std::move(snapshot), where.c_str(), &m_written->snapshot, true);
     }
@@ -564,7 +611,7 @@ void GamesService::LoadSnapshot() {
         }
         const std::string path = m_cloudDir + "/snapshot.json";
         json stored;
-        const ReadResult read = ReadJsonObject(path, stored, "GamesService::LoadSnapshot", nullptr, true);
+        const ReadResult read = ReadJsonObject(path, stored, "GamesService::LoadSnapshot", nullptr, &m_playerId);
         if (read != ReadResult::Ok || !stored.contains("values") || !stored["values"].is_object()) {
             m_lastLoadFoundNone = read != ReadResult::Ok;
             onCloudLoadComplete.Raise(false);
@@ -572,6 +619,7 @@ void GamesService::LoadSnapshot() {
         }
         std::vector<std::string> changed;
         for (auto& [key, entry] : stored["values"].items()) {
+            if (EntryUsable(entry)) SeeStamp(entry["time"].get<int64_t>());
             auto it = m_prefs.find(key);
             if (it == m_prefs.end() || !EntryUsable(entry) || entry["kind"] != KindName(it->second->kind())) continue;
             CloudPreferenceBase& pref = *it->second;

@@ -6,9 +6,11 @@
 //   profile.json                the player's profile (id and name), made at the first sign-in
 //   snapshot.json               the cloud snapshot: every preference with its kind, rule, value
 //                               and the time of its last write, sealed (enciphered and tagged,
-//                               crypto::Seal) under the snapshot key; a snapshot that is not
-//                               sealed, or whose seal does not check (edited by hand, damaged,
-//                               sealed under another key), is refused: set aside and reported
+//                               crypto::Seal) under the snapshot key, with the id of the player
+//                               it belongs to inside the seal; a snapshot that is not sealed,
+//                               whose seal does not check (edited by hand, damaged, sealed under
+//                               another key) or that belongs to another player (or names none) is
+//                               refused: set aside and reported
 //   leaderboards/<board>.json   one file per board, the best score of each player
 // Two data folders that share one cloud folder behave like two devices of one player.
 // Every file is written whole or not at all.
@@ -17,7 +19,8 @@
 // value starts as the initial value and counts as unwritten; every set writes it and stamps it
 // with the time. A snapshot save merges the preferences into the stored snapshot, a snapshot load
 // merges the stored snapshot into the preferences, each key by its rule:
-//   Latest (0)   the later write wins (the stored entry on a tie)
+//   Latest (0)   the later write wins (the stored entry on a tie); a device's own writes are
+//                ordered by a time that only grows on it (see writeTime), not by its clock alone
 //   Highest (1)  the higher value wins
 //   Lowest (2)   the lower value wins
 // An unwritten preference never wins against a stored entry, and an entry only in the snapshot is
@@ -88,14 +91,17 @@ public:
     const std::string& key() const noexcept { return m_key; }
     PersistenceRule rule() const noexcept { return m_rule; }
     Kind kind() const noexcept { return m_kind; }
-    // Time of the last write (microseconds since 1970, strictly increasing within a run);
-    // 0 while the preference holds its initial value unwritten.
+    // Time of the last write (microseconds since 1970); 0 while the preference holds its initial
+    // value unwritten. The times of one device only grow, across restarts too: a write gets the
+    // wall-clock time, but never one at or below a time this device has written or seen (the times
+    // restored here, the entries of every snapshot read), so a clock set back never makes a later
+    // write of this device lose to an earlier one. Between devices the wall clocks decide.
     int64_t writeTime() const noexcept { return m_writeTime; }
     // Sets the time of the last write without touching the value: the owner restores the time a
     // value it keeps elsewhere was written (1 for a write older than any snapshot entry, 0 for
-    // none of its own).
-    void writeTime(int64_t t) noexcept { m_writeTime = t; }
-    // The time a write made now gets (microseconds since 1970, strictly increasing within a run).
+    // none of its own). Later writes of this device come after it.
+    void writeTime(int64_t t) noexcept;
+    // The time a write made now gets (see writeTime).
     static int64_t NextWriteTime();
 
 protected:

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <fstream>
-#include <iterator>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
@@ -14,6 +13,7 @@ namespace platform {
 namespace {
 
 std::mutex g_lock;
+constexpr size_t kMaxSettingsBytes = 1 << 20;
 // Counts the changes; bumped under the lock after each.
 std::atomic<uint64_t> g_generation{1};
 void Changed() { g_generation.fetch_add(1, std::memory_order_acq_rel); }
@@ -36,6 +36,15 @@ bool Merge(const std::string& file, std::string* error) {
         if (error) *error = "settings file " + file + " is not a plain file";
         return false;
     }
+    // Settings are a few kilobytes: a larger file (a huge or sparse one) is refused before it is
+    // read, and the read itself stops past the cap should the file grow meanwhile.
+    if (kind == std::filesystem::file_type::regular) {
+        const auto size = std::filesystem::file_size(file, ec);
+        if (!ec && size > kMaxSettingsBytes) {
+            if (error) *error = "settings file " + file + " is larger than 1 MB";
+            return false;
+        }
+    }
     std::string text;
     try {
         std::ifstream in(file, std::ios::binary);
@@ -43,8 +52,14 @@ bool Merge(const std::string& file, std::string* error) {
             if (error) *error = "cannot read settings file " + file;
             return false;
         }
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        text.resize(kMaxSettingsBytes + 1);
+        in.read(text.data(), static_cast<std::streamsize>(text.size()));
         if (in.bad()) throw std::ios_base::failure("read error");
+        text.resize(static_cast<size_t>(in.gcount()));
+        if (text.size() > kMaxSettingsBytes) {
+            if (error) *error = "settings file " + file + " is larger than 1 MB";
+            return false;
+        }
     } catch (const std::exception&) {
         // A device or another special file that cannot be read as a stream.
         if (error) *error = "cannot read settings file " + file;

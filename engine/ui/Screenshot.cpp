@@ -2,8 +2,13 @@
 #include "engine/ui/Draw.h"
 #include <SDL.h>
 #include <SDL_image.h>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -30,8 +35,16 @@ bool SavePNG(const PixelBuffer& pb, const std::string& path, std::string* error)
                                                         straight.width * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!s) return fail(std::string("cannot make a surface: ") + SDL_GetError());
     const std::filesystem::path target(path);
-    std::filesystem::path tmp = target;
-    tmp += ".tmp-" + std::to_string(static_cast<long>(getpid()));
+    // The temporary file gets a fresh name made here (so no link planted under a name that could
+    // be guessed is written through), is written, synced, then renamed over the target.
+    std::string tmp = path + ".tmp-XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0) {
+        SDL_FreeSurface(s);
+        return fail("cannot write '" + path + "': " + std::strerror(errno));
+    }
+    ::fchmod(fd, 0644);
+    ::close(fd);
     const int rc = IMG_SavePNG(s, tmp.c_str());
     SDL_FreeSurface(s);
     if (rc != 0) {
@@ -39,9 +52,10 @@ bool SavePNG(const PixelBuffer& pb, const std::string& path, std::string* error)
         std::filesystem::remove(tmp, ec);
         return fail("cannot write '" + path + "': " + IMG_GetError());
     }
-    if (FILE* f = std::fopen(tmp.c_str(), "rb+")) { // on disk before it replaces the old file
-        fsync(fileno(f));
-        std::fclose(f);
+    const int sync = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (sync >= 0) { // on disk before it replaces the old file
+        ::fsync(sync);
+        ::close(sync);
     }
     std::error_code ec;
     std::filesystem::rename(tmp, target, ec);

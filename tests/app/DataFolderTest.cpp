@@ -288,3 +288,88 @@ TEST_F(DataFolderTest, StartUpErrorsAreOneLineAndNonZero) {
     // The optional table said so in the log too.
     EXPECT_NE(ReadFile(dir + "/pelmora.log").find("BannedWord.csv cannot be read"), std::string::npos);
 }
+
+// A lock path planted as a link (to any file, to the store itself, to nothing yet), as a second
+// name of another file or as something that is not a file: one line, exit 2, and neither the
+// lock path nor anything it leads to is touched.
+TEST_F(DataFolderTest, ALockPathThatIsALinkOrNotAFileIsRefusedAndNothingIsTouched) {
+    ASSERT_EQ(RunGame({Game(5)}).first, 0); // a store to keep
+    const std::string lock = dir + "/pelmora.lock";
+    const std::string prefs = dir + "/prefs.json";
+    const std::string victim = root + "/victim.txt";
+    const std::string unborn = root + "/unborn.txt";
+    std::ofstream(victim) << "keep me\n";
+    const std::string store = ReadFile(prefs);
+    ASSERT_FALSE(store.empty());
+
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"a link to another file", [&] { fs::create_symlink(victim, lock); }, " is a link"},
+        {"a link to the store", [&] { fs::create_symlink(prefs, lock); }, " is a link"},
+        {"a link to nothing yet", [&] { fs::create_symlink(unborn, lock); }, " is a link"},
+        {"a hard link of the store", [&] { fs::create_hard_link(prefs, lock); }, " has other hard links"},
+        {"a hard link of another file", [&] { fs::create_hard_link(victim, lock); }, " has other hard links"},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }, " is not a plain file"},
+        {"a folder", [&] { fs::create_directory(lock); }, "cannot open the lock file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(lock);
+        c.arrange();
+        const auto kind = fs::symlink_status(lock).type();
+        const auto [code, text] = RunGame({Game(5)});
+        EXPECT_EQ(code, 2) << text;
+        EXPECT_EQ(Lines(text), 1) << text;
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+        EXPECT_EQ(fs::symlink_status(lock).type(), kind);
+        EXPECT_EQ(ReadFile(victim), "keep me\n");
+        EXPECT_EQ(ReadFile(prefs), store);
+        EXPECT_FALSE(fs::exists(unborn));
+    }
+    // With the planted path gone the game starts on its store as it was: nothing set aside.
+    fs::remove_all(lock);
+    const auto [code, text] = RunGame({Game(5)});
+    EXPECT_EQ(code, 0) << text;
+    EXPECT_EQ(text.find("set aside"), std::string::npos) << text;
+    EXPECT_EQ(text.find("moved to"), std::string::npos) << text;
+}
+
+// Two games started at the same moment on a new folder: one plays, the other is refused and names
+// the process id of the one that holds the folder, every time.
+TEST_F(DataFolderTest, OfTwoGamesStartedAtOnceTheRefusedOneNamesTheHolder) {
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        fs::remove_all(dir);
+        Child games[2] = {Spawn({Game(100000000)}), Spawn({Game(100000000)})};
+        ASSERT_GT(games[0].pid, 0);
+        ASSERT_GT(games[1].pid, 0);
+        int ended = -1, status = 0;
+        for (int i = 0; i < 1500 && ended < 0; ++i) {
+            for (int g = 0; g < 2 && ended < 0; ++g)
+                if (::waitpid(games[g].pid, &status, WNOHANG) == games[g].pid) ended = g;
+            if (ended < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const int holder = ended == 0 ? 1 : 0;
+        std::string text;
+        if (ended >= 0) {
+            char buf[4096];
+            for (ssize_t n; (n = ::read(games[ended].out, buf, sizeof buf)) > 0;) text.append(buf, size_t(n));
+            ::close(games[ended].out);
+        }
+        ::kill(games[holder].pid, SIGKILL);
+        Finish(games[holder]);
+        if (ended < 0) {
+            ::kill(games[0].pid, SIGKILL);
+            Finish(games[0]);
+            FAIL() << "neither game was refused";
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << text;
+        EXPECT_NE(text.find("in use by another game (process " + std::to_string(games[holder].pid) + ")"),
+                  std::string::npos)
+            << text;
+    }
+}

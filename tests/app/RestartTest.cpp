@@ -9,6 +9,7 @@
 #include <csignal>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,7 +25,9 @@
 #include "app/MainScene.h"
 #include "app/Options.h"
 #include "data/CloudManager.h"
+#include "data/EncryptPrefs.h"
 #include "data/Prefs.h"
+#include "engine/DateTime.h"
 #include "engine/Engine.h"
 #include "engine/ErrorBanner.h"
 #include "engine/ErrorLog.h"
@@ -98,6 +101,7 @@ protected:
     }
     void TearDown() override {
         engine::Engine::SetErrorSink(nullptr);
+        engine::DateTime::SetClockOverride(nullptr);
         ResetEverything();
         engine::Time::SetFixedClock(false);
         platform::Settings::Reset();
@@ -270,6 +274,40 @@ TEST_F(RestartTest, TheSnapshotSavedAfterALevelUpHoldsTheNewLevelAndMoney) {
     EXPECT_TRUE(v.contains("CLOUD_PLAY_RECORD"));
 }
 
+// A clock ten minutes fast for some hands, then set right: the hands played after the correction
+// are this device's latest writes whatever the wall clock says, so neither the next start nor a
+// backup made after them gives them up for the fast hands of the snapshot.
+TEST_F(RestartTest, HandsPlayedAfterTheClockIsSetRightAreNotRolledBackByFastOnes) {
+    const std::string settings = SettingsWith("shared-cloud", {{"CLOUD_DIR", m_dir + "/cloud"}});
+    engine::DateTime::SetClockOverride([] {
+        const auto ns =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
+        return engine::DateTime(engine::DateTime::UnixEpochTicks + ns / 100 + 10 * engine::TimeSpan::TicksPerMinute,
+                                engine::DateTimeKind::Utc);
+    });
+    mainscene::Start(m_dir, settings);
+    ASSERT_TRUE(Tamri::CloudManager::isSignedIn());
+    const int plays0 = PlayManager::playRecord().totalPlayCount();
+    ASSERT_TRUE(PlayUntil([&] { return PlayManager::playRecord().totalPlayCount() >= plays0 + 2; }));
+    Backup();
+    Quit();
+
+    engine::DateTime::SetClockOverride(nullptr); // set right
+    mainscene::Start(m_dir, settings);
+    const int plays1 = PlayManager::playRecord().totalPlayCount();
+    ASSERT_TRUE(PlayUntil([&] { return PlayManager::playRecord().totalPlayCount() >= plays1 + 2; }));
+    const Progress played = Progress::Read();
+    Quit();
+    mainscene::Start(m_dir, settings);
+    EXPECT_EQ(Progress::Read(), played) << "the next start keeps the hands after the correction";
+    Backup();
+    Quit();
+
+    mainscene::Start(m_dir + "/other-device", settings);
+    EXPECT_EQ(Progress::Read(), played) << "the backup holds them too";
+}
+
 using testsupport::DiskFull;
 
 // Twice in one run: each time the player is told in words of their own, on the banner, and told
@@ -318,17 +356,20 @@ TEST_F(RestartTest, HandsPlayedOnAFullDiskAreShownKeptAndSavedWhenSpaceReturns) 
             EXPECT_TRUE(shows("진행 상황을 저장하지 못했습니다")) << testing::PrintToString(bannerRows());
             for (const std::string& row : bannerRows()) EXPECT_EQ(row.find("prefs.json"), std::string::npos) << row;
         }
-        // Space is back: the next frame writes the hands kept in memory, and the player is told.
-        Frame();
+        // Space is back: a later try writes the hands kept in memory (the tries back off, up to a
+        // minute apart, sooner after a change), and the player is told.
+        for (int i = 0; i < 62 * 60 && !engine::ErrorLog::faults().empty(); ++i) Frame();
         EXPECT_TRUE(engine::ErrorLog::faults().empty());
         EXPECT_NE(engine::ErrorLog::reports().back().find("again"), std::string::npos);
         EXPECT_TRUE(shows("다시 저장했습니다")) << testing::PrintToString(bannerRows());
         EXPECT_FALSE(shows("저장하지 못했습니다"));
     }
+    const Progress saved = Progress::Read();
+    EXPECT_GE(saved.plays, played.plays);
     Quit();
 
     Start();
-    EXPECT_EQ(Progress::Read(), played);
+    EXPECT_EQ(Progress::Read(), saved);
 }
 
 // The player's stop and its settlement reach the disk in the same call: a game killed right after
@@ -397,6 +438,36 @@ TEST_F(RestartTest, AStoreMadeUnderAnotherKeyIsAStartUpError) {
     EXPECT_NE(text.find("another key"), std::string::npos) << text;
     std::ifstream after(m_dir + "/prefs.json");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), std::istreambuf_iterator<char>()), stored);
+}
+
+// A store made before stores kept their key check, started under another key: refused with a
+// line naming the likely cause, the store left byte for byte; its own key still opens it.
+TEST_F(RestartTest, AStoreWithoutItsKeyCheckIsRefusedUnderAnotherKeyAndOpensUnderItsOwn) {
+    Start();
+    PlayManager::AddPlayerMoney(53095 - PlayManager::playerMoney().Value());
+    PlayManager::SetNewEnemy(Pelmora::Level::GetLevelNoLimit(7), 4321);
+    const Progress kept = Progress::Read();
+    Quit();
+    const std::string prefs = m_dir + "/prefs.json";
+    nlohmann::json j = nlohmann::json::parse(std::ifstream(prefs));
+    j["string"].erase(Tamri::EncryptPrefs::kKeyCheckName);
+    std::ofstream(prefs, std::ios::trunc) << j.dump(1, '\t');
+    std::ifstream before(prefs);
+    const std::string stored{std::istreambuf_iterator<char>(before), std::istreambuf_iterator<char>()};
+
+    const std::string own = m_settings;
+    m_settings = SettingsWith("other-key", {{"ENCRYPT_PREFS_KEY", "anotherKey123456"}});
+    EXPECT_EQ(RunBinary(5), 2);
+    std::ifstream log(m_dir + "/binary.log");
+    const std::string text{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
+    EXPECT_NE(text.find("most likely made under another key"), std::string::npos) << text;
+    std::ifstream after(prefs);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), std::istreambuf_iterator<char>()), stored);
+
+    m_settings = own;
+    ASSERT_EQ(RunBinary(5), 0) << std::ifstream(m_dir + "/binary.log").rdbuf();
+    Start();
+    EXPECT_EQ(Progress::Read(), kept);
 }
 
 // A device whose first start cannot sign in plays on a first-run profile; the next start, signed

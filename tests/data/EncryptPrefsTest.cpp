@@ -286,6 +286,42 @@ TEST_F(EncryptPrefsTest, AStoreMadeUnderAnotherKeyIsRefused) {
     EXPECT_EQ(EncryptPrefs::GetInt("CLOUD_LEVEL"), 5);
 }
 
+// A store made before it kept a key check is judged by its entries: under another key they do
+// not open, and the store is refused as it stands (no check is added, so the right key still
+// opens it); under its own key it gets its check. Plain entries alone tell nothing.
+TEST_F(EncryptPrefsTest, AStoreWithoutItsKeyCheckIsJudgedByItsEntries) {
+    EncryptPrefs::SetInt("CLOUD_LEVEL", 7);
+    EncryptPrefs::SetLong("CLOUD_PLAYER_MONEY", 53095);
+    EncryptPrefs::SetString("CLOUD_PLAY_RECORD", "a record of some length");
+    EncryptPrefs::SetBool("CLOUD_RECONCILED", true);
+    engine::PlayerPrefs::SetInt("PREFS_KEY_LANGUAGE", 1);
+    ASSERT_FALSE(engine::PlayerPrefs::HasKey(EncryptPrefs::kKeyCheckName));
+
+    std::string why;
+    for (const char* other : {"anotherKey123456", "mossyLanternBowm"}) {
+        SCOPED_TRACE(other);
+        platform::Settings::Set(AesEncryptor::kKeySetting, other);
+        EXPECT_FALSE(EncryptPrefs::CheckStoreKey(&why));
+        EXPECT_NE(why.find("holds 4 enciphered entries and none of them open under the setting ENCRYPT_PREFS_KEY"),
+                  std::string::npos)
+            << why;
+        EXPECT_NE(why.find("most likely made under another key"), std::string::npos) << why;
+        EXPECT_EQ(why.find(other), std::string::npos) << "the key is never shown";
+        EXPECT_FALSE(engine::PlayerPrefs::HasKey(EncryptPrefs::kKeyCheckName));
+    }
+    platform::Settings::Set(AesEncryptor::kKeySetting, kKey);
+    ASSERT_TRUE(EncryptPrefs::CheckStoreKey(&why)) << why;
+    EXPECT_TRUE(engine::PlayerPrefs::HasKey(EncryptPrefs::kKeyCheckName));
+    EXPECT_EQ(EncryptPrefs::GetInt("CLOUD_LEVEL"), 7);
+    EXPECT_EQ(EncryptPrefs::GetLong("CLOUD_PLAYER_MONEY"), 53095);
+
+    engine::PlayerPrefs::DeleteAll();
+    engine::PlayerPrefs::SetInt("PREFS_KEY_LANGUAGE", 1);
+    engine::PlayerPrefs::SetString("PLAIN_TEXT", "not enciphered!S");
+    platform::Settings::Set(AesEncryptor::kKeySetting, "anotherKey123456");
+    EXPECT_TRUE(EncryptPrefs::CheckStoreKey(&why)) << why;
+}
+
 TEST_F(EncryptPrefsTest, DeleteAllAlsoRemovesPlainSettings) {
     EncryptPrefs::SetInt("OPEN_SHAKE_CARD", 1);
     engine::PlayerPrefs::SetInt("PREFS_KEY_LANGUAGE", 0);

@@ -348,6 +348,59 @@ TEST_F(GamesServiceTest, UnreadableSnapshotIsSetAsideAndTheLoadFails) {
     EXPECT_EQ(aside, static_cast<int>(bad.size()));
 }
 
+// The seal covers the player: another player's snapshot under the same key (copied into this
+// cloud folder), or one that names no player, is refused with a line and set aside; this
+// player's next save starts a snapshot of its own.
+TEST_F(GamesServiceTest, ASnapshotOfAnotherPlayerIsRefusedAndSetAside) {
+    auto mine = Device();
+    auto level = mine->CreateInt("CLOUD_LEVEL", PersistenceRule::Highest, 7, 0);
+    level->value(7);
+    ASSERT_TRUE(Save(*mine));
+    const std::string path = cloud + "/snapshot.json";
+    const std::string own = platform::Files::ReadAll(path).value();
+
+    // Another player (a cloud folder of its own) at level 23.
+    const std::string mainCloud = cloud;
+    cloud = root + "/other-cloud";
+    auto other = Device();
+    ASSERT_NE(other->playerId(), mine->playerId());
+    other->CreateInt("CLOUD_LEVEL", PersistenceRule::Highest, 0, 0)->value(23);
+    ASSERT_TRUE(Save(*other));
+    const std::string foreign = platform::Files::ReadAll(cloud + "/snapshot.json").value();
+    std::string unnamed = own;
+    {
+        EditSealed(path, [](nlohmann::json& j) { j.erase("player"); });
+        unnamed = platform::Files::ReadAll(path).value();
+    }
+    cloud = mainCloud;
+
+    std::vector<std::string> lines;
+    engine::Engine::SetErrorSink([&](const std::string& line) { lines.push_back(line); });
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {foreign, "belongs to another player (" + other->playerId() + "), not to " + mine->playerId()},
+        {unnamed, "names no player"}};
+    for (const auto& [bytes, says] : cases) {
+        SCOPED_TRACE(says);
+        lines.clear();
+        { std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes; }
+        EXPECT_FALSE(Load(*mine));
+        EXPECT_TRUE(mine->lastLoadFoundNone());
+        EXPECT_EQ(level->value(), 7);
+        EXPECT_FALSE(fs::exists(path)) << "set aside";
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(says), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("set aside as " + path + ".bad-"), std::string::npos) << lines[0];
+        // A save over it: refused as well (never merged into), then a snapshot of this player.
+        { std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes; }
+        ASSERT_TRUE(Save(*mine));
+        auto again = Device();
+        auto seen = again->CreateInt("CLOUD_LEVEL", PersistenceRule::Highest, 0, 0);
+        ASSERT_TRUE(Load(*again));
+        EXPECT_EQ(seen->value(), 7);
+    }
+    engine::Engine::SetErrorSink(nullptr);
+}
+
 TEST_F(GamesServiceTest, WithoutASnapshotKeyNothingIsSavedOrLoaded) {
     auto a = Device();
     a->CreateInt("K", PersistenceRule::Latest, 0, 0)->value(5);

@@ -6,9 +6,12 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <random>
+#include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +21,7 @@
 #include "engine/Engine.h"
 #include "engine/ErrorLog.h"
 #include "engine/GameObject.h"
+#include "engine/Time.h"
 
 namespace fs = std::filesystem;
 using engine::PlayerPrefs;
@@ -210,6 +214,28 @@ TEST_F(PlayerPrefsTest, UnreadableFilesAreSetAside) {
     }
 }
 
+// A store path planted as a link to a device, or a pipe in its place, is not read (that would
+// never end or would stall the start): it is set aside as unreadable, the link's target is left
+// alone, and the game saves a plain store in its place.
+TEST_F(PlayerPrefsTest, APipeOrADeviceInTheStoresPlaceIsSetAsideUnread) {
+    for (const char* what : {"a link to a device", "a pipe"}) {
+        SCOPED_TRACE(what);
+        PlayerPrefs::Reset();
+        for (const auto& p : SetAsideFiles()) fs::remove(p);
+        errors.clear();
+        fs::remove(file);
+        if (std::string(what) == "a pipe") ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        else fs::create_symlink("/dev/zero", file);
+        PlayerPrefs::SetPath(file);
+        ASSERT_EQ(SetAsideFiles().size(), 1u);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("cannot be read"), std::string::npos) << errors[0];
+        PlayerPrefs::SetInt("after", 1);
+        ASSERT_TRUE(PlayerPrefs::Save());
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+    }
+}
+
 TEST_F(PlayerPrefsTest, FailedWriteKeepsChangesAndReportsOnce) {
     WriteFile(dir + "/blocker", "a file, not a folder");
     PlayerPrefs::SetPath(dir + "/blocker/prefs.json");
@@ -315,4 +341,73 @@ TEST_F(PlayerPrefsTest, AFullDiskKeepsTheLastGoodFileAndTheChangesUntilSpaceRetu
     PlayerPrefs::Reset();
     PlayerPrefs::SetPath(file);
     EXPECT_EQ(PlayerPrefs::GetInt("hands"), 20);
+}
+
+namespace {
+
+// The temporary files made in the watched folder since the last call whose names start with
+// `prefix`: one for each try to write the store.
+int Created(int watch, const std::string& prefix) {
+    int n = 0;
+    alignas(inotify_event) char buf[8192];
+    for (ssize_t len; (len = ::read(watch, buf, sizeof buf)) > 0;) {
+        for (char* p = buf; p < buf + len;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(p);
+            if (e->len > 0 && std::string(e->name).rfind(prefix, 0) == 0) ++n;
+            p += sizeof(inotify_event) + e->len;
+        }
+    }
+    return n;
+}
+
+} // namespace
+
+// A store whose rename keeps failing (a folder stands at its name) is tried again after growing
+// intervals, and a second after the last try when something changed, never at every frame; the
+// fault stays shown the whole time, and once the way is clear everything kept is saved.
+TEST_F(PlayerPrefsTest, AWriteThatKeepsFailingIsRetriedAfterGrowingIntervalsNotAtEveryFrame) {
+    engine::Time::SetFixedClock(true);
+    PlayerPrefs::SetPath(file);
+    PlayerPrefs::SetInt("hands", 1);
+    ASSERT_TRUE(PlayerPrefs::Save());
+    fs::remove(file);
+    fs::create_directories(file + "/in-the-way");
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, dir.c_str(), IN_CREATE), 0);
+    const auto seconds = [](double s, const std::function<void(int)>& each = {}) {
+        for (int f = 0; f < static_cast<int>(s * 60); ++f) {
+            if (each) each(f);
+            engine::Engine::Tick(1.0 / 60);
+        }
+    };
+
+    PlayerPrefs::SetInt("hands", 2);
+    seconds(20); // tries at 0, 1, 3, 7 and 15 s
+    EXPECT_EQ(Created(watch, ".prefs.json.tmp-"), 5);
+    EXPECT_TRUE(PlayerPrefs::isDirty());
+    ASSERT_EQ(engine::ErrorLog::faults().size(), 1u);
+    EXPECT_NE(engine::ErrorLog::faults()[0].find("not saved"), std::string::npos);
+    EXPECT_EQ(errors.size(), 1u) << "one report while it lasts";
+
+    // A change at every frame for three seconds: one try a second.
+    int hands = 2;
+    seconds(3, [&](int) { PlayerPrefs::SetInt("hands", ++hands); });
+    const int tries = Created(watch, ".prefs.json.tmp-");
+    EXPECT_GE(tries, 3);
+    EXPECT_LE(tries, 4);
+    EXPECT_EQ(engine::ErrorLog::faults().size(), 1u);
+
+    // The way is clear: the next try saves everything kept, and says so.
+    fs::remove_all(file);
+    seconds(2);
+    EXPECT_FALSE(PlayerPrefs::isDirty());
+    EXPECT_TRUE(engine::ErrorLog::faults().empty());
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[1].find("again"), std::string::npos) << errors[1];
+    ::close(watch);
+    engine::Time::SetFixedClock(false);
+    PlayerPrefs::Reset();
+    PlayerPrefs::SetPath(file);
+    EXPECT_EQ(PlayerPrefs::GetInt("hands"), hands);
 }

@@ -73,7 +73,7 @@ TEST_F(SettingsTest, EveryChangeMovesTheGenerationAndReadsDoNot) {
 // stay, and the game can report the file by name. A value as deep as the limit still loads.
 TEST_F(SettingsTest, DeeplyNestedFileIsRefused) {
     const std::string shipped = File("shipped.json", R"({"A": "one"})");
-    const std::string deep = File("deep.json", "{\"A\": \"two\", \"DEEP\": " + fuzz::Nested(1'000'000) + "}");
+    const std::string deep = File("deep.json", "{\"A\": \"two\", \"DEEP\": " + fuzz::Nested(400'000) + "}");
     std::string error;
     EXPECT_FALSE(platform::Settings::Load(shipped, deep, &error));
     EXPECT_EQ(error, "settings file " + deep + " is nested too deeply");
@@ -103,6 +103,17 @@ TEST_F(SettingsTest, UnusableFilesAreRefusedByName) {
         EXPECT_FALSE(platform::Settings::Load("", path, &error)) << path;
         EXPECT_EQ(error, "settings file " + path + says);
     }
+    // A huge sparse file is refused by its size, before a byte of it is read; a file at the cap
+    // still loads.
+    const std::string huge = m_dir + "/huge.json";
+    std::filesystem::resize_file(File("huge.json", "{}"), 1ull << 30);
+    EXPECT_FALSE(platform::Settings::Load("", huge, &error));
+    EXPECT_EQ(error, "settings file " + huge + " is larger than 1 MB");
+    std::string padded = R"({"A": "one"})";
+    padded.resize(1 << 20, ' ');
+    EXPECT_TRUE(platform::Settings::Load("", File("cap.json", padded), &error)) << error;
+    padded += ' ';
+    EXPECT_FALSE(platform::Settings::Load("", File("over.json", padded), &error));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "UiFrameworkFixture.h"
@@ -71,6 +72,28 @@ TEST_F(FwScreenshot, DemoCanvasWithPopupIsSavedAsPng) {
     std::string error;
     ASSERT_TRUE(engine::ui::SavePNG(pixels, file.string(), &error)) << error;
     EXPECT_GT(fs::file_size(file), 1000u);
+    fs::remove_all(dir);
+}
+
+// A picture saved where links were planted (at the picture's own name and at the temporary name
+// an earlier version would have used) replaces the link and writes nothing through either.
+TEST(FwScreenshotFile, APictureIsNeverWrittenThroughAPlantedLink) {
+    const fs::path dir = fs::temp_directory_path() / ("pelmora_fwshot_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path victim = dir / "victim.txt";
+    { std::ofstream(victim) << "keep me"; }
+    const fs::path file = dir / "shot.png";
+    fs::create_symlink(victim, file);
+    fs::create_symlink(victim, dir / ("shot.png.tmp-" + std::to_string(::getpid())));
+    engine::ui::PixelBuffer pixels(4, 4);
+    std::string error;
+    ASSERT_TRUE(engine::ui::SavePNG(pixels, file.string(), &error)) << error;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me");
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++files;
+    EXPECT_EQ(files, 3) << "no temporary file is left";
     fs::remove_all(dir);
 }
 
