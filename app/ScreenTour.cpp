@@ -674,13 +674,15 @@ const std::vector<State>& States() {
          },
          {},
          [] { g_fullDisk.Free(); }},
-        // Space is back: the next flush saves, and the player is told so, here over a popup.
+        // Space is back: the next save goes through (here one asked for at once, as a hand's end
+        // does, rather than the backed-off retry), and the player is told so, over a popup.
         {"banner_saved",
          [] {
         PlayBoard* b = PlayBoard::instance();
         auto* p = Popup<UIPopupGoStop>();
         if (!b || !p) return false;
         p->OnChoiceGoStop(b->playerDeck(), b->enemyDeck(), {}, {});
+        engine::PlayerPrefs::Save();
         Step();
         return engine::ErrorLog::faults().empty();
          },
