@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <httplib.h>
+// <arpa/nameser_compat.h>, which the web server library brings in, names a query type STATUS.
+#undef STATUS
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
