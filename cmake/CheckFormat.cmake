@@ -1,5 +1,5 @@
-# The format check: every C++ file of our own (every folder with sources, tests, benchmarks and
-# tools; not build/ or third-party files) must read as .clang-format lays it out. Run by CTest as
+# The format check: every C++ file of our own, whatever its extension and folder (not build trees
+# or hidden folders: cmake/OwnSources.cmake), must read as .clang-format lays it out. Run by CTest as
 # FormatTest:
 #   cmake -DROOT=<source folder> -DCLANG_FORMAT=<clang-format> -P cmake/CheckFormat.cmake
 # It fails naming each file that differs; `clang-format -i <file>` mends one. The layout depends on
@@ -14,13 +14,11 @@ if(NOT version MATCHES "version 14\\.")
   message(FATAL_ERROR "the tree is laid out by clang-format 14, found: ${version}")
 endif()
 
-set(folders actors app bench data engine framework game platform services sim tests tools ui)
-set(globs "")
-foreach(f ${folders})
-  list(APPEND globs ${ROOT}/${f}/*.h ${ROOT}/${f}/*.cpp)
-endforeach()
-file(GLOB_RECURSE files RELATIVE ${ROOT} ${globs})
-list(SORT files)
+include(${CMAKE_CURRENT_LIST_DIR}/OwnSources.cmake)
+own_cxx_files(${ROOT} files)
+if(NOT files)
+  message(FATAL_ERROR "no C++ file found under ${ROOT}")
+endif()
 
 # In batches, so no command line grows past the system's limit.
 set(bad "")

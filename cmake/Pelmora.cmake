@@ -48,8 +48,51 @@ function(pelmora_layer name)
   pelmora_own(pelmora_${name})
 endfunction()
 
+# The headers every test executable compiles once, before its files: the standard library,
+# GoogleTest and the JSON and vector libraries (pelmora_tests adds the folder's main fixture). In a
+# sanitizer build a test file spends about a third of its time reading headers, most of them these.
+set(PELMORA_TEST_PCH
+  <algorithm> <any> <array> <atomic> <bit> <cassert> <cctype> <cerrno> <cfloat> <charconv> <chrono>
+  <climits> <cmath> <concepts> <condition_variable> <coroutine> <cstddef> <cstdint> <cstdio>
+  <cstdlib> <cstring> <ctime> <deque> <exception> <filesystem> <fstream> <functional>
+  <initializer_list> <istream> <iterator> <limits> <map> <memory> <mutex> <new> <optional> <queue>
+  <random> <ranges> <set> <sstream> <stack> <stdexcept> <string> <string_view> <system_error>
+  <thread> <tuple> <type_traits> <typeindex> <typeinfo> <unordered_map> <unordered_set> <utility>
+  <variant> <vector>
+  <gtest/gtest.h> <nlohmann/json.hpp> <glm/glm.hpp> <glm/gtc/quaternion.hpp>
+  <glm/gtc/matrix_transform.hpp> <glm/gtc/epsilon.hpp>)
+
+# pelmora_test_includes(<file> <out>): the headers of tests/ that a file includes, directly or
+# through one another ("…" includes beside the file or from the tree's top).
+function(pelmora_test_includes file out)
+  set(todo ${file})
+  set(found "")
+  while(todo)
+    list(POP_FRONT todo f)
+    get_filename_component(here ${f} DIRECTORY)
+    file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
+    foreach(line ${lines})
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" inc "${line}")
+      set(h "")
+      if(EXISTS ${here}/${inc} AND NOT IS_DIRECTORY ${here}/${inc})
+        get_filename_component(h ${here}/${inc} ABSOLUTE)
+      elseif(inc MATCHES "^tests/" AND EXISTS ${CMAKE_SOURCE_DIR}/${inc})
+        set(h ${CMAKE_SOURCE_DIR}/${inc})
+      endif()
+      if(h AND h MATCHES "^${CMAKE_SOURCE_DIR}/tests/" AND NOT h IN_LIST found)
+        list(APPEND found ${h})
+        list(APPEND todo ${h})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 # pelmora_tests(<folder> <layer>): tests/<folder>/*.cpp become test_<folder>, linked with the
-# layer it tests (and so with everything below it).
+# layer it tests (and so with everything below it). Its files compile after a precompiled header
+# of PELMORA_TEST_PCH and the test header that most of them include (a fixture; our own headers
+# it reads are a third of a test file's time); a file that does not include that header compiles
+# without it, so that none builds what it does not use.
 function(pelmora_tests folder layer)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
   if(NOT sources)
@@ -59,6 +102,51 @@ function(pelmora_tests folder layer)
   target_link_libraries(test_${folder} PRIVATE pelmora_${layer}
     GTest::gtest GTest::gtest_main GTest::gmock PkgConfig::HTTPLIB)
   set_target_properties(test_${folder} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set(headers "")
+  foreach(src ${sources})
+    pelmora_test_includes(${src} INCLUDES_${src})
+    foreach(h ${INCLUDES_${src}})
+      if(NOT h IN_LIST headers)
+        list(APPEND headers ${h})
+        set(USERS_${h} 0)
+      endif()
+      math(EXPR USERS_${h} "${USERS_${h}} + 1")
+    endforeach()
+  endforeach()
+  # The header read most: its users times the include lines it reads (its own and its fixtures').
+  set(main "")
+  set(most 0)
+  list(SORT headers)
+  foreach(h ${headers})
+    if(USERS_${h} LESS 2)
+      continue()
+    endif()
+    pelmora_test_includes(${h} below)
+    set(weight 0)
+    foreach(f ${h} ${below})
+      file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include")
+      list(LENGTH lines n)
+      math(EXPR weight "${weight} + ${n}")
+    endforeach()
+    math(EXPR score "${USERS_${h}} * ${weight}")
+    if(score GREATER most)
+      set(main ${h})
+      set(most ${score})
+    endif()
+  endforeach()
+  target_precompile_headers(test_${folder} PRIVATE ${PELMORA_TEST_PCH} ${main})
+  if(main)
+    foreach(src ${sources})
+      if(NOT main IN_LIST INCLUDES_${src})
+        set_source_files_properties(${src} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+    endforeach()
+  endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    # Through a precompiled header GCC 12 no longer treats the standard library as a system
+    # header for its flow warnings, and reports copies inside std::string that cannot overflow.
+    target_compile_options(test_${folder} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
+  endif()
   pelmora_own(test_${folder})
   gtest_discover_tests(test_${folder} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR} PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")

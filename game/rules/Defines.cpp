@@ -4,11 +4,19 @@
 
 #include "data/TextFormat.h"
 #include "game/rules/Saturate.h"
-#include "game/rules/UserDeck.h"
 #include "platform/NumberFormat.h"
 #include "platform/Settings.h"
 
 namespace Pelmora {
+
+// ---------------------------------------------------------------- multipliers
+
+int64_t Defines::Score::GoMultiplier(int goCount) { return Saturate::Pow2(std::max(0, goCount - 2)); }
+
+int64_t Defines::Score::ShakeMultiplier(int shakeCount) {
+    if (shakeCount <= 0) return 1;
+    return Saturate::Pow2(shakeCount);
+}
 
 // ---------------------------------------------------------------- card sizes
 
@@ -120,15 +128,15 @@ void Join(std::string& out, const std::string& part) {
 std::string Defines::Text::GetExtraCombiDescription(int goCount, int shakeCount, int bombCount, int ppeokCount) {
     std::string out;
     if (goCount >= 3)
-        Join(out, Format("{0}고({0}점, {1}배)",
-                         {std::to_string(goCount), std::to_string(UserDeck::CalcGoMultiplier(goCount))}));
+        Join(out,
+             Format("{0}고({0}점, {1}배)", {std::to_string(goCount), std::to_string(Score::GoMultiplier(goCount))}));
     else if (goCount >= 1) Join(out, Format("{0}고({0}점)", {std::to_string(goCount)}));
     if (bombCount > 0)
-        Join(out, Format("{0}폭탄({1}배)",
-                         {std::to_string(bombCount), std::to_string(UserDeck::CalcShakeMultiplier(bombCount))}));
+        Join(out,
+             Format("{0}폭탄({1}배)", {std::to_string(bombCount), std::to_string(Score::ShakeMultiplier(bombCount))}));
     if (shakeCount > 0)
         Join(out, Format("{0}흔듬({1}배)",
-                         {std::to_string(shakeCount), std::to_string(UserDeck::CalcShakeMultiplier(shakeCount))}));
+                         {std::to_string(shakeCount), std::to_string(Score::ShakeMultiplier(shakeCount))}));
     if (ppeokCount > 0) Join(out, Format("{0}뻑", {std::to_string(ppeokCount)}));
     return out;
 }

@@ -15,6 +15,10 @@ public:
     struct Score {
         static constexpr int STOPPABLE = 7; // points from which go or stop may be called
         static constexpr int TAKE_SHIT = 1;
+        // The money multiplier of go calls: 1 up to two, then 2 to the power (go - 2).
+        static int64_t GoMultiplier(int goCount);
+        // The money multiplier of shakes and bombs: 2 to the power of their count; 1 without any.
+        static int64_t ShakeMultiplier(int shakeCount);
     };
 
     // The defaults of the house-rule options the rules read (the stored options start here).

@@ -164,15 +164,9 @@ CardList UserDeck::GetPeeCards(int peeScore) const {
 
 // ---------------------------------------------------------------- settlement
 
-int64_t UserDeck::CalcGoMultiplier(int goCount) {
-    const int p = std::max(0, goCount - 2);
-    return Saturate::Pow2(p);
-}
+int64_t UserDeck::CalcGoMultiplier(int goCount) { return Defines::Score::GoMultiplier(goCount); }
 
-int64_t UserDeck::CalcShakeMultiplier(int shakeCount) {
-    if (shakeCount <= 0) return 1;
-    return Saturate::Pow2(shakeCount);
-}
+int64_t UserDeck::CalcShakeMultiplier(int shakeCount) { return Defines::Score::ShakeMultiplier(shakeCount); }
 
 void UserDeck::CalcScore(const UserDeck* userDeck, const UserDeck* otherDeck, int& iScore, int64_t& iMultiply) {
     if (!userDeck || !otherDeck) {

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <httplib.h>
+// <arpa/nameser_compat.h>, which the web server library brings in, names a query type STATUS.
+#undef STATUS
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/res/Resources.h"
@@ -40,8 +44,10 @@
 #include "framework/TimeManager.h"
 #include "game/PlayBoard.h"
 #include "game/PlayManager.h"
+#include "game/rules/Card.h"
 #include "game/rules/CardDeck.h"
 #include "game/rules/Defines.h"
+#include "game/rules/RulesData.h"
 #include "platform/AdNetwork.h"
 #include "platform/Files.h"
 #include "platform/GamesService.h"
@@ -132,6 +138,27 @@ constexpr const char* kWinRoot = "PopupCanvas/ResultWin/Root";
 constexpr const char* kWinVideo = "PopupCanvas/ResultWin/Root/Video/Button";
 constexpr const char* kLoseRoot = "PopupCanvas/ResultLose/Root";
 
+// The next hands deal the computer all four January cards, so each ends at once in its
+// chongtong, a loss of ten points. The rest of the pile runs month after month, so no other hand
+// and not the table holds four of a month.
+void StackTheComputersChongtong() {
+    PlayBoard::shuffleOverride = [](Pelmora::CardDeck& deck) {
+        std::vector<const Pelmora::Card*> rest, seq;
+        for (const auto& c : Pelmora::RulesData::cardPrefabs())
+            if (c->ID() / 100 != 1) rest.push_back(c.get());
+        std::stable_sort(rest.begin(), rest.end(), [](const Pelmora::Card* a, const Pelmora::Card* b) {
+            return std::pair(a->ID() % 100, a->ID() / 100) < std::pair(b->ID() % 100, b->ID() / 100);
+        });
+        // The computer's first five cards come after the human's five when the human plays first.
+        const size_t at = PlayBoard::instance()->isPlayerFirst() ? 5 : 0;
+        seq.assign(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(at));
+        for (int id : {100, 102, 103, 104}) seq.push_back(Pelmora::RulesData::GetPrefab(id));
+        seq.insert(seq.end(), rest.begin() + static_cast<std::ptrdiff_t>(at), rest.end());
+        for (const auto& c : Pelmora::RulesData::bonusCardPrefabs()) seq.push_back(c.get());
+        deck.Shuffle(seq);
+    };
+}
+
 // A win screen that offers its video (a hand that was not a super-bet hand).
 bool WinWithVideo() { return mainscene::Shown(kWinRoot) && mainscene::Shown(kWinVideo); }
 
@@ -187,7 +214,8 @@ TEST_F(MainSceneTest, AVideoThatCannotPlayShowsTheNoticeAndPaysNothing) {
 // The loss video gives back half of what the hand cost, once.
 TEST_F(MainSceneTest, LossVideoGivesBackHalfTheLoss) {
     Start();
-    ASSERT_TRUE(PlayUntil([] { return Shown(kLoseRoot); }));
+    StackTheComputersChongtong();
+    ASSERT_TRUE(PlayUntil([] { return Shown(kLoseRoot); }, 6000));
     ASSERT_TRUE(VideoReady());
     // The recover button is the screen's offer after a big loss; here it is shown for any loss.
     auto* lose = Find("PopupCanvas/ResultLose")->GetComponent<Pelmora::UIResultLose>();
@@ -207,7 +235,9 @@ TEST_F(MainSceneTest, LossVideoGivesBackHalfTheLoss) {
 // before that hand; the popup closes by itself when the money arrives.
 TEST_F(MainSceneTest, BankruptcyVideoRestoresTheMoneyHeldBeforeTheHand) {
     Start();
-    ASSERT_TRUE(PlayUntil([] { return Shown(kLoseRoot); }));
+    PlayManager::playerMoney().Value(20 * PlayManager::currentBet()); // more than a new player's money
+    StackTheComputersChongtong();
+    ASSERT_TRUE(PlayUntil([] { return Shown(kLoseRoot); }, 6000));
     ASSERT_TRUE(VideoReady());
     // Everything left is gone before the next hand is readied.
     PlayManager::AddPlayerMoney(-PlayManager::playerMoney().Value());

@@ -3,6 +3,11 @@
 // chongtong's play-on.
 #include "tests/game/FlowFixture.h"
 
+#include "game/rules/CardDeck.h"
+#include "game/rules/CardGroup.h"
+#include "game/rules/CardOpenSpace.h"
+#include "game/rules/UserDeck.h"
+#include "game/rules/UserHand.h"
 #include "platform/RemoteConfig.h"
 
 namespace flowtest {
@@ -33,10 +38,14 @@ TEST_F(FlowTest, FirstRunSetsUpThePlayerAndStoresItAtOnce) {
     EXPECT_TRUE(PlayManager::userLevelValue().HasLocal());
 }
 
+// The human's chongtong against an opponent who can pay almost nothing, then the computer's
+// against a human who can pay almost nothing: each winner takes exactly what the loser has, and
+// what one side gains the other loses.
 TEST_F(FlowTest, SettlementIsCappedByTheLosersMoneyAndZeroSum) {
+    StackDeck({100, 102, 103, 104}); // the human plays first
     Start();
-    PlayManager::enemyMoney().Value(3); // the opponent can pay almost nothing
-    int64_t enemyBefore = 3, playerBefore = 0;
+    PlayManager::enemyMoney().Value(3);
+    int64_t enemyBefore = 0, playerBefore = 0;
     bool sawWin = false, sawLoss = false;
     answerer->onHandStart = [&] {
         enemyBefore = PlayManager::enemyMoney().Value();
@@ -44,23 +53,27 @@ TEST_F(FlowTest, SettlementIsCappedByTheLosersMoneyAndZeroSum) {
     };
     answerer->onHandEnd = [&](const char* how) {
         const ResultInfo& r = PlayManager::s_lastResult;
-        if (std::string(how) == "draw") return;
+        ASSERT_STRNE(how, "draw");
         const int64_t dp = PlayManager::playerMoney().Value() - playerBefore;
         const int64_t de = PlayManager::enemyMoney().Value() - enemyBefore;
         EXPECT_EQ(dp + de, 0) << how;
-        EXPECT_GE(PlayManager::enemyMoney().Value(), 0);
-        EXPECT_GE(PlayManager::playerMoney().Value(), 0);
         if (r.isPlayerWin()) {
             sawWin = true;
-            EXPECT_LE(r.earnMoeny(), enemyBefore);
+            EXPECT_EQ(r.earnMoeny(), enemyBefore);
+            EXPECT_EQ(PlayManager::enemyMoney().Value(), 0);
+            // Next the computer, second to play, is dealt all of January, and the human has 2.
+            StackDeck({0, 0, 0, 0, 0, 100, 102, 103, 104});
+            PlayManager::playerMoney().Value(2);
         } else {
             sawLoss = true;
-            EXPECT_LE(r.earnMoeny(), playerBefore);
+            EXPECT_EQ(r.earnMoeny(), playerBefore);
+            EXPECT_EQ(PlayManager::playerMoney().Value(), 0);
         }
     };
     ASSERT_TRUE(PlayManager::ReqReadyGame());
-    ASSERT_TRUE(RunUntil([&] { return sawWin || answerer->counts().levelUps > 0; }, 400000));
-    (void)sawLoss;
+    ASSERT_TRUE(RunUntil([&] { return sawWin && sawLoss; }));
+    EXPECT_EQ(playerBefore, 2);
+    EXPECT_GT(enemyBefore, 10 * PlayManager::currentBet()) << "the second hand's cap is the human's money alone";
 }
 
 TEST_F(FlowTest, TapsCountOnlyDuringTheHumansOwnThrow) {
@@ -117,7 +130,28 @@ TEST_F(FlowTest, ANewHandMidTurnStartsCleanAndPlaysToItsEnd) {
     PlayManager::ReqStartPlay(false, 0);
     EXPECT_EQ(answerer->counts().hands, handsBefore + 1);
     Frame(2); // the old hand's cards are destroyed at the frame end
-    EXPECT_EQ(board->playerHand()->cardCount() + board->enemyHand()->cardCount() >= 0, true);
+    // Once the new deal is out, every card of the board is one of the new hand's, each in one place.
+    ASSERT_TRUE(RunUntil([&] {
+        const auto s = PlayBoard::currentStatus.value();
+        return board->roundNo() == 1 && board->isWaitingTurn() &&
+               (s == PlayBoard::STATUS::PLAYER_TURN || s == PlayBoard::STATUS::ENEMY_TURN);
+    }));
+    int placed =
+        board->playerHand()->cardCount() + board->enemyHand()->cardCount() + board->cardDeck()->remainCardCount();
+    for (const auto& s : board->openSpaces())
+        if (s) placed += static_cast<int>(s->cards().size());
+    for (UserDeck* d : {board->playerDeck(), board->enemyDeck()})
+        for (const auto& g : d->groups())
+            if (g) placed += g->cardCount();
+    int alive = 0;
+    for (Card* c : board->gameObject().GetComponentsInChildren<Card>(true))
+        if (!c->gameObject().isDestroying()) ++alive;
+    EXPECT_EQ(placed, CardDeck::totalCardCount());
+    EXPECT_EQ(alive, CardDeck::totalCardCount());
+    EXPECT_GE(board->playerHand()->cardCount(), 9);
+    EXPECT_LE(board->playerHand()->cardCount(), 10);
+    EXPECT_GE(board->enemyHand()->cardCount(), 9);
+    EXPECT_LE(board->enemyHand()->cardCount(), 10);
     const int ends = answerer->counts().wins + answerer->counts().losses + answerer->counts().draws;
     ASSERT_TRUE(RunUntil(
         [&] { return answerer->counts().wins + answerer->counts().losses + answerer->counts().draws > ends; }));

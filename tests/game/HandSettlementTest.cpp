@@ -191,21 +191,29 @@ TEST_F(HandScript, ChongtongOnTheTableGoesToWhoeverPlaysFirst) {
     }
 }
 
-// Plays seeded hands on auto play until one is drawn; the next hand (a chongtong stop) pays
-// twice, and the one after that once again.
+// A pile in which, the human playing first and both sides on auto play, neither side reaches the
+// points to stop before the hands run out: the hand is drawn.
+const std::vector<int> kDrawnPile = {702,  103,  901,  1504, 204, 402, 804,  603, 104,  300, 903,  1503, 201,
+                                     1205, 203,  501,  504,  401, 902, 1105, 302, 1505, 403, 1004, 303,  1003,
+                                     801,  1202, 100,  904,  803, 502, 1001, 703, 1201, 602, 1104, 1002, 701,
+                                     404,  800,  1100, 1200, 202, 704, 1103, 604, 102,  503, 601,  304};
+
+// The drawn hand; the next one (a chongtong stop) pays twice, and the one after that once again.
 TEST_F(HandScript, ADrawDoublesTheNextHandOnly) {
     Start();
     answerer->autoPlay = true;
-    bool stacked = false;
+    StackDeck(kDrawnPile);
+    PlayBoardTestAccess::SetPlayerFirst(*board, true);
+    std::string firstEnd;
     answerer->onHandEnd = [&](const char* how) {
-        if (std::string(how) != "draw" || stacked) return;
-        stacked = true;
+        if (!firstEnd.empty()) return;
+        firstEnd = how;
         EXPECT_EQ(PlayBoard::currentStatus.value(), PlayBoard::STATUS::DRAW);
-        const std::vector<int> seq = ChongtongDeal(board->isPlayerFirst()).Sequence();
-        StackDeck(seq);
+        StackDeck(ChongtongDeal(board->isPlayerFirst()).Sequence());
     };
     ASSERT_TRUE(PlayManager::ReqReadyGame());
-    ASSERT_TRUE(RunUntil([&] { return stacked; }, 2000000)) << "no draw in the seeded hands";
+    ASSERT_TRUE(RunUntil([&] { return !firstEnd.empty(); }));
+    ASSERT_EQ(firstEnd, "draw") << "the stacked pile no longer gives a drawn hand";
     const int64_t player = PlayManager::playerMoney().Value();
     const int64_t bet = PlayManager::currentBet();
     ASSERT_TRUE(RunUntil([] { return PlayBoard::isPlaying(); }));

@@ -8,65 +8,105 @@
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
 
-# Classes on the cycles that stand today, still to be broken: each of them uses the other's members
-# in its source file, so a forward declaration does not do; it takes moving work between classes
-# or an interface. The check fails on a cycle through any class not listed, and on an entry that no
-# longer lies on a cycle (take it out), so the list only shrinks. PROBE_KNOWN (ProbeChecks.cmake)
-# adds entries, to show that a listed class off every cycle is caught.
-set(KNOWN ${PROBE_KNOWN}
-  engine/Component engine/Engine engine/GameObject engine/Routine engine/Scene engine/Transform
-  engine/World engine/ui/Canvas engine/ui/Graphic engine/ui/Layout engine/ui/Text
-  game/rules/Calculator game/rules/Card game/rules/CardDeck game/rules/CardGroup
-  game/rules/CardOpenSpace game/rules/Combination game/rules/Defines game/rules/IPlayBoard
-  game/rules/UserDeck game/rules/UserHand
-  game/CommonUI game/PlayBoard game/PlayManager
+# The includes between classes that close the cycles standing today, still to be broken: each
+# class on them uses the other's members in its source file, so a forward declaration does not
+# do; it takes moving work between classes or an interface. The check fails on every include that
+# lies on a cycle and is not listed here (a new include between two listed classes too), and on an
+# entry that is gone or no longer lies on a cycle (take it out), so the list only shrinks. An entry
+# reads "<class> -> <class it includes>". PROBE_ALLOWED (ProbeChecks.cmake) adds entries, to show
+# that one off every cycle is caught.
+set(ALLOWED ${PROBE_ALLOWED}
+  "engine/Component -> engine/GameObject"
+  "engine/Component -> engine/Routine"
+  "engine/Component -> engine/World"
+  "engine/Engine -> engine/World"
+  "engine/GameObject -> engine/Component"
+  "engine/GameObject -> engine/Engine"
+  "engine/GameObject -> engine/Transform"
+  "engine/GameObject -> engine/World"
+  "engine/Routine -> engine/Component"
+  "engine/Routine -> engine/Engine"
+  "engine/Routine -> engine/World"
+  "engine/Scene -> engine/Engine"
+  "engine/Scene -> engine/GameObject"
+  "engine/Scene -> engine/Routine"
+  "engine/Scene -> engine/World"
+  "engine/Transform -> engine/GameObject"
+  "engine/Transform -> engine/World"
+  "engine/World -> engine/Component"
+  "engine/World -> engine/Engine"
+  "engine/World -> engine/GameObject"
+  "engine/World -> engine/Routine"
+  "engine/World -> engine/Scene"
+  "engine/ui/Canvas -> engine/ui/Graphic"
+  "engine/ui/Canvas -> engine/ui/Layout"
+  "engine/ui/Graphic -> engine/ui/Canvas"
+  "engine/ui/Layout -> engine/ui/Text"
+  "engine/ui/Text -> engine/ui/Canvas"
+  "engine/ui/Text -> engine/ui/Graphic"
+  "game/CommonUI -> game/PlayManager"
+  "game/PlayBoard -> game/PlayManager"
+  "game/PlayManager -> game/CommonUI"
+  "game/PlayManager -> game/PlayBoard"
+  "game/rules/Calculator -> game/rules/Combination"
+  "game/rules/Calculator -> game/rules/UserDeck"
+  "game/rules/CardOpenSpace -> game/rules/UserDeck"
+  "game/rules/Combination -> game/rules/CardOpenSpace"
+  "game/rules/Combination -> game/rules/UserDeck"
+  "game/rules/Combination -> game/rules/UserHand"
+  "game/rules/UserDeck -> game/rules/Calculator"
+  "game/rules/UserDeck -> game/rules/UserHand"
+  "game/rules/UserHand -> game/rules/CardOpenSpace"
+  "game/rules/UserHand -> game/rules/UserDeck"
   )
 if(UNIT STREQUAL "header")
-  set(KNOWN ${PROBE_KNOWN})
+  set(ALLOWED ${PROBE_ALLOWED})
 endif()
-
-set(globs "")
-foreach(f ${FOLDERS})
-  list(APPEND globs ${ROOT}/${f}/*.h ${ROOT}/${f}/*.cpp)
-endforeach()
-file(GLOB_RECURSE files RELATIVE ${ROOT} ${globs})
-list(REMOVE_DUPLICATES files)
 
 # A node is a class: its path without the extension. EDGES_<node> lists the classes of the same
 # layer it includes; VIA_<node>_<other> the file and line that does it.
 set(nodes "")
-foreach(file ${files})
+foreach(file ${FILES})
   folder_of("${file}" folder)
+  if(NOT folder)
+    continue()
+  endif()
   set(layer ${FOLDER_LAYER_${folder}})
   if(UNIT STREQUAL "header")
-    if(NOT file MATCHES "\\.h$")
+    if(NOT file MATCHES "${OWN_HEADER_REGEX}")
       continue()
     endif()
     set(node ${file})
   else()
-    string(REGEX REPLACE "\\.(h|cpp)$" "" node "${file}")
+    own_class_of("${file}" node)
   endif()
   list(APPEND nodes ${node})
-  file(STRINGS ${ROOT}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
-  foreach(line ${lines})
-    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" inc "${line}")
+  read_includes(${file} incs texts)
+  foreach(inc ${incs})
     folder_of("${inc}" theirs)
-    if(NOT theirs OR NOT FOLDER_LAYER_${theirs} STREQUAL layer)
+    if(NOT theirs OR NOT FOLDER_LAYER_${theirs} STREQUAL layer OR NOT EXISTS ${ROOT}/${inc})
       continue()
     endif()
     if(UNIT STREQUAL "header")
       set(other ${inc})
     else()
-      string(REGEX REPLACE "\\.(h|cpp)$" "" other "${inc}")
+      own_class_of("${inc}" other)
     endif()
-    if(other STREQUAL node OR NOT EXISTS ${ROOT}/${inc})
+    if(other STREQUAL node)
       continue()
     endif()
     list(APPEND EDGES_${node} ${other})
-    set(VIA_${node}_${other} "${file} includes ${inc}")
+    if(NOT DEFINED VIA_${node}_${other})
+      set(VIA_${node}_${other} "${file} includes ${inc}")
+    endif()
   endforeach()
 endforeach()
 list(REMOVE_DUPLICATES nodes)
+foreach(n ${nodes})
+  if(EDGES_${n})
+    list(REMOVE_DUPLICATES EDGES_${n})
+  endif()
+endforeach()
 
 # Take away, again and again, every class that includes none of the classes left or that none of
 # them includes: a class on a cycle is never taken away.
@@ -102,56 +142,61 @@ while(changed)
   set(left ${keep})
 endwhile()
 
-# For each class left, the shortest way back to itself, if there is one.
-set(cycles "")
-set(on_cycle "")
-set(named "")
-foreach(n ${left})
-  set(queue ${n})
-  set(seen "")
-  set(found FALSE)
-  while(queue AND NOT found)
+# shortest_way(<from> <to> <out>): the includes along the shortest way from one class left to
+# another, as "<file> includes <file>" steps; empty when there is none.
+function(shortest_way from to out)
+  set(queue ${from})
+  set(seen ${from})
+  while(queue)
     list(POP_FRONT queue a)
     foreach(b ${EDGES_${a}})
       if(NOT b IN_LIST left OR b IN_LIST seen)
         continue()
       endif()
       set(FROM_${b} ${a})
-      if(b STREQUAL n)
-        set(found TRUE)
-        break()
+      if(b STREQUAL to)
+        set(steps "")
+        set(c ${to})
+        while(NOT c STREQUAL from)
+          set(p ${FROM_${c}})
+          list(PREPEND steps "${VIA_${p}_${c}}")
+          set(c ${p})
+        endwhile()
+        set(${out} "${steps}" PARENT_SCOPE)
+        return()
       endif()
       list(APPEND seen ${b})
       list(APPEND queue ${b})
     endforeach()
   endwhile()
-  if(NOT found)
-    continue()
-  endif()
-  list(APPEND on_cycle ${n})
-  if(n IN_LIST KNOWN OR n IN_LIST named)
-    continue()
-  endif()
-  # Follow the way back from n to n and name each include on it.
-  set(steps "")
-  set(c ${n})
-  while(TRUE)
-    set(p ${FROM_${c}})
-    list(PREPEND steps "${VIA_${p}_${c}}")
-    list(APPEND named ${p})
-    set(c ${p})
-    if(c STREQUAL n)
-      break()
-    endif()
-  endwhile()
-  list(JOIN steps ", " text)
-  list(APPEND cycles "${text}")
-endforeach()
+  set(${out} "" PARENT_SCOPE)
+endfunction()
 
-set(failures ${cycles})
-foreach(k ${KNOWN})
+# An include a -> b lies on a cycle when b leads back to a.
+set(failures "")
+set(on_cycle "")
+foreach(a ${left})
+  foreach(b ${EDGES_${a}})
+    if(NOT b IN_LIST left)
+      continue()
+    endif()
+    if(b STREQUAL a)
+      continue()
+    endif()
+    shortest_way(${b} ${a} back)
+    if(NOT back)
+      continue()
+    endif()
+    list(APPEND on_cycle "${a} -> ${b}")
+    if(NOT "${a} -> ${b}" IN_LIST ALLOWED)
+      list(JOIN back ", " text)
+      list(APPEND failures "${a} -> ${b} closes a cycle: ${VIA_${a}_${b}}, ${text}")
+    endif()
+  endforeach()
+endforeach()
+foreach(k ${ALLOWED})
   if(NOT k IN_LIST on_cycle)
-    list(APPEND failures "${k} is listed in KNOWN but lies on no cycle now: take it out of the list")
+    list(APPEND failures "\"${k}\" is listed in ALLOWED but is no include on a cycle now: take it out of the list")
   endif()
 endforeach()
 
@@ -161,9 +206,9 @@ if(n GREATER 0)
   list(JOIN failures "\n  " text)
   message(FATAL_ERROR "${n} include cycle fault(s) inside a layer:\n  ${text}")
 endif()
-list(LENGTH KNOWN known)
+list(LENGTH ALLOWED known)
 if(UNIT STREQUAL "header")
   message(STATUS "include cycles: ${count} headers checked, none reaches itself")
 else()
-  message(STATUS "include cycles: ${count} classes checked, no cycle beyond the ${known} known classes")
+  message(STATUS "include cycles: ${count} classes checked, no cycle beyond the ${known} allowed includes")
 endif()

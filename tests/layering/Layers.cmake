@@ -3,10 +3,14 @@
 #   LAYERS                    the layer names, lowest first
 #   LAYER_DIRS_<layer>        its folders; LAYER_LINKS_<layer> the layers it links
 #   FOLDERS                   every layer folder, most specific first; FOLDER_LAYER_<folder>
-#   TEST_LAYER_<folder>       the layer tests/<folder>/ links (pelmora_tests)
+#   TEST_LAYER_<folder>       the layer tests/<folder>/ links (pelmora_tests); TEST_LAYERS all of them
 #   TOOL_LAYER_<name>         the layer tools/<name>.cpp links (PELMORA_TOOL_LAYER_<name>)
 #   BENCH_LAYER               the layer every bench/*.cpp links (PELMORA_BENCH_LAYER)
-# and the functions folder_of(<path> <out>) and layer_closure(<layer> <out>).
+#   FILES                     every C++ file of ours (cmake/OwnSources.cmake), relative to ROOT
+# and the functions folder_of(<path> <out>), layer_closure(<layer> <out>) and
+# read_includes(<file> <out-paths> <out-texts>).
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/OwnSources.cmake)
+own_cxx_files(${ROOT} FILES)
 
 file(READ ${ROOT}/CMakeLists.txt LAYERS_CMAKE_TEXT)
 # Comments out, so an example in one is not read as a call.
@@ -44,10 +48,12 @@ endif()
 # Most specific first: game/rules/ before game/.
 list(SORT FOLDERS ORDER DESCENDING)
 
+set(TEST_LAYERS "")
 string(REGEX MATCHALL "pelmora_tests\\([^)]*\\)" calls "${LAYERS_CMAKE_TEXT}")
 foreach(call ${calls})
   string(REGEX MATCH "\\([ \t]*([^ \t)]+)[ \t]+([^ \t)]+)" _ "${call}")
   set(TEST_LAYER_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+  list(APPEND TEST_LAYERS ${CMAKE_MATCH_2})
 endforeach()
 string(REGEX MATCHALL "set\\(PELMORA_TOOL_LAYER_[A-Za-z0-9_]+[ \t]+[A-Za-z0-9_]+\\)" calls "${LAYERS_CMAKE_TEXT}")
 foreach(call ${calls})
@@ -82,4 +88,44 @@ function(layer_closure layer out)
     endif()
   endwhile()
   set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# read_includes(<file> <out-paths> <out-texts>): the #include lines of a file, "…" and <…> alike,
+# each as the file it names relative to ROOT (the one include folder of our targets), and as it is
+# written. A "…" include is looked up beside the including file first, as the compiler does, and a
+# relative path is resolved ("../PlayBoard.h" from game/rules/ is game/PlayBoard.h). A path that
+# leaves the tree is left out; one that names no file of ours (<vector>) is kept as written, so
+# folder_of() tells it apart.
+function(read_includes file out_paths out_texts)
+  get_filename_component(here "${file}" DIRECTORY)
+  file(STRINGS ${ROOT}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+  set(paths "")
+  set(texts "")
+  foreach(line ${lines})
+    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
+      set(text "${CMAKE_MATCH_1}")
+      set(beside "${text}")
+      if(here)
+        set(beside "${here}/${text}")
+      endif()
+      cmake_path(SET beside NORMALIZE "${beside}")
+      if((EXISTS "${ROOT}/${beside}" AND NOT beside MATCHES "^\\.\\./") OR text MATCHES "^\\.\\.?/")
+        set(path "${beside}")
+      else()
+        cmake_path(SET path NORMALIZE "${text}")
+      endif()
+    elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<([^>]+)>")
+      set(text "${CMAKE_MATCH_1}")
+      cmake_path(SET path NORMALIZE "${text}")
+    else()
+      continue()
+    endif()
+    if(path MATCHES "^(\\.\\./|/)" OR path STREQUAL "..")
+      continue()
+    endif()
+    list(APPEND paths "${path}")
+    list(APPEND texts "${text}")
+  endforeach()
+  set(${out_paths} ${paths} PARENT_SCOPE)
+  set(${out_texts} ${texts} PARENT_SCOPE)
 endfunction()

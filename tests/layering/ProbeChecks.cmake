@@ -1,18 +1,17 @@
 # Proves that the layering, include-cycle and format checks catch what they exist for: each probe copies
-# the tree's build file and sources to a scratch folder, plants one fault, runs the check and
-# expects it to fail naming the fault; the untouched copy must pass both.
+# the tree's build file and C++ files to a scratch folder, plants one fault, runs the check and
+# expects it to fail naming the fault; the untouched copy must pass them all.
 #   cmake -DROOT=<source folder> -DWORK=<scratch folder> -P tests/layering/ProbeChecks.cmake
 cmake_minimum_required(VERSION 3.25)
 
 set(TREE ${WORK}/tree)
 file(REMOVE_RECURSE ${WORK})
 file(COPY ${ROOT}/CMakeLists.txt DESTINATION ${TREE})
-file(GLOB tops LIST_DIRECTORIES true RELATIVE ${ROOT} ${ROOT}/*)
-list(FILTER tops EXCLUDE REGEX "^(build|assets|\\.)")
-foreach(d ${tops})
-  if(IS_DIRECTORY ${ROOT}/${d})
-    file(COPY ${ROOT}/${d} DESTINATION ${TREE} FILES_MATCHING PATTERN "*.h" PATTERN "*.cpp")
-  endif()
+include(${ROOT}/cmake/OwnSources.cmake)
+own_cxx_files(${ROOT} sources)
+foreach(f ${sources})
+  get_filename_component(d ${f} DIRECTORY)
+  file(COPY ${ROOT}/${f} DESTINATION ${TREE}/${d})
 endforeach()
 
 set(failures "")
@@ -90,6 +89,34 @@ probe("a link nothing uses" CheckLayers.cmake "pelmora_game_rules links pelmora_
   CMakeLists.txt REPLACE "DIRS game/rules RECURSE LINKS framework" "DIRS game/rules RECURSE LINKS services framework")
 probe("a used layer not linked" CheckLayers.cmake "game/rules/[^:]*: includes (framework|data)/[^ ]* \\((framework|data)/ is not linked"
   CMakeLists.txt REPLACE "DIRS game/rules RECURSE LINKS framework platform engine" "DIRS game/rules RECURSE LINKS platform engine")
+# Includes the check must read however they are written, and files it must read whatever their
+# extension or folder.
+probe("rules include the flow in angle brackets" CheckLayers.cmake "game/rules/Probe.cpp: includes game/PlayBoard.h"
+  game/rules/Probe.cpp APPEND "#include <game/PlayBoard.h>")
+probe("rules include the flow by a relative path" CheckLayers.cmake
+  "game/rules/Probe.cpp: includes game/PlayBoard.h \\(written ../PlayBoard.h\\)"
+  game/rules/Probe.cpp APPEND "#include \"../PlayBoard.h\"")
+probe("a file in a folder of no layer" CheckLayers.cmake "newtop/Probe.cpp: lies in no layer folder"
+  newtop/Probe.cpp APPEND "int probe();")
+probe("a helper shared by the test folders includes a high layer" CheckLayers.cmake
+  "tests/Probe.h: includes game/PlayBoard.h" tests/Probe.h APPEND "#include \"game/PlayBoard.h\"")
+probe("a test reaches above its layer through another folder's fixture" CheckLayers.cmake
+  "tests/services/Probe.cpp: includes game/[^ ]* through tests/game/FlowFixture.h"
+  tests/services/Probe.cpp APPEND "#include \"tests/game/FlowFixture.h\"")
+probe("a layer includes a test fixture" CheckLayers.cmake "game/Probe.cpp: includes tests/game/FlowFixture.h"
+  game/Probe.cpp APPEND "#include \"tests/game/FlowFixture.h\"")
+# Files of the other C++ extensions, planted all at once: each is named.
+set(exts hpp hh hxx ipp inl tpp cc cxx)
+foreach(ext ${exts})
+  file(WRITE ${TREE}/game/rules/Probe.${ext} "#include \"game/PlayBoard.h\"\n")
+endforeach()
+run_check(CheckLayers.cmake rc out)
+foreach(ext ${exts})
+  file(REMOVE ${TREE}/game/rules/Probe.${ext})
+  if(NOT out MATCHES "game/rules/Probe\\.${ext}: includes game/PlayBoard.h")
+    list(APPEND failures "a .${ext} file includes a higher layer: CheckLayers.cmake did not name it:\n${out}")
+  endif()
+endforeach()
 file(WRITE ${TREE}/game/rules/ProbeA.h "#pragma once\n")
 file(WRITE ${TREE}/game/rules/ProbeB.h "#pragma once\n#include \"game/rules/ProbeA.h\"\n")
 probe("two new classes include each other" CheckCycles.cmake
@@ -106,22 +133,52 @@ elseif(NOT out MATCHES "engine/ProbeA.h includes engine/ProbeB.h")
   list(APPEND failures "two headers include each other: the header check failed without naming the fault:\n${out}")
 endif()
 file(REMOVE ${TREE}/engine/ProbeA.h ${TREE}/engine/ProbeB.h)
-# A class on no cycle listed as known.
-run_check(CheckCycles.cmake rc out -DPROBE_KNOWN=ui/game/art/ArtCanvas)
+# Headers of other extensions that include each other, one by a name beside it and one by a
+# relative path: caught class by class and header by header.
+file(WRITE ${TREE}/game/rules/ProbeC.hpp "#pragma once\n#include \"ProbeD.hh\"\n")
+file(WRITE ${TREE}/game/rules/ProbeD.hh "#pragma once\n#include \"../rules/ProbeC.hpp\"\n")
+foreach(unit class header)
+  run_check(CheckCycles.cmake rc out -DUNIT=${unit})
+  if(rc EQUAL 0)
+    list(APPEND failures "a .hpp and a .hh header include each other: the ${unit} check passed")
+  elseif(NOT out MATCHES "game/rules/ProbeC.hpp includes game/rules/ProbeD.hh")
+    list(APPEND failures "a .hpp and a .hh header include each other: the ${unit} check failed without naming the fault:\n${out}")
+  endif()
+endforeach()
+file(REMOVE ${TREE}/game/rules/ProbeC.hpp ${TREE}/game/rules/ProbeD.hh)
+# A new include between two classes that already lie on one cycle (the board and the flow's UI
+# helper, both on cycles through the play manager).
+probe("a new include between two classes on a cycle" CheckCycles.cmake
+  "game/CommonUI -> game/PlayBoard closes a cycle: game/CommonUI.cpp includes game/PlayBoard.h"
+  game/CommonUI.cpp APPEND "#include \"game/PlayBoard.h\"")
+# An allowed include that lies on no cycle.
+run_check(CheckCycles.cmake rc out "-DPROBE_ALLOWED=ui/game/art/ArtCanvas -> engine/Engine")
 if(rc EQUAL 0)
-  list(APPEND failures "a listed class off every cycle: CheckCycles.cmake passed")
-elseif(NOT out MATCHES "ui/game/art/ArtCanvas is listed in KNOWN but lies on no cycle")
-  list(APPEND failures "a listed class off every cycle: CheckCycles.cmake failed without naming the fault:\n${out}")
+  list(APPEND failures "an allowed include off every cycle: CheckCycles.cmake passed")
+elseif(NOT out MATCHES "\"ui/game/art/ArtCanvas -> engine/Engine\" is listed in ALLOWED but is no include on a cycle")
+  list(APPEND failures "an allowed include off every cycle: CheckCycles.cmake failed without naming the fault:\n${out}")
 endif()
-# One file laid out otherwise than .clang-format says: the format check names it, and only it.
+# Files laid out otherwise than .clang-format says, in a folder or with an extension the tree has
+# not had yet: the format check names them, and only them (not those in a build tree or a hidden
+# folder).
 file(COPY ${ROOT}/.clang-format DESTINATION ${TREE})
-file(WRITE ${TREE}/engine/ProbeFormat.cpp "int  probe ( ){return 1 ;}\n")
+file(WRITE ${TREE}/out/CMakeCache.txt "")
+set(bad engine/ProbeFormat.cpp newtop/ProbeFormat.hpp game/rules/ProbeFormat.ipp)
+foreach(f ${bad} out/ProbeBuilt.cpp build/ProbeBuilt.cpp .cache/ProbeHidden.cpp engine/.cache/ProbeHidden.h)
+  file(WRITE ${TREE}/${f} "int  probe ( ){return 1 ;}\n")
+endforeach()
 execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${TREE} -DCLANG_FORMAT=${CLANG_FORMAT}
   -P ${ROOT}/cmake/CheckFormat.cmake RESULT_VARIABLE rc OUTPUT_VARIABLE o ERROR_VARIABLE e)
 if(rc EQUAL 0)
-  list(APPEND failures "a file out of format: CheckFormat.cmake passed")
-elseif(NOT "${o}${e}" MATCHES "1 of [0-9]+ files are not laid out.*engine/ProbeFormat.cpp")
-  list(APPEND failures "a file out of format: CheckFormat.cmake failed without naming it alone:\n${o}${e}")
+  list(APPEND failures "files out of format: CheckFormat.cmake passed")
+elseif(NOT "${o}${e}" MATCHES "3 of [0-9]+ files are not laid out")
+  list(APPEND failures "files out of format: CheckFormat.cmake did not name the three alone:\n${o}${e}")
+else()
+  foreach(f ${bad})
+    if(NOT "${o}${e}" MATCHES "\n *${f}")
+      list(APPEND failures "${f} out of format: CheckFormat.cmake did not name it:\n${o}${e}")
+    endif()
+  endforeach()
 endif()
 file(REMOVE_RECURSE ${WORK})
 

@@ -470,16 +470,30 @@ TEST(Nrbf, EveryTruncationAndEveryByteFlipIsHandled) {
         }
         EXPECT_GT(refused, 0);
     }
-    // Random damage of several bytes at once.
+    // Random damage of several bytes at once, read as a play record: a stream is refused, or it
+    // reads as a well-formed graph, and a record it gives writes a stream that reads back to the
+    // same record. Damage that spares the record's shape (a changed number) still reads.
     std::mt19937 rng(12345);
+    int refused = 0, records = 0;
     for (int k = 0; k < 5000; ++k) {
-        std::string m = samples[k % 4];
+        const std::string& sample = samples[k % 4];
+        std::string m = sample;
         int hits = 1 + static_cast<int>(rng() % 4);
         for (int h = 0; h < hits; ++h) m[rng() % m.size()] = static_cast<char>(rng());
+        std::shared_ptr<Record> r;
         try {
-            auto v = f.Deserialize<Record>(m);
-            (void)v;
-        } catch (const Error&) {}
+            r = f.Deserialize<Record>(m);
+        } catch (const Error&) {
+            ++refused;
+            continue;
+        }
+        ASSERT_NO_THROW(Write(Read(m))) << "damage " << k;
+        if (!r) continue; // a stream that holds none
+        ++records;
+        const std::shared_ptr<Record> again = f.Deserialize<Record>(f.Serialize(*r));
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(*again, *r) << "damage " << k;
     }
-    SUCCEED();
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(records, 0);
 }
