@@ -28,8 +28,11 @@ int main(int argc, char** argv) {
     }
     std::string error;
     std::vector<std::string> notices;
+    // Started from a desktop, nobody reads stderr: a refused start is told in a window as well.
+    const bool toldInAWindow = !o.headless && o.hands < 0;
     if (!app::ApplyOptions(o, &error) || !app::CheckGameTables(&error, &notices)) {
         std::fprintf(stderr, "pelmora: %s\n", error.c_str());
+        if (toldInAWindow) app::ShowStartRefusal(app::StartUpRefusal(error));
         return app::kUsageError;
     }
     if (o.seed) engine::Random::Seed(*o.seed);
@@ -52,8 +55,7 @@ int main(int argc, char** argv) {
     const std::string dataDir = platform::Files::DataDir();
     if (!platform::Files::LockDataDir(dataDir, &error)) {
         std::fprintf(stderr, "pelmora: %s\n", error.c_str());
-        // Started from a desktop, nobody reads stderr: the player is told why in a window.
-        if (!o.headless) app::ShowStartRefusal(app::DataDirLockRefusal(dataDir, error));
+        if (toldInAWindow) app::ShowStartRefusal(app::DataDirLockRefusal(dataDir, error));
         return app::kUsageError;
     }
     // The reports go to the log in the data folder too, and in a window onto the screen.
@@ -66,6 +68,7 @@ int main(int argc, char** argv) {
     // A store made under another key would read as empty: refuse rather than play on a fresh profile.
     if (!Tamri::EncryptPrefs::CheckStoreKey(&error)) {
         std::fprintf(stderr, "pelmora: %s\n", error.c_str());
+        if (toldInAWindow) app::ShowStartRefusal(app::StoreKeyRefusal(dataDir, error));
         return app::kUsageError;
     }
 

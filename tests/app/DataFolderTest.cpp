@@ -153,6 +153,16 @@ TEST_F(DataFolderTest, ASecondGameIsToldInWordsAPlayerReads) {
     const app::StartRefusal other = app::DataDirLockRefusal(file, error);
     EXPECT_EQ(other.text.rfind("데이터 폴더를 잠글 수 없어 게임을 시작할 수 없습니다.", 0), 0u) << other.text;
     EXPECT_NE(other.text.find(error), std::string::npos);
+
+    // The other refused starts say what stops the game, in Korean, with the line stderr gets.
+    const app::StartRefusal key = app::StoreKeyRefusal(dir, "holds 21 enciphered entries");
+    EXPECT_EQ(key.text.rfind("저장된 진행 상황을 지금 설정된 키로 열 수 없어", 0), 0u) << key.text;
+    EXPECT_NE(key.text.find(dir), std::string::npos);
+    EXPECT_NE(key.text.find("holds 21 enciphered entries"), std::string::npos);
+    const app::StartRefusal tables = app::StartUpRefusal("the level table is cut short");
+    EXPECT_EQ(tables.title, "펠모라 맞고");
+    EXPECT_EQ(tables.text.rfind("게임에 필요한 설정이나 파일을 읽을 수 없어", 0), 0u) << tables.text;
+    EXPECT_NE(tables.text.find("the level table is cut short"), std::string::npos);
 }
 
 TEST_F(DataFolderTest, AFullDiskIsToldAndTheRunDoesNotEndAsASuccess) {
