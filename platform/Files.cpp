@@ -242,7 +242,9 @@ bool Files::WriteAtomic(const std::string& path, const std::string& bytes, std::
         if (const std::string n = InMemoryLocked(path); !n.empty()) {
             const std::string dir = ParentOf(n);
             if (g_mem.dirs.count(n) || !g_mem.dirs.count(dir)) {
-                if (error) *error = g_mem.dirs.count(n) ? "a folder has that name" : "no folder " + dir;
+                if (error)
+                    *error = "cannot write " + path + ": " +
+                             (g_mem.dirs.count(n) ? std::string("a folder has that name") : "no folder " + dir);
                 return false;
             }
             g_mem.files[n] = bytes;

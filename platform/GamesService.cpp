@@ -226,7 +226,7 @@ bool WriteJson(const std::string& path, json j, const char* where, GamesService:
         Remember(last, std::move(text), std::move(j));
         return true;
     }
-    Report(where, "cannot write " + path + ": " + error);
+    Report(where, error); // the error names the file
     return false;
 }
 
