@@ -14,8 +14,11 @@
 #include "engine/ui/Screenshot.h"
 #include "platform/PictureDecoder.h"
 #include "tests/FuzzInput.h"
+#include "tests/HostilePictures.h"
 
 namespace {
+
+using testsupport::PeakKilobytes;
 
 using platform::PictureDecoder;
 
@@ -115,15 +118,6 @@ std::string RealJpeg(int w, int h) {
     return bytes;
 }
 
-// The peak resident size of this process so far.
-long PeakKilobytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-    return 0;
-}
-
 TEST(PictureDecoderTest, SizeFromTheHeaderAndTheLimits) {
     struct Case {
         const char* name;
@@ -173,13 +167,7 @@ TEST(PictureDecoderTest, SizeFromTheHeaderAndTheLimits) {
 // is inflated: a file that is a JPEG header and then another format, or a small PNG with a huge
 // compressed stream, is refused before any decoder works on it.
 TEST(PictureDecoderTest, DecodesOnlyWhatTheHeaderSays) {
-    const std::string svg =
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16000\" height=\"16000\">"
-        "<rect width=\"16000\" height=\"16000\" fill=\"#c00\"/></svg>";
-    // No zero byte before the text (a text search for "<svg" stops at the first), so the frame
-    // header is padded to a length of 273 and its size is 257 x 257.
-    std::string polyglot("\xFF\xD8\xFF\xC0\x01\x11\x08\x01\x01\x01\x01\x01\x01\x11\x01", 15);
-    polyglot += std::string(0x111 - 13, ' ') + svg;
+    const std::string polyglot = testsupport::JpegThenSvgPolyglot();
     std::string scans = JpegHeader(8, 8, 0xC2);
     scans.resize(scans.size() - 2); // the frame header's own length
     for (int i = 0; i < 101; ++i) scans += std::string("\xFF\xDA\x00\x08\x01\x01\x00\x00\x00\x00", 10);
@@ -193,7 +181,7 @@ TEST(PictureDecoderTest, DecodesOnlyWhatTheHeaderSays) {
     const Case cases[] = {
         {"jpeg", RealJpeg(10, 6), 10, 6, ""},
         {"jpeg, then svg text", polyglot, 257, 257, "not a picture"},
-        {"png header, then svg text", PngHeader(16, 16) + svg, 16, 16, "cut short"},
+        {"png header, then svg text", PngHeader(16, 16) + polyglot.substr(polyglot.find("<svg")), 16, 16, "cut short"},
         {"jpeg with 101 scans", scans, 8, 8, "more than 100 scans"},
         {"png, 16x16, whose data unpack to 8 MB", Png(16, 16, 8, 6, 0, 8 << 20), 16, 16, "unpack to more than"},
         {"png, data one byte short", Png(16, 16, 8, 6, 0, 16 * 65 - 1), 16, 16, "cut short"},

@@ -30,11 +30,13 @@
 #include "platform/GamesService.h"
 #include "platform/Settings.h"
 #include "services/PrizeManager.h"
+#include "tests/HostilePictures.h"
 #include "tests/services/FrameWait.h"
 
 namespace {
 
 using Tamri::PrizeManager;
+using testsupport::PeakKilobytes;
 
 std::string PngBytes() {
     const std::string path = platform::Files::DataDir() + "/pixel.png";
@@ -82,15 +84,6 @@ std::string BombPng(uint32_t w, uint32_t h) {
     chunk(png, "IDAT", idat);
     chunk(png, "IEND", "");
     return png;
-}
-
-// The peak resident size of this process so far.
-long PeakKilobytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-    return 0;
 }
 
 class PrizeTest : public ::testing::Test {
@@ -341,11 +334,7 @@ TEST_F(PrizeTest, AReplyThatIsNoPictureIsNeverCachedAndKeepsTheNoticeHidden) {
 // So is a file of 400 bytes that begins as a JPEG of 257 x 257 and goes on as SVG text of 16,000 x
 // 16,000, which a decoder guessing the format from the content would take for the text.
 TEST_F(PrizeTest, AnOversizedPictureIsRefusedBeforeItIsDecoded) {
-    const std::string svg =
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16000\" height=\"16000\">"
-        "<rect width=\"16000\" height=\"16000\" fill=\"#c00\"/></svg>";
-    std::string polyglot("\xFF\xD8\xFF\xC0\x01\x11\x08\x01\x01\x01\x01\x01\x01\x11\x01", 15);
-    polyglot += std::string(0x111 - 13, ' ') + svg;
+    const std::string polyglot = testsupport::JpegThenSvgPolyglot();
     Config(3, "");
     PrizeManager* m = Start();
     PrizeManager::s_PrizeInfo.imageUrl = Url("/bomb.png");
