@@ -118,17 +118,11 @@ void BM_WindowHand(benchmark::State& state) {
             return;
         }
         g_measure = &m;
-        engine::SceneManager::Register("BenchWindowHand", [] {
-            app::BuildMainScene();
-            engine::GameObject::Create("HandDriver")->AddComponent<HandDriver>();
-        });
         engine::Engine::Settings s;
         s.maxFrames = 60 * 60 * 5; // five minutes at the most
         s.firstScene = "BenchWindowHand";
-        engine::Engine::Run(s);
-        Tamri::ResetAll();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        windowdriver::RunDrivenMainScene(dir, s,
+                                         [] { engine::GameObject::Create("HandDriver")->AddComponent<HandDriver>(); });
     }
     if (!m.result || m.frames <= 0) {
         state.SkipWithError("the hand did not reach its result");

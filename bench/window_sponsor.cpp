@@ -113,17 +113,11 @@ void BM_WindowSponsor(benchmark::State& state) {
             return;
         }
         g_measure = &m;
-        engine::SceneManager::Register("BenchWindowSponsor", [] {
-            app::BuildMainScene();
-            engine::GameObject::Create("SponsorDriver")->AddComponent<SponsorDriver>();
-        });
         engine::Engine::Settings s;
         s.maxFrames = 60 * 60; // a minute at the most
         s.firstScene = "BenchWindowSponsor";
-        engine::Engine::Run(s);
-        Tamri::ResetAll();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        windowdriver::RunDrivenMainScene(
+            dir, s, [] { engine::GameObject::Create("SponsorDriver")->AddComponent<SponsorDriver>(); });
     }
     if (!m.done || m.frames <= 0 || m.wall <= 0) {
         state.SkipWithError("the sponsor screen did not show and end");

@@ -7,13 +7,17 @@
 
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
+#include "app/MainScene.h"
 #include "app/Options.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/PlayerPrefs.h"
+#include "engine/Scene.h"
 #include "engine/res/Resources.h"
 #include "engine/ui/RectUtil.h"
 #include "framework/StaticReset.h"
@@ -42,6 +46,23 @@ inline std::string StartOnFreshFolder(std::string tmpl, std::string* error) {
     if (!app::ApplyOptions(o, error)) return {};
     engine::PlayerPrefs::SetPath(platform::Files::DataDir() + "/prefs.json");
     return dir;
+}
+
+// Runs the main scene under `s` as the scene `s.firstScene`, with `addDriver` adding the
+// component that plays it; then resets every static and removes the data folder `dir` that
+// StartOnFreshFolder made. Returns the loop's exit code.
+inline int RunDrivenMainScene(const std::string& dir, const engine::Engine::Settings& s,
+                              std::function<void()> addDriver) {
+    engine::SceneManager::Register(s.firstScene, [addDriver] {
+        app::BuildMainScene();
+        addDriver();
+    });
+    const int rc = engine::Engine::Run(s);
+    Tamri::ResetAll();
+    platform::Settings::Reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return rc;
 }
 
 using scenepath::Find;

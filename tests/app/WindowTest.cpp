@@ -145,23 +145,15 @@ TEST(WindowTest, AHandToItsResultThenResizeEscapeAndQuit) {
 
     Outcome outcome;
     g_outcome = &outcome;
-    engine::SceneManager::Register("WindowTest", [] {
-        app::BuildMainScene();
-        engine::GameObject::Create("WindowDriver")->AddComponent<WindowDriver>()->out = g_outcome;
-    });
     engine::Engine::Settings s;
     s.fixedDt = 1.0 / 60.0;
     s.maxFrames = 60 * 60 * 10;
     s.firstScene = "WindowTest";
     outcome.lastFrame = s.maxFrames;
-    const int rc = engine::Engine::Run(s);
-
+    const int rc = windowdriver::RunDrivenMainScene(
+        dir, s, [] { engine::GameObject::Create("WindowDriver")->AddComponent<WindowDriver>()->out = g_outcome; });
     if (savedDriver.empty()) unsetenv("SDL_VIDEODRIVER");
     else setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1);
-    Tamri::ResetAll();
-    platform::Settings::Reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 
     EXPECT_EQ(rc, 0);
     EXPECT_TRUE(outcome.played);
@@ -341,24 +333,17 @@ TEST(WindowTest, TheLeaderboardSignsInShowsTheBestsOfAFewHandsAndClosesToTheGame
 
     BoardsOutcome outcome;
     g_boards = &outcome;
-    engine::SceneManager::Register("WindowBoards", [] {
-        app::BuildMainScene();
-        auto* d = engine::GameObject::Create("BoardsDriver")->AddComponent<BoardsDriver>();
-        d->out = g_boards;
-        d->shots = g_shots;
-    });
     engine::Engine::Settings s;
     s.fixedDt = 1.0 / 60.0;
     s.maxFrames = 60 * 60 * 20;
     s.firstScene = "WindowBoards";
-    const int rc = engine::Engine::Run(s);
-
+    const int rc = windowdriver::RunDrivenMainScene(dir, s, [] {
+        auto* d = engine::GameObject::Create("BoardsDriver")->AddComponent<BoardsDriver>();
+        d->out = g_boards;
+        d->shots = g_shots;
+    });
     if (savedDriver.empty()) unsetenv("SDL_VIDEODRIVER");
     else setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1);
-    Tamri::ResetAll();
-    platform::Settings::Reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 
     EXPECT_EQ(rc, 0);
     EXPECT_TRUE(outcome.signedOutAtStart);
