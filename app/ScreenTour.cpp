@@ -430,6 +430,8 @@ bool ScreenTour::Start(const std::string& dataDir, int width, int height, std::s
     Stop();
     Tamri::ResetAll();
     platform::Settings::Reset();
+    // What an earlier run reported is not this tour's: it starts with nothing said.
+    engine::ErrorLog::Reset();
     m->dir = dataDir;
     m->width = width;
     m->height = height;
@@ -669,6 +671,8 @@ const std::vector<State>& States() {
         engine::ErrorBanner::Show(true);
         g_fullDisk.Fill();
         engine::PlayerPrefs::SetInt("SCREEN_TOUR_CHANGE", 1);
+        // Another report beside the fault: the fault keeps the one row.
+        engine::Engine::ReportError("tour", "a report beside the standing fault");
         Step();
         return !engine::ErrorLog::faults().empty();
          },

@@ -17,11 +17,9 @@ namespace engine {
 namespace {
 
 constexpr float kBannerSeconds = 8.f;
-constexpr size_t kRows = 3;
 // Sizes in units of the 1280 x 720 design, which the canvas fits into the screen.
 constexpr float kWidth = 320.f;
 constexpr float kMargin = 10.f;
-constexpr float kGap = 6.f;
 constexpr float kPadX = 12.f;
 constexpr float kPadY = 8.f;
 constexpr int kFontSize = 17;
@@ -35,57 +33,35 @@ std::string SentencePerLine(std::string text) {
     return text;
 }
 
-struct Row {
-    Ref<ui::Image> background;
-    Ref<ui::Text> text;
-};
-
-// The toast in the bottom-right corner, clear of both sides' panels and of the popups in the
-// middle: one row per sentence, a red row for each fault that stands (for as long as it stands),
-// a dark one for each of the latest reports (gone a few seconds after the last of them when
-// nothing stands).
+// The toast in the bottom-right corner, clear of both sides' panels, of the captured cards, of
+// the hand and of the popups in the middle, which is room for one row: in red the sentence of a
+// fault that stands (for as long as it stands), else in dark the latest report's (gone a few
+// seconds after it). The log keeps every report whole.
 class ErrorBannerView : public Component {
 public:
-    std::vector<Row> m_rows;
-    std::vector<std::string> m_lines; // the latest reports' sentences
+    Ref<ui::Image> m_background;
+    Ref<ui::Text> m_text;
+    std::string m_latest; // the latest report's sentence
     std::vector<std::string> m_faults; // the sentences of the faults standing at the last drain
-    std::vector<std::string> m_shown; // what the rows were last given
+    std::string m_shown; // what the row was last given
     float m_fRemain = kBannerSeconds;
     bool m_bFault = false;
 
     void Show(const std::vector<std::string>& faults) {
-        std::vector<std::string> shown;
-        for (const std::string& f : faults)
-            if (std::find(shown.begin(), shown.end(), f) == shown.end()) shown.push_back(f);
-        const size_t nFaults = std::min(shown.size(), kRows);
-        shown.resize(nFaults);
-        // The newest reports that the faults do not already say, as many as there is room for.
-        std::vector<std::string> news;
-        for (auto it = m_lines.rbegin(); it != m_lines.rend() && nFaults + news.size() < kRows; ++it)
-            if (std::find(shown.begin(), shown.end(), *it) == shown.end() &&
-                std::find(news.begin(), news.end(), *it) == news.end())
-                news.insert(news.begin(), *it);
-        shown.insert(shown.end(), news.begin(), news.end());
-        if (shown == m_shown) return;
+        const bool fault = !faults.empty();
+        const std::string& shown = fault ? faults.front() : m_latest;
+        ui::Image* bg = m_background.get();
+        ui::Text* t = m_text.get();
+        if (shown == m_shown || !bg || !t) return;
         m_shown = shown;
-        // Rows stack upwards from the bottom edge, the last sentence lowest.
-        float y = kMargin;
-        for (size_t i = kRows; i-- > 0;) {
-            Row& row = m_rows[i];
-            ui::Image* bg = row.background.get();
-            ui::Text* t = row.text.get();
-            if (!bg || !t) continue;
-            const bool used = i < shown.size();
-            bg->gameObject().SetActive(used);
-            if (!used) continue;
-            t->SetPlainText(SentencePerLine(shown[i]), 200);
-            const float textHeight = std::max(t->GetPreferredSize(kWidth - 2.f * kPadX).y, 20.f);
-            RectTransform* rt = bg->gameObject().rectTransform();
-            rt->anchoredPosition = glm::vec2(-kMargin, y);
-            rt->sizeDelta = glm::vec2(kWidth, textHeight + 2.f * kPadY);
-            bg->color = i < nFaults ? kFaultColor : kNoticeColor;
-            y += textHeight + 2.f * kPadY + kGap;
-        }
+        bg->gameObject().SetActive(!shown.empty());
+        if (shown.empty()) return;
+        t->SetPlainText(SentencePerLine(shown), 200);
+        const float textHeight = std::max(t->GetPreferredSize(kWidth - 2.f * kPadX).y, 20.f);
+        RectTransform* rt = bg->gameObject().rectTransform();
+        rt->anchoredPosition = glm::vec2(-kMargin, kMargin);
+        rt->sizeDelta = glm::vec2(kWidth, textHeight + 2.f * kPadY);
+        bg->color = fault ? kFaultColor : kNoticeColor;
     }
 
 protected:
@@ -104,25 +80,23 @@ ErrorBannerView* MakeBanner() {
         scaler->screenMatchMode = ui::CanvasScaler::ScreenMatchMode::Shrink;
     root->KeepAcrossSceneLoads();
     auto* banner = root->AddComponent<ErrorBannerView>();
-    for (size_t i = 0; i < kRows; ++i) {
-        auto* bg = ui::MakeImage(root, "Row" + std::to_string(i), nullptr, kNoticeColor, {0.f, 0.f}, {kWidth, 40.f});
-        bg->raycastTarget = false;
-        RectTransform* rt = bg->gameObject().rectTransform();
-        rt->anchorMin = glm::vec2(1.f, 0.f);
-        rt->anchorMax = glm::vec2(1.f, 0.f);
-        rt->pivot = glm::vec2(1.f, 0.f);
-        GameObject* holder = &bg->gameObject();
-        auto* t = ui::MakeText(holder, "Text", "", kFontSize, {0.f, 0.f}, {kWidth - 2.f * kPadX, 20.f},
-                               ui::TextAnchor::MiddleLeft);
-        t->raycastTarget = false;
-        if (RectTransform* trt = t->gameObject().rectTransform()) {
-            trt->anchorMin = glm::vec2(0.f);
-            trt->anchorMax = glm::vec2(1.f);
-            trt->sizeDelta = glm::vec2(-2.f * kPadX, -2.f * kPadY);
-        }
-        bg->gameObject().SetActive(false);
-        banner->m_rows.push_back({bg, t});
+    auto* bg = ui::MakeImage(root, "Row", nullptr, kNoticeColor, {0.f, 0.f}, {kWidth, 40.f});
+    bg->raycastTarget = false;
+    RectTransform* rt = bg->gameObject().rectTransform();
+    rt->anchorMin = glm::vec2(1.f, 0.f);
+    rt->anchorMax = glm::vec2(1.f, 0.f);
+    rt->pivot = glm::vec2(1.f, 0.f);
+    auto* t = ui::MakeText(&bg->gameObject(), "Text", "", kFontSize, {0.f, 0.f}, {kWidth - 2.f * kPadX, 20.f},
+                           ui::TextAnchor::MiddleLeft);
+    t->raycastTarget = false;
+    if (RectTransform* trt = t->gameObject().rectTransform()) {
+        trt->anchorMin = glm::vec2(0.f);
+        trt->anchorMax = glm::vec2(1.f);
+        trt->sizeDelta = glm::vec2(-2.f * kPadX, -2.f * kPadY);
     }
+    bg->gameObject().SetActive(false);
+    banner->m_background = bg;
+    banner->m_text = t;
     g_banner = banner;
     return banner;
 }
@@ -133,16 +107,12 @@ void DrainToScreen() {
     ErrorBannerView* banner = g_banner.get();
     if (!banner && lines.empty() && faults.empty()) return;
     if (!banner) banner = MakeBanner();
-    // A fault mended: what was said while it stood goes with it (it has been on screen all that
+    // A fault mended: what was said while it stood goes with it (the fault was on screen all that
     // time), and what is said of the mending stays.
     for (const std::string& gone : banner->m_faults)
-        if (std::find(faults.begin(), faults.end(), gone) == faults.end()) banner->m_lines.clear();
+        if (std::find(faults.begin(), faults.end(), gone) == faults.end()) banner->m_latest.clear();
     banner->m_faults = faults;
-    for (const std::string& l : lines) {
-        banner->m_lines.erase(std::remove(banner->m_lines.begin(), banner->m_lines.end(), l), banner->m_lines.end());
-        banner->m_lines.push_back(l);
-    }
-    if (banner->m_lines.size() > kRows) banner->m_lines.erase(banner->m_lines.begin(), banner->m_lines.end() - kRows);
+    if (!lines.empty()) banner->m_latest = lines.back();
     if (!lines.empty() || (banner->m_bFault && faults.empty())) banner->m_fRemain = kBannerSeconds;
     banner->m_bFault = !faults.empty();
     banner->Show(faults);

@@ -121,10 +121,9 @@ TEST_F(ErrorLogTest, RepeatsAreFoldedOnlyWhileTheFaultStands) {
         engine::Engine::ReportError("other", "cannot append to /d/events.jsonl");
         engine::Engine::ReportError("other", "cannot append to /d/events.jsonl");
         Frame(60 * 20);
-        // The fault stands in red for as long as it lasts; the report without a sentence of its own
-        // shows the general one.
-        EXPECT_EQ(Rows(), (std::vector<std::string>{failed, ErrorLog::kGeneralNotice}));
-        EXPECT_EQ(RowColors()[0], engine::ui::Color::Bytes(120, 0, 0, 235));
+        // The fault stands in red for as long as it lasts, over the other report.
+        EXPECT_EQ(Rows(), std::vector<std::string>{failed});
+        EXPECT_EQ(RowColors(), std::vector<engine::ui::Color>{engine::ui::Color::Bytes(120, 0, 0, 235)});
         mend();
         Frame();
         // Mended: the fault's sentence goes, the mending shows for a few seconds.
@@ -142,28 +141,40 @@ TEST_F(ErrorLogTest, RepeatsAreFoldedOnlyWhileTheFaultStands) {
     EXPECT_EQ(ErrorLog::reports().size(), 6u);
 }
 
-// As many sentences as come, the banner shows the latest few, each whole in its own row, all
-// within the screen's bottom-right corner.
-TEST_F(ErrorLogTest, TheBannerShowsTheLatestFewSentencesWhole) {
+// As many sentences as come, the banner keeps to one row in the screen's bottom-right corner, with
+// its sentence whole: the standing fault's while it stands, then the latest report's.
+TEST_F(ErrorLogTest, TheBannerShowsOneSentenceWhole) {
     engine::ErrorBanner::Show(true);
-    ErrorLog::SetFault("store", "progress not saved", "진행 상황을 저장하지 못했습니다. 게임이 계속 다시 시도합니다.");
-    for (int i = 0; i < 6; ++i)
-        engine::Engine::ReportError(
-            "x", "report " + std::to_string(i),
-            "알림 " + std::to_string(i) + ": 조금 긴 문장이 두 줄로 나뉘어도 다 보여야 합니다.");
+    const std::string fault = "진행 상황을 저장하지 못했습니다. 게임이 계속 다시 시도합니다.";
+    ErrorLog::SetFault("store", "progress not saved", fault);
+    ErrorLog::SetFault("tables", "no level table");
+    auto report = [](int i) {
+        engine::Engine::ReportError("x", "report " + std::to_string(i),
+                                    "알림 " + std::to_string(i) + ": 조금 긴 문장이 두 줄로 나뉘어도 다 보여야 합니다.");
+    };
+    for (int i = 0; i < 6; ++i) report(i);
+    Frame();
+    auto wholeInTheCorner = [] {
+        engine::GameObject* banner = engine::GameObject::Find("ErrorBanner");
+        ASSERT_NE(banner, nullptr);
+        for (auto* t : banner->GetComponentsInChildren<engine::ui::Text>()) {
+            if (!t->gameObject().activeInHierarchy()) continue;
+            EXPECT_FALSE(t->raycastTarget);
+            EXPECT_LE(t->preferredHeight(), engine::ui::LocalRect(*t->gameObject().rectTransform()).height + 0.5f)
+                << t->text << " is cut";
+        }
+    };
+    EXPECT_EQ(Rows(), std::vector<std::string>{fault});
+    wholeInTheCorner();
+    ErrorLog::SetFault("store", "");
+    ErrorLog::SetFault("tables", "");
+    report(6);
     Frame();
     const std::vector<std::string> rows = Rows();
-    ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0], "진행 상황을 저장하지 못했습니다. 게임이 계속 다시 시도합니다.");
-    EXPECT_EQ(rows[2].rfind("알림 5", 0), 0u) << rows[2];
-    engine::GameObject* banner = engine::GameObject::Find("ErrorBanner");
-    ASSERT_NE(banner, nullptr);
-    for (auto* t : banner->GetComponentsInChildren<engine::ui::Text>()) {
-        if (!t->gameObject().activeInHierarchy()) continue;
-        EXPECT_FALSE(t->raycastTarget);
-        EXPECT_LE(t->preferredHeight(), engine::ui::LocalRect(*t->gameObject().rectTransform()).height + 0.5f)
-            << t->text << " is cut";
-    }
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].rfind("알림 6", 0), 0u) << rows[0];
+    EXPECT_EQ(RowColors(), std::vector<engine::ui::Color>{engine::ui::Color::Bytes(24, 24, 24, 235)});
+    wholeInTheCorner();
 }
 
 TEST_F(ErrorLogTest, PendingNoticesAreBoundedAndFaultsStandUntilCleared) {
