@@ -11,6 +11,7 @@
 #include "app/MainScene.h"
 #include "app/Options.h"
 #include "engine/Engine.h"
+#include "engine/ErrorLog.h"
 #include "engine/GameObject.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Scene.h"
@@ -46,6 +47,8 @@ inline bool Press(const std::string& path) {
 inline void Start(const std::string& dataDir, const std::string& settingsFile) {
     Tamri::ResetAll();
     platform::Settings::Reset();
+    // A new process has said nothing yet.
+    engine::ErrorLog::Reset();
     app::Options o;
     o.dataDir = dataDir;
     o.settingsFile = settingsFile;
