@@ -149,8 +149,9 @@ TEST_F(ErrorLogTest, TheBannerShowsOneSentenceWhole) {
     ErrorLog::SetFault("store", "progress not saved", fault);
     ErrorLog::SetFault("tables", "no level table");
     auto report = [](int i) {
-        engine::Engine::ReportError("x", "report " + std::to_string(i),
-                                    "알림 " + std::to_string(i) + ": 조금 긴 문장이 두 줄로 나뉘어도 다 보여야 합니다.");
+        engine::Engine::ReportError(
+            "x", "report " + std::to_string(i),
+            "알림 " + std::to_string(i) + ": 조금 긴 문장이 두 줄로 나뉘어도 다 보여야 합니다.");
     };
     for (int i = 0; i < 6; ++i) report(i);
     Frame();
