@@ -49,6 +49,7 @@
 #include "game/rules/Defines.h"
 #include "game/rules/RulesData.h"
 #include "platform/AdNetwork.h"
+#include "platform/Analytics.h"
 #include "platform/Files.h"
 #include "platform/GamesService.h"
 #include "platform/Settings.h"
@@ -319,20 +320,30 @@ TEST_F(MainSceneTest, TheScenesServicesStart) {
 }
 
 // The cloud manager's dialogs open on the scene's framework popups and a yes backs up; the
-// analytics' guest-user property follows the sign-in, signed out first, then signed in.
+// analytics' guest-user property follows the sign-in, a sign-out, then a sign-in again.
 TEST_F(MainSceneTest, CloudDialogsOpenOnTheScenesPopupsAndTheGuestUserFollowsTheSignIn) {
     Start();
     ASSERT_TRUE(WaitFor([] { return Tamri::CloudManager::isSignedIn(); }));
-    std::vector<std::string> guest;
-    std::ifstream analytics(platform::Files::DataDir() + "/analytics.jsonl");
-    for (std::string line; std::getline(analytics, line);)
-        if (auto j = nlohmann::json::parse(line, nullptr, false); j.value("property", "") == "GUEST_USER")
-            guest.push_back(j.value("value", ""));
-    // Signed out at the cloud layer's start, then signed in. The first is dropped when the analytics
-    // service's own start-up has not finished by then (it runs on a worker), as the service does
-    // with any property set before it is up.
-    EXPECT_TRUE(guest == (std::vector<std::string>{"true", "false"}) || guest == std::vector<std::string>{"false"})
-        << testing::PrintToString(guest);
+    auto guest = [] {
+        std::vector<std::string> out;
+        std::ifstream analytics(platform::Files::DataDir() + "/analytics.jsonl");
+        for (std::string line; std::getline(analytics, line);)
+            if (auto j = nlohmann::json::parse(line, nullptr, false); j.value("property", "") == "GUEST_USER")
+                out.push_back(j.value("value", ""));
+        return out;
+    };
+    // The analytics service starts on a worker and drops what is set before it is up, which on a
+    // busy machine can be both values of the start. Once it is up, each change is recorded.
+    platform::Analytics::WaitIdle();
+    const size_t before = guest().size();
+    platform::GamesService::Instance().SignOut();
+    ASSERT_TRUE(WaitFor([&] { return guest().size() == before + 1; }));
+    Tamri::CloudManager::SignInCloud({});
+    ASSERT_TRUE(WaitFor([] { return Tamri::CloudManager::isSignedIn(); }));
+    const std::vector<std::string> after = guest();
+    ASSERT_EQ(after.size(), before + 2);
+    EXPECT_EQ(std::vector<std::string>(after.begin() + before, after.end()),
+              (std::vector<std::string>{"true", "false"}));
 
     Tamri::CloudManager::AskSaveCloud();
     Frame();
