@@ -24,7 +24,6 @@
 #include "engine/Scene.h"
 #include "engine/Time.h"
 #include "engine/audio/Audio.h"
-#include "engine/ui/Selectable.h"
 #include "framework/StaticReset.h"
 #include "game/PlayBoard.h"
 #include "game/PlayManager.h"
@@ -57,14 +56,7 @@ double NextFrame() {
     return span >= 3600.0 || span <= 0.0 ? dt : std::max(dt, span + 1e-7);
 }
 
-bool Press(const char* path) {
-    engine::GameObject* go = windowdriver::Find(path);
-    if (!go || !go->activeInHierarchy()) return false;
-    auto* button = go->GetComponent<engine::ui::Button>();
-    if (!button) return false;
-    button->Press();
-    return true;
-}
+using windowdriver::Press;
 
 void BM_MainSceneMemory(benchmark::State& state) {
     const int hands = static_cast<int>(state.range(0));

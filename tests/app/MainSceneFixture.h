@@ -16,7 +16,6 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
-#include "engine/ui/Selectable.h"
 #include "framework/StaticReset.h"
 #include "game/PlayBoard.h"
 #include "game/PlayManager.h"
@@ -30,17 +29,9 @@ inline void Frame(int n = 1) {
 }
 
 using windowdriver::Find;
+using windowdriver::Press;
 using windowdriver::Shown;
-
-// Presses the button at `path` when it is shown; false otherwise.
-inline bool Press(const std::string& path) {
-    engine::GameObject* go = Find(path);
-    if (!go || !go->activeInHierarchy()) return false;
-    auto* button = go->GetComponent<engine::ui::Button>();
-    if (!button) return false;
-    button->Press();
-    return true;
-}
+using windowdriver::Text;
 
 // A process start on `dataDir` with the settings file `settingsFile`, from a full reset up to the
 // loaded data (fixed 1/60 s frames).

@@ -69,6 +69,7 @@ using mainscene::Frame;
 using mainscene::PlayUntil;
 using mainscene::Press;
 using mainscene::Shown;
+using mainscene::Text;
 using Pelmora::PlayBoard;
 using Pelmora::PlayManager;
 
@@ -101,11 +102,6 @@ public:
     static bool PressVideo(const std::string& path) {
         Frame(2);
         return Press(path);
-    }
-    static std::string Text(const std::string& path) {
-        engine::GameObject* go = Find(path);
-        auto* t = go ? go->GetComponent<engine::ui::Text>() : nullptr;
-        return t ? t->text : std::string();
     }
     // Frames until `done` holds; the ad network answers from its own threads, so each frame also
     // gives them a moment of real time.

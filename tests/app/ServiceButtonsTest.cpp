@@ -32,6 +32,7 @@ using mainscene::Find;
 using mainscene::Frame;
 using mainscene::Press;
 using mainscene::Shown;
+using mainscene::Text;
 using Pelmora::PlayManager;
 using Pelmora::RecordSave;
 using Tamri::UIButtonLeaderboard;
@@ -62,11 +63,6 @@ public:
         std::ofstream(settings) << R"({"AD_CONSENT": "denied", "AD_SPONSOR_SECONDS": 0, "AD_LOAD_DELAY_MS": 0)"
                                 << extraSettings << "}";
         mainscene::Start(m_dir, settings);
-    }
-    static std::string Text(const std::string& path) {
-        engine::GameObject* go = Find(path);
-        auto* t = go ? go->GetComponent<engine::ui::Text>() : nullptr;
-        return t ? t->text : std::string();
     }
     static bool OpenOptions() {
         if (!Press("OptionCanvas/Option/OpenOption")) return false;

@@ -18,7 +18,6 @@
 #include "engine/Random.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
-#include "engine/ui/Selectable.h"
 #include "game/PlayBoard.h"
 #include "game/PlayManager.h"
 #include "game/PlaySpeed.h"
@@ -87,14 +86,7 @@ private:
 
 inline void Frame() { engine::Engine::Tick(1.0 / 60.0); }
 
-inline bool Press(const std::string& path) {
-    engine::GameObject* go = windowdriver::Find(path);
-    if (!go || !go->activeInHierarchy()) return false;
-    auto* button = go->GetComponent<engine::ui::Button>();
-    if (!button) return false;
-    button->Press();
-    return true;
-}
+using windowdriver::Press;
 
 // One hand on a fresh data folder (named from `tmpl`, ending in XXXXXX) at `speed` with the
 // game's random source seeded by `seed`, until its result. Empty figures with `error` set when the

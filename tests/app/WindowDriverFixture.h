@@ -20,6 +20,8 @@
 #include "engine/Scene.h"
 #include "engine/res/Resources.h"
 #include "engine/ui/RectUtil.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/Text.h"
 #include "framework/StaticReset.h"
 #include "platform/Files.h"
 #include "platform/Settings.h"
@@ -67,6 +69,23 @@ inline int RunDrivenMainScene(const std::string& dir, const engine::Engine::Sett
 
 using scenepath::Find;
 using scenepath::Shown;
+
+// Presses the button at `path` when it is shown; false otherwise.
+inline bool Press(const std::string& path) {
+    engine::GameObject* go = Find(path);
+    if (!go || !go->activeInHierarchy()) return false;
+    auto* button = go->GetComponent<engine::ui::Button>();
+    if (!button) return false;
+    button->Press();
+    return true;
+}
+
+// The text at `path`; empty when there is none.
+inline std::string Text(const std::string& path) {
+    engine::GameObject* go = Find(path);
+    auto* t = go ? go->GetComponent<engine::ui::Text>() : nullptr;
+    return t ? t->text : std::string();
+}
 
 // The answer a player on auto play gives to each popup that can stop a hand.
 inline constexpr const char* kPopupAnswers[] = {"PopupCanvas/PopupGoStop/Root/InfoFrame/Stop",

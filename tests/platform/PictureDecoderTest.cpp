@@ -118,13 +118,27 @@ std::string RealJpeg(int w, int h) {
     return bytes;
 }
 
+struct DecodeCase {
+    const char* name;
+    std::string bytes;
+    int w, h; // 0: no size can be read
+    const char* refusal; // part of Decode's error; empty: decoded to w x h
+};
+
+// Decode gives the case's w x h pixels, or refuses with an error that holds its refusal and no pixels.
+void ExpectDecodes(const DecodeCase& c) {
+    const PictureDecoder::Result r = PictureDecoder::Decode(c.bytes);
+    if (*c.refusal == '\0') {
+        ASSERT_TRUE(r.ok()) << r.error;
+        EXPECT_EQ(std::make_pair(r.pixels.width, r.pixels.height), std::make_pair(c.w, c.h));
+    } else {
+        EXPECT_NE(r.error.find(c.refusal), std::string::npos) << r.error;
+        EXPECT_TRUE(r.pixels.empty());
+    }
+}
+
 TEST(PictureDecoderTest, SizeFromTheHeaderAndTheLimits) {
-    struct Case {
-        const char* name;
-        std::string bytes;
-        int w, h; // 0: no size can be read
-        const char* refusal; // part of Decode's error; empty: decoded
-    };
+    using Case = DecodeCase;
     const std::string png = SmallPng(3, 2);
     const Case cases[] = {
         {"small png", png, 3, 2, ""},
@@ -149,14 +163,7 @@ TEST(PictureDecoderTest, SizeFromTheHeaderAndTheLimits) {
         if (sized) {
             EXPECT_EQ(std::make_pair(w, h), std::make_pair(c.w, c.h));
         }
-        const PictureDecoder::Result r = PictureDecoder::Decode(c.bytes);
-        if (*c.refusal == '\0') {
-            ASSERT_TRUE(r.ok()) << r.error;
-            EXPECT_EQ(std::make_pair(r.pixels.width, r.pixels.height), std::make_pair(c.w, c.h));
-        } else {
-            EXPECT_NE(r.error.find(c.refusal), std::string::npos) << r.error;
-            EXPECT_TRUE(r.pixels.empty());
-        }
+        ExpectDecodes(c);
     }
     PictureDecoder::Limits tiny;
     tiny.maxBytes = 10;
@@ -172,12 +179,7 @@ TEST(PictureDecoderTest, DecodesOnlyWhatTheHeaderSays) {
     scans.resize(scans.size() - 2); // the frame header's own length
     for (int i = 0; i < 101; ++i) scans += std::string("\xFF\xDA\x00\x08\x01\x01\x00\x00\x00\x00", 10);
     scans += "\xFF\xD9";
-    struct Case {
-        const char* name;
-        std::string bytes;
-        int w, h;
-        const char* refusal; // part of the error; empty: decoded to w x h
-    };
+    using Case = DecodeCase;
     const Case cases[] = {
         {"jpeg", RealJpeg(10, 6), 10, 6, ""},
         {"jpeg, then svg text", polyglot, 257, 257, "not a picture"},
@@ -198,13 +200,7 @@ TEST(PictureDecoderTest, DecodesOnlyWhatTheHeaderSays) {
         int w = 0, h = 0;
         ASSERT_TRUE(PictureDecoder::ReadSize(c.bytes, &w, &h, nullptr));
         EXPECT_EQ(std::make_pair(w, h), std::make_pair(c.w, c.h));
-        const PictureDecoder::Result r = PictureDecoder::Decode(c.bytes);
-        if (*c.refusal == '\0') {
-            ASSERT_TRUE(r.ok()) << r.error;
-            EXPECT_EQ(std::make_pair(r.pixels.width, r.pixels.height), std::make_pair(c.w, c.h));
-        } else {
-            EXPECT_NE(r.error.find(c.refusal), std::string::npos) << r.error;
-        }
+        ExpectDecodes(c);
     }
     // The refusals never reached a decoder that could make a picture of 16000 x 16000.
     EXPECT_LT(PeakKilobytes() - peakBefore, 64 * 1024);
