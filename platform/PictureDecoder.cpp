@@ -21,7 +21,15 @@ uint32_t BigEndian16(std::string_view b, size_t at) {
     return (uint32_t{static_cast<uint8_t>(b[at])} << 8) | uint32_t{static_cast<uint8_t>(b[at + 1])};
 }
 
-// The size in a JPEG's first frame header (SOF0..SOF15 but the table markers C4, C8 and CC).
+// A JPEG marker that stands alone, with no length after it: TEM and the restarts.
+bool JpegMarkerHasNoLength(uint8_t marker) { return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7); }
+
+// A frame header: SOF0..SOF15 but the table markers C4, C8 and CC.
+bool JpegFrameMarker(uint8_t marker) {
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+// The size in a JPEG's first frame header.
 bool JpegSize(std::string_view b, int* width, int* height) {
     size_t i = 2;
     while (i + 4 <= b.size()) {
@@ -31,14 +39,14 @@ bool JpegSize(std::string_view b, int* width, int* height) {
             ++i;
             continue;
         }
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) { // no length
+        if (JpegMarkerHasNoLength(marker)) {
             i += 2;
             continue;
         }
         if (marker == 0xD9 || marker == 0xDA) return false; // end, or scan data before a frame header
         const size_t length = BigEndian16(b, i + 2);
         if (length < 2) return false;
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+        if (JpegFrameMarker(marker)) {
             if (i + 9 > b.size()) return false;
             *height = static_cast<int>(BigEndian16(b, i + 5));
             *width = static_cast<int>(BigEndian16(b, i + 7));
@@ -195,14 +203,14 @@ std::string CheckJpeg(const std::string& b) {
             continue;
         }
         if (marker == 0xD9) break; // end of the picture
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) { // no length
+        if (JpegMarkerHasNoLength(marker)) {
             i += 2;
             continue;
         }
         if (marker == 0xD8 || i + 4 > b.size()) return kNotAPicture;
         const size_t length = BigEndian16(b, i + 2);
         if (length < 2 || i + 2 + length > b.size()) return kNotAPicture;
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) frame = true;
+        if (JpegFrameMarker(marker)) frame = true;
         i += 2 + length;
         if (marker != 0xDA) continue;
         if (!frame) return kNotAPicture;
