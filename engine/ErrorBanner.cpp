@@ -43,7 +43,8 @@ public:
     Ref<ui::Text> m_text;
     std::string m_latest; // the latest report's sentence
     std::vector<std::string> m_faults; // the sentences of the faults standing at the last drain
-    std::string m_shown; // what the row was last given
+    std::string m_shown; // what the row was last given, and whether as a fault
+    bool m_bShownFault = false;
     float m_fRemain = kBannerSeconds;
     bool m_bFault = false;
 
@@ -52,8 +53,9 @@ public:
         const std::string& shown = fault ? faults.front() : m_latest;
         ui::Image* bg = m_background.get();
         ui::Text* t = m_text.get();
-        if (shown == m_shown || !bg || !t) return;
+        if ((shown == m_shown && fault == m_bShownFault) || !bg || !t) return;
         m_shown = shown;
+        m_bShownFault = fault;
         bg->gameObject().SetActive(!shown.empty());
         if (shown.empty()) return;
         t->SetPlainText(SentencePerLine(shown), 200);

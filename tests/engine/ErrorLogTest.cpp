@@ -176,6 +176,11 @@ TEST_F(ErrorLogTest, TheBannerShowsOneSentenceWhole) {
     EXPECT_EQ(rows[0].rfind("알림 6", 0), 0u) << rows[0];
     EXPECT_EQ(RowColors(), std::vector<engine::ui::Color>{engine::ui::Color::Bytes(24, 24, 24, 235)});
     wholeInTheCorner();
+    // The same sentence, now for a fault that stands: the row turns red.
+    ErrorLog::SetFault("store", "progress not saved", "알림 6: 조금 긴 문장이 두 줄로 나뉘어도 다 보여야 합니다.");
+    Frame();
+    EXPECT_EQ(Rows(), rows);
+    EXPECT_EQ(RowColors(), std::vector<engine::ui::Color>{engine::ui::Color::Bytes(120, 0, 0, 235)});
 }
 
 TEST_F(ErrorLogTest, PendingNoticesAreBoundedAndFaultsStandUntilCleared) {
