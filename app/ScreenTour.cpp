@@ -96,6 +96,18 @@ bool Intersects(const Rect& a, const Rect& b, float margin) {
            b.yMin() + margin < a.yMax();
 }
 
+// The opacity the canvas groups above an object (its own included) give it: a panel faded out
+// to nothing draws none of its texts.
+float GroupAlpha(const GameObject& go) {
+    float alpha = 1.f;
+    for (const engine::Transform* t = &go.transform(); t; t = t->parent())
+        if (auto* g = t->gameObject().GetComponent<engine::ui::CanvasGroup>()) {
+            alpha *= g->alpha;
+            if (g->ignoreParentGroups) break;
+        }
+    return alpha;
+}
+
 bool IsUnder(const GameObject& go, const GameObject& ancestor) {
     for (const engine::Transform* t = &go.transform(); t; t = t->parent())
         if (&t->gameObject() == &ancestor) return true;
@@ -293,8 +305,9 @@ struct ScreenTour::Impl {
 
         std::vector<engine::ui::Text*> texts;
         for (engine::ui::Text* t : engine::SceneManager::FindObjectsOfType<engine::ui::Text>())
-            if (t->gameObject().activeInHierarchy() && t->enabled() && t->color.a > 0.01f &&
-                !t->displayedText().empty() && inFront(t->gameObject()))
+            if (t->gameObject().activeInHierarchy() && t->enabled() &&
+                t->color.a * GroupAlpha(t->gameObject()) > 0.01f && !t->displayedText().empty() &&
+                inFront(t->gameObject()))
                 texts.push_back(t);
 
         // The same frame without any text: what lies behind each one.
@@ -918,9 +931,12 @@ const std::vector<State>& States() {
         fx->PlayEffect();
         return true;
          }},
+        // The land view as the player sees it once the header has faded out: its button back to
+        // the board where the header was.
         {"land",
          [] {
         UIInGame::currentMode.value(UIInGame::MODE::LAND);
+        Step(30);
         return true;
          }},
         {"framework_ok",

@@ -7,7 +7,7 @@
 namespace app {
 
 namespace {
-constexpr const char* kTitle = "펠모라 맞고";
+constexpr const char* kTitle = kGameName;
 } // namespace
 
 StartRefusal DataDirLockRefusal(const std::string& dataDir, const std::string& error) {
@@ -42,7 +42,19 @@ StartRefusal StartUpRefusal(const std::string& error) {
 
 bool ShowStartRefusal(const StartRefusal& refusal) {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return false;
-    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, refusal.title.c_str(), refusal.text.c_str(), nullptr) == 0;
+    // One button in Korean (a simple box would say "OK"), which Enter and Escape press as well.
+    SDL_MessageBoxButtonData button{};
+    button.flags = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    button.buttonid = 0;
+    button.text = refusal.button.c_str();
+    SDL_MessageBoxData box{};
+    box.flags = SDL_MESSAGEBOX_ERROR;
+    box.title = refusal.title.c_str();
+    box.message = refusal.text.c_str();
+    box.numbuttons = 1;
+    box.buttons = &button;
+    int pressed = -1;
+    return SDL_ShowMessageBox(&box, &pressed) == 0;
 }
 
 } // namespace app

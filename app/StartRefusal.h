@@ -5,9 +5,14 @@
 
 namespace app {
 
+// The game's name as a player reads it: the window's title, and the title of every box the game
+// shows before its window.
+inline constexpr const char* kGameName = "펠모라 맞고";
+
 struct StartRefusal {
-    std::string title;
+    std::string title = kGameName;
     std::string text;
+    std::string button = "확인"; // the one button, which closes the box (Enter and Escape too)
 };
 
 // For a data folder `dataDir` that could not be locked; `error` is the lock's own line (which

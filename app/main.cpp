@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
 
     app::RegisterScenes();
     engine::Engine::Settings s;
+    s.title = app::kGameName;
     s.headless = o.headless;
     s.mustBeSeen = !o.headless;
     s.fixedDt = o.dt;

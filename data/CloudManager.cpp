@@ -181,9 +181,14 @@ void CloudManager::FallBackToLocal(const char* why, bool report) {
     if (!s_bAwaitingAutoLoad) return;
     s_bAwaitingAutoLoad = false;
     Debug::LogWarningFormat("CloudManager - automatic cloud load failed ({0}); loading the local store", why);
+    const bool signInFailed = std::string(why) == "sign-in failed";
     if (report)
-        engine::Engine::ReportError("CloudManager", std::string("the cloud snapshot could not be loaded (") + why +
-                                                        "); playing on the progress kept on this device");
+        engine::Engine::ReportError("CloudManager",
+                                    std::string("the cloud snapshot could not be loaded (") + why +
+                                        "); playing on the progress kept on this device",
+                                    std::string(signInFailed ? "게임 서비스에 로그인하지 못했습니다."
+                                                             : "클라우드 백업을 불러오지 못했습니다.") +
+                                        " 이 기기에 저장된 진행 상황으로 계속합니다.");
     LoadLocal();
 }
 
@@ -228,7 +233,8 @@ void CloudManager::OnCloudLoadComplete(bool success) {
         CloudValue::ReqPushLocal();
         if (atStart && s_bLocalLost)
             engine::Engine::ReportError(
-                "CloudManager", "the local store could not be read; the progress was restored from the cloud snapshot");
+                "CloudManager", "the local store could not be read; the progress was restored from the cloud snapshot",
+                "이 기기의 저장 파일을 읽을 수 없어 클라우드 백업에서 진행 상황을 되살렸습니다.");
         s_bLocalLost = false;
         OnPullComplete();
         code = RESULT_CODE::SUCCESS;

@@ -26,6 +26,9 @@ using nlohmann::json;
 namespace platform {
 namespace {
 
+// What a player reads when the events cannot be kept: the game itself is not hurt.
+constexpr const char* kNotice = "게임 기록 통계를 남기지 못했습니다. 게임 진행에는 지장이 없습니다.";
+
 // Worker threads of the dependency checks; joined by WaitIdle and at the end of the run.
 struct Workers {
     std::mutex lock;
@@ -102,13 +105,13 @@ void RotateIfFull(const std::string& path, size_t adding) {
     const std::string previous = path + ".1";
     if (::rename(path.c_str(), previous.c_str()) != 0)
         engine::Engine::ReportError("Analytics",
-                                    "cannot move " + path + " to " + previous + ": " + std::strerror(errno));
+                                    "cannot move " + path + " to " + previous + ": " + std::strerror(errno), kNotice);
 }
 
 void Append(const std::string& path, std::string text) {
     text += '\n';
     RotateIfFull(path, text.size());
-    if (!Files::Append(path, text)) engine::Engine::ReportError("Analytics", "cannot append to " + path);
+    if (!Files::Append(path, text)) engine::Engine::ReportError("Analytics", "cannot append to " + path, kNotice);
 }
 
 void Write(json record) {

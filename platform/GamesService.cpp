@@ -70,7 +70,24 @@ const char* KindName(CloudPreferenceBase::Kind k) {
     return "?";
 }
 
-void Report(const std::string& where, const std::string& what) { engine::Engine::ReportError(where, what); }
+// What a player reads of a report from `where`: of a file that was set aside (`setAside`), or of
+// an operation that failed.
+const char* NoticeOf(const std::string& where, bool setAside) {
+    if (where == "GamesService::SignIn")
+        return setAside ? "게임 서비스 프로필이 손상되어 새로 만들었습니다." : "게임 서비스에 로그인하지 못했습니다.";
+    if (where == "GamesService::SaveSnapshot" || where == "GamesService::LoadSnapshot") {
+        if (setAside) return "클라우드 백업 파일이 손상되어 따로 옮겨 두었습니다.";
+        return where == "GamesService::SaveSnapshot" ? "클라우드에 백업하지 못했습니다."
+                                                     : "클라우드 백업을 불러오지 못했습니다.";
+    }
+    if (where == "GamesService::SubmitScore")
+        return setAside ? "순위표 파일이 손상되어 따로 옮겨 두었습니다." : "순위표에 기록을 올리지 못했습니다.";
+    return "게임 서비스에 문제가 생겼습니다. 자세한 내용은 기록 파일에 남겼습니다.";
+}
+
+void Report(const std::string& where, const std::string& what, bool setAside = false) {
+    engine::Engine::ReportError(where, what, NoticeOf(where, setAside));
+}
 
 enum class ReadResult { Ok, Missing, Corrupt };
 
@@ -179,8 +196,10 @@ ReadResult ReadJsonObject(const std::string& path, json& out, const char* where,
     }
     if (last) last->valid = false;
     const std::string aside = Files::SetAside(path);
-    Report(where, (why.empty() ? "unreadable file " + path : "refused " + path + ": " + why) +
-                      (aside.empty() ? " (could not be set aside)" : ", set aside as " + aside));
+    Report(where,
+           (why.empty() ? "unreadable file " + path : "refused " + path + ": " + why) +
+               (aside.empty() ? " (could not be set aside)" : ", set aside as " + aside),
+           true);
     return ReadResult::Corrupt;
 }
 

@@ -103,6 +103,15 @@ void UIButtonSocial::OnStart() {
         });
 }
 
+bool UIButtonSocial::hasLink() const {
+    const std::string id = m_szPageID.empty() ? platform::Settings::GetString("SOCIAL_PAGE_ID", "") : m_szPageID;
+    const int i = static_cast<int>(m_eType);
+    const auto app = APP_URL();
+    const auto web = WEB_URL();
+    if (id.empty() || i < 0 || i >= static_cast<int>(app.size())) return false;
+    return !app[i].empty() || !web[i].empty();
+}
+
 void UIButtonSocial::OnClick() {
     const int i = static_cast<int>(m_eType);
     const auto app = APP_URL();

@@ -72,6 +72,10 @@ public:
     static std::array<std::string, 2> APP_URL();
     static std::array<std::string, 2> WEB_URL();
 
+    // Whether a press has a page to open: a page id (this button's, else the setting) and a link
+    // prefix of its network. Without one the scene does not show the button.
+    bool hasLink() const;
+
     void OnClick();
     void OpenLink(const std::string& szAppLink, const std::string& szWebLink);
 

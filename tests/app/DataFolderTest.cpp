@@ -142,7 +142,6 @@ TEST_F(DataFolderTest, ASecondGameIsToldInWordsAPlayerReads) {
     ASSERT_TRUE(platform::Files::LockDataDir(dir, &error)) << error;
     ASSERT_FALSE(platform::Files::LockDataDir(dir, &error)) << "a second lock on the folder";
     const app::StartRefusal inUse = app::DataDirLockRefusal(dir, error);
-    EXPECT_EQ(inUse.title, "펠모라 맞고");
     EXPECT_EQ(inUse.text.rfind("다른 게임이 이 데이터 폴더를 쓰고 있어 시작할 수 없습니다.", 0), 0u) << inUse.text;
     EXPECT_NE(inUse.text.find(dir), std::string::npos) << "names the folder";
 
@@ -160,9 +159,15 @@ TEST_F(DataFolderTest, ASecondGameIsToldInWordsAPlayerReads) {
     EXPECT_NE(key.text.find(dir), std::string::npos);
     EXPECT_NE(key.text.find("holds 21 enciphered entries"), std::string::npos);
     const app::StartRefusal tables = app::StartUpRefusal("the level table is cut short");
-    EXPECT_EQ(tables.title, "펠모라 맞고");
     EXPECT_EQ(tables.text.rfind("게임에 필요한 설정이나 파일을 읽을 수 없어", 0), 0u) << tables.text;
     EXPECT_NE(tables.text.find("the level table is cut short"), std::string::npos);
+
+    // Every box is titled with the name the game's window has, and its one button is in Korean.
+    EXPECT_STREQ(app::kGameName, "펠모라 맞고");
+    for (const app::StartRefusal* r : {&inUse, &other, &key, &tables}) {
+        EXPECT_EQ(r->title, app::kGameName);
+        EXPECT_EQ(r->button, "확인");
+    }
 }
 
 TEST_F(DataFolderTest, AFullDiskIsToldAndTheRunDoesNotEndAsASuccess) {

@@ -21,6 +21,7 @@
 #include "engine/ui/RectUtil.h"
 #include "engine/ui/Selectable.h"
 #include "game/PlayBoard.h"
+#include "game/PlayManager.h"
 #include "game/rules/Calculator.h"
 #include "game/rules/CardGroup.h"
 #include "game/rules/UserDeck.h"
@@ -227,6 +228,38 @@ TEST_F(ScreenLayersTest, TheLandViewFadesTheHeaderAndTheBoardBringsItBack) {
     EXPECT_EQ(UIInGame::currentMode.value(), UIInGame::MODE::BOARD);
     Frame(30);
     EXPECT_NEAR(group->alpha, 1.f, 1e-3f);
+    EXPECT_FALSE(QuitAsked());
+}
+
+// 둘러보기 on the win screen keeps the table's header hidden through the next hands. A button on the
+// screen, where the header was, brings the board back as the back key does.
+TEST_F(ScreenLayersTest, TheLandViewShowsAButtonBackToTheBoardThroughTheNextHands) {
+    const std::string back = "GameCanvas/LandView/Return";
+    Start();
+    ASSERT_TRUE(mainscene::PlayUntil([] { return Shown("PopupCanvas/ResultWin/Root/Land"); }));
+    EXPECT_FALSE(Shown(back)) << "the board is in front";
+    Tap("PopupCanvas/ResultWin/Root/Land");
+    ASSERT_EQ(UIInGame::currentMode.value(), UIInGame::MODE::LAND);
+
+    // Through the next hand and the one after it.
+    const int plays = PlayManager::playRecord().totalPlayCount();
+    for (int hand = 0; hand < 2; ++hand) {
+        SCOPED_TRACE(hand);
+        ASSERT_TRUE(mainscene::PlayUntil(
+            [&] { return PlayBoard::isPlaying() && PlayManager::playRecord().totalPlayCount() == plays + hand; }));
+        Frame(30);
+        ASSERT_EQ(UIInGame::currentMode.value(), UIInGame::MODE::LAND);
+        EXPECT_TRUE(Shown(back));
+        EXPECT_EQ(mainscene::Text(back + "/Text"), "돌아가기");
+        EXPECT_EQ(TopAt(back), Find(back)) << "a tap on it reaches it";
+    }
+
+    Tap(back);
+    EXPECT_EQ(UIInGame::currentMode.value(), UIInGame::MODE::BOARD);
+    EXPECT_FALSE(Shown(back));
+    Frame(30);
+    auto* group = Find("GameCanvas/SafeArea/BoardHeader")->GetComponent<engine::ui::CanvasGroup>();
+    EXPECT_NEAR(group->alpha, 1.f, 1e-3f) << "the header is back";
     EXPECT_FALSE(QuitAsked());
 }
 

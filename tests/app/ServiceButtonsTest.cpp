@@ -1,9 +1,10 @@
 // The buttons of the real main scene that reach outside the game, pressed as a player would: the
 // options' leaderboard button (signing in first when needed) and the overlay it opens with the
-// player's bests, the social button with and without its addresses, and the store build's line
-// on the table.
+// player's bests, the social button shown only with its addresses, the store build's line on
+// the table, and the sentences the toast gives when those services fail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "tests/app/MainSceneFixture.h"
 
 #include "data/TextFormat.h"
+#include "engine/ErrorLog.h"
 #include "engine/Input.h"
 #include "engine/res/Resources.h"
 #include "engine/ui/Text.h"
@@ -153,25 +155,41 @@ TEST_F(ServiceButtonsTest, LeaderboardShowsThePlayersBestsAfterAFewHands) {
     EXPECT_EQ(Text(std::string(kOverlay) + "/Place1"), "1위");
 }
 
-// The social button opens the page built from its settings; with the shipped (empty) ones the
-// opener refuses the empty link and nothing shows.
-TEST_F(ServiceButtonsTest, SocialButtonOpensThePageOfItsSettingsAndNothingWithoutThem) {
-    const std::string button = std::string(kOptions) + "/Contents/Social";
+// The social button shows only when its settings give it a page, and then opens that page. With
+// the shipped (empty) ones there is no such button, and the other two share the row.
+TEST_F(ServiceButtonsTest, SocialButtonShowsAndOpensOnlyThePageOfItsSettings) {
+    const std::string contents = std::string(kOptions) + "/Contents";
+    const std::string button = contents + "/Social";
+    auto x = [&](const char* name) { return Find(contents + "/" + name)->rectTransform()->anchoredPosition[0]; };
     Start();
     ASSERT_TRUE(OpenOptions());
-    ASSERT_TRUE(Press(button));
-    Frame(2);
+    EXPECT_FALSE(Shown(button));
+    EXPECT_FALSE(Press(button));
+    EXPECT_TRUE(Shown(contents + "/Leaderboard"));
+    EXPECT_TRUE(Shown(contents + "/Share"));
+    EXPECT_FLOAT_EQ(x("Leaderboard"), -x("Share")) << "the two buttons are centred";
     EXPECT_TRUE(m_opened.empty());
-    EXPECT_FALSE(UIButtonLeaderboard::isOverlayShown());
-    EXPECT_TRUE(Shown(kOptions));
-    EXPECT_FALSE(Shown("PopupCanvas/PopupOk/Root"));
     Tamri::ResetAll();
 
     Start(R"(, "SOCIAL_FACEBOOK_APP_URL": "https://app.example/page/", )"
           R"("SOCIAL_FACEBOOK_WEB_URL": "https://web.example/", "SOCIAL_PAGE_ID": "pelmora")");
     ASSERT_TRUE(OpenOptions());
+    EXPECT_TRUE(Shown(button));
+    EXPECT_FLOAT_EQ(x("Share"), 0.f) << "three in a row";
+    EXPECT_FLOAT_EQ(x("Leaderboard"), -x("Social"));
     ASSERT_TRUE(Press(button));
     EXPECT_EQ(m_opened, (std::vector<std::string>{"https://app.example/page/pelmora", "https://web.example/pelmora"}));
+    Tamri::ResetAll();
+
+    // A page id without a network's address, or an address without a page id, has no page.
+    for (const char* settings :
+         {R"(, "SOCIAL_PAGE_ID": "pelmora")", R"(, "SOCIAL_FACEBOOK_WEB_URL": "https://web.example/")"}) {
+        SCOPED_TRACE(settings);
+        Start(settings);
+        ASSERT_TRUE(OpenOptions());
+        EXPECT_FALSE(Shown(button));
+        Tamri::ResetAll();
+    }
 }
 
 // The table's store line shows this build's text from the settings, and nothing by default.
@@ -185,6 +203,52 @@ TEST_F(ServiceButtonsTest, TheTableShowsTheStoreBuildsTextOnlyWhenABuildSetsIt) 
     Start(R"(, "STORE_TEXT_ANDROID": "안드로이드판", "STORE_TEXT_ONESTORE": "원스토어판", "STORE_TEXT_IOS": "iOS")");
     EXPECT_TRUE(Shown(text));
     EXPECT_EQ(Text(text), "안드로이드판") << "the other stores' texts belong to other builds";
+}
+
+// What the toast is given when the games service or analytics fail at the start: each says in a
+// sentence of its own what failed (the log keeps the file and the cause), none the general one.
+TEST_F(ServiceButtonsTest, ServiceFailuresAreToldInTheirOwnSentence) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& dir)> prepare;
+        const char* settings;
+        const char* notice;
+    };
+    const Case cases[] =
+        {
+            {"the sign-in fails", [](const std::string&) {}, R"(, "GAMES_SERVICE_FAIL_SIGNIN": true)",
+             "게임 서비스에 로그인하지 못했습니다. 이 기기에 저장된 진행 상황으로 계속합니다."},
+            {"the cloud folder cannot be made", [](const std::string& dir) { std::ofstream(dir + "/cloud") << "x"; },
+             "", "게임 서비스에 로그인하지 못했습니다."},
+            {"the snapshot is damaged",
+             [](const std::string& dir) {
+        fs::create_directories(dir + "/cloud");
+        std::ofstream(dir + "/cloud/snapshot.json") << "{ damaged";
+             },
+             "", "클라우드 백업 파일이 손상되어 따로 옮겨 두었습니다."},
+            {"analytics cannot append",
+             [](const std::string& dir) { fs::create_directories(dir + "/analytics.jsonl"); }, "",
+             "게임 기록 통계를 남기지 못했습니다. 게임 진행에는 지장이 없습니다."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+        fs::create_directories(m_dir);
+        c.prepare(m_dir);
+        Start(c.settings);
+        std::vector<std::string> notices;
+        auto told = [&](const std::string& n) { return std::find(notices.begin(), notices.end(), n) != notices.end(); };
+        for (int i = 0; i < 300 && !told(c.notice); ++i) {
+            for (std::string& n : engine::ErrorLog::TakeNotices()) notices.push_back(std::move(n));
+            Frame();
+        }
+        const std::string heard = ::testing::PrintToString(engine::ErrorLog::reports());
+        EXPECT_TRUE(told(c.notice)) << heard;
+        EXPECT_FALSE(told(engine::ErrorLog::kGeneralNotice)) << heard;
+        Tamri::ResetAll();
+    }
 }
 
 } // namespace

@@ -539,6 +539,18 @@ void PlayMenu(GameObject* canvas) {
     inGame->m_uiHandle.m_aniGRAC = fade;
 }
 
+// The land view's way back, where the table's header was: above the play menu, so that it can be
+// pressed both between hands and during them, and inside the safe area like the table.
+void LandReturn(GameObject* canvas) {
+    GameObject* view = UiKit::Stretched(canvas, "LandView");
+    if (auto* safeArea = canvas->GetComponent<Tamri::UICanvasSafeArea>()) safeArea->m_arrRectTransforms.push_back(view);
+    auto* back = view->AddComponent<UIButtonLandReturn>();
+    back->m_objButton = &UiKit::Button(view, "Return", "돌아가기", {-538.f, 0.f}, {170.f, 56.f}, BC::Blue,
+                                       Call(back, &UIButtonLandReturn::OnClick), 22)
+                             ->gameObject();
+    back->m_objButton->SetActive(false);
+}
+
 // The cross-promotion popup: another of our games with its picture and a link to its store page.
 void CrossPromotionPopup(GameObject* layer) {
     GameObject* holder = Holder(layer, "CrossPromotion");
@@ -1129,6 +1141,7 @@ void BuildGameScreens() {
     BoardButtons(table);
     StoreText(table);
     PlayMenu(canvas);
+    LandReturn(canvas);
 
     GameObject* layer = UiKit::Canvas("PopupCanvas", UiKit::Layer::kPopups);
     auto* manager = layer->AddComponent<UIPopupManager>();

@@ -243,8 +243,8 @@ UIOption* BuildOptions(GameObject* canvas) {
     }
 
     // The ways out of the game: the leaderboards (signing in first when needed), the share
-    // sheet, and the makers' page (its address is a setting; without one the button opens
-    // nothing).
+    // sheet, and the makers' page. That page's address is a setting: without one the button
+    // would open nothing, so it is not shown, and the other two share the row.
     GameObject* leaderboard =
         &UiKit::Button(contents, "Leaderboard", "순위표", {-205.f, -215.f}, {190.f, 50.f}, BC::Blue, {}, 20)
              ->gameObject();
@@ -255,7 +255,11 @@ UIOption* BuildOptions(GameObject* canvas) {
     GameObject* social =
         &UiKit::Button(contents, "Social", "공식 페이지", {205.f, -215.f}, {190.f, 50.f}, BC::Green, {}, 20)
              ->gameObject();
-    social->AddComponent<Tamri::UIButtonSocial>();
+    if (!social->AddComponent<Tamri::UIButtonSocial>()->hasLink()) {
+        social->SetActive(false);
+        leaderboard->rectTransform()->anchoredPosition.Set(0, -102.5f);
+        share->rectTransform()->anchoredPosition.Set(0, 102.5f);
+    }
 
     root->SetActive(false);
     return option;

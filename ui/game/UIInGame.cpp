@@ -91,11 +91,14 @@ void UIInGame::OnPlayBoardStatus(PlayBoard::STATUS status) {
 void UIInGame::OnScreenResolution(glm::vec2 resolution) { m_uiHandle.MatchCanvasScaler(resolution); }
 void UIInGame::OnInitializedFirebase(bool on) { m_uiHandle.ShowFirebase(on); }
 
+bool UIInGame::LeaveLand() {
+    if (currentMode.value() != MODE::LAND) return false;
+    currentMode.value(MODE::BOARD);
+    return true;
+}
+
 void UIInGame::OnEscape() {
-    if (currentMode.value() == MODE::LAND) {
-        currentMode.value(MODE::BOARD);
-        return;
-    }
+    if (LeaveLand()) return;
     CommonUI::ShowYesNo(Defines::Text::APPLICATION_QUIT_TITLE, Defines::Text::APPLICATION_QUIT_MESSAGE,
                         CommonUI::On([] { engine::Engine::Quit(); }), CommonUI::On());
 }
@@ -107,6 +110,22 @@ void UIInGame::OnLoadComplete() {
 
 void UIInGame::OnLevel(Tamri::ObEncInt& level) { m_uiHandle.SetLevel(level.Value()); }
 void UIInGame::OnMoney(Tamri::ObEncLong& money) { m_uiHandle.SetMoney(money.Value()); }
+
+// ---------------------------------------------------------------- the land view's way back
+
+void UIButtonLandReturn::OnStart() {
+    UIInGame::currentMode.AddObserver(Bind<&UIButtonLandReturn::OnInGameMode>(this), true);
+}
+
+void UIButtonLandReturn::OnDestroyed() {
+    UIInGame::currentMode.DelObserver(Bind<&UIButtonLandReturn::OnInGameMode>(this));
+}
+
+void UIButtonLandReturn::OnInGameMode(UIInGame::MODE mode) {
+    Tamri::GameObjectExtensions::SafeSetActive(m_objButton, mode == UIInGame::MODE::LAND);
+}
+
+void UIButtonLandReturn::OnClick() { UIInGame::LeaveLand(); }
 
 // ---------------------------------------------------------------- table header
 

@@ -49,10 +49,27 @@ public:
     void OnScreenResolution(glm::vec2 resolution);
     void OnInitializedFirebase(bool on);
     void OnEscape();
+    // From the land view back to the board (the back key's first step, and the land view's
+    // button); false when the board is in front already.
+    static bool LeaveLand();
     void OnLoadComplete();
     void OnLevel(Tamri::ObEncInt& level);
     void OnMoney(Tamri::ObEncLong& money);
     void OnConfigLoaded() {}
+
+protected:
+    void OnStart() override;
+    void OnDestroyed() override;
+};
+
+// The way back from the land view on the screen: its button shows while the land view is in
+// front (the table's header is hidden then) and does what the back key does there.
+class UIButtonLandReturn : public engine::Component {
+public:
+    engine::Ref<engine::GameObject> m_objButton;
+
+    void OnInGameMode(UIInGame::MODE mode);
+    void OnClick();
 
 protected:
     void OnStart() override;
