@@ -234,7 +234,7 @@ void CloudManager::OnCloudLoadComplete(bool success) {
         if (atStart && s_bLocalLost)
             engine::Engine::ReportError(
                 "CloudManager", "the local store could not be read; the progress was restored from the cloud snapshot",
-                "이 기기의 저장 파일을 읽을 수 없어 클라우드 백업에서 진행 상황을 되살렸습니다.");
+                "이 기기의 저장 파일을 읽을 수 없어 클라우드 백업으로 되살렸습니다.");
         s_bLocalLost = false;
         OnPullComplete();
         code = RESULT_CODE::SUCCESS;

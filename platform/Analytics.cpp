@@ -27,7 +27,7 @@ namespace platform {
 namespace {
 
 // What a player reads when the events cannot be kept: the game itself is not hurt.
-constexpr const char* kNotice = "게임 기록 통계를 남기지 못했습니다. 게임 진행에는 지장이 없습니다.";
+constexpr const char* kNotice = "이용 통계를 저장하지 못했습니다. 게임 진행에는 지장이 없습니다.";
 
 // Worker threads of the dependency checks; joined by WaitIdle and at the end of the run.
 struct Workers {

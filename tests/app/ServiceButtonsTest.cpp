@@ -229,7 +229,7 @@ TEST_F(ServiceButtonsTest, ServiceFailuresAreToldInTheirOwnSentence) {
              "", "클라우드 백업 파일이 손상되어 따로 옮겨 두었습니다."},
             {"analytics cannot append",
              [](const std::string& dir) { fs::create_directories(dir + "/analytics.jsonl"); }, "",
-             "게임 기록 통계를 남기지 못했습니다. 게임 진행에는 지장이 없습니다."},
+             "이용 통계를 저장하지 못했습니다. 게임 진행에는 지장이 없습니다."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
