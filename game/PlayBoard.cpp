@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 
+#include "data/TextFormat.h"
 #include "engine/GameObject.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
 #include "engine/Time.h"
 #include "framework/EnumerableExtensions.h"
+#include "framework/MonoCoroutine.h"
 #include "framework/StaticReset.h"
 #include "game/FirebaseGostop.h"
 #include "game/PlayManager.h"
@@ -50,11 +52,6 @@ namespace {
 double Paced(double seconds) { return Card::instantMotion ? 0.0 : seconds; }
 
 int64_t PlayerLevelForShuffle() { return PlayManager::userLevel().Value(); }
-
-float Progress(int v, int lo, int hi) {
-    if (hi == lo) return 1.f;
-    return std::clamp(static_cast<float>(v - lo) / static_cast<float>(std::abs(hi - lo)), 0.f, 1.f);
-}
 
 } // namespace
 
@@ -347,10 +344,10 @@ void PlayBoard::ShuffleDeck(int iPlayerLevel, bool bSuperBet) {
     const int P = FirebaseGostop::GetEqualShufflePercentMax();
     if (iPlayerLevel > A) {
         const float r = engine::Random::value();
-        if (r <= Progress(iPlayerLevel, A, E) * static_cast<float>(P) / 100.f) deck->Shuffle();
+        if (r <= Tamri::IntExtensions::GetProgress(iPlayerLevel, A, E) * static_cast<float>(P) / 100.f) deck->Shuffle();
         else deck->ShufflePlayerAdvantage(m_bPlayerFirst, -1.f);
     } else {
-        deck->ShufflePlayerAdvantage(m_bPlayerFirst, 1.f - Progress(iPlayerLevel, 1, A));
+        deck->ShufflePlayerAdvantage(m_bPlayerFirst, 1.f - Tamri::IntExtensions::GetProgress(iPlayerLevel, 1, A));
     }
 }
 
@@ -730,7 +727,7 @@ engine::Routine PlayBoard::CoPlayCardEffect(CardRef card, CardEffectType type, f
         if (r.valid()) return r;
     }
     if (Paced(duration) <= 0.0) return {};
-    return engine::WaitForSeconds(duration);
+    return Tamri::MonoCoroutine::CoWaitForSeconds(duration);
 }
 
 engine::Routine PlayBoard::CoThrowTurn(uint64_t gen, engine::Ref<UserDeck> area, CardRef card) {
