@@ -35,15 +35,12 @@ const Tamri::StaticReset kResetPlayBoard("PlayBoard", &PlayBoard::ResetStatics, 
         if (!Alive(gen)) break;                                                          \
     }
 
-// Waits `seconds` of game time inside the calling routine, as the engine's wait does, and ends
-// early once the hand is over (the caller checks Alive(gen) after it). With instant motion it
-// waits for nothing (see Paced).
-#define PELMORA_WAIT_IN_HAND(gen, seconds)                              \
-    for (const double waitEnd_ = engine::Time::time() + Paced(seconds); \
-         engine::Time::time() < waitEnd_ && Alive(gen);) {              \
-        co_yield engine::WakeAt{waitEnd_, false};                       \
-        if (!Alive(gen)) break;                                         \
-    }
+// Waits `seconds` of game time inside the calling routine through the framework's wait, and
+// ends early once the hand is over (the caller checks Alive(gen) after it). With instant motion
+// it waits for nothing (see Paced).
+#define PELMORA_WAIT_IN_HAND(gen, seconds)                                         \
+    if (const float waitFor_ = static_cast<float>(Paced(seconds)); waitFor_ > 0.f) \
+    PELMORA_RUN_IN_HAND(gen, Tamri::MonoCoroutine::CoWaitForSeconds(waitFor_))
 
 namespace {
 
@@ -935,10 +932,10 @@ engine::Routine PlayBoard::CoReceiveCards(uint64_t gen, engine::Ref<UserDeck> ar
             if (moves.empty()) moves.reserve(cards.size());
             moves.push_back(std::move(move));
         }
-        const double start = engine::Time::time();
-        const double wait = Paced(speed().cardMoveDuration);
-        while (engine::Time::time() - start < wait) {
-            co_yield engine::WakeAt{start + wait, false};
+        const float wait = static_cast<float>(Paced(speed().cardMoveDuration));
+        if (!(wait > 0.f)) continue;
+        for (auto w = Tamri::MonoCoroutine::CoWaitForSeconds(wait); w.MoveNext();) {
+            co_yield nullptr;
             if (!Alive(gen)) co_return;
             Tamri::EnumerableExtensions::MoveNext(moves);
         }
