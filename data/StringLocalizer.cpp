@@ -9,6 +9,7 @@
 #include "data/ResourceText.h"
 #include "engine/Json.h"
 #include "engine/PlayerPrefs.h"
+#include "framework/CollectionExtensions.h"
 #include "framework/Debug.h"
 #include "platform/NumberFormat.h"
 
@@ -16,14 +17,11 @@ namespace Tamri {
 
 const std::array<std::string, 5> StringLocalizer::LANGUAGE_NAMES = {"한국어", "ENGLISH", "简体中文", "繁體中文",
                                                                     "日本語"};
-const std::array<std::string, 5> StringLocalizer::LANGUAGE_TAG = {"ko-KR", "en-US", "zh-CN", "zh-TW", "ja-JP"};
 const std::array<const platform::Culture*, 5> StringLocalizer::LANGUAGE_CULTURE = {
     platform::Culture::Find("ko-KR"), platform::Culture::Find("en-US"), platform::Culture::Find("zh-CN"),
     platform::Culture::Find("zh-TW"), platform::Culture::Find("ja-JP")};
 
 namespace {
-
-bool InTable(int32_t language) { return language >= 0 && language < 5; }
 
 // ---------------------------------------------------------------------------------------------
 // Case-insensitive search over UTF-8 texts
@@ -137,16 +135,17 @@ std::string StringLocalizer::GetLocalizedString(const char* id) {
 }
 
 std::string StringLocalizer::GetLanguageName(int32_t language) {
-    return InTable(language) ? LANGUAGE_NAMES[static_cast<size_t>(language)] : std::string();
+    return ArrayExtensions::SafeGetAt(LANGUAGE_NAMES, static_cast<LANGUAGE>(language));
 }
 
 std::optional<std::string> StringLocalizer::GetLanguageTag(int32_t language) {
-    if (!InTable(language)) return std::nullopt;
-    return LANGUAGE_TAG[static_cast<size_t>(language)];
+    const char* tag = ArrayExtensions::SafeGetAt(LANGUAGE_TAG, static_cast<LANGUAGE>(language));
+    if (!tag) return std::nullopt;
+    return tag;
 }
 
 const platform::Culture* StringLocalizer::GetLanguageCultureInfo(int32_t language) {
-    return InTable(language) ? LANGUAGE_CULTURE[static_cast<size_t>(language)] : nullptr;
+    return ArrayExtensions::SafeGetAt(LANGUAGE_CULTURE, static_cast<LANGUAGE>(language));
 }
 
 const platform::Culture* StringLocalizer::currentCultureInfo() { return GetLanguageCultureInfo(currentLanguage()); }

@@ -64,7 +64,7 @@ public:
     static constexpr const char* DEFAULT_BANNED_WORD_TABLE = "localization/BannedWord.csv";
 
     static const std::array<std::string, 5> LANGUAGE_NAMES;
-    static const std::array<std::string, 5> LANGUAGE_TAG;
+    static constexpr std::array<const char*, 5> LANGUAGE_TAG = {"ko-KR", "en-US", "zh-CN", "zh-TW", "ja-JP"};
     static const std::array<const platform::Culture*, 5> LANGUAGE_CULTURE;
 
     StringLocalizer() = default;

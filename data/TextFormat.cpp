@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "framework/CollectionExtensions.h"
 #include "platform/NumberFormat.h"
 
 namespace Tamri {
@@ -57,12 +58,13 @@ const TextFormat TextFormat::Korean(koreanUnits, 1, false);
 
 std::string TextFormat::ToString(double value) const {
     const double p = static_cast<double>(std::pow(10.0f, static_cast<float>(m_iPrecision)));
-    for (auto it = m_arrUnits.rbegin(); it != m_arrUnits.rend(); ++it) {
-        if (!(value >= it->size)) continue; // larger than the value (or the value is not a number)
-        if (it->size == 1.0) break;
-        double r = p * value / it->size;
+    for (auto e = ListExtensions::GetReverseEnumerator(m_arrUnits); e.MoveNext();) {
+        const Unit& unit = e.Current();
+        if (!(value >= unit.size)) continue; // larger than the value (or the value is not a number)
+        if (unit.size == 1.0) break;
+        double r = p * value / unit.size;
         r = m_bCeil ? std::ceil(r) : std::floor(r);
-        return ToStringWithComma(m_iPrecision, r / p) + it->text;
+        return ToStringWithComma(m_iPrecision, r / p) + unit.text;
     }
     return ToStringWithComma(m_iPrecision, value);
 }

@@ -105,14 +105,10 @@ void MonoCoroutine::StopCo(bool bFinished) {
 
 void MonoCoroutine::OnDisabled() { StopCo(false); }
 
-engine::Routine MonoCoroutine::CoWaitForSeconds(float seconds) {
-    const double end = engine::Time::time() + seconds;
-    while (end > engine::Time::time()) co_yield engine::WakeAt{end, false};
-}
+engine::Routine MonoCoroutine::CoWaitForSeconds(float seconds) { return engine::WaitForSeconds(seconds); }
 
 engine::Routine MonoCoroutine::CoWaitForUnscaledSeconds(float seconds) {
-    const double end = engine::Time::unscaledTime() + seconds;
-    while (end > engine::Time::unscaledTime()) co_yield engine::WakeAt{end, true};
+    return engine::WaitForUnscaledSeconds(seconds);
 }
 
 // ---------------------------------------------------------------- MonoCoroutineExtension

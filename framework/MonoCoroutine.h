@@ -56,8 +56,8 @@ public:
     // callback that starts the next routine keeps that routine's callback).
     void StopCo(bool bFinished);
 
-    // Waits over game time (stops while the game is paused) and over unscaled time. A duration of
-    // zero or less ends at the first step.
+    // Waits over game time (stops while the game is paused) and over unscaled time: the engine's
+    // wait routines. A duration of zero or less ends at the first step.
     static engine::Routine CoWaitForSeconds(float seconds);
     static engine::Routine CoWaitForUnscaledSeconds(float seconds);
 

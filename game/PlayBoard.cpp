@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 
+#include "data/TextFormat.h"
 #include "engine/GameObject.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
 #include "engine/Time.h"
 #include "framework/EnumerableExtensions.h"
+#include "framework/MonoCoroutine.h"
 #include "framework/StaticReset.h"
 #include "game/FirebaseGostop.h"
 #include "game/PlayManager.h"
@@ -33,15 +35,12 @@ const Tamri::StaticReset kResetPlayBoard("PlayBoard", &PlayBoard::ResetStatics, 
         if (!Alive(gen)) break;                                                          \
     }
 
-// Waits `seconds` of game time inside the calling routine, as the engine's wait does, and ends
-// early once the hand is over (the caller checks Alive(gen) after it). With instant motion it
-// waits for nothing (see Paced).
-#define PELMORA_WAIT_IN_HAND(gen, seconds)                              \
-    for (const double waitEnd_ = engine::Time::time() + Paced(seconds); \
-         engine::Time::time() < waitEnd_ && Alive(gen);) {              \
-        co_yield engine::WakeAt{waitEnd_, false};                       \
-        if (!Alive(gen)) break;                                         \
-    }
+// Waits `seconds` of game time inside the calling routine through the framework's wait, and
+// ends early once the hand is over (the caller checks Alive(gen) after it). With instant motion
+// it waits for nothing (see Paced).
+#define PELMORA_WAIT_IN_HAND(gen, seconds)                                         \
+    if (const float waitFor_ = static_cast<float>(Paced(seconds)); waitFor_ > 0.f) \
+    PELMORA_RUN_IN_HAND(gen, Tamri::MonoCoroutine::CoWaitForSeconds(waitFor_))
 
 namespace {
 
@@ -50,11 +49,6 @@ namespace {
 double Paced(double seconds) { return Card::instantMotion ? 0.0 : seconds; }
 
 int64_t PlayerLevelForShuffle() { return PlayManager::userLevel().Value(); }
-
-float Progress(int v, int lo, int hi) {
-    if (hi == lo) return 1.f;
-    return std::clamp(static_cast<float>(v - lo) / static_cast<float>(std::abs(hi - lo)), 0.f, 1.f);
-}
 
 } // namespace
 
@@ -347,10 +341,10 @@ void PlayBoard::ShuffleDeck(int iPlayerLevel, bool bSuperBet) {
     const int P = FirebaseGostop::GetEqualShufflePercentMax();
     if (iPlayerLevel > A) {
         const float r = engine::Random::value();
-        if (r <= Progress(iPlayerLevel, A, E) * static_cast<float>(P) / 100.f) deck->Shuffle();
+        if (r <= Tamri::IntExtensions::GetProgress(iPlayerLevel, A, E) * static_cast<float>(P) / 100.f) deck->Shuffle();
         else deck->ShufflePlayerAdvantage(m_bPlayerFirst, -1.f);
     } else {
-        deck->ShufflePlayerAdvantage(m_bPlayerFirst, 1.f - Progress(iPlayerLevel, 1, A));
+        deck->ShufflePlayerAdvantage(m_bPlayerFirst, 1.f - Tamri::IntExtensions::GetProgress(iPlayerLevel, 1, A));
     }
 }
 
@@ -730,7 +724,7 @@ engine::Routine PlayBoard::CoPlayCardEffect(CardRef card, CardEffectType type, f
         if (r.valid()) return r;
     }
     if (Paced(duration) <= 0.0) return {};
-    return engine::WaitForSeconds(duration);
+    return Tamri::MonoCoroutine::CoWaitForSeconds(duration);
 }
 
 engine::Routine PlayBoard::CoThrowTurn(uint64_t gen, engine::Ref<UserDeck> area, CardRef card) {
@@ -938,10 +932,10 @@ engine::Routine PlayBoard::CoReceiveCards(uint64_t gen, engine::Ref<UserDeck> ar
             if (moves.empty()) moves.reserve(cards.size());
             moves.push_back(std::move(move));
         }
-        const double start = engine::Time::time();
-        const double wait = Paced(speed().cardMoveDuration);
-        while (engine::Time::time() - start < wait) {
-            co_yield engine::WakeAt{start + wait, false};
+        const float wait = static_cast<float>(Paced(speed().cardMoveDuration));
+        if (!(wait > 0.f)) continue;
+        for (auto w = Tamri::MonoCoroutine::CoWaitForSeconds(wait); w.MoveNext();) {
+            co_yield nullptr;
             if (!Alive(gen)) co_return;
             Tamri::EnumerableExtensions::MoveNext(moves);
         }

@@ -132,6 +132,8 @@ bool AdManager::CallbackLoadedRvMoPub(const EventEx::On<>& onLoaded, const Event
 
 void AdManager::CallbackLoadedRV(const EventEx::On<>& onLoaded, const EventEx::On<>& onNotLoaded,
                                  const std::string& adUnit) {
+    Debug::LogFormat("AdManager.CallbackLoadedRV({0}, {1})", EventEx::ToLogString(onLoaded),
+                     EventEx::ToLogString(onNotLoaded));
     const std::string unit = rewardVideoUnit();
     AdNetwork::RunOnUiThread([onLoaded, onNotLoaded, adUnit, unit] {
         const bool ready = AdNetwork::HasRewardedVideo(unit);

@@ -7,24 +7,20 @@
 
 #include "engine/GameObject.h"
 #include "engine/Random.h"
+#include "framework/CollectionExtensions.h"
 #include "framework/EnumerableExtensions.h"
 #include "game/rules/CardGroup.h"
 #include "game/rules/IPlayBoard.h"
 
 namespace Pelmora {
 
+using Tamri::ListExtensions;
+
 namespace {
 // random(x .. y), both included.
 int RandomInclusive(int x, int y) {
     if (y < x) return x;
     return engine::Random::Range(x, y + 1);
-}
-const Card* PopRandom(CardDeck::Order& items) {
-    if (items.empty()) return nullptr;
-    const int i = engine::Random::Range(0, static_cast<int>(items.size()));
-    const Card* c = items[static_cast<size_t>(i)];
-    items.erase(items.begin() + i);
-    return c;
 }
 // Takes the card at `i` out of the stack: the cards above it stay in their old order, empty
 // entries above it are dropped.
@@ -56,21 +52,19 @@ CardDeck::Order CardDeck::Templates() const {
 
 void CardDeck::InsertCard(Order& list, Order& bonus, std::vector<int> positions, int k) {
     for (int i = 0; i < k && !bonus.empty() && !positions.empty(); ++i) {
-        list.push_back(PopRandom(bonus));
-        const int at = engine::Random::Range(0, static_cast<int>(positions.size()));
-        const int pos = positions[static_cast<size_t>(at)];
-        positions.erase(positions.begin() + at);
-        if (pos < 0 || pos >= static_cast<int>(list.size())) continue;
-        std::swap(list[static_cast<size_t>(pos)], list.back());
+        list.push_back(ListExtensions::PopAt(bonus));
+        const int pos = ListExtensions::PopAt(positions);
+        const int last = static_cast<int>(list.size()) - 1;
+        if (pos < 0 || pos > last) continue;
+        ListExtensions::Swap(list, pos, last);
     }
 }
 
 void CardDeck::InsertCard(Order& list, Order& bonus, int start) {
     while (!bonus.empty()) {
-        list.push_back(PopRandom(bonus));
+        list.push_back(ListExtensions::PopAt(bonus));
         const int last = static_cast<int>(list.size()) - 1;
-        const int pos = RandomInclusive(std::min(start, last), last);
-        std::swap(list[static_cast<size_t>(pos)], list.back());
+        ListExtensions::Swap(list, RandomInclusive(std::min(start, last), last), last);
     }
 }
 
@@ -139,7 +133,7 @@ void CardDeck::PushAll(const Order& order, bool lastOnTop) {
     if (lastOnTop) {
         for (const Card* c : order) PushCard(c, base);
     } else {
-        for (auto it = order.rbegin(); it != order.rend(); ++it) PushCard(*it, base);
+        for (auto e = ListExtensions::GetReverseEnumerator(order); e.MoveNext();) PushCard(e.Current(), base);
     }
     // Recalled cards this build left out go.
     for (Kept& k : m_lstKept)
@@ -202,7 +196,7 @@ void CardDeck::ShuffleEnemyDisadvantage(bool bPlayerFirst) {
         cursor = std::min(L, cursor + RandomInclusive(0, 4));
         while (cursor < N) {
             if (cursor != p && !isBonus(cursor)) {
-                std::swap(list[static_cast<size_t>(p)], list[static_cast<size_t>(cursor)]);
+                ListExtensions::Swap(list, p, cursor);
                 ++cursor;
                 break;
             }
@@ -255,8 +249,10 @@ Card* CardDeck::PeekCard() const { return m_stackShuffled.empty() ? nullptr : m_
 
 Card* CardDeck::PopCard(const ICard* card) {
     if (!card) return nullptr;
-    for (size_t i = m_stackShuffled.size(); i-- > 0;) {
-        Card* x = m_stackShuffled[i].get();
+    size_t i = m_stackShuffled.size();
+    for (auto e = ListExtensions::GetReverseEnumerator(m_stackShuffled); e.MoveNext();) {
+        --i;
+        const Card* x = e.Current().get();
         if (x && x->ID() == card->ID()) return TakeOut(m_stackShuffled, i);
     }
     return nullptr;
@@ -264,8 +260,10 @@ Card* CardDeck::PopCard(const ICard* card) {
 
 Card* CardDeck::PopCard(const CardList* lstExceptionCards) {
     if (!lstExceptionCards || lstExceptionCards->empty()) return PopCard();
-    for (size_t i = m_stackShuffled.size(); i-- > 0;) {
-        Card* x = m_stackShuffled[i].get();
+    size_t i = m_stackShuffled.size();
+    for (auto e = ListExtensions::GetReverseEnumerator(m_stackShuffled); e.MoveNext();) {
+        --i;
+        Card* x = e.Current().get();
         if (x && !CardExtension::IsCardContains(lstExceptionCards, x)) return TakeOut(m_stackShuffled, i);
     }
     return nullptr;

@@ -3,6 +3,7 @@
 #include "engine/GameObject.h"
 #include "engine/Random.h"
 #include "framework/EnumerableExtensions.h"
+#include "framework/MonoCoroutine.h"
 #include "game/rules/UserDeck.h"
 
 namespace Pelmora {
@@ -115,7 +116,7 @@ engine::Routine CardOpenSpace::CoThrowCard(Card* card, float checkDuration, std:
         co_yield nullptr;
     if (ref && !ref->isAnimating()) ref->RotateFor(glm::vec3(READY_SET_ROTATION_X, 0.f, 0.f), checkDuration);
     if (checkDuration > 0.f && !Card::instantMotion)
-        for (auto w = engine::WaitForSeconds(checkDuration); w.MoveNext();) co_yield nullptr;
+        for (auto w = Tamri::MonoCoroutine::CoWaitForSeconds(checkDuration); w.MoveNext();) co_yield nullptr;
     guard.slowed = false;
     IPlayBoard::Host().SetTimeScale(1.f);
     if (!self || !ref) co_return;

@@ -6,7 +6,9 @@
 
 #include "engine/GameObject.h"
 #include "engine/Time.h"
+#include "framework/EventEx.h"
 #include "framework/TransformExtension.h"
+#include "framework/Vector3Extensions.h"
 #include "game/rules/BoardWake.h"
 #include "game/rules/CardDeck.h"
 #include "game/rules/CardGroup.h"
@@ -63,7 +65,7 @@ void UserHand::AddCard(Card* newCard) {
         const int before = ct.childCount();
         engine::Transform& t = newCard->transform();
         t.SetParent(&ct, Card::KeepsWorldWhenMoved());
-        t.SetLocalPosition(glm::vec3(t.localPosition().x, t.localPosition().y, 0.f));
+        t.SetLocalPosition(Tamri::Vector3Extensions::NewSetZ(t.localPosition(), 0.f));
         t.SetSiblingIndex(std::max(0, before - 1));
         t.localScale = glm::vec3(1.f);
     }
@@ -139,7 +141,8 @@ bool UserHand::InSortedOrder(Card* const* sorted, size_t n) const {
 void UserHand::CheckCards(const CardSpaceList* openSpaces, UserDeck* enemyDeck, UserDeck* userDeck,
                           const CardDeck* cardDeck, const EventOn<Card*>& onClick) {
     if (onClick)
-        for (auto& c : m_lstCards) OnShowCard(c.get(), onClick);
+        Tamri::EventEx::BroadcastCall(
+            m_lstCards, EventOn<CardRef>([this, &onClick](const CardRef& c) { OnShowCard(c.get(), onClick); }));
 
     // The hand's months in order of first appearance and their card counts (bonus cards are
     // given no hint).
@@ -295,7 +298,7 @@ void UserHand::HideHand() {
     engine::GameObject* home = m_tranDefault.get();
     if (!home) return;
     m_bShow = false;
-    for (auto& c : m_lstCards) OnHideCard(c.get());
+    Tamri::EventEx::BroadcastCall(m_lstCards, m_onHideCard);
     RestoreCardSize(HAND_MOVE_DURATION);
     MoveHand(&home->transform(), glm::vec3(m_offsetHide, 0.f), HAND_MOVE_DURATION);
 }

@@ -89,6 +89,8 @@ private:
     glm::vec2 m_offsetHide{0.f};
     engine::Ref<engine::GameObject> m_tranDefault;
     bool m_bShow = false;
+    // OnHideCard as the listener that HideHand broadcasts over the cards, made once.
+    const EventOn<CardRef> m_onHideCard{[this](const CardRef& c) { OnHideCard(c.get()); }};
     // The hand's move and its cards' sizing, each under its own runner.
     Tamri::ManagedCoroutine m_coMove, m_coScale;
 };

@@ -190,3 +190,54 @@ TEST_F(PoolCase, ParticleEffectReturnsItselfWhenDead) {
     EXPECT_EQ(ObjectPool::GetPool("fx/burst")->remainSize(), 1);
     EXPECT_EQ(fx->m_particleSystem->particleCount(), 0);
 }
+
+// A component pool's particle effect: its system (found below its object) plays when the effect
+// is handed out and does not play by itself; once its particles have died the effect goes back
+// to its pool on its own, and a push while it still lives stops and clears it.
+TEST_F(ContentCase, ComponentPoolParticlePlaysAndGoesBackWhenDead) {
+    auto prefab = std::make_shared<engine::Prefab>(
+        "sparkle",
+        [] {
+        auto* go = engine::GameObject::Create("sparkle");
+        auto* emitter = engine::GameObject::Create("emitter");
+        emitter->transform().SetParent(&go->transform(), false);
+        auto* ps = emitter->AddComponent<engine::ui::ParticleSystem>();
+        ps->playOnEnable = false;
+        ps->startLifetime = {0.05f, 0.05f};
+        ps->duration = 0.05f;
+        go->AddComponent<Tamri::PoolMonoParticle>();
+        return go;
+        },
+        engine::Prefab::Placement{});
+    auto* go = engine::GameObject::Create("pool");
+    go->SetActive(false);
+    auto* pool = go->AddComponent<Tamri::GameObjectPool<Tamri::PoolMonoParticle>>();
+    pool->m_szPoolName = "sparkles";
+    pool->m_iPoolSize = 1;
+    pool->m_prefabObject = prefab;
+    pool->isRegistered(true);
+    go->SetActive(true);
+    Frame();
+    ASSERT_EQ(pool->inactiveCount(), 1);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Tamri::PoolMonoParticle* fx = pool->PopInstance();
+        ASSERT_TRUE(fx);
+        engine::ui::ParticleSystem* ps = fx->m_particleSystem.get();
+        ASSERT_TRUE(ps);
+        EXPECT_TRUE(ps->isPlaying());
+        Frame();
+        EXPECT_GT(ps->particleCount(), 0);
+        if (round == 0) {
+            ASSERT_TRUE(FramesUntil([&] { return !fx->gameObject().activeSelf(); }, 120));
+        } else {
+            pool->PushInstance(fx);
+            EXPECT_FALSE(fx->gameObject().activeSelf());
+            EXPECT_FALSE(ps->IsAlive());
+        }
+        EXPECT_EQ(ps->particleCount(), 0);
+        EXPECT_EQ(pool->inactiveCount(), 1);
+        EXPECT_EQ(pool->activeCount(), 0);
+    }
+}

@@ -13,6 +13,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Gui.h"
 #include "engine/ui/Screenshot.h"
+#include "framework/ScriptSample.h"
 #include "framework/StaticReset.h"
 #include "platform/Settings.h"
 
@@ -110,6 +111,26 @@ TEST_F(SampleScreenTest, SavedTextLoadsBackAndAMissingKeyIsEmpty) {
     engine::Engine::Tick(1.0 / 60);
     EXPECT_EQ(sample->levelText(), "SAVE_LEVEL = 12");
     EXPECT_EQ(sample->piText(), "PI = 0");
+}
+
+// The cipher sample tries the settings cipher once, at its start: the sample text enciphered
+// under the key setting and deciphered back. Without a usable key it shows nothing.
+TEST_F(SampleScreenTest, ScriptSampleTriesTheCipherOnceAtStart) {
+    auto* sample = engine::GameObject::Create("Sample")->AddComponent<ScriptSample>();
+    engine::Engine::Tick(1.0 / 60);
+    const std::string enc = sample->encText();
+    ASSERT_FALSE(enc.empty());
+    EXPECT_NE(enc, "I love you... ");
+    EXPECT_EQ(AesEncryptor::DecryptString(enc), "I love you... ");
+    EXPECT_EQ(sample->decText(), "I love you... ");
+    engine::Engine::Tick(1.0 / 60);
+    EXPECT_EQ(sample->encText(), enc); // a new cipher text would differ (a fresh vector each time)
+
+    platform::Settings::Set(AesEncryptor::kKeySetting, "");
+    auto* keyless = engine::GameObject::Create("Keyless")->AddComponent<ScriptSample>();
+    engine::Engine::Tick(1.0 / 60);
+    EXPECT_TRUE(keyless->encText().empty());
+    EXPECT_TRUE(keyless->decText().empty());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectUtil.h"
 #include "framework/EventEx.h"
+#include "framework/MonoCoroutine.h"
 #include "framework/StaticReset.h"
 #include "game/PlayBoard.h"
 #include "ui/game/UiKit.h"
@@ -201,7 +202,7 @@ void UIButtonCombiProp::OnChangedAuto(Tamri::ObEncBool& autoPlay) {
 
 engine::Routine UICardEffect::CoPlayEffect(float duration) {
     engine::Ref<engine::GameObject> self(&gameObject());
-    for (auto w = engine::WaitForSeconds(duration); w.MoveNext();) {
+    for (auto w = Tamri::MonoCoroutine::CoWaitForSeconds(duration); w.MoveNext();) {
         if (!self) co_return;
         co_yield nullptr;
     }

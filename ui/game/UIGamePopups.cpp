@@ -5,6 +5,7 @@
 #include "data/TextFormat.h"
 #include "engine/Time.h"
 #include "framework/GameObjectExtensions.h"
+#include "framework/MonoCoroutine.h"
 #include "game/CommonUI.h"
 #include "game/PlayBoard.h"
 #include "game/PlayManager.h"
@@ -242,7 +243,7 @@ void UIPopupShakeAlert::OnAlertShake(UserHand* hand, Card* card) {
 }
 
 engine::Routine UIPopupShakeAlert::CoFinishAlert() {
-    co_yield engine::WaitForSeconds(m_fDuration);
+    co_yield Tamri::MonoCoroutine::CoWaitForSeconds(m_fDuration);
     Close();
     if (Card* c = m_cardShake.get()) PlayManager::ReqThrowCard(c);
 }

@@ -188,14 +188,16 @@ void UIScreenEffectManager::OnStart() {
     PlayBoard::onStartPlay.Add(Bind<&UIScreenEffectManager::OnStartPlay>(this));
     PlayBoard::onCleanBoard.Add(Bind<&UIScreenEffectManager::OnCleanBoard>(this));
     PlayBoard::onPlayScreenEffects.Add(Bind<&UIScreenEffectManager::OnPlayScreenEffects>(this));
-    for (UIScreenEffect* fx : ChildEffects()) InitEffect(fx);
+    Tamri::EventEx::BroadcastCall(ChildEffects(),
+                                  Tamri::EventEx::On<UIScreenEffect*>(Bind<&UIScreenEffectManager::InitEffect>(this)));
 }
 
 void UIScreenEffectManager::OnDestroyed() {
     PlayBoard::onStartPlay.Delete(Bind<&UIScreenEffectManager::OnStartPlay>(this));
     PlayBoard::onCleanBoard.Delete(Bind<&UIScreenEffectManager::OnCleanBoard>(this));
     PlayBoard::onPlayScreenEffects.Delete(Bind<&UIScreenEffectManager::OnPlayScreenEffects>(this));
-    for (UIScreenEffect* fx : ChildEffects()) ClearEffect(fx);
+    Tamri::EventEx::BroadcastCall(ChildEffects(),
+                                  Tamri::EventEx::On<UIScreenEffect*>(Bind<&UIScreenEffectManager::ClearEffect>(this)));
 }
 
 } // namespace Pelmora
