@@ -198,12 +198,6 @@ void ManagedCoroutine::StopCoroutine(engine::Component* behaviour) {
     callback.Invoke();
 }
 
-engine::Routine ManagedCoroutine::CoWaitForSeconds(float seconds) {
-    if (seconds <= 0.f) co_return;
-    const double end = engine::Time::time() + seconds;
-    do {
-        co_yield engine::WakeAt{end, false};
-    } while (end > engine::Time::time());
-}
+engine::Routine ManagedCoroutine::CoWaitForSeconds(float seconds) { return engine::WaitForSeconds(seconds); }
 
 } // namespace Tamri

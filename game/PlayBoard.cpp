@@ -40,7 +40,7 @@ const Tamri::StaticReset kResetPlayBoard("PlayBoard", &PlayBoard::ResetStatics, 
 // it waits for nothing (see Paced).
 #define PELMORA_WAIT_IN_HAND(gen, seconds)                                         \
     if (const float waitFor_ = static_cast<float>(Paced(seconds)); waitFor_ > 0.f) \
-    PELMORA_RUN_IN_HAND(gen, Tamri::MonoCoroutine::CoWaitForSeconds(waitFor_))
+    PELMORA_RUN_IN_HAND(gen, Tamri::ManagedCoroutine::CoWaitForSeconds(waitFor_))
 
 namespace {
 
@@ -724,7 +724,7 @@ engine::Routine PlayBoard::CoPlayCardEffect(CardRef card, CardEffectType type, f
         if (r.valid()) return r;
     }
     if (Paced(duration) <= 0.0) return {};
-    return Tamri::MonoCoroutine::CoWaitForSeconds(duration);
+    return Tamri::ManagedCoroutine::CoWaitForSeconds(duration);
 }
 
 engine::Routine PlayBoard::CoThrowTurn(uint64_t gen, engine::Ref<UserDeck> area, CardRef card) {
@@ -934,7 +934,7 @@ engine::Routine PlayBoard::CoReceiveCards(uint64_t gen, engine::Ref<UserDeck> ar
         }
         const float wait = static_cast<float>(Paced(speed().cardMoveDuration));
         if (!(wait > 0.f)) continue;
-        for (auto w = Tamri::MonoCoroutine::CoWaitForSeconds(wait); w.MoveNext();) {
+        for (auto w = Tamri::ManagedCoroutine::CoWaitForSeconds(wait); w.MoveNext();) {
             co_yield nullptr;
             if (!Alive(gen)) co_return;
             Tamri::EnumerableExtensions::MoveNext(moves);

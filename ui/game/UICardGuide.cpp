@@ -202,7 +202,7 @@ void UIButtonCombiProp::OnChangedAuto(Tamri::ObEncBool& autoPlay) {
 
 engine::Routine UICardEffect::CoPlayEffect(float duration) {
     engine::Ref<engine::GameObject> self(&gameObject());
-    for (auto w = Tamri::MonoCoroutine::CoWaitForSeconds(duration); w.MoveNext();) {
+    for (auto w = Tamri::ManagedCoroutine::CoWaitForSeconds(duration); w.MoveNext();) {
         if (!self) co_return;
         co_yield nullptr;
     }
