@@ -5,7 +5,9 @@
 
 #include <functional>
 
+#include "game/rules/RandomBaseMoney.h"
 #include "platform/Files.h"
+#include "tests/FuzzInput.h"
 
 namespace gametest {
 namespace {
@@ -76,6 +78,31 @@ TEST_F(RulesDataTest, ADamagedTableIsRefusedByTheReadingThatPlaysIt) {
     std::string error;
     EXPECT_TRUE(RulesData::CheckShipped(&error)) << error;
     EXPECT_TRUE(RulesData::LoadFromText(cards, combis, &error)) << error;
+}
+
+// Mutated tables (and the enemy-money tables) read as rules or are refused with a reason; a refused
+// one leaves the loaded data as they were.
+TEST_F(RulesDataTest, AnyDamageOfTheTablesIsReadOrRefused) {
+    const std::string cards = Shipped("cards.json"), combis = Shipped("combinations.json");
+    for (const std::string& text : fuzz::Inputs(351, {combis}, 300, fuzz::kJsonAlphabet)) {
+        std::string error;
+        if (!RulesData::LoadFromText(cards, text, &error)) {
+            EXPECT_FALSE(error.empty());
+        }
+        ASSERT_NE(RulesData::GetPrefab(100), nullptr);
+    }
+    for (const std::string& text : fuzz::Inputs(352, {cards}, 300, fuzz::kJsonAlphabet)) {
+        std::string error;
+        if (!RulesData::LoadFromText(text, combis, &error)) {
+            EXPECT_FALSE(error.empty());
+        }
+        ASSERT_TRUE(RulesData::isLoaded());
+    }
+    for (const std::string& text : fuzz::Inputs(353, {Shipped("enemy_money.json")}, 1000, fuzz::kJsonAlphabet)) {
+        if (auto table = RulesData::EnemyMoneyTableFromText(text, "levels")) {
+            EXPECT_GE(table->PickValue(), 1);
+        }
+    }
 }
 
 } // namespace
