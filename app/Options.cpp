@@ -6,14 +6,11 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include <nlohmann/json.hpp>
-
 #include "data/AesEncryptor.h"
 #include "data/BundleManager.h"
 #include "data/CSVData.h"
 #include "data/ResourceText.h"
 #include "data/StringLocalizer.h"
-#include "engine/Json.h"
 #include "game/rules/Level.h"
 #include "game/rules/RulesData.h"
 #include "platform/Files.h"
@@ -150,7 +147,7 @@ std::string HelpText() {
            "  --help               shows this text\n";
 }
 
-bool ApplyOptions(const Options& o, std::string* error) {
+bool ApplySettings(const Options& o, std::string* error) {
     auto fail = [&](std::string msg) {
         if (error) *error = std::move(msg);
         return false;
@@ -164,7 +161,14 @@ bool ApplyOptions(const Options& o, std::string* error) {
         return fail("cannot read the settings: " + (why.empty() ? overrideFile : why));
     // Without a usable key nothing could be stored: refuse to start rather than lose progress.
     if (!Tamri::AesEncryptor::CheckKey(&why)) return fail(why);
+    return true;
+}
 
+bool ApplyDataFolder(const Options& o, std::string* error) {
+    auto fail = [&](std::string msg) {
+        if (error) *error = std::move(msg);
+        return false;
+    };
     const std::string dir = o.dataDir.empty() ? platform::Files::DataDir() : o.dataDir;
     if (dir.empty()) return fail("no data folder: HOME and XDG_DATA_HOME are not set; name one with --data-dir DIR");
     std::error_code ec;
@@ -175,6 +179,8 @@ bool ApplyOptions(const Options& o, std::string* error) {
     platform::Files::SetDataDir(dir);
     return true;
 }
+
+bool ApplyOptions(const Options& o, std::string* error) { return ApplySettings(o, error) && ApplyDataFolder(o, error); }
 
 namespace {
 
@@ -253,17 +259,12 @@ bool CheckGameTables(std::string* error, std::vector<std::string>* notices) {
         why = "the level table " + dir + "level.csv " + wrong;
         return fail();
     }
-    for (const char* name : {"cards.json", "combinations.json"}) {
-        const auto text = platform::Files::ReadAll(dir + name);
-        if (!text) {
-            why = std::string("cannot read the game's table ") + dir + name;
-            return fail();
-        }
-        const nlohmann::json j = engine::json::Parse(*text);
-        if (j.is_discarded() || !(j.is_object() || j.is_array())) {
-            why = std::string("the game's table ") + dir + name + " is damaged";
-            return fail();
-        }
+    // The cards and combinations are read as a hand reads them, only nothing is made of them.
+    if (std::string wrong; !Pelmora::RulesData::CheckShipped(&wrong)) {
+        why = wrong.rfind("cannot read", 0) == 0
+                  ? wrong
+                  : "the rules tables " + dir + "cards.json and " + dir + "combinations.json are damaged: " + wrong;
+        return fail();
     }
     const std::string money = dir + "enemy_money.json";
     const auto moneyText = platform::Files::ReadAll(money);

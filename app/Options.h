@@ -31,8 +31,13 @@ ParseResult ParseOptions(int argc, const char* const* argv);
 
 std::string HelpText();
 
-// Loads the shipped settings and the override, and sets up the data folder (created when
-// missing, and it must be writable). False with a one-line message on failure.
+// Loads the shipped settings and the override, and checks the settings key. False with a one-line
+// message on failure.
+bool ApplySettings(const Options& options, std::string* error);
+// Sets up the data folder (created when missing, and it must be writable). False with a one-line
+// message on failure.
+bool ApplyDataFolder(const Options& options, std::string* error);
+// Both, the settings first.
 bool ApplyOptions(const Options& options, std::string* error);
 
 // Every table the game reads at start is there and parses: the level table (levels 1 to N in

@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> notices;
     // Started from a desktop, nobody reads stderr: a refused start is told in a window as well.
     const bool toldInAWindow = !o.headless && o.hands < 0;
-    if (!app::ApplyOptions(o, &error) || !app::CheckGameTables(&error, &notices)) {
+    // The tables are checked before the data folder is made: a refused start writes nothing.
+    if (!app::ApplySettings(o, &error) || !app::CheckGameTables(&error, &notices) || !app::ApplyDataFolder(o, &error)) {
         std::fprintf(stderr, "pelmora: %s\n", error.c_str());
         if (toldInAWindow) app::ShowStartRefusal(app::StartUpRefusal(error));
         return app::kUsageError;

@@ -17,6 +17,7 @@
 #include "engine/WindowFit.h"
 #include "engine/World.h"
 #include "engine/ui/Draw.h"
+#include "engine/ui/Screenshot.h"
 
 namespace engine {
 
@@ -349,21 +350,6 @@ bool PumpEvents(bool& minimized) {
     return redraw;
 }
 
-// Saves what the renderer shows as PNG, written whole (temporary file, then rename).
-bool SaveScreenshot(SDL_Renderer* r, const std::string& path) {
-    int w = 0, h = 0;
-    if (SDL_GetRendererOutputSize(r, &w, &h) != 0 || w <= 0 || h <= 0) return false;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!s) return false;
-    bool ok = SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0;
-    const std::string tmp = path + ".tmp";
-    ok = ok && IMG_SavePNG(s, tmp.c_str()) == 0;
-    SDL_FreeSurface(s);
-    ok = ok && std::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(tmp.c_str());
-    return ok;
-}
-
 } // namespace
 
 namespace {
@@ -491,8 +477,9 @@ int Engine::Run(const Settings& settings) {
         const bool lastFrame =
             w.quitDone || w.quitRequested || (settings.maxFrames >= 0 && frames >= settings.maxFrames);
         if (lastFrame && wantShot) {
-            if (!SaveScreenshot(ren, settings.screenshotFile)) {
-                std::fprintf(stderr, "pelmora: cannot save the screenshot to %s\n", settings.screenshotFile.c_str());
+            std::string why;
+            if (!ui::SaveScreenshot(ren, settings.screenshotFile, &why)) {
+                std::fprintf(stderr, "pelmora: cannot save the screenshot: %s\n", why.c_str());
                 rc = 1;
             }
         }

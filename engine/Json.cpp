@@ -32,13 +32,21 @@ bool WithinDepth(std::string_view text, int maxDepth) noexcept {
     return true;
 }
 
+namespace {
+// The parser takes a zero byte as the end of the text and ignores whatever follows it (a file
+// padded with zeros would read as its first value). A zero byte is never part of a JSON text.
+bool Readable(std::string_view text, int maxDepth) noexcept {
+    return text.find('\0') == std::string_view::npos && WithinDepth(text, maxDepth);
+}
+} // namespace
+
 nlohmann::json Parse(std::string_view text, int maxDepth) {
-    if (!WithinDepth(text, maxDepth)) return nlohmann::json(nlohmann::json::value_t::discarded);
+    if (!Readable(text, maxDepth)) return nlohmann::json(nlohmann::json::value_t::discarded);
     return nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
 }
 
 nlohmann::ordered_json ParseOrdered(std::string_view text, int maxDepth) {
-    if (!WithinDepth(text, maxDepth)) return nlohmann::ordered_json(nlohmann::ordered_json::value_t::discarded);
+    if (!Readable(text, maxDepth)) return nlohmann::ordered_json(nlohmann::ordered_json::value_t::discarded);
     return nlohmann::ordered_json::parse(text.begin(), text.end(), nullptr, false);
 }
 

@@ -16,8 +16,8 @@ inline constexpr int kMaxDepth = 64;
 // Only the nesting is checked; the text may still be malformed.
 bool WithinDepth(std::string_view text, int maxDepth = kMaxDepth) noexcept;
 
-// Parses without throwing; a malformed or too deeply nested text gives a discarded value
-// (is_discarded() is true).
+// Parses without throwing; a malformed or too deeply nested text, or one with anything but white
+// space after its value (a zero byte included), gives a discarded value (is_discarded() is true).
 nlohmann::json Parse(std::string_view text, int maxDepth = kMaxDepth);
 nlohmann::ordered_json ParseOrdered(std::string_view text, int maxDepth = kMaxDepth);
 // Reads the whole stream first.

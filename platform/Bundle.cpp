@@ -373,11 +373,13 @@ bool Fetch::Poll() {
     if (path.rfind("file://", 0) == 0) path = path.substr(7);
     if (path.find("://") != std::string::npos) {
         m_error = "unsupported address scheme";
-    } else if (auto bytes = Files::ReadAll(path)) {
-        if (m_maxBytes > 0 && static_cast<int64_t>(bytes->size()) > m_maxBytes) m_error = "file too large";
-        else m_bytes = std::move(*bytes);
     } else {
-        m_error = "cannot read file";
+        // A file over the bound is not read.
+        std::string why;
+        auto bytes =
+            m_maxBytes > 0 ? Files::ReadAll(path, static_cast<size_t>(m_maxBytes), &why) : Files::ReadAll(path);
+        if (bytes) m_bytes = std::move(*bytes);
+        else m_error = why.empty() ? "cannot read file" : "cannot read file: " + why;
     }
     m_done = true;
     return true;
@@ -405,8 +407,10 @@ std::shared_ptr<BundleDownload> BundleDownload::Start(const std::string& url, co
     d->m_url = url;
     d->m_expect = expect;
     d->m_name = bundleName;
+    // A fetch takes the expected size, or at most 256 MB; a cached bundle holds what a fetch took.
+    const int64_t fetchBound = expect.size > 0 ? expect.size : 256LL * 1024 * 1024;
     if (BundleCache::IsCached(url, expect.hash)) {
-        if (auto bytes = Files::ReadAll(BundleCache::PathOf(url, expect.hash))) {
+        if (auto bytes = Files::ReadAll(BundleCache::PathOf(url, expect.hash), static_cast<size_t>(fetchBound))) {
             d->Finish(*bytes, true);
             if (d->m_error.empty()) return d;
         } else {
@@ -420,8 +424,7 @@ std::shared_ptr<BundleDownload> BundleDownload::Start(const std::string& url, co
         d->m_error.clear();
         d->m_bundle.reset();
     }
-    const int64_t cap = expect.size > 0 ? expect.size : 0;
-    d->m_fetch = Fetch::Start(url, cap > 0 ? std::max<int64_t>(cap, 1) : 256LL * 1024 * 1024);
+    d->m_fetch = Fetch::Start(url, fetchBound);
     return d;
 }
 

@@ -222,18 +222,27 @@ bool Files::Exists(const std::string& path) {
     return fs::exists(path, ec);
 }
 
-std::optional<std::string> Files::ReadAll(const std::string& path) {
+std::optional<std::string> Files::ReadAll(const std::string& path) { return ReadAll(path, kMaxReadBytes); }
+
+std::optional<std::string> Files::ReadAll(const std::string& path, size_t maxBytes, std::string* why) {
     {
         std::lock_guard<std::mutex> guard(g_memLock);
         if (const std::string n = InMemoryLocked(path); !n.empty()) {
             const auto it = g_mem.files.find(n);
-            if (it == g_mem.files.end()) return std::nullopt;
+            if (it == g_mem.files.end()) {
+                if (why) *why = "no such file";
+                return std::nullopt;
+            }
+            if (it->second.size() > maxBytes) {
+                if (why) *why = "larger than " + std::to_string(maxBytes) + " bytes";
+                return std::nullopt;
+            }
             return it->second;
         }
     }
     // Only plain files: a pipe or a device in a file's place (or behind a link) would stall the
     // game or never end.
-    return engine::FileIO::ReadPlainFile(path, kMaxReadBytes);
+    return engine::FileIO::ReadPlainFile(path, maxBytes, why);
 }
 
 bool Files::WriteAtomic(const std::string& path, const std::string& bytes, std::string* error) {

@@ -24,6 +24,9 @@ public:
 
     // Reads the whole file; none when it cannot be read.
     static std::optional<std::string> ReadAll(const std::string& path);
+    // The same for a file that holds at most `maxBytes` (a bound fitted to what it holds): a
+    // larger one is not read, only its size is looked at. `why` tells what was wrong.
+    static std::optional<std::string> ReadAll(const std::string& path, size_t maxBytes, std::string* why = nullptr);
     // Writes the whole file atomically (temporary file, fsync, rename, fsync of the folder).
     // False (and the old file untouched) on any failure; `error` names it.
     static bool WriteAtomic(const std::string& path, const std::string& bytes, std::string* error = nullptr);

@@ -25,6 +25,12 @@ namespace {
 // 1 was the plain snapshot, which is refused; 2 is sealed.
 constexpr int kSnapshotFormat = 2;
 
+// The most each file of the cloud folder holds: many times what the game writes there, and far
+// below what a padded or foreign file would make every start read. A larger file is not read.
+constexpr size_t kProfileBytes = size_t{64} << 10; // a player id and a name
+constexpr size_t kSnapshotBytes = size_t{1} << 20; // the sealed cloud values, a few kilobytes
+constexpr size_t kBoardBytes = size_t{1} << 20; // one best score (some 60 bytes) per player of the folder
+
 std::vector<uint8_t>& SnapshotKey() {
     static std::vector<uint8_t> key;
     return key;
@@ -170,11 +176,13 @@ std::string SealText(const std::string& text) {
     return out;
 }
 
-// With `sealedFor` the file is a sealed snapshot that must belong to that player.
-ReadResult ReadJsonObject(const std::string& path, json& out, const char* where,
+// With `sealedFor` the file is a sealed snapshot that must belong to that player. A file of more
+// than `maxBytes` is not read.
+ReadResult ReadJsonObject(const std::string& path, size_t maxBytes, json& out, const char* where,
                           GamesService::WrittenFile* last = nullptr, const std::string* sealedFor = nullptr) {
     if (!Files::Exists(path)) return ReadResult::Missing;
-    auto bytes = Files::ReadAll(path);
+    std::string unread;
+    auto bytes = Files::ReadAll(path, maxBytes, &unread);
     std::string why;
     if (bytes) {
         if (last && last->valid && *bytes == last->text &&
@@ -197,7 +205,8 @@ ReadResult ReadJsonObject(const std::string& path, json& out, const char* where,
     if (last) last->valid = false;
     const std::string aside = Files::SetAside(path);
     Report(where,
-           (why.empty() ? "unreadable file " + path : "refused " + path + ": " + why) +
+           (why.empty() ? "unreadable file " + path + (unread.empty() ? "" : " (" + unread + ")")
+                        : "refused " + path + ": " + why) +
                (aside.empty() ? " (could not be set aside)" : ", set aside as " + aside),
            true);
     return ReadResult::Corrupt;
@@ -235,12 +244,18 @@ void Keep(GamesService::WrittenFile& last, json value) {
     last.valid = true;
 }
 
-// With `last`, a successful write is remembered there (a failed one forgets what was).
-bool WriteJson(const std::string& path, json j, const char* where, GamesService::WrittenFile* last = nullptr,
-               bool sealed = false) {
+// With `last`, a successful write is remembered there (a failed one forgets what was). A text of
+// more than `maxBytes` is not written: it could not be read back.
+bool WriteJson(const std::string& path, size_t maxBytes, json j, const char* where,
+               GamesService::WrittenFile* last = nullptr, bool sealed = false) {
     std::string error;
     std::string text = sealed ? SealText(JsonText(j)) : JsonText(j, 1);
     if (last) last->valid = false;
+    if (text.size() > maxBytes) {
+        Report(where, "cannot write " + path + ": " + std::to_string(text.size()) + " bytes, more than the " +
+                          std::to_string(maxBytes) + " it may hold");
+        return false;
+    }
     if (Files::WriteAtomic(path, text, &error)) {
         Remember(last, std::move(text), std::move(j));
         return true;
@@ -379,7 +394,7 @@ void GamesService::SetSnapshotKey(std::vector<uint8_t> key) { SnapshotKey() = st
 bool GamesService::hasSnapshotKey() { return SnapshotKey().size() >= crypto::kAesKeySize; }
 
 std::optional<std::string> GamesService::ReadSnapshotText() const {
-    auto bytes = Files::ReadAll(m_cloudDir + "/snapshot.json");
+    auto bytes = Files::ReadAll(m_cloudDir + "/snapshot.json", kSnapshotBytes);
     if (!bytes) return std::nullopt;
     std::string why;
     json j = OpenSealed(*bytes, m_playerId, why);
@@ -497,14 +512,14 @@ bool GamesService::EnsureProfile() {
     }
     const std::string path = m_cloudDir + "/profile.json";
     json j;
-    if (ReadJsonObject(path, j, "GamesService::SignIn") == ReadResult::Ok && j.contains("playerId") &&
+    if (ReadJsonObject(path, kProfileBytes, j, "GamesService::SignIn") == ReadResult::Ok && j.contains("playerId") &&
         j["playerId"].is_string() && !j["playerId"].get<std::string>().empty()) {
         m_playerId = j["playerId"].get<std::string>();
         m_playerName = j.value("playerName", std::string("Player"));
         return true;
     }
     json profile = {{"playerId", RandomHex(8)}, {"playerName", "Player"}};
-    if (!WriteJson(path, profile, "GamesService::SignIn")) return false;
+    if (!WriteJson(path, kProfileBytes, profile, "GamesService::SignIn")) return false;
     m_playerId = profile["playerId"].get<std::string>();
     m_playerName = profile["playerName"].get<std::string>();
     return true;
@@ -573,7 +588,8 @@ void GamesService::SaveSnapshot() {
     if (ok) {
         const std::string path = m_cloudDir + "/snapshot.json";
         json stored;
-        if (ReadJsonObject(path, stored, where.c_str(), &m_written->snapshot, &m_playerId) != ReadResult::Ok)
+        if (ReadJsonObject(path, kSnapshotBytes, stored, where.c_str(), &m_written->snapshot, &m_playerId) !=
+            ReadResult::Ok)
             stored = json::object();
         json values = json::object();
         if (auto v = stored.find("values"); v != stored.end() && v->is_object()) values = std::move(*v);
@@ -610,7 +626,7 @@ void GamesService::SaveSnapshot() {
         snapshot["format"] = kSnapshotFormat;
         snapshot["player"] = m_playerId;
         snapshot["values"] = std::move(values);
-        ok = WriteJson(path, std::move(snapshot), where.c_str(), &m_written->snapshot, true);
+        ok = WriteJson(path, kSnapshotBytes, std::move(snapshot), where.c_str(), &m_written->snapshot, true);
     }
     Queue([this, ok] { onCloudSaveComplete.Raise(ok); });
 }
@@ -630,7 +646,8 @@ void GamesService::LoadSnapshot() {
         }
         const std::string path = m_cloudDir + "/snapshot.json";
         json stored;
-        const ReadResult read = ReadJsonObject(path, stored, "GamesService::LoadSnapshot", nullptr, &m_playerId);
+        const ReadResult read =
+            ReadJsonObject(path, kSnapshotBytes, stored, "GamesService::LoadSnapshot", nullptr, &m_playerId);
         if (read != ReadResult::Ok || !stored.contains("values") || !stored["values"].is_object()) {
             m_lastLoadFoundNone = read != ReadResult::Ok;
             onCloudLoadComplete.Raise(false);
@@ -684,7 +701,7 @@ void GamesService::SubmitScore(const std::string& board, int64_t score, std::fun
         const std::string path = m_cloudDir + "/leaderboards/" + board + ".json";
         WrittenFile& last = m_written->boards[path];
         json file;
-        const ReadResult read = ReadJsonObject(path, file, where, &last);
+        const ReadResult read = ReadJsonObject(path, kBoardBytes, file, where, &last);
         if (read != ReadResult::Ok) file = json::object();
         const auto stored = file.find("scores");
         const bool hasScores = stored != file.end() && stored->is_object();
@@ -702,7 +719,7 @@ void GamesService::SubmitScore(const std::string& board, int64_t score, std::fun
             json out = json::object();
             out["board"] = board;
             out["scores"] = std::move(mine);
-            ok = WriteJson(path, std::move(out), where, &last);
+            ok = WriteJson(path, kBoardBytes, std::move(out), where, &last);
         } else if (read == ReadResult::Ok) {
             Keep(last, std::move(file)); // the file is left as it was read
         }
@@ -716,11 +733,10 @@ std::vector<LeaderboardEntry> GamesService::ReadLeaderboard(const std::string& b
     std::vector<LeaderboardEntry> out;
     if (!IsValidBoardId(board)) return out;
     const std::string path = m_cloudDir + "/leaderboards/" + board + ".json";
-    if (!Files::Exists(path)) return out;
-    auto bytes = Files::ReadAll(path);
-    if (!bytes) return out;
-    json file = engine::json::Parse(*bytes);
-    if (file.is_discarded() || !file.is_object() || !file.contains("scores") || !file["scores"].is_object()) return out;
+    // A board that cannot be read is set aside, as it is when a score is submitted.
+    json file;
+    if (ReadJsonObject(path, kBoardBytes, file, "GamesService::ReadLeaderboard") != ReadResult::Ok) return out;
+    if (!file.contains("scores") || !file["scores"].is_object()) return out;
     for (auto& [id, e] : file["scores"].items()) {
         if (!e.is_object() || !e.contains("score") || !e["score"].is_number_integer()) continue;
         LeaderboardEntry entry;

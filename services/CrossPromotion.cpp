@@ -7,6 +7,7 @@
 #include "framework/Debug.h"
 #include "framework/StaticReset.h"
 #include "platform/Files.h"
+#include "platform/PictureDecoder.h"
 #include "platform/Settings.h"
 #include "platform/UrlOpener.h"
 #include "platform/WebRequest.h"
@@ -335,7 +336,8 @@ engine::Routine CrossPromotion::CoLoadSavedImage(CrossPromotionInfo::Item item, 
     }
     // The cached file is read as a local fetch would be: its result is taken a frame later.
     co_yield nullptr;
-    std::optional<std::string> bytes = platform::Files::ReadAll(path);
+    // No picture it may show is larger; a larger file is not read.
+    std::optional<std::string> bytes = platform::Files::ReadAll(path, platform::PictureLimits{}.maxBytes);
     std::shared_ptr<engine::ui::Texture> texture;
     std::string error = "unreadable file";
     if (bytes) {

@@ -10,6 +10,7 @@
 #include "framework/StaticReset.h"
 #include "platform/Files.h"
 #include "platform/GamesService.h"
+#include "platform/PictureDecoder.h"
 #include "platform/Settings.h"
 #include "platform/UrlOpener.h"
 #include "platform/WebRequest.h"
@@ -347,7 +348,8 @@ engine::Routine PrizeManager::CoLoadSavedImage() {
         co_return;
     }
     co_yield nullptr;
-    auto bytes = platform::Files::ReadAll(path);
+    // No picture it may show is larger; a larger file is not read.
+    auto bytes = platform::Files::ReadAll(path, platform::PictureLimits{}.maxBytes);
     std::shared_ptr<engine::ui::Texture> tex;
     std::string error = "unreadable file";
     if (bytes) {

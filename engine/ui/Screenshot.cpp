@@ -35,8 +35,9 @@ bool SavePNG(const PixelBuffer& pb, const std::string& path, std::string* error)
                                                         straight.width * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!s) return fail(std::string("cannot make a surface: ") + SDL_GetError());
     const std::filesystem::path target(path);
-    // The temporary file gets a fresh name made here (so no link planted under a name that could
-    // be guessed is written through), is written, synced, then renamed over the target.
+    // The temporary file gets a fresh name made here and is written through the descriptor that
+    // made it, never reopened by name: a link planted at that name in between is not followed.
+    // It is synced, then renamed over the target only while the name still holds what was written.
     std::string tmp = path + ".tmp-XXXXXX";
     const int fd = ::mkstemp(tmp.data());
     if (fd < 0) {
@@ -44,32 +45,39 @@ bool SavePNG(const PixelBuffer& pb, const std::string& path, std::string* error)
         return fail("cannot write '" + path + "': " + std::strerror(errno));
     }
     ::fchmod(fd, 0644);
-    ::close(fd);
-    const int rc = IMG_SavePNG(s, tmp.c_str());
+    std::string why;
+    FILE* file = ::fdopen(fd, "wb");
+    SDL_RWops* out = file ? SDL_RWFromFP(file, SDL_FALSE) : nullptr;
+    if (!file) why = std::strerror(errno);
+    else if (!out) why = SDL_GetError();
+    else if (IMG_SavePNG_RW(s, out, 1) != 0) why = IMG_GetError(); // frees `out`, leaves `file` open
     SDL_FreeSurface(s);
-    if (rc != 0) {
-        std::error_code ec;
-        std::filesystem::remove(tmp, ec);
-        return fail("cannot write '" + path + "': " + IMG_GetError());
+    if (why.empty() && (std::fflush(file) != 0 || ::fsync(fd) != 0)) why = std::strerror(errno);
+    if (why.empty()) {
+        struct stat written {
+        }, named{};
+        if (::fstat(fd, &written) != 0 || ::lstat(tmp.c_str(), &named) != 0 || written.st_dev != named.st_dev ||
+            written.st_ino != named.st_ino)
+            why = "its temporary file " + tmp + " was replaced while it was written";
     }
-    const int sync = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (sync >= 0) { // on disk before it replaces the old file
-        ::fsync(sync);
-        ::close(sync);
+    if (file ? std::fclose(file) != 0 : ::close(fd) != 0) {
+        if (why.empty()) why = std::strerror(errno);
+    }
+    if (why.empty()) {
+        std::error_code ec;
+        std::filesystem::rename(tmp, target, ec);
+        if (!ec) return true;
+        why = ec.message();
     }
     std::error_code ec;
-    std::filesystem::rename(tmp, target, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        return fail("cannot write '" + path + "': " + ec.message());
-    }
-    return true;
+    std::filesystem::remove(tmp, ec); // the name only: a link there is removed, not followed
+    return fail("cannot write '" + path + "': " + why);
 }
 
 bool SaveScreenshot(SDL_Renderer* r, const std::string& path, std::string* error) {
     PixelBuffer pb = ReadPixels(r);
     if (pb.empty()) {
-        if (error) *error = std::string("cannot read the screen: ") + SDL_GetError();
+        if (error) *error = "cannot read the screen for '" + path + "': " + SDL_GetError();
         return false;
     }
     return SavePNG(pb, path, error);

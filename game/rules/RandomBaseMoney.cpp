@@ -2,14 +2,20 @@
 
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <string>
 
 namespace Pelmora {
 
 bool RandomBaseMoney::IsUsable() const {
     if (m_lstBetMoney.empty()) return false;
     double total = 0.0;
+    std::set<std::string> names;
+    std::set<int> values;
     for (const auto& e : m_lstBetMoney) {
         if (!e || !std::isfinite(e->proportion()) || e->proportion() < 0.f || e->value() < 1) return false;
+        // A repeated row would change the odds of every pick.
+        if (!values.insert(e->value()).second || (!e->name().empty() && !names.insert(e->name()).second)) return false;
         total += e->proportion();
     }
     return total > 0.0;

@@ -31,7 +31,8 @@ public:
     }
     const List& GetValueEnumerator() const { return m_lstBetMoney; }
     // Not empty, every entry present with a finite weight of 0 or more and a multiplier of 1 or
-    // more, and a total weight above 0.
+    // more, no two entries of one name or one multiplier (a repeated row), and a total weight
+    // above 0.
     bool IsUsable() const;
 
 private:

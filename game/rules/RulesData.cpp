@@ -1,8 +1,10 @@
 #include "game/rules/RulesData.h"
 
+#include <algorithm>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <stdexcept>
+#include <optional>
+#include <set>
 
 #include "engine/GameObject.h"
 #include "engine/Json.h"
@@ -31,6 +33,26 @@ struct GroupLayout {
     std::vector<std::string> enemy;
 };
 
+// One card as the card table describes it.
+struct CardText {
+    int number = 0;
+    Card::TYPE type = Card::TYPE::GWANG;
+    int pee = 0;
+    std::string face;
+    int ID() const { return number * 100 + static_cast<int>(type); }
+};
+
+// What the two files say, read and checked, before anything is made of it.
+struct Rules {
+    glm::vec2 size{90.f, 144.f};
+    std::vector<CardText> cards, bonus;
+    std::optional<CardText> bomb;
+    std::map<std::string, CombinationPtr> combinations;
+    std::vector<std::pair<CombiCards*, std::vector<int>>> cardSets; // each set's cards by ID
+    std::vector<GroupLayout> groups;
+    std::string roundPlayer, roundEnemy;
+};
+
 struct Data {
     bool loaded = false;
     engine::Ref<engine::GameObject> root;
@@ -47,11 +69,12 @@ Data& D() {
     return d;
 }
 
+constexpr std::pair<const char*, Card::TYPE> kTypeNames[] = {
+    {"GWANG", Card::TYPE::GWANG}, {"MUNG", Card::TYPE::MUNG},   {"DDEE", Card::TYPE::DDEE},
+    {"PEE_A", Card::TYPE::PEE_A}, {"PEE_B", Card::TYPE::PEE_B}, {"PEE_DOUBLE", Card::TYPE::PEE_DOUBLE}};
+
 bool ParseType(const std::string& s, Card::TYPE& out) {
-    static const std::pair<const char*, Card::TYPE> names[] = {
-        {"GWANG", Card::TYPE::GWANG}, {"MUNG", Card::TYPE::MUNG},   {"DDEE", Card::TYPE::DDEE},
-        {"PEE_A", Card::TYPE::PEE_A}, {"PEE_B", Card::TYPE::PEE_B}, {"PEE_DOUBLE", Card::TYPE::PEE_DOUBLE}};
-    for (const auto& [n, t] : names)
+    for (const auto& [n, t] : kTypeNames)
         if (s == n) {
             out = t;
             return true;
@@ -59,18 +82,42 @@ bool ParseType(const std::string& s, Card::TYPE& out) {
     return false;
 }
 
-Card* MakeTemplate(engine::GameObject& root, const nlohmann::json& j, glm::vec2 size, bool bomb, std::string& error) {
-    Card::TYPE type;
-    if (!j.is_object() || !j.contains("number") || !j.contains("type") || !ParseType(j.value("type", ""), type)) {
-        error = "a card template needs a number and a known type";
-        return nullptr;
+// A whole number of the member `key` from `lowest` on; `def` when the member is missing.
+bool WholeNumber(const nlohmann::json& j, const char* key, int lowest, int def, int& out) {
+    const auto it = j.find(key);
+    if (it == j.end()) {
+        out = def;
+        return true;
     }
-    engine::GameObject* go = engine::GameObject::Create("CardTemplate", &root.transform(), true);
-    if (auto* rt = go->rectTransform()) rt->sizeDelta = size;
-    Card* c = bomb ? static_cast<Card*>(go->AddComponent<CardBomb>()) : go->AddComponent<Card>();
-    c->SetData(j.value("number", 0), type, j.value("pee", 0), j.value("face", std::string()));
-    go->SetName("CardTemplate_" + std::to_string(c->ID()));
-    return c;
+    if (!it->is_number_integer() || it->get<int64_t>() < lowest || it->get<int64_t>() > 1'000'000) return false;
+    out = static_cast<int>(it->get<int64_t>());
+    return true;
+}
+
+// A card of the table: a number (`months`: 1 to 12, a month's card; otherwise above 12, a card of
+// no month), a known type, a pee value of 0 to 3 and the name of its face.
+bool ReadCard(const nlohmann::json& j, bool months, CardText& out, std::string& error) {
+    const std::string shown = j.is_object() ? j.dump().substr(0, 80) : std::string("?");
+    if (!j.is_object() || !j.contains("number") || !j.contains("type") || !j["type"].is_string() ||
+        !ParseType(j["type"].get<std::string>(), out.type)) {
+        error = "a card template needs a number and a known type: " + shown;
+        return false;
+    }
+    if (!WholeNumber(j, "number", 1, 0, out.number) || (months ? out.number > 12 : out.number <= 12)) {
+        error = std::string("a card's number must be ") + (months ? "a month, 1 to 12" : "above 12 (no month)") + ": " +
+                shown;
+        return false;
+    }
+    if (!WholeNumber(j, "pee", 0, 0, out.pee) || out.pee > 3) {
+        error = "a card's pee value must be 0 to 3: " + shown;
+        return false;
+    }
+    if (j.contains("face") && !j["face"].is_string()) {
+        error = "a card's face must be a name: " + shown;
+        return false;
+    }
+    out.face = j.value("face", std::string());
+    return true;
 }
 
 std::vector<std::string> Strings(const nlohmann::json& j, const char* key) {
@@ -81,34 +128,60 @@ std::vector<std::string> Strings(const nlohmann::json& j, const char* key) {
     return out;
 }
 
-bool Build(const nlohmann::json& cj, const nlohmann::json& mj, Data& d, std::string& error) {
+// Reads and checks both files; nothing is made yet. Every fault that would show only once a hand
+// is played (a repeated card or definition, a name or card that is not there) is found here.
+bool Read(const nlohmann::json& cj, const nlohmann::json& mj, Rules& r, std::string& error) {
     // ---- card templates ----
-    glm::vec2 size(90.f, 144.f);
-    if (cj.contains("cardSize") && cj["cardSize"].is_array() && cj["cardSize"].size() == 2)
-        size = {cj["cardSize"][0].get<float>(), cj["cardSize"][1].get<float>()};
+    if (!cj.is_object() || !mj.is_object()) {
+        error = "the card and combination tables must be JSON objects";
+        return false;
+    }
+    if (cj.contains("cardSize")) {
+        const auto& s = cj["cardSize"];
+        if (!s.is_array() || s.size() != 2 || !s[0].is_number() || !s[1].is_number() || s[0].get<float>() <= 0.f ||
+            s[1].get<float>() <= 0.f) {
+            error = "cards.json: cardSize must be a width and a height above 0";
+            return false;
+        }
+        r.size = {s[0].get<float>(), s[1].get<float>()};
+    }
     if (!cj.contains("cards") || !cj["cards"].is_array() || cj["cards"].size() != 48) {
         error = "cards.json must list the 48 cards";
         return false;
     }
-    engine::GameObject* root = engine::GameObject::Create("CardTemplates");
-    root->SetActive(false); // templates never run
-    engine::DontDestroyOnLoad(root);
-    d.root = root;
-    for (const auto& j : cj["cards"]) {
-        Card* c = MakeTemplate(*root, j, size, false, error);
-        if (!c) return false;
-        d.cards.emplace_back(c);
-    }
-    if (cj.contains("bonus") && cj["bonus"].is_array())
-        for (const auto& j : cj["bonus"]) {
-            Card* c = MakeTemplate(*root, j, size, false, error);
-            if (!c) return false;
-            d.bonus.emplace_back(c);
+    std::map<int, int> perMonth;
+    std::set<int> seen;
+    auto add = [&](const nlohmann::json& j, bool months, std::vector<CardText>& list) {
+        CardText c;
+        if (!ReadCard(j, months, c, error)) return false;
+        if (!seen.insert(c.ID()).second) {
+            error = "cards.json lists the card " + std::to_string(c.ID()) + " twice";
+            return false;
         }
+        if (months) ++perMonth[c.number];
+        list.push_back(std::move(c));
+        return true;
+    };
+    for (const auto& j : cj["cards"])
+        if (!add(j, true, r.cards)) return false;
+    for (const auto& [month, count] : perMonth)
+        if (count != 4) {
+            error =
+                "cards.json lists " + std::to_string(count) + " cards of month " + std::to_string(month) + ", not 4";
+            return false;
+        }
+    if (cj.contains("bonus")) {
+        if (!cj["bonus"].is_array()) {
+            error = "cards.json: bonus must be a list of cards";
+            return false;
+        }
+        for (const auto& j : cj["bonus"])
+            if (!add(j, false, r.bonus)) return false;
+    }
     if (cj.contains("bomb")) {
-        Card* c = MakeTemplate(*root, cj["bomb"], size, true, error);
-        if (!c) return false;
-        d.bomb = c;
+        std::vector<CardText> one;
+        if (!add(cj["bomb"], false, one)) return false;
+        r.bomb = one[0];
     }
 
     // ---- combinations (two passes: make, then link by id) ----
@@ -118,21 +191,31 @@ bool Build(const nlohmann::json& cj, const nlohmann::json& mj, Data& d, std::str
     }
     std::vector<std::pair<const nlohmann::json*, CombinationPtr>> made;
     for (const auto& j : mj["combinations"]) {
+        if (!j.is_object()) {
+            error = "a combination that is not an object";
+            return false;
+        }
         const std::string name = j.value("name", "");
         const std::string id = j.value("id", name);
         const std::string kind = j.value("kind", "");
         const std::string test = j.value("test", "");
-        if (name.empty() || d.combinations.count(id)) {
+        if (name.empty() || r.combinations.count(id)) {
             error = "a combination without a name, or a repeated id: " + id;
             return false;
         }
+        int score = 0, count = 0, multiplier = 0;
+        if (!WholeNumber(j, "score", 0, 0, score) || !WholeNumber(j, "count", 1, 0, count) ||
+            !WholeNumber(j, "multiplier", 1, 2, multiplier)) {
+            error = "a score, count or multiplier of " + id + " is not a whole number of its range";
+            return false;
+        }
         CombinationPtr c;
-        if (kind == "count") c = std::make_shared<CombiCount>(name, j.value("count", 0));
-        else if (kind == "gwang") c = std::make_shared<CombiGwang>(name, j.value("score", 0));
-        else if (kind == "cards") c = std::make_shared<CombiCards>(name, j.value("score", 0));
+        if (kind == "count") c = std::make_shared<CombiCount>(name, count);
+        else if (kind == "gwang") c = std::make_shared<CombiGwang>(name, score);
+        else if (kind == "cards") c = std::make_shared<CombiCards>(name, score);
         else if (kind == "group") c = std::make_shared<CombiGroup>(name);
-        else if (kind == "bak") c = std::make_shared<CombiBak>(name, j.value("multiplier", 2));
-        else if (kind == "round") c = std::make_shared<CombiRound>(name, j.value("score", 0));
+        else if (kind == "bak") c = std::make_shared<CombiBak>(name, multiplier);
+        else if (kind == "round") c = std::make_shared<CombiRound>(name, score);
         else if (kind == "warning") c = std::make_shared<CombiWarning>(name);
         if (!c) {
             error = "unknown combination kind '" + kind + "' of " + id;
@@ -142,27 +225,34 @@ bool Build(const nlohmann::json& cj, const nlohmann::json& mj, Data& d, std::str
             error = "unknown test '" + test + "' of " + id;
             return false;
         }
-        d.combinations[id] = c;
+        r.combinations[id] = c;
         made.emplace_back(&j, c);
     }
     auto find = [&](const std::string& id) -> CombinationPtr {
-        auto it = d.combinations.find(id);
-        return it == d.combinations.end() ? nullptr : it->second;
+        auto it = r.combinations.find(id);
+        return it == r.combinations.end() ? nullptr : it->second;
     };
     for (auto& [jp, c] : made) {
         const nlohmann::json& j = *jp;
         if (auto* cards = dynamic_cast<CombiCards*>(c.get())) {
+            std::vector<int> ids;
             for (const auto& idj : j.value("cards", nlohmann::json::array())) {
-                const int cardId = idj.is_number_integer() ? idj.get<int>() : -1;
-                Card* t = nullptr;
-                for (const auto& x : d.cards)
-                    if (x && x->ID() == cardId) t = x.get();
-                if (!t) {
-                    error = "card set " + c->name() + " names an unknown card " + std::to_string(cardId);
+                const int cardId = idj.is_number_integer() && idj.get<int64_t>() >= 0 && idj.get<int64_t>() <= INT32_MAX
+                                       ? static_cast<int>(idj.get<int64_t>())
+                                       : -1;
+                const bool known =
+                    std::any_of(r.cards.begin(), r.cards.end(), [&](const CardText& x) { return x.ID() == cardId; });
+                if (!known) {
+                    error = "card set " + c->name() + " names an unknown card " + idj.dump();
                     return false;
                 }
-                cards->m_lstCheckIDs.emplace_back(t);
+                if (std::find(ids.begin(), ids.end(), cardId) != ids.end()) {
+                    error = "card set " + c->name() + " names the card " + std::to_string(cardId) + " twice";
+                    return false;
+                }
+                ids.push_back(cardId);
             }
+            r.cardSets.emplace_back(cards, std::move(ids));
             if (j.contains("warning")) {
                 cards->m_combiWarning = std::dynamic_pointer_cast<CombiWarning>(find(j.value("warning", "")));
                 if (!cards->m_combiWarning) {
@@ -191,8 +281,9 @@ bool Build(const nlohmann::json& cj, const nlohmann::json& mj, Data& d, std::str
         }
     }
 
-    // ---- the layout of a captured-card area ----
+    // ---- the layout of a captured-card area: every type in exactly one group ----
     const nlohmann::json deck = mj.value("deck", nlohmann::json::object());
+    std::map<Card::TYPE, std::string> grouped;
     for (const auto& g : deck.value("groups", nlohmann::json::array())) {
         GroupLayout layout;
         layout.name = g.value("name", "Group");
@@ -200,6 +291,11 @@ bool Build(const nlohmann::json& cj, const nlohmann::json& mj, Data& d, std::str
             Card::TYPE type;
             if (!ParseType(t, type)) {
                 error = "group " + layout.name + " names an unknown type " + t;
+                return false;
+            }
+            if (!grouped.emplace(type, layout.name).second) {
+                error =
+                    "the type " + t + " is in two groups of the deck (" + grouped[type] + " and " + layout.name + ")";
                 return false;
             }
             layout.types.push_back(type);
@@ -212,13 +308,68 @@ bool Build(const nlohmann::json& cj, const nlohmann::json& mj, Data& d, std::str
                     error = "group " + layout.name + " names an unknown combination " + id;
                     return false;
                 }
-        d.groups.push_back(std::move(layout));
+        r.groups.push_back(std::move(layout));
     }
+    for (const auto& [n, type] : kTypeNames)
+        if (!grouped.count(type)) {
+            error = std::string("no group of the deck takes the type ") + n;
+            return false;
+        }
     const nlohmann::json round = deck.value("round", nlohmann::json::object());
-    d.roundPlayer = round.value("player", "");
-    d.roundEnemy = round.value("enemy", "");
-    d.loaded = true;
+    r.roundPlayer = round.value("player", "");
+    r.roundEnemy = round.value("enemy", "");
+    for (const std::string* id : {&r.roundPlayer, &r.roundEnemy})
+        if (!std::dynamic_pointer_cast<CombiRound>(find(*id))) {
+            error = "the deck's round combination '" + *id + "' is not a round combination of the table";
+            return false;
+        }
     return true;
+}
+
+// Reads both texts (JSON with a nesting limit) and checks them.
+bool ReadTexts(const std::string& cardsJson, const std::string& combinationsJson, Rules& r, std::string& error) {
+    const nlohmann::json cj = engine::json::Parse(cardsJson);
+    const nlohmann::json mj = engine::json::Parse(combinationsJson);
+    if (cj.is_discarded() || mj.is_discarded()) {
+        error = std::string("unreadable rules data: ") + (cj.is_discarded() ? "cards.json" : "combinations.json") +
+                " is not JSON (or is nested too deeply)";
+        return false;
+    }
+    try {
+        return Read(cj, mj, r, error);
+    } catch (const std::exception& e) { // a member of another type than the table's
+        error = std::string("unreadable rules data: ") + e.what();
+        return false;
+    }
+}
+
+Card* MakeTemplate(engine::GameObject& root, const CardText& t, glm::vec2 size, bool bomb) {
+    engine::GameObject* go = engine::GameObject::Create("CardTemplate", &root.transform(), true);
+    if (auto* rt = go->rectTransform()) rt->sizeDelta = size;
+    Card* c = bomb ? static_cast<Card*>(go->AddComponent<CardBomb>()) : go->AddComponent<Card>();
+    c->SetData(t.number, t.type, t.pee, t.face);
+    go->SetName("CardTemplate_" + std::to_string(c->ID()));
+    return c;
+}
+
+// Makes the card templates of read rules and links the card sets to them.
+void Make(Rules& r, Data& d) {
+    engine::GameObject* root = engine::GameObject::Create("CardTemplates");
+    root->SetActive(false); // templates never run
+    engine::DontDestroyOnLoad(root);
+    d.root = root;
+    for (const auto& c : r.cards) d.cards.emplace_back(MakeTemplate(*root, c, r.size, false));
+    for (const auto& c : r.bonus) d.bonus.emplace_back(MakeTemplate(*root, c, r.size, false));
+    if (r.bomb) d.bomb = MakeTemplate(*root, *r.bomb, r.size, true);
+    for (auto& [set, ids] : r.cardSets)
+        for (int id : ids)
+            for (const auto& x : d.cards)
+                if (x && x->ID() == id) set->m_lstCheckIDs.emplace_back(x.get());
+    d.combinations = std::move(r.combinations);
+    d.groups = std::move(r.groups);
+    d.roundPlayer = std::move(r.roundPlayer);
+    d.roundEnemy = std::move(r.roundEnemy);
+    d.loaded = true;
 }
 
 } // namespace
@@ -236,39 +387,49 @@ void RulesData::Reset() {
 
 bool RulesData::LoadFromText(const std::string& cardsJson, const std::string& combinationsJson, std::string* error) {
     std::string err;
-    Data fresh;
-    bool ok = false;
-    try {
-        if (!engine::json::WithinDepth(cardsJson) || !engine::json::WithinDepth(combinationsJson))
-            throw std::invalid_argument("nested too deeply");
-        const nlohmann::json cj = nlohmann::json::parse(cardsJson);
-        const nlohmann::json mj = nlohmann::json::parse(combinationsJson);
-        ok = Build(cj, mj, fresh, err);
-    } catch (const std::exception& e) {
-        err = std::string("unreadable rules data: ") + e.what();
-        ok = false;
-    }
-    if (!ok) {
-        if (engine::GameObject* r = fresh.root.get()) engine::Destroy(r);
+    Rules rules;
+    if (!ReadTexts(cardsJson, combinationsJson, rules, err)) {
         Debug::LogErrorFormat("RulesData::Load() is failed! {0}", err);
         if (error) *error = err;
         return false;
     }
+    Data fresh;
+    Make(rules, fresh);
     Reset();
     D() = std::move(fresh);
     return true;
 }
 
-bool RulesData::Load(std::string* error) {
-    if (isLoaded()) return true;
+namespace {
+// The shipped texts of both files; false with `error` naming the one that cannot be read.
+bool ReadShipped(std::string& cards, std::string& combinations, std::string* error) {
     const std::string dir = platform::Files::AssetsDir() + "/game/";
-    auto cards = platform::Files::ReadAll(dir + "cards.json");
-    auto combis = platform::Files::ReadAll(dir + "combinations.json");
-    if (!cards || !combis) {
-        if (error) *error = "cannot read " + dir + (cards ? "combinations.json" : "cards.json");
+    auto c = platform::Files::ReadAll(dir + "cards.json");
+    auto m = platform::Files::ReadAll(dir + "combinations.json");
+    if (!c || !m) {
+        if (error) *error = "cannot read " + dir + (c ? "combinations.json" : "cards.json");
         return false;
     }
-    return LoadFromText(*cards, *combis, error);
+    cards = std::move(*c);
+    combinations = std::move(*m);
+    return true;
+}
+} // namespace
+
+bool RulesData::Load(std::string* error) {
+    if (isLoaded()) return true;
+    std::string cards, combinations;
+    return ReadShipped(cards, combinations, error) && LoadFromText(cards, combinations, error);
+}
+
+bool RulesData::CheckShipped(std::string* error) {
+    std::string cards, combinations;
+    if (!ReadShipped(cards, combinations, error)) return false;
+    Rules rules;
+    std::string err;
+    if (ReadTexts(cards, combinations, rules, err)) return true;
+    if (error) *error = err;
+    return false;
 }
 
 const CardList& RulesData::cardPrefabs() { return D().cards; }

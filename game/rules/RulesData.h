@@ -27,6 +27,9 @@ public:
     // The same from texts (tests and tools).
     static bool LoadFromText(const std::string& cardsJson, const std::string& combinationsJson,
                              std::string* error = nullptr);
+    // Reads and checks the shipped files as Load does, without making anything of them (the
+    // start-up check): false with `error` naming what a hand would meet.
+    static bool CheckShipped(std::string* error = nullptr);
     // Loaded, and the templates still exist (an engine reset destroys them).
     static bool isLoaded();
     static void Reset();

@@ -198,7 +198,7 @@ TEST_F(DataFolderTest, StartUpErrorsAreOneLineAndNonZero) {
     // Every file a case breaks, as shipped; each case starts from all of them.
     std::map<std::string, std::string> shipped;
     for (const std::string& f :
-         {tables + "level.csv", tables + "cards.json", tables + "enemy_money.json",
+         {tables + "level.csv", tables + "cards.json", tables + "combinations.json", tables + "enemy_money.json",
           assets + "localization/Localization.csv", assets + "localization/BannedWord.csv", assets + "encryptprefs.txt",
           assets + "Tamri.BundleSettings.json", bundles + "Standalones", bundles + "BundleInfo.txt"})
         shipped[f] = ReadFile(f);
@@ -206,6 +206,23 @@ TEST_F(DataFolderTest, StartUpErrorsAreOneLineAndNonZero) {
     auto write = [](const std::string& path, const std::string& text) {
         return [path, text] { std::ofstream(path, std::ios::binary) << text; };
     };
+    // The shipped file with the line holding `part` written twice, or with `from` made `to`.
+    auto repeat = [&](const std::string& path, const std::string& part) {
+        const std::string& text = shipped[path];
+        const size_t at = text.find(part);
+        EXPECT_NE(at, std::string::npos) << part;
+        const size_t start = text.rfind('\n', at) + 1, end = text.find('\n', at) + 1;
+        return write(path, text.substr(0, end) + text.substr(start, end - start) + text.substr(end));
+    };
+    auto edit = [&](const std::string& path, const std::string& from, const std::string& to) {
+        std::string text = shipped[path];
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+        return write(path, text);
+    };
+    std::vector<std::string> hands = Game(5);
+    hands.insert(hands.end(), {"--hands", "3", "--seed", "3"});
 
     struct Case {
         const char* name;
@@ -243,13 +260,38 @@ TEST_F(DataFolderTest, StartUpErrorsAreOneLineAndNonZero) {
          "does not hold levels 1 to 3 in order"},
         {"no bet column", write(tables + "level.csv", "LEVEL\n1\n"), Game(5), {}, "has no BET column"},
         {"missing cards", [&] { fs::remove(tables + "cards.json"); }, Game(5), {}, "cards.json"},
-        // Readable but no card table: the game starts without a board, says so and fails the run.
-        {"cards without cards", write(tables + "cards.json", "{}"), Game(5), {}, "cards.json", 2, 3},
+        // Readable but no card table, or one a hand would fail on: refused as the hand reads it.
+        {"cards without cards", write(tables + "cards.json", "{}"), Game(5), {}, "cards.json must list the 48 cards"},
+        {"a card repeated",
+         edit(tables + "cards.json", "{\"number\": 1, \"type\": \"DDEE\"", "{\"number\": 1, \"type\": \"GWANG\""),
+         Game(5),
+         {},
+         "lists the card 100 twice"},
+        {"a repeated combination",
+         repeat(tables + "combinations.json", "\"오광\""),
+         Game(5),
+         {},
+         "combinations.json are damaged: a combination without a name, or a repeated id: 오광"},
+        {"a repeated combination, hands played",
+         repeat(tables + "combinations.json", "\"오광\""),
+         hands,
+         {},
+         "a repeated id: 오광"},
+        {"a card number made negative",
+         edit(tables + "combinations.json", "[201, 401, 801]", "[-201, 401, 801]"),
+         Game(5),
+         {},
+         "card set 고도리 names an unknown card -201"},
         {"missing opponent money",
          [&] { fs::remove(tables + "enemy_money.json"); },
          Game(5),
          {},
          "cannot read the opponent-money table"},
+        {"a repeated opponent-money row",
+         repeat(tables + "enemy_money.json", "\"usual\", \"m_fProportion\": 50"),
+         hands,
+         {},
+         "enemy_money.json is damaged (no usable \"levels\" table)"},
         {"opponent money of the wrong type",
          write(tables + "enemy_money.json", "{\"levels\": [1, 2]}"),
          Game(5),
@@ -292,6 +334,7 @@ TEST_F(DataFolderTest, StartUpErrorsAreOneLineAndNonZero) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const auto& [path, text] : shipped) write(path, text)();
+        fs::remove_all(dir);
         c.arrange();
         Launch l{c.args, c.unsetEnv};
         l.binary = install + "/pelmora";
@@ -299,9 +342,14 @@ TEST_F(DataFolderTest, StartUpErrorsAreOneLineAndNonZero) {
         EXPECT_EQ(code, c.code) << text;
         EXPECT_EQ(Lines(text), c.lines) << text;
         EXPECT_NE(text.find(c.says), std::string::npos) << text;
+        if (c.code != 0) {
+            // A refused start writes nothing: not even the data folder is made.
+            EXPECT_FALSE(fs::exists(dir)) << "a refused start made the data folder";
+        } else {
+            // The optional table said so in the log too.
+            EXPECT_NE(ReadFile(dir + "/pelmora.log").find(c.says), std::string::npos);
+        }
     }
-    // The optional table said so in the log too.
-    EXPECT_NE(ReadFile(dir + "/pelmora.log").find("BannedWord.csv cannot be read"), std::string::npos);
 }
 
 // A lock path planted as a link (to any file, to the store itself, to nothing yet), as a second

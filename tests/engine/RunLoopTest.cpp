@@ -34,14 +34,27 @@ TEST_F(EngineTest, HeadlessRunStopsAfterItsFramesAndSavesTheLastOne) {
     s.maxFrames = 5;
     s.firstScene = "S";
     s.screenshotFile = shot.string();
+    // A link planted at the name of an older writer's temporary file is neither followed nor kept.
+    const auto victim = shot.string() + ".victim";
+    std::FILE* f = std::fopen(victim.c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fputs("keep me", f);
+    std::fclose(f);
+    std::filesystem::create_symlink(victim, shot.string() + ".tmp");
     EXPECT_EQ(Engine::Run(s), 0);
+    EXPECT_EQ(std::filesystem::file_size(victim), 7u) << "the picture was written through the link";
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(shot)));
+    std::filesystem::remove(shot.string() + ".tmp");
+    std::filesystem::remove(victim);
     EXPECT_EQ(Time::frameCount(), 5);
     EXPECT_NEAR(Time::time(), 5.0 / 60.0, 1e-9) << "headless frames are 1/60 s";
     EXPECT_EQ(std::count(Log().begin(), Log().end(), "s.Update"), 5) << "the scene is built before the first frame";
     EXPECT_NE(IndexOf("s.Quit"), SIZE_MAX);
     EXPECT_NE(IndexOf("s.Destroyed"), SIZE_MAX);
     EXPECT_TRUE(std::filesystem::exists(shot));
-    EXPECT_FALSE(std::filesystem::exists(shot.string() + ".tmp"));
+    for (const auto& e : std::filesystem::directory_iterator(shot.parent_path()))
+        EXPECT_NE(e.path().filename().string().rfind(shot.filename().string() + ".tmp", 0), 0u)
+            << "a temporary file is left: " << e.path();
     std::filesystem::remove(shot);
 }
 

@@ -74,12 +74,19 @@ TEST_F(EnemyMoneyTest, ShippedListsAreUsedAndDrawOnlyTheirMultipliers) {
 
 // A broken file or entry gives no list (the default multiplier then holds), never a throw.
 TEST_F(EnemyMoneyTest, UnusableTextsGiveNoList) {
-    for (const char* text : {"", "not json", "[]", R"({"levels": 3})", R"({"other": {"m_lstBetMoney": []}})",
-                             R"({"levels": {"m_lstBetMoney": 5}})", R"({"levels": {"m_lstBetMoney": [7]}})",
-                             R"({"levels": {"m_lstBetMoney": []}})",
-                             R"({"levels": {"m_lstBetMoney": [{"m_fProportion": 1, "m_value": 0}]}})",
-                             R"({"levels": {"m_lstBetMoney": [{"m_fProportion": 0, "m_value": 150}]}})",
-                             R"({"levels": {"m_lstBetMoney": [{"m_fProportion": "x", "m_value": 150}]}})"}) {
+    for (const char* text :
+         {"", "not json", "[]", R"({"levels": 3})", R"({"other": {"m_lstBetMoney": []}})",
+          R"({"levels": {"m_lstBetMoney": 5}})", R"({"levels": {"m_lstBetMoney": [7]}})",
+          R"({"levels": {"m_lstBetMoney": []}})",
+          R"({"levels": {"m_lstBetMoney": [{"m_fProportion": 1, "m_value": 0}]}})",
+          R"({"levels": {"m_lstBetMoney": [{"m_fProportion": 0, "m_value": 150}]}})",
+          R"({"levels": {"m_lstBetMoney": [{"m_fProportion": "x", "m_value": 150}]}})",
+          // A row repeated: its odds would double.
+          R"({"levels": {"m_lstBetMoney": [{"m_szName": "usual", "m_fProportion": 50, "m_value": 100},
+                                 {"m_szName": "usual", "m_fProportion": 50, "m_value": 100},
+                                 {"m_szName": "rich", "m_fProportion": 15, "m_value": 200}]}})",
+          R"({"levels": {"m_lstBetMoney": [{"m_fProportion": 5, "m_value": 100},
+                                 {"m_fProportion": 1, "m_value": 100}]}})"}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(RulesData::EnemyMoneyTableFromText(text, "levels"), nullptr);
     }

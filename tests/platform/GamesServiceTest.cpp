@@ -401,6 +401,60 @@ TEST_F(GamesServiceTest, ASnapshotOfAnotherPlayerIsRefusedAndSetAside) {
     engine::Engine::SetErrorSink(nullptr);
 }
 
+// A file of the cloud folder padded with zeros (as `truncate -s` leaves it), or larger than what it
+// may hold (its JSON value followed by spaces), is set aside with one line, as a damaged file is,
+// and the service goes on with a fresh one. A file over its bound is not read.
+TEST_F(GamesServiceTest, APaddedOrOversizedCloudFileIsSetAsideWithOneLine) {
+    enum class Damage { Zeros, OverItsBound };
+    struct File {
+        const char* name;
+        size_t bound;
+    } files[] = {{"profile.json", size_t{64} << 10},
+                 {"snapshot.json", size_t{1} << 20},
+                 {"leaderboards/TOP_LEVEL.json", size_t{1} << 20}};
+    std::vector<std::string> lines;
+    engine::Engine::SetErrorSink([&](const std::string& line) { lines.push_back(line); });
+    for (const File& f : files)
+        for (Damage damage : {Damage::Zeros, Damage::OverItsBound}) {
+            SCOPED_TRACE(std::string(f.name) + (damage == Damage::Zeros ? " padded with zeros" : " over its bound"));
+            fs::remove_all(cloud);
+            auto a = Device();
+            a->CreateInt("K", PersistenceRule::Latest, 0, 0)->value(5);
+            ASSERT_TRUE(Save(*a));
+            a->SubmitScore("TOP_LEVEL", 8, nullptr);
+            a->Flush();
+            const std::string path = cloud + "/" + f.name;
+            const std::string good = platform::Files::ReadAll(path).value();
+            {
+                std::ofstream out(path, std::ios::binary | std::ios::app);
+                if (damage == Damage::Zeros) out << std::string(4096, '\0');
+                else out << std::string(f.bound + 1 - good.size(), ' ');
+            }
+            lines.clear();
+            if (std::string(f.name) == "profile.json") {
+                auto b = Device(); // signs in: a new profile in the damaged one's place
+                EXPECT_NE(b->playerId(), a->playerId());
+            } else if (std::string(f.name) == "snapshot.json") {
+                EXPECT_FALSE(Load(*a));
+                EXPECT_FALSE(fs::exists(path));
+                ASSERT_TRUE(Save(*a)) << "a fresh snapshot is written";
+            } else {
+                EXPECT_TRUE(a->ReadLeaderboard("TOP_LEVEL").empty());
+                EXPECT_FALSE(fs::exists(path));
+                a->SubmitScore("TOP_LEVEL", 9, nullptr);
+                a->Flush();
+                ASSERT_EQ(a->ReadLeaderboard("TOP_LEVEL").size(), 1u) << "a fresh board is written";
+            }
+            EXPECT_EQ(lines.size(), 1u);
+            if (lines.empty()) continue;
+            EXPECT_NE(lines[0].find("set aside as " + path + ".bad-"), std::string::npos) << lines[0];
+            if (damage == Damage::OverItsBound) {
+                EXPECT_NE(lines[0].find("larger than " + std::to_string(f.bound)), std::string::npos) << lines[0];
+            }
+        }
+    engine::Engine::SetErrorSink(nullptr);
+}
+
 TEST_F(GamesServiceTest, WithoutASnapshotKeyNothingIsSavedOrLoaded) {
     auto a = Device();
     a->CreateInt("K", PersistenceRule::Latest, 0, 0)->value(5);

@@ -171,6 +171,7 @@ TEST_F(PlayerPrefsTest, UnreadableFilesAreSetAside) {
         {"empty file", "", false},
         {"truncated", good.substr(0, good.size() / 2), false},
         {"a JSON array", "[1,2,3]", false},
+        {"padded with zeros (the file made longer)", good + std::string(4096, '\0'), false},
         {"another format", "{\"format\":\"other\",\"version\":1}", false},
         {"a later version", "{\"format\":\"pelmora-prefs\",\"version\":2,\"int\":{\"keep\":4}}", false},
         {"one entry of a wrong type",

@@ -1,8 +1,10 @@
 // A headless picture of a demo canvas with the framework's OK popup open.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "UiFrameworkFixture.h"
@@ -75,26 +77,62 @@ TEST_F(FwScreenshot, DemoCanvasWithPopupIsSavedAsPng) {
     fs::remove_all(dir);
 }
 
-// A picture saved where links were planted (at the picture's own name and at the temporary name
-// an earlier version would have used) replaces the link and writes nothing through either.
+// What runs on the name the system's mkstemp made, before the caller gets it back: the test's way
+// into the moment between making a temporary file and writing it.
+std::function<void(const char*)> g_onTemporaryFile;
+
+// Two places a link to another file is planted: at the picture's own name before it is saved, and
+// at the temporary name the writer made (between its making and its writing). Nothing is ever
+// written through either link, and no temporary file is left.
 TEST(FwScreenshotFile, APictureIsNeverWrittenThroughAPlantedLink) {
-    const fs::path dir = fs::temp_directory_path() / ("pelmora_fwshot_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const fs::path victim = dir / "victim.txt";
-    { std::ofstream(victim) << "keep me"; }
-    const fs::path file = dir / "shot.png";
-    fs::create_symlink(victim, file);
-    fs::create_symlink(victim, dir / ("shot.png.tmp-" + std::to_string(::getpid())));
-    engine::ui::PixelBuffer pixels(4, 4);
-    std::string error;
-    ASSERT_TRUE(engine::ui::SavePNG(pixels, file.string(), &error)) << error;
-    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
-    std::ifstream in(victim);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me");
-    int files = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++files;
-    EXPECT_EQ(files, 3) << "no temporary file is left";
-    fs::remove_all(dir);
+    enum class Plant { AtThePicture, AtTheTemporaryFile };
+    for (Plant plant : {Plant::AtThePicture, Plant::AtTheTemporaryFile}) {
+        SCOPED_TRACE(static_cast<int>(plant));
+        const fs::path dir = fs::temp_directory_path() / ("pelmora_fwshot_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const fs::path victim = dir / "victim.txt";
+        { std::ofstream(victim) << "keep me"; }
+        const fs::path file = dir / "shot.png";
+        std::string planted;
+        if (plant == Plant::AtThePicture) fs::create_symlink(victim, file);
+        else
+            g_onTemporaryFile = [&](const char* name) {
+                if (fs::path(name).parent_path() != dir) return;
+                planted = name;
+                fs::remove(name);
+                fs::create_symlink(victim, name);
+            };
+        engine::ui::PixelBuffer pixels(4, 4);
+        std::string error;
+        const bool saved = engine::ui::SavePNG(pixels, file.string(), &error);
+        g_onTemporaryFile = nullptr;
+        std::ifstream in(victim);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me");
+        if (plant == Plant::AtThePicture) {
+            EXPECT_TRUE(saved) << error;
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+        } else {
+            EXPECT_FALSE(planted.empty()) << "the writer made its temporary file with mkstemp";
+            // The name no longer holds what was written: nothing is put in the picture's place.
+            EXPECT_FALSE(saved);
+            EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+            EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+        }
+        int files = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++files;
+        EXPECT_EQ(files, plant == Plant::AtThePicture ? 2 : 1) << "no temporary file is left";
+        fs::remove_all(dir);
+    }
 }
 
 } // namespace
+
+// The system's mkstemp, and then the test's hook on the name it made.
+extern "C" int mkstemp(char* name) {
+    using Real = int (*)(char*);
+    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "mkstemp"));
+    const int fd = real(name);
+    if (fd >= 0 && g_onTemporaryFile) g_onTemporaryFile(name);
+    return fd;
+}
