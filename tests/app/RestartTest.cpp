@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -120,11 +121,11 @@ protected:
         Frame();
         ASSERT_TRUE(engine::Engine::isQuitting());
     }
-    // The pelmora binary itself, headless for a few seconds of frames on the same data folder.
-    int RunBinary(int frames) const {
-        const std::string cmd = std::string("'") + PELMORA_BINARY + "' --headless --frames " + std::to_string(frames) +
-                                " --data-dir '" + m_dir + "' --settings '" + m_settings + "' >'" + m_dir +
-                                "/binary.log' 2>&1";
+    // The pelmora binary itself (or a copy of it), headless for a few seconds of frames on the same
+    // data folder.
+    int RunBinary(int frames, const std::string& binary = PELMORA_BINARY) const {
+        const std::string cmd = "'" + binary + "' --headless --frames " + std::to_string(frames) + " --data-dir '" +
+                                m_dir + "' --settings '" + m_settings + "' >'" + m_dir + "/binary.log' 2>&1";
         const int status = std::system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -438,6 +439,60 @@ TEST_F(RestartTest, AStoreMadeUnderAnotherKeyIsAStartUpError) {
     EXPECT_NE(text.find("another key"), std::string::npos) << text;
     std::ifstream after(m_dir + "/prefs.json");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), std::istreambuf_iterator<char>()), stored);
+}
+
+// The store's names are enciphered with the vector in assets/encryptprefs.txt. A copy of the
+// binary beside a copy of the assets whose vector file was saved with a byte-order mark, or had
+// one of its first 16 bytes changed, refuses the store with exit 2 and one line, and writes
+// nothing: the data folder stays as it was. The shipped vector opens it again.
+TEST_F(RestartTest, AStoreMadeWithAnotherCipherVectorIsAStartUpError) {
+    namespace fs = std::filesystem;
+    const std::string game = m_dir + "/game";
+    fs::create_directories(game);
+    fs::copy_file(PELMORA_BINARY, game + "/pelmora");
+    fs::permissions(game + "/pelmora", fs::perms::owner_exec, fs::perm_options::add);
+    fs::copy(engine::Resources::SourceAssets(), game + "/assets", fs::copy_options::recursive);
+    const std::string binary = game + "/pelmora";
+    const std::string vectorFile = game + "/assets/encryptprefs.txt";
+    const std::string shipped{std::istreambuf_iterator<char>(std::ifstream(vectorFile, std::ios::binary).rdbuf()), {}};
+    ASSERT_GE(shipped.size(), 16u);
+
+    const std::string data = m_dir + "/data";
+    const std::string ownSettings = m_settings;
+    m_settings = SettingsWith("data-folder", {{"CLOUD_DIR", data + "/cloud"}});
+    const auto runOn = [&] {
+        const std::string cmd = "'" + binary + "' --headless --frames 5 --data-dir '" + data + "' --settings '" +
+                                m_settings + "' >'" + m_dir + "/binary.log' 2>&1";
+        const int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    ASSERT_EQ(runOn(), 0) << std::ifstream(m_dir + "/binary.log").rdbuf();
+    // Everything in the data folder, byte for byte (the lock's content is the game's own).
+    const auto folder = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(data))
+            if (e.is_regular_file() && e.path().filename() != "pelmora.lock")
+                files[e.path().string()] =
+                    std::string(std::istreambuf_iterator<char>(std::ifstream(e.path(), std::ios::binary).rdbuf()), {});
+        return files;
+    };
+    const auto before = folder();
+    ASSERT_TRUE(before.count(data + "/prefs.json"));
+
+    std::string oneByte = shipped;
+    oneByte[3] = static_cast<char>(oneByte[3] ^ 0x20);
+    for (const std::string& vector : {"\xEF\xBB\xBF" + shipped, oneByte}) {
+        SCOPED_TRACE(vector.substr(0, 16));
+        std::ofstream(vectorFile, std::ios::binary | std::ios::trunc) << vector;
+        EXPECT_EQ(runOn(), 2);
+        const std::string log{std::istreambuf_iterator<char>(std::ifstream(m_dir + "/binary.log").rdbuf()), {}};
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find("made with another vector"), std::string::npos) << log;
+        EXPECT_EQ(folder(), before) << "nothing is written";
+    }
+    std::ofstream(vectorFile, std::ios::binary | std::ios::trunc) << shipped;
+    EXPECT_EQ(runOn(), 0) << std::ifstream(m_dir + "/binary.log").rdbuf();
+    m_settings = ownSettings;
 }
 
 // A store made before stores kept their key check, started under another key: refused with a
