@@ -25,7 +25,9 @@
 
 #include "app/MainScene.h"
 #include "app/Options.h"
+#include "data/AesEncryptor.h"
 #include "data/CloudManager.h"
+#include "data/CloudValue.h"
 #include "data/EncryptPrefs.h"
 #include "data/Prefs.h"
 #include "engine/DateTime.h"
@@ -43,6 +45,7 @@
 #include "game/PlayBoard.h"
 #include "game/PlayManager.h"
 #include "game/rules/Level.h"
+#include "platform/Crypto.h"
 #include "platform/Files.h"
 #include "platform/GamesService.h"
 #include "platform/Settings.h"
@@ -275,38 +278,132 @@ TEST_F(RestartTest, TheSnapshotSavedAfterALevelUpHoldsTheNewLevelAndMoney) {
     EXPECT_TRUE(v.contains("CLOUD_PLAY_RECORD"));
 }
 
-// A clock ten minutes fast for some hands, then set right: the hands played after the correction
-// are this device's latest writes whatever the wall clock says, so neither the next start nor a
-// backup made after them gives them up for the fast hands of the snapshot.
+// A clock ten minutes, or a hundred years, fast for some hands, then set right: the hands played
+// after the correction are this device's latest writes whatever the wall clock says, so neither
+// the next start nor a backup made after them gives them up for the fast hands of the snapshot.
 TEST_F(RestartTest, HandsPlayedAfterTheClockIsSetRightAreNotRolledBackByFastOnes) {
-    const std::string settings = SettingsWith("shared-cloud", {{"CLOUD_DIR", m_dir + "/cloud"}});
-    engine::DateTime::SetClockOverride([] {
-        const auto ns =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
-                .count();
-        return engine::DateTime(engine::DateTime::UnixEpochTicks + ns / 100 + 10 * engine::TimeSpan::TicksPerMinute,
-                                engine::DateTimeKind::Utc);
-    });
-    mainscene::Start(m_dir, settings);
-    ASSERT_TRUE(Tamri::CloudManager::isSignedIn());
-    const int plays0 = PlayManager::playRecord().totalPlayCount();
-    ASSERT_TRUE(PlayUntil([&] { return PlayManager::playRecord().totalPlayCount() >= plays0 + 2; }));
-    Backup();
-    Quit();
+    const struct {
+        const char* what;
+        int64_t fastBy; // ticks
+    } clocks[] = {{"ten minutes", 10 * engine::TimeSpan::TicksPerMinute},
+                  {"a hundred years", 36524 * engine::TimeSpan::TicksPerDay}};
+    for (const auto& clock : clocks) {
+        SCOPED_TRACE(clock.what);
+        const std::string dir = m_dir + "/fast-" + std::to_string(clock.fastBy);
+        const std::string settings = SettingsWith("shared-cloud", {{"CLOUD_DIR", dir + "/cloud"}});
+        const int64_t fastBy = clock.fastBy;
+        engine::DateTime::SetClockOverride([fastBy] {
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count();
+            return engine::DateTime(engine::DateTime::UnixEpochTicks + ns / 100 + fastBy, engine::DateTimeKind::Utc);
+        });
+        mainscene::Start(dir, settings);
+        ASSERT_TRUE(Tamri::CloudManager::isSignedIn());
+        const int plays0 = PlayManager::playRecord().totalPlayCount();
+        ASSERT_TRUE(PlayUntil([&] { return PlayManager::playRecord().totalPlayCount() >= plays0 + 2; }));
+        Backup();
+        Quit();
 
-    engine::DateTime::SetClockOverride(nullptr); // set right
-    mainscene::Start(m_dir, settings);
-    const int plays1 = PlayManager::playRecord().totalPlayCount();
-    ASSERT_TRUE(PlayUntil([&] { return PlayManager::playRecord().totalPlayCount() >= plays1 + 2; }));
-    const Progress played = Progress::Read();
-    Quit();
-    mainscene::Start(m_dir, settings);
-    EXPECT_EQ(Progress::Read(), played) << "the next start keeps the hands after the correction";
-    Backup();
-    Quit();
+        engine::DateTime::SetClockOverride(nullptr); // set right
+        mainscene::Start(dir, settings);
+        const int plays1 = PlayManager::playRecord().totalPlayCount();
+        ASSERT_TRUE(PlayUntil([&] { return PlayManager::playRecord().totalPlayCount() >= plays1 + 2; }));
+        const Progress played = Progress::Read();
+        Quit();
+        mainscene::Start(dir, settings);
+        EXPECT_EQ(Progress::Read(), played) << "the next start keeps the hands after the correction";
+        Backup();
+        Quit();
 
-    mainscene::Start(m_dir + "/other-device", settings);
-    EXPECT_EQ(Progress::Read(), played) << "the backup holds them too";
+        mainscene::Start(dir + "/other-device", settings);
+        EXPECT_EQ(Progress::Read(), played) << "the backup holds them too";
+        Quit();
+        ResetEverything();
+    }
+}
+
+// A write time that no clock can give, put into the store's write times or into one entry of the
+// snapshot (sealed with the shipped key), is refused as damaged with one line: it neither stops
+// this device's clock nor wins a comparison, so the hands played after it survive a restart and
+// reach a second device (a data folder of its own on the same cloud folder). A time a clock can
+// give, a hundred years ahead, is taken as it is, and the hands after it come later still.
+TEST_F(RestartTest, AWriteTimeNoClockCanGiveIsRefusedAndTheHandsAfterItAreKept) {
+    const int64_t now = (engine::DateTime::UtcNow().Ticks() - engine::DateTime::UnixEpochTicks) / 10;
+    const struct {
+        const char* what;
+        nlohmann::json time;
+        bool refused;
+    } stamps[] = {{"INT64_MAX", INT64_MAX, true},
+                  {"INT64_MAX - 1", INT64_MAX - 1, true},
+                  {"now + 100 years", now + int64_t{36524} * 86'400'000'000, false},
+                  {"negative", -1000, true},
+                  {"a text", "soon", true}};
+    const char* const kValues[] = {"CLOUD_LEVEL",       "CLOUD_PLAYER_MONEY", "CLOUD_ENEMY_MONEY",
+                                   "CLOUD_PLAY_RECORD", "SPECIAL_REWARD",     "CLOUD_SUPER_BET"};
+    int n = 0;
+    for (const bool inSnapshot : {false, true}) {
+        for (const auto& stamp : stamps) {
+            SCOPED_TRACE(std::string(inSnapshot ? "snapshot entry: " : "store: ") + stamp.what);
+            const std::string dir = m_dir + "/stamp-" + std::to_string(n++);
+            const std::string device = dir + "/device";
+            const std::string settings = SettingsWith("stamp", {{"CLOUD_DIR", dir + "/cloud"}});
+            auto playHand = [] {
+                const int plays = PlayManager::playRecord().totalPlayCount();
+                return PlayUntil([&] { return PlayManager::playRecord().totalPlayCount() > plays; });
+            };
+            mainscene::Start(device, settings);
+            ASSERT_TRUE(Tamri::CloudManager::isSignedIn());
+            ASSERT_TRUE(playHand());
+            Backup();
+            Quit();
+
+            if (inSnapshot) {
+                const std::string path = dir + "/cloud/snapshot.json";
+                const std::vector<uint8_t> key = Tamri::AesEncryptor::DeriveKey("cloud snapshot");
+                nlohmann::json inner = nlohmann::json::parse(*platform::GamesService::Instance().ReadSnapshotText());
+                ASSERT_TRUE(inner["values"].contains("CLOUD_PLAYER_MONEY"));
+                inner["values"]["CLOUD_PLAYER_MONEY"]["time"] = stamp.time;
+                std::ofstream(path, std::ios::trunc)
+                    << nlohmann::json{{"format", 2}, {"sealed", platform::crypto::Seal(key, inner.dump())}}.dump();
+            } else {
+                // After the quit's last write: the store as the game left it, its times changed.
+                for (const char* k : kValues) {
+                    const std::string timeKey = Tamri::CloudValue::WriteTimeKey(k);
+                    ASSERT_TRUE(Tamri::EncryptPrefs::HasKey(timeKey)) << k;
+                    if (stamp.time.is_string()) Tamri::EncryptPrefs::SetString(timeKey, stamp.time.get<std::string>());
+                    else Tamri::EncryptPrefs::SetLong(timeKey, stamp.time.get<int64_t>());
+                }
+                ASSERT_TRUE(engine::PlayerPrefs::Save());
+            }
+
+            m_reports.clear();
+            CollectReports();
+            mainscene::Start(device, settings);
+            const auto refusals = [&] {
+                return std::count_if(m_reports.begin(), m_reports.end(), [](const std::string& r) {
+                    return r.find("refused") != std::string::npos && r.find("write time") != std::string::npos;
+                });
+            };
+            EXPECT_EQ(refusals(), stamp.refused ? 1 : 0) << Reports();
+            ASSERT_TRUE(playHand());
+            Backup();
+            ASSERT_TRUE(playHand()); // after the backup: on this device only
+            const Progress played = Progress::Read();
+            Quit();
+
+            mainscene::Start(device, settings);
+            EXPECT_EQ(Progress::Read(), played) << "the hands after the stamp survive a restart";
+            Backup();
+            Quit();
+            mainscene::Start(dir + "/second-device", settings);
+            EXPECT_EQ(Progress::Read(), played) << "and reach a second device";
+            Quit();
+            EXPECT_EQ(refusals(), stamp.refused ? 1 : 0) << "the next starts refuse nothing: " << Reports();
+            engine::Engine::SetErrorSink(nullptr);
+            ResetEverything();
+        }
+    }
 }
 
 using testsupport::DiskFull;
