@@ -622,6 +622,84 @@ TEST_F(RestartTest, AStoreWithoutItsKeyCheckIsRefusedUnderAnotherKeyAndOpensUnde
     EXPECT_EQ(Progress::Read(), kept);
 }
 
+// The store names the player it belongs to. Profile A's store copied into profile B's data folder
+// (each with a cloud folder of its own) is set aside by the binary's next start with one line, and
+// B plays on its own snapshot; B's next backup holds none of A's progress. A start signed out
+// cannot tell whose store it is and plays on it as it stands, but never makes it B's: the next
+// signed-in start refuses it all the same. A store that names no player (made before stores named
+// theirs) is adopted for the player, as it is.
+TEST_F(RestartTest, AStoreOfAnotherPlayerIsSetAsideAndTheOwnSnapshotKept) {
+    namespace fs = std::filesystem;
+    const std::string a = m_dir + "/profile-a";
+    mainscene::Start(a, m_settings);
+    ASSERT_TRUE(Tamri::CloudManager::isSignedIn());
+    const std::string playerA = platform::GamesService::Instance().playerId();
+    PlayManager::AddPlayerMoney(987654 - PlayManager::playerMoney().Value());
+    PlayManager::SetNewEnemy(Pelmora::Level::GetLevelNoLimit(9), 8642);
+    Quit();
+
+    Start(); // profile B, on the test's own data folder
+    const std::string playerB = platform::GamesService::Instance().playerId();
+    ASSERT_NE(playerA, playerB);
+    PlayManager::AddPlayerMoney(24680 - PlayManager::playerMoney().Value());
+    PlayManager::SetNewEnemy(Pelmora::Level::GetLevelNoLimit(3), 1357);
+    Backup();
+    const Progress own = Progress::Read();
+    Quit();
+
+    const std::string store = m_dir + "/prefs.json";
+    const auto setAside = [&] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(m_dir))
+            if (e.path().filename().string().rfind("prefs.json.bad-", 0) == 0) ++n;
+        return n;
+    };
+    const std::string signedOut = SettingsWith("signed-out", {{"GAMES_SERVICE_FAIL_SIGNIN", true}});
+    for (const bool firstSignedOut : {false, true}) {
+        SCOPED_TRACE(firstSignedOut ? "a start signed out first" : "signed in");
+        fs::copy_file(a + "/prefs.json", store, fs::copy_options::overwrite_existing);
+        const int asideBefore = setAside();
+        if (firstSignedOut) {
+            mainscene::Start(m_dir, signedOut);
+            EXPECT_FALSE(Tamri::CloudManager::isSignedIn());
+            EXPECT_EQ(PlayManager::playerMoney().Value(), 987654) << "signed out, whose store it is cannot be told";
+            Quit();
+            ResetEverything();
+        }
+        ASSERT_EQ(RunBinary(30), 0) << std::ifstream(m_dir + "/binary.log").rdbuf();
+        const std::string log{std::istreambuf_iterator<char>(std::ifstream(m_dir + "/binary.log").rdbuf()), {}};
+        const std::string line = "belongs to another player (" + playerA + "), not to " + playerB;
+        EXPECT_NE(log.find(line), std::string::npos) << log;
+        EXPECT_EQ(log.find(line), log.rfind(line)) << "one line: " << log;
+        EXPECT_NE(log.find("set aside as " + store + ".bad-"), std::string::npos) << log;
+        EXPECT_EQ(setAside(), asideBefore + 1);
+
+        m_reports.clear();
+        CollectReports();
+        Start();
+        EXPECT_EQ(Progress::Read(), own) << "B's own progress, from its snapshot";
+        EXPECT_FALSE(Reported("another player")) << Reports();
+        Backup();
+        const nlohmann::json v = SnapshotValues();
+        EXPECT_EQ(v["CLOUD_PLAYER_MONEY"]["value"], 24680);
+        EXPECT_EQ(v["CLOUD_LEVEL"]["value"], 3);
+        Quit();
+        engine::Engine::SetErrorSink(nullptr);
+    }
+
+    // A store that names no player: adopted, nothing set aside, nothing said.
+    Tamri::EncryptPrefs::DeleteKey(Tamri::CloudManager::kStoreOwnerKey);
+    ASSERT_TRUE(engine::PlayerPrefs::Save());
+    const int asideBefore = setAside();
+    m_reports.clear();
+    CollectReports();
+    Start();
+    EXPECT_EQ(Progress::Read(), own);
+    EXPECT_TRUE(m_reports.empty()) << Reports();
+    EXPECT_EQ(Tamri::EncryptPrefs::GetString(Tamri::CloudManager::kStoreOwnerKey), playerB);
+    EXPECT_EQ(setAside(), asideBefore);
+}
+
 // A device whose first start cannot sign in plays on a first-run profile; the next start, signed
 // in, finds another device's snapshot. The snapshot's progress survives, a later level-up save
 // keeps it, and hands played after that save are this device's latest and survive the next start.
