@@ -222,7 +222,7 @@ void CloudManager::CheckStoreOwner() {
                 (plain ? " (" + owner + ")" : std::string()) + ", not to " + player +
                 (moved.empty() ? std::string("; it could not be set aside, and nothing of this run is written over it")
                                : "; it was set aside as " + moved) +
-                ", and this player's progress comes from the cloud snapshot",
+                "; this player's progress comes from their cloud snapshot (a first-run profile without one)",
             "다른 플레이어의 저장 파일이라 따로 옮겨 두고 이 플레이어의 진행 상황을 불러왔습니다.");
         std::string why;
         if (!EncryptPrefs::CheckStoreKey(&why)) Debug::LogError(why); // the new store's key check

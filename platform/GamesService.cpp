@@ -246,8 +246,10 @@ bool EntryShaped(const json& e) {
 bool EntryTimed(const json& e) {
     const auto t = e.find("time");
     if (t == e.end() || !t->is_number_integer()) return false;
-    if (t->is_number_unsigned())
-        return t->get<uint64_t>() <= static_cast<uint64_t>(CloudPreferenceBase::kLatestWriteTime);
+    if (t->is_number_unsigned()) {
+        const uint64_t u = t->get<uint64_t>();
+        return u >= 1 && u <= static_cast<uint64_t>(CloudPreferenceBase::kLatestWriteTime);
+    }
     return CloudPreferenceBase::IsClockTime(t->get<int64_t>());
 }
 
