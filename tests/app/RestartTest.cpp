@@ -626,8 +626,8 @@ TEST_F(RestartTest, AStoreWithoutItsKeyCheckIsRefusedUnderAnotherKeyAndOpensUnde
 // (each with a cloud folder of its own) is set aside by the binary's next start with one line, and
 // B plays on its own snapshot; B's next backup holds none of A's progress. A start signed out
 // cannot tell whose store it is and plays on it as it stands, but never makes it B's: the next
-// signed-in start refuses it all the same. A store that names no player (made before stores named
-// theirs) is adopted for the player, as it is.
+// signed-in start refuses it all the same, and so does a sign-in later in that run. A store that
+// names no player (made before stores named theirs) is adopted for the player, as it is.
 TEST_F(RestartTest, AStoreOfAnotherPlayerIsSetAsideAndTheOwnSnapshotKept) {
     namespace fs = std::filesystem;
     const std::string a = m_dir + "/profile-a";
@@ -687,17 +687,43 @@ TEST_F(RestartTest, AStoreOfAnotherPlayerIsSetAsideAndTheOwnSnapshotKept) {
         engine::Engine::SetErrorSink(nullptr);
     }
 
+    // Signed out at the start, then signed in while playing: the store is refused at that sign-in,
+    // and the game goes on with B's snapshot.
+    fs::copy_file(a + "/prefs.json", store, fs::copy_options::overwrite_existing);
+    const int asideBefore = setAside();
+    m_reports.clear();
+    CollectReports();
+    mainscene::Start(m_dir, signedOut);
+    ASSERT_FALSE(Tamri::CloudManager::isSignedIn());
+    EXPECT_EQ(PlayManager::playerMoney().Value(), 987654);
+    platform::Settings::Set("GAMES_SERVICE_FAIL_SIGNIN", false);
+    bool signedIn = false;
+    Tamri::CloudManager::SignInCloud([&](Tamri::RESULT_CODE c) { signedIn = c == Tamri::RESULT_CODE::SUCCESS; });
+    for (int i = 0; i < 30 && !(signedIn && Progress::Read() == own); ++i) Frame();
+    ASSERT_TRUE(signedIn);
+    EXPECT_EQ(Progress::Read(), own);
+    EXPECT_EQ(std::count_if(m_reports.begin(), m_reports.end(),
+                            [](const std::string& r) { return r.find("another player") != std::string::npos; }),
+              1)
+        << Reports();
+    EXPECT_EQ(setAside(), asideBefore + 1);
+    Quit();
+    engine::Engine::SetErrorSink(nullptr);
+    Start();
+    EXPECT_EQ(Progress::Read(), own);
+    Quit();
+
     // A store that names no player: adopted, nothing set aside, nothing said.
     Tamri::EncryptPrefs::DeleteKey(Tamri::CloudManager::kStoreOwnerKey);
     ASSERT_TRUE(engine::PlayerPrefs::Save());
-    const int asideBefore = setAside();
+    const int asideBeforeAdopting = setAside();
     m_reports.clear();
     CollectReports();
     Start();
     EXPECT_EQ(Progress::Read(), own);
     EXPECT_TRUE(m_reports.empty()) << Reports();
     EXPECT_EQ(Tamri::EncryptPrefs::GetString(Tamri::CloudManager::kStoreOwnerKey), playerB);
-    EXPECT_EQ(setAside(), asideBefore);
+    EXPECT_EQ(setAside(), asideBeforeAdopting);
 }
 
 // A device whose first start cannot sign in plays on a first-run profile; the next start, signed
