@@ -27,8 +27,9 @@ StartRefusal DataDirLockRefusal(const std::string& dataDir, const std::string& e
 
 StartRefusal StoreKeyRefusal(const std::string& dataDir, const std::string& error) {
     return {kTitle,
-            "저장된 진행 상황을 지금 설정된 키로 열 수 없어 게임을 시작할 수 없습니다.\n"
-            "다른 키로 만들어진 것 같습니다. 만들 때의 키로 다시 시작해 주세요. 저장된 것은 그대로 두었습니다.\n\n"
+            "저장된 진행 상황을 지금 설정된 키와 암호 벡터로 열 수 없어 게임을 시작할 수 없습니다.\n"
+            "다른 키나 벡터로 만들어진 것 같습니다. 만들 때의 키와 벡터로 다시 시작해 주세요. 저장된 것은 그대로 "
+            "두었습니다.\n\n"
             "폴더: " +
                 dataDir + "\n자세한 내용: " + error};
 }

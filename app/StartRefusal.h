@@ -18,7 +18,7 @@ struct StartRefusal {
 // For a data folder `dataDir` that could not be locked; `error` is the lock's own line (which
 // stderr gets as it is).
 StartRefusal DataDirLockRefusal(const std::string& dataDir, const std::string& error);
-// For a store in the data folder that does not open under the settings' key.
+// For a store in the data folder that does not open under the settings' key and the cipher vector.
 StartRefusal StoreKeyRefusal(const std::string& dataDir, const std::string& error);
 // For any other start-up error: the settings, the data folder or the game's own files.
 StartRefusal StartUpRefusal(const std::string& error);

@@ -1,7 +1,10 @@
 #include "data/CloudManager.h"
 
+#include <algorithm>
+
 #include "data/AesEncryptor.h"
 #include "data/CloudValue.h"
+#include "data/EncryptPrefs.h"
 #include "engine/Engine.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Scene.h"
@@ -202,7 +205,44 @@ void CloudManager::OnInitializeComplete() {
 
 void CloudManager::OnSignedInChanged(bool signedIn) {
     Debug::LogFormat("OnSignedInChanged({0})", BoolText(signedIn));
+    if (signedIn) CheckStoreOwner();
     SetGuestUser();
+}
+
+void CloudManager::CheckStoreOwner() {
+    const std::string player = Service().playerId();
+    if (player.empty()) return;
+    const std::string owner = EncryptPrefs::GetString(kStoreOwnerKey, "");
+    if (owner == player) return;
+    if (!owner.empty()) {
+        // Player ids are the service's own hex texts; another text is not shown.
+        const bool plain = owner.size() <= 64 && std::all_of(owner.begin(), owner.end(), [](char c) {
+                               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+                           });
+        const std::string store = engine::PlayerPrefs::path();
+        const std::string moved = engine::PlayerPrefs::SetAsideWhole();
+        engine::Engine::ReportError(
+            "CloudManager",
+            "the store " + (store.empty() ? std::string("in memory") : store) + " belongs to another player" +
+                (plain ? " (" + owner + ")" : std::string()) + ", not to " + player +
+                (moved.empty() ? std::string("; it could not be set aside, and nothing of this run is written over it")
+                               : "; it was set aside as " + moved) +
+                "; this player's progress comes from their cloud snapshot (a first-run profile without one)",
+            "다른 플레이어의 저장 파일이라 따로 옮겨 두고 이 플레이어의 진행 상황을 불러왔습니다.");
+        std::string why;
+        if (!EncryptPrefs::CheckStoreKey(&why)) Debug::LogError(why); // the new store's key check
+        // The values start again from nothing: what the other player's store held leaves them and
+        // their cloud preferences (which count as older than any snapshot entry), and this
+        // player's snapshot is loaded into them (at the start the service loads it next).
+        CloudValue::ReqForgetWrites();
+        CloudValue::ReqPullLocal();
+        CloudValue::ReqCommitCloud();
+        if (!s_bAwaitingAutoLoad) {
+            s_bAwaitingAutoLoad = true;
+            Service().LoadSnapshot();
+        }
+    }
+    EncryptPrefs::SetString(kStoreOwnerKey, player);
 }
 
 void CloudManager::SetGuestUser() { onUserProperty.Call("GUEST_USER", isSignedIn() ? "false" : "true"); }

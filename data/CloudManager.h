@@ -25,6 +25,13 @@
 //     local store at once. Either load raises onLoadComplete, which opens play.
 //   An explicit LoadCloud (a restore) always replaces the local values with the snapshot's.
 //
+// The local store names the player it belongs to (the service's player id, kStoreOwnerKey). At
+// every sign-in a store that names no player (a first run, a store made signed out or before
+// stores named their player) is adopted for the signed-in player; a store that names another
+// player (copied from another profile) is set aside as a whole with one line, the values start
+// again from nothing, and this player's snapshot is loaded into them: another player's progress
+// never shows here nor reaches this player's snapshot. Signed out nothing is checked.
+//
 // Quit: the loaded values are written to the local store (nothing before any load).
 // Main thread only; the service delivers its events on the main thread.
 #include <string>
@@ -100,6 +107,9 @@ public:
     static inline const std::string RESTART_GAME_MESSAGE = "Relaunch the app.";
     static inline const std::string CHECK_NETWORK_CONNECTION_MESSAGE = "Please check your internet connection.";
 
+    // The local store's key of the player it belongs to.
+    static constexpr const char* kStoreOwnerKey = "STORE_PLAYER_ID";
+
     // True once a load has completed.
     static bool isDataLoaded() noexcept { return s_bDataLoaded; }
     // Whether the player is signed in to the games service.
@@ -165,6 +175,7 @@ private:
     static void OnCloudLoadComplete(bool success);
     static void OnCloudNewCloudValues(const std::vector<std::string>& keys);
     static void SetGuestUser();
+    static void CheckStoreOwner();
 
     // The steps of the dialog flows.
     static void OnSignInResultPopup(RESULT_CODE code);

@@ -1,8 +1,10 @@
 #include "data/CloudValue.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "data/EncryptPrefs.h"
+#include "engine/Engine.h"
 #include "framework/StaticReset.h"
 #include "framework/VectorSurrogates.h"
 
@@ -37,7 +39,10 @@ void CloudValue::ScheduleInitialize(EventEx::On<> init) {
     if (isInitialized) {
         init.Invoke();
         // Made after the pull: this value missed it, so it reads its stored copy now.
-        if (s_bPulled) LoadLocal();
+        if (s_bPulled) {
+            LoadLocal();
+            ReportRefusedTimes();
+        }
         return;
     }
     m_pendingInit = init;
@@ -57,12 +62,14 @@ void CloudValue::ReqInitialize() {
     if (s_bPulled)
         for (CloudValue* v : waiting)
             if (std::find(s_values.begin(), s_values.end(), v) != s_values.end()) v->LoadLocal();
+    ReportRefusedTimes();
 }
 
 void CloudValue::ResetLayer() {
     isInitialized = false;
     s_bPulled = false;
     s_bReconciled = false;
+    s_refusedTimes.clear();
     onInitialized.DeleteAll();
     // A value that outlives the reset (a function's static) waits for the next initialisation
     // again, as if just made: its cloud preference belonged to the games service being reset.
@@ -87,6 +94,7 @@ void CloudValue::ReqPullLocal() {
         "CloudValue.ReqPullLocal()", kReconciledKey, [] { return EncryptPrefs::GetBool(kReconciledKey, false); },
         false);
     onPullLocal.Call();
+    ReportRefusedTimes();
 }
 
 void CloudValue::MarkReconciled() {
@@ -133,12 +141,31 @@ void CloudValue::RestoreLocalWrite(platform::CloudPreferenceBase& pref) {
     int64_t t = kUnreconciledWrite;
     if (s_bReconciled) {
         const std::string k = WriteTimeKey(pref.key());
-        t = detail::SafeRead(
-            "CloudValue.PullLocal()", k, [&] { return EncryptPrefs::GetLong(k, kUnreconciledWrite); },
-            kUnreconciledWrite);
+        if (EncryptPrefs::HasKey(k)) {
+            constexpr int64_t kUnreadable = std::numeric_limits<int64_t>::min();
+            const int64_t stored = detail::SafeRead(
+                "CloudValue.PullLocal()", k, [&] { return EncryptPrefs::GetLong(k, kUnreadable); }, kUnreadable);
+            // A time no clock can give (or none that reads as a time) is damaged: the copy counts
+            // as older than any snapshot entry, and this device's clock does not follow it.
+            if (platform::CloudPreferenceBase::IsClockTime(stored)) t = stored;
+            else s_refusedTimes.push_back(pref.key());
+        }
     }
     m_lLocalWriteTime = std::max(kUnreconciledWrite, t);
     pref.writeTime(m_lLocalWriteTime);
+}
+
+void CloudValue::ReportRefusedTimes() {
+    if (s_refusedTimes.empty()) return;
+    std::string keys;
+    for (const std::string& k : s_refusedTimes) keys += (keys.empty() ? "" : ", ") + k;
+    const size_t n = s_refusedTimes.size();
+    s_refusedTimes.clear();
+    engine::Engine::ReportError(
+        "CloudValue", "refused the stored write " + std::string(n == 1 ? "time of " : "times of ") + std::to_string(n) +
+                          (n == 1 ? " value" : " values") + " in the store (" + keys +
+                          ") as damaged: no clock gives them (past the year 9999, below 1 or not a "
+                          "number); the copies count as older than the cloud snapshot");
 }
 
 bool CloudValue::ReqHasLocal() {

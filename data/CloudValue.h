@@ -146,8 +146,11 @@ protected:
     // value differs from the copy last written or read (now once reconciled, else as older than
     // any snapshot entry); a pull reads it back and hands copy and time to the preference, so that
     // a snapshot load merges with them instead of replacing them.
+    // A stored time that no clock can give is refused as damaged (the copy counts as older than
+    // any snapshot entry), with one line for all the values of a pull.
     void StoreLocalWrite(const std::string& key, bool changed);
     void RestoreLocalWrite(platform::CloudPreferenceBase& pref);
+    static void ReportRefusedTimes();
     int64_t m_lLocalWriteTime = 0; // 0: none known yet
 
     // A push of a value equal to the copy last written is skipped while the store still holds
@@ -174,6 +177,7 @@ private:
     static inline std::vector<CloudValue*> s_values;
     static inline bool s_bPulled = false;
     static inline bool s_bReconciled = false;
+    static inline std::vector<std::string> s_refusedTimes; // keys whose stored times were refused
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -214,16 +214,30 @@ size_t PlainSize(const std::string& postfix) {
     return 0;
 }
 
-// Over the store's enciphered entries (a Base64 name and a Base64 text with a type suffix):
-// how many there are, and how many of them open under the current key (name and value decipher,
-// the value to its type's size). Under another key next to none of them open.
-std::pair<int, int> EntriesThatOpen() {
+// A key name as the game writes them: letters, digits and '_'. Under another vector a name
+// deciphers with its first block garbled (or not at all, when the padding lies in that block).
+bool IsKeyName(const platform::Bytes& name) {
+    if (name.empty()) return false;
+    return std::all_of(name.begin(), name.end(), [](uint8_t c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
+struct Census {
+    int enciphered = 0; // entries with a Base64 name and a Base64 text with a type suffix
+    int open = 0; // of them, values that open under the current key to their type's size
+    int named = 0; // of them, names that open under the current key and vector as key names
+};
+
+// Over the store's enciphered entries: how many there are, how many of their values open under
+// the current key, and how many of their names under the current key and vector. Under another
+// key next to no value opens; under another vector next to no name reads as a key name.
+Census EntriesThatOpen() {
     static const char* const kPostfixes[] = {EncryptPrefs::INT_POSTFIX,    EncryptPrefs::LONG_POSTFIX,
                                              EncryptPrefs::FLOAT_POSTFIX,  EncryptPrefs::DOUBLE_POSTFIX,
                                              EncryptPrefs::STRING_POSTFIX, EncryptPrefs::BOOL_POSTFIX,
                                              EncryptPrefs::SHORT_POSTFIX};
-    int enciphered = 0;
-    int open = 0;
+    Census c;
     const platform::Bytes& resource = EnsureVector();
     const bool haveVector = resource.size() >= static_cast<size_t>(AesEncryptor::IvLength);
     const platform::Bytes vector =
@@ -234,18 +248,25 @@ std::pair<int, int> EntriesThatOpen() {
             if (!value) continue;
             auto rawName = platform::crypto::Base64Decode(name);
             if (!rawName || rawName->empty() || rawName->size() % 16 != 0) break;
-            ++enciphered;
+            ++c.enciphered;
             try {
-                if (!haveVector) break;
-                AesEncryptor::DecryptIV(*rawName, vector);
                 const platform::Bytes plain = AesEncryptor::Decrypt(*value);
                 const size_t size = PlainSize(postfix);
-                if (size == 0 || plain.size() == size) ++open;
+                if (size == 0 || plain.size() == size) ++c.open;
+            } catch (const std::exception&) {}
+            try {
+                if (haveVector && IsKeyName(AesEncryptor::DecryptIV(*rawName, vector))) ++c.named;
             } catch (const std::exception&) {}
             break;
         }
     }
-    return {enciphered, open};
+    return c;
+}
+
+// The text the key check holds: its own stored name, which depends on the key and the vector.
+// A check made before it covered the vector holds the bare check name.
+std::string KeyCheckText() {
+    return std::string(EncryptPrefs::kKeyCheckName) + ":" + EncryptPrefs::StoredName(EncryptPrefs::kKeyCheckName);
 }
 
 } // namespace
@@ -253,32 +274,66 @@ std::pair<int, int> EntriesThatOpen() {
 bool EncryptPrefs::CheckStoreKey(std::string* error) {
     const std::string& path = engine::PlayerPrefs::path();
     const std::string where = path.empty() ? std::string("in memory") : path;
-    const std::string stored = engine::PlayerPrefs::GetString(kKeyCheckName, "");
-    if (stored.empty()) {
-        // A store made before it kept a check: its entries tell. When (next to) none of them opens
-        // under this key, the store was made under another one; a fresh profile written over it
-        // would bury the player's progress.
-        const auto [enciphered, open] = EntriesThatOpen();
-        if (enciphered > 0 && open * 2 < enciphered) {
-            if (error)
-                *error = "the settings store " + where + " holds " + std::to_string(enciphered) +
-                         " enciphered entries and " + (open == 0 ? std::string("none") : std::to_string(open)) +
-                         " of them open under the setting " + AesEncryptor::kKeySetting +
-                         ": it was most likely made under another key; start with the key it was made with "
-                         "(nothing was changed)";
-            return false;
-        }
+    const std::string vectorFile = platform::Files::AssetsDir() + "/" + ENCRYPTPREFS_SETTING_FILE + ".txt";
+    std::string checkText;
+    try {
+        checkText = KeyCheckText();
+    } catch (const std::exception& e) {
+        if (error) *error = std::string("cannot encipher the settings store's key check: ") + e.what();
+        return false;
+    }
+    const auto otherVector = [&](const std::string& how) {
+        if (error)
+            *error = "the settings store " + where + " " + how + " under the cipher vector " + vectorFile +
+                     " (its first 16 bytes): it was made with another vector; start with the vector it was made "
+                     "with (nothing was changed)";
+        return false;
+    };
+    const auto writeCheck = [&] {
         try {
-            engine::PlayerPrefs::SetString(kKeyCheckName, AesEncryptor::Encrypt(std::string(kKeyCheckName)));
+            engine::PlayerPrefs::SetString(kKeyCheckName, AesEncryptor::Encrypt(checkText));
         } catch (const std::exception& e) {
             if (error) *error = std::string("cannot encipher the settings store's key check: ") + e.what();
             return false;
         }
         return true;
+    };
+    // Whether the names of a store whose check does not cover the vector (or that has none) open
+    // under this one; such a store gets a check that does once they do.
+    const auto namesOpen = [](const Census& c) { return c.enciphered == 0 || c.named * 2 >= c.enciphered; };
+    const std::string stored = engine::PlayerPrefs::GetString(kKeyCheckName, "");
+    if (stored.empty()) {
+        // A store made before it kept a check: its entries tell. When (next to) none of them opens
+        // under this key, the store was made under another one; a fresh profile written over it
+        // would bury the player's progress.
+        const Census c = EntriesThatOpen();
+        if (c.enciphered > 0 && c.open * 2 < c.enciphered) {
+            if (error)
+                *error = "the settings store " + where + " holds " + std::to_string(c.enciphered) +
+                         " enciphered entries and " + (c.open == 0 ? std::string("none") : std::to_string(c.open)) +
+                         " of them open under the setting " + AesEncryptor::kKeySetting +
+                         ": it was most likely made under another key; start with the key it was made with "
+                         "(nothing was changed)";
+            return false;
+        }
+        if (!namesOpen(c))
+            return otherVector("holds " + std::to_string(c.enciphered) + " enciphered entries and " +
+                               (c.named == 0 ? std::string("none") : std::to_string(c.named)) + " of their names open");
+        return writeCheck();
     }
+    std::string opened;
+    bool opens = false;
     try {
-        if (AesEncryptor::Decrypt(stored) == kKeyCheckName) return true;
+        opened = AesEncryptor::Decrypt(stored);
+        opens = true;
     } catch (const std::exception&) {}
+    if (opens && opened == checkText) return true;
+    if (opens && opened == kKeyCheckName) {
+        // A check of the key alone: the names tell whether the vector is the store's own.
+        if (!namesOpen(EntriesThatOpen())) return otherVector("does not open");
+        return writeCheck();
+    }
+    if (opens && opened.rfind(std::string(kKeyCheckName) + ":", 0) == 0) return otherVector("does not open");
     if (error) {
         *error = "the settings store " + where + " was enciphered with another key than the setting " +
                  AesEncryptor::kKeySetting + "; start with the key it was made with";

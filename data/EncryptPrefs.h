@@ -78,13 +78,17 @@ public:
     // Asks the preference store to write its file now.
     static void Save();
 
-    // Whether the store was made under the current key. The store keeps a check text enciphered
-    // under the key it was made with (plain name "ENCRYPT_PREFS_KEY_CHECK"); a store that has none
-    // yet gets one, unless its enciphered entries show that it was made under another key (fewer
-    // than half of them open under this one: a store made before it kept a check). False, with a
-    // message naming the store (never the key), when the check does not decipher or the entries do
-    // not open: the stored values would all read as missing, and playing on would put a fresh
-    // profile (or the cloud snapshot) in place of the player's progress.
+    // Whether the store was made under the current key and vector. The store keeps a check text
+    // enciphered under the key it was made with (plain name "ENCRYPT_PREFS_KEY_CHECK") that holds
+    // the check's own stored name, which the vector decides; a store that has none yet gets one,
+    // unless its enciphered entries show that it was made under another key (fewer than half of
+    // their values open under this one) or another vector (fewer than half of their names read as
+    // key names under this one): a store made before it kept a check. A check made before it
+    // covered the vector (the bare check name) is judged by the names the same way and then
+    // replaced. False, with a message naming the store (never the key), when the check does not
+    // decipher, names another vector, or the entries do not open: the stored values would all
+    // read as missing, and playing on would put a fresh profile (or the cloud snapshot) in place
+    // of the player's progress.
     static bool CheckStoreKey(std::string* error = nullptr);
     static constexpr const char* kKeyCheckName = "ENCRYPT_PREFS_KEY_CHECK";
 };

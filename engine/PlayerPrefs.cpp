@@ -353,6 +353,16 @@ bool PlayerPrefs::isDirty() { return S().dirty; }
 
 const std::string& PlayerPrefs::setAsideFile() { return S().setAside; }
 
+std::string PlayerPrefs::SetAsideWhole() {
+    Store& s = S();
+    s.entries.clear();
+    s.dirty = true;
+    if (s.path.empty() || !FileIO::Exists(s.path)) return {};
+    std::string moved = FileIO::SetAside(s.path);
+    if (moved.empty()) s.writeBlocked = true; // never write over what could not be moved
+    return moved;
+}
+
 void PlayerPrefs::Reset() {
     Store& s = S();
     for (int& id : s.hooks) {

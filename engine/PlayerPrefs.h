@@ -56,6 +56,11 @@ public:
     static bool isDirty();
     // The name the unreadable file was moved to by the last SetPath, empty when none was.
     static const std::string& setAsideFile();
+    // Sets the store's file aside as a whole ("<file>.bad-<time>[-n]", a store that is not the
+    // player's) and goes on from an empty store, which the next flush writes as a new file. Gives
+    // the name it was moved to; empty when there was no file, or when it could not be moved (then
+    // nothing is written over it in this run).
+    static std::string SetAsideWhole();
 
     // Tests: forgets the values, the path and the hooks without writing anything.
     static void Reset();

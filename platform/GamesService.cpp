@@ -47,6 +47,10 @@ int g_hookId = -1;
 // comes back with the local copies' write times, what other devices wrote with the snapshot's
 // entries, so a clock that ran fast and was set right cannot make a later write of this device
 // older than an earlier one. Between devices the times still follow their wall clocks.
+// A time from outside (a stored entry, a restored time) that no clock can give is never seen, so
+// the times of this device stay far below the largest value and each write comes after the last.
+static_assert(CloudPreferenceBase::kLatestWriteTime ==
+              (engine::DateTime::MaxTicks - engine::DateTime::UnixEpochTicks) / 10);
 int64_t NextStamp() {
     const int64_t now = (engine::DateTime::UtcNow().Ticks() - engine::DateTime::UnixEpochTicks) / 10;
     int64_t last = g_lastStamp.load();
@@ -59,6 +63,7 @@ int64_t NextStamp() {
 
 // A write time this device has seen: its later writes come after it.
 void SeeStamp(int64_t t) {
+    if (!CloudPreferenceBase::IsClockTime(t)) return;
     int64_t last = g_lastStamp.load();
     while (t > last && !g_lastStamp.compare_exchange_weak(last, t)) {}
 }
@@ -266,10 +271,31 @@ bool WriteJson(const std::string& path, size_t maxBytes, json j, const char* whe
 
 bool FailSetting(const char* key) { return Settings::GetBool(key, false); }
 
-// A stored snapshot entry is usable when it is an object with kind, time and value.
-bool EntryUsable(const json& e) {
-    return e.is_object() && e.contains("kind") && e["kind"].is_string() && e.contains("time") &&
-           e["time"].is_number_integer() && e.contains("value");
+// Whether a stored snapshot entry has the shape of one: an object with a kind and a value.
+bool EntryShaped(const json& e) {
+    return e.is_object() && e.contains("kind") && e["kind"].is_string() && e.contains("value");
+}
+
+// Whether a stored entry's time is one a clock can give (see CloudPreferenceBase::IsClockTime).
+bool EntryTimed(const json& e) {
+    const auto t = e.find("time");
+    if (t == e.end() || !t->is_number_integer()) return false;
+    if (t->is_number_unsigned()) {
+        const uint64_t u = t->get<uint64_t>();
+        return u >= 1 && u <= static_cast<uint64_t>(CloudPreferenceBase::kLatestWriteTime);
+    }
+    return CloudPreferenceBase::IsClockTime(t->get<int64_t>());
+}
+
+// A stored snapshot entry is usable when it is an object with kind, a clock's time and value.
+bool EntryUsable(const json& e) { return EntryShaped(e) && EntryTimed(e); }
+
+// A snapshot key as a line may show it: the service's keys are letters, digits and '_'.
+std::string PrintableKey(const std::string& key) {
+    const bool plain = !key.empty() && key.size() <= 64 && std::all_of(key.begin(), key.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    });
+    return plain ? key : std::string("(a key of ") + std::to_string(key.size()) + " bytes)";
 }
 
 std::string RandomHex(size_t bytes) {
@@ -654,7 +680,13 @@ void GamesService::LoadSnapshot() {
             return;
         }
         std::vector<std::string> changed;
+        std::string refused;
+        int refusedCount = 0;
         for (auto& [key, entry] : stored["values"].items()) {
+            if (EntryShaped(entry) && !EntryTimed(entry)) {
+                if (++refusedCount <= 8) refused += (refused.empty() ? "" : ", ") + PrintableKey(key);
+                continue;
+            }
             if (EntryUsable(entry)) SeeStamp(entry["time"].get<int64_t>());
             auto it = m_prefs.find(key);
             if (it == m_prefs.end() || !EntryUsable(entry) || entry["kind"] != KindName(it->second->kind())) continue;
@@ -675,6 +707,12 @@ void GamesService::LoadSnapshot() {
             pref.m_writeTime = std::max(pref.m_writeTime, storedTime);
             if (cmp != 0) changed.push_back(key);
         }
+        if (refusedCount > 0)
+            Report("GamesService::LoadSnapshot",
+                   "refused " + std::to_string(refusedCount) + (refusedCount == 1 ? " entry" : " entries") + " of " +
+                       path + " as damaged: " + (refusedCount == 1 ? "its" : "their") +
+                       " write time is none a clock can give (past the year 9999, below 1 or not a number): " +
+                       refused + (refusedCount > 8 ? ", ..." : "") + "; the next save replaces them");
         if (!changed.empty()) onNewCloudValues.Raise(changed);
         onCloudLoadComplete.Raise(true);
     });

@@ -21,6 +21,8 @@
 // merges the stored snapshot into the preferences, each key by its rule:
 //   Latest (0)   the later write wins (the stored entry on a tie); a device's own writes are
 //                ordered by a time that only grows on it (see writeTime), not by its clock alone
+// An entry whose time no clock can give (past the year 9999, below 1, not a number) is refused
+// as damaged, with one line for the load: it takes no part in a load, and a save replaces it.
 //   Highest (1)  the higher value wins
 //   Lowest (2)   the lower value wins
 // An unwritten preference never wins against a stored entry, and an entry only in the snapshot is
@@ -103,6 +105,12 @@ public:
     void writeTime(int64_t t) noexcept;
     // The time a write made now gets (see writeTime).
     static int64_t NextWriteTime();
+    // The latest write time a clock can give: the end of the year 9999.
+    static constexpr int64_t kLatestWriteTime = 253'402'300'799'999'999;
+    // Whether `t` is a write time a clock can give (1 to kLatestWriteTime; 1 stands for a write
+    // older than any snapshot entry). A stored time outside, negative, or not a number at all is
+    // refused as damaged: it never moves this device's clock nor wins a comparison.
+    static constexpr bool IsClockTime(int64_t t) noexcept { return t >= 1 && t <= kLatestWriteTime; }
 
 protected:
     CloudPreferenceBase(std::string key, PersistenceRule rule, Kind kind)

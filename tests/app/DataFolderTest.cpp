@@ -155,7 +155,7 @@ TEST_F(DataFolderTest, ASecondGameIsToldInWordsAPlayerReads) {
 
     // The other refused starts say what stops the game, in Korean, with the line stderr gets.
     const app::StartRefusal key = app::StoreKeyRefusal(dir, "holds 21 enciphered entries");
-    EXPECT_EQ(key.text.rfind("저장된 진행 상황을 지금 설정된 키로 열 수 없어", 0), 0u) << key.text;
+    EXPECT_EQ(key.text.rfind("저장된 진행 상황을 지금 설정된 키와 암호 벡터로 열 수 없어", 0), 0u) << key.text;
     EXPECT_NE(key.text.find(dir), std::string::npos);
     EXPECT_NE(key.text.find("holds 21 enciphered entries"), std::string::npos);
     const app::StartRefusal tables = app::StartUpRefusal("the level table is cut short");

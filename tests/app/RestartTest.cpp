@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -24,7 +25,9 @@
 
 #include "app/MainScene.h"
 #include "app/Options.h"
+#include "data/AesEncryptor.h"
 #include "data/CloudManager.h"
+#include "data/CloudValue.h"
 #include "data/EncryptPrefs.h"
 #include "data/Prefs.h"
 #include "engine/DateTime.h"
@@ -42,6 +45,7 @@
 #include "game/PlayBoard.h"
 #include "game/PlayManager.h"
 #include "game/rules/Level.h"
+#include "platform/Crypto.h"
 #include "platform/Files.h"
 #include "platform/GamesService.h"
 #include "platform/Settings.h"
@@ -120,11 +124,11 @@ protected:
         Frame();
         ASSERT_TRUE(engine::Engine::isQuitting());
     }
-    // The pelmora binary itself, headless for a few seconds of frames on the same data folder.
-    int RunBinary(int frames) const {
-        const std::string cmd = std::string("'") + PELMORA_BINARY + "' --headless --frames " + std::to_string(frames) +
-                                " --data-dir '" + m_dir + "' --settings '" + m_settings + "' >'" + m_dir +
-                                "/binary.log' 2>&1";
+    // The pelmora binary itself (or a copy of it), headless for a few seconds of frames on the same
+    // data folder.
+    int RunBinary(int frames, const std::string& binary = PELMORA_BINARY) const {
+        const std::string cmd = "'" + binary + "' --headless --frames " + std::to_string(frames) + " --data-dir '" +
+                                m_dir + "' --settings '" + m_settings + "' >'" + m_dir + "/binary.log' 2>&1";
         const int status = std::system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -274,38 +278,132 @@ TEST_F(RestartTest, TheSnapshotSavedAfterALevelUpHoldsTheNewLevelAndMoney) {
     EXPECT_TRUE(v.contains("CLOUD_PLAY_RECORD"));
 }
 
-// A clock ten minutes fast for some hands, then set right: the hands played after the correction
-// are this device's latest writes whatever the wall clock says, so neither the next start nor a
-// backup made after them gives them up for the fast hands of the snapshot.
+// A clock ten minutes, or a hundred years, fast for some hands, then set right: the hands played
+// after the correction are this device's latest writes whatever the wall clock says, so neither
+// the next start nor a backup made after them gives them up for the fast hands of the snapshot.
 TEST_F(RestartTest, HandsPlayedAfterTheClockIsSetRightAreNotRolledBackByFastOnes) {
-    const std::string settings = SettingsWith("shared-cloud", {{"CLOUD_DIR", m_dir + "/cloud"}});
-    engine::DateTime::SetClockOverride([] {
-        const auto ns =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
-                .count();
-        return engine::DateTime(engine::DateTime::UnixEpochTicks + ns / 100 + 10 * engine::TimeSpan::TicksPerMinute,
-                                engine::DateTimeKind::Utc);
-    });
-    mainscene::Start(m_dir, settings);
-    ASSERT_TRUE(Tamri::CloudManager::isSignedIn());
-    const int plays0 = PlayManager::playRecord().totalPlayCount();
-    ASSERT_TRUE(PlayUntil([&] { return PlayManager::playRecord().totalPlayCount() >= plays0 + 2; }));
-    Backup();
-    Quit();
+    const struct {
+        const char* what;
+        int64_t fastBy; // ticks
+    } clocks[] = {{"ten minutes", 10 * engine::TimeSpan::TicksPerMinute},
+                  {"a hundred years", 36524 * engine::TimeSpan::TicksPerDay}};
+    for (const auto& clock : clocks) {
+        SCOPED_TRACE(clock.what);
+        const std::string dir = m_dir + "/fast-" + std::to_string(clock.fastBy);
+        const std::string settings = SettingsWith("shared-cloud", {{"CLOUD_DIR", dir + "/cloud"}});
+        const int64_t fastBy = clock.fastBy;
+        engine::DateTime::SetClockOverride([fastBy] {
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count();
+            return engine::DateTime(engine::DateTime::UnixEpochTicks + ns / 100 + fastBy, engine::DateTimeKind::Utc);
+        });
+        mainscene::Start(dir, settings);
+        ASSERT_TRUE(Tamri::CloudManager::isSignedIn());
+        const int plays0 = PlayManager::playRecord().totalPlayCount();
+        ASSERT_TRUE(PlayUntil([&] { return PlayManager::playRecord().totalPlayCount() >= plays0 + 2; }));
+        Backup();
+        Quit();
 
-    engine::DateTime::SetClockOverride(nullptr); // set right
-    mainscene::Start(m_dir, settings);
-    const int plays1 = PlayManager::playRecord().totalPlayCount();
-    ASSERT_TRUE(PlayUntil([&] { return PlayManager::playRecord().totalPlayCount() >= plays1 + 2; }));
-    const Progress played = Progress::Read();
-    Quit();
-    mainscene::Start(m_dir, settings);
-    EXPECT_EQ(Progress::Read(), played) << "the next start keeps the hands after the correction";
-    Backup();
-    Quit();
+        engine::DateTime::SetClockOverride(nullptr); // set right
+        mainscene::Start(dir, settings);
+        const int plays1 = PlayManager::playRecord().totalPlayCount();
+        ASSERT_TRUE(PlayUntil([&] { return PlayManager::playRecord().totalPlayCount() >= plays1 + 2; }));
+        const Progress played = Progress::Read();
+        Quit();
+        mainscene::Start(dir, settings);
+        EXPECT_EQ(Progress::Read(), played) << "the next start keeps the hands after the correction";
+        Backup();
+        Quit();
 
-    mainscene::Start(m_dir + "/other-device", settings);
-    EXPECT_EQ(Progress::Read(), played) << "the backup holds them too";
+        mainscene::Start(dir + "/other-device", settings);
+        EXPECT_EQ(Progress::Read(), played) << "the backup holds them too";
+        Quit();
+        ResetEverything();
+    }
+}
+
+// A write time that no clock can give, put into the store's write times or into one entry of the
+// snapshot (sealed with the shipped key), is refused as damaged with one line: it neither stops
+// this device's clock nor wins a comparison, so the hands played after it survive a restart and
+// reach a second device (a data folder of its own on the same cloud folder). A time a clock can
+// give, a hundred years ahead, is taken as it is, and the hands after it come later still.
+TEST_F(RestartTest, AWriteTimeNoClockCanGiveIsRefusedAndTheHandsAfterItAreKept) {
+    const int64_t now = (engine::DateTime::UtcNow().Ticks() - engine::DateTime::UnixEpochTicks) / 10;
+    const struct {
+        const char* what;
+        nlohmann::json time;
+        bool refused;
+    } stamps[] = {{"INT64_MAX", INT64_MAX, true},
+                  {"INT64_MAX - 1", INT64_MAX - 1, true},
+                  {"now + 100 years", now + int64_t{36524} * 86'400'000'000, false},
+                  {"negative", -1000, true},
+                  {"a text", "soon", true}};
+    const char* const kValues[] = {"CLOUD_LEVEL",       "CLOUD_PLAYER_MONEY", "CLOUD_ENEMY_MONEY",
+                                   "CLOUD_PLAY_RECORD", "SPECIAL_REWARD",     "CLOUD_SUPER_BET"};
+    int n = 0;
+    for (const bool inSnapshot : {false, true}) {
+        for (const auto& stamp : stamps) {
+            SCOPED_TRACE(std::string(inSnapshot ? "snapshot entry: " : "store: ") + stamp.what);
+            const std::string dir = m_dir + "/stamp-" + std::to_string(n++);
+            const std::string device = dir + "/device";
+            const std::string settings = SettingsWith("stamp", {{"CLOUD_DIR", dir + "/cloud"}});
+            auto playHand = [] {
+                const int plays = PlayManager::playRecord().totalPlayCount();
+                return PlayUntil([&] { return PlayManager::playRecord().totalPlayCount() > plays; });
+            };
+            mainscene::Start(device, settings);
+            ASSERT_TRUE(Tamri::CloudManager::isSignedIn());
+            ASSERT_TRUE(playHand());
+            Backup();
+            Quit();
+
+            if (inSnapshot) {
+                const std::string path = dir + "/cloud/snapshot.json";
+                const std::vector<uint8_t> key = Tamri::AesEncryptor::DeriveKey("cloud snapshot");
+                nlohmann::json inner = nlohmann::json::parse(*platform::GamesService::Instance().ReadSnapshotText());
+                ASSERT_TRUE(inner["values"].contains("CLOUD_PLAYER_MONEY"));
+                inner["values"]["CLOUD_PLAYER_MONEY"]["time"] = stamp.time;
+                std::ofstream(path, std::ios::trunc)
+                    << nlohmann::json{{"format", 2}, {"sealed", platform::crypto::Seal(key, inner.dump())}}.dump();
+            } else {
+                // After the quit's last write: the store as the game left it, its times changed.
+                for (const char* k : kValues) {
+                    const std::string timeKey = Tamri::CloudValue::WriteTimeKey(k);
+                    ASSERT_TRUE(Tamri::EncryptPrefs::HasKey(timeKey)) << k;
+                    if (stamp.time.is_string()) Tamri::EncryptPrefs::SetString(timeKey, stamp.time.get<std::string>());
+                    else Tamri::EncryptPrefs::SetLong(timeKey, stamp.time.get<int64_t>());
+                }
+                ASSERT_TRUE(engine::PlayerPrefs::Save());
+            }
+
+            m_reports.clear();
+            CollectReports();
+            mainscene::Start(device, settings);
+            const auto refusals = [&] {
+                return std::count_if(m_reports.begin(), m_reports.end(), [](const std::string& r) {
+                    return r.find("refused") != std::string::npos && r.find("write time") != std::string::npos;
+                });
+            };
+            EXPECT_EQ(refusals(), stamp.refused ? 1 : 0) << Reports();
+            ASSERT_TRUE(playHand());
+            Backup();
+            ASSERT_TRUE(playHand()); // after the backup: on this device only
+            const Progress played = Progress::Read();
+            Quit();
+
+            mainscene::Start(device, settings);
+            EXPECT_EQ(Progress::Read(), played) << "the hands after the stamp survive a restart";
+            Backup();
+            Quit();
+            mainscene::Start(dir + "/second-device", settings);
+            EXPECT_EQ(Progress::Read(), played) << "and reach a second device";
+            Quit();
+            EXPECT_EQ(refusals(), stamp.refused ? 1 : 0) << "the next starts refuse nothing: " << Reports();
+            engine::Engine::SetErrorSink(nullptr);
+            ResetEverything();
+        }
+    }
 }
 
 using testsupport::DiskFull;
@@ -440,6 +538,60 @@ TEST_F(RestartTest, AStoreMadeUnderAnotherKeyIsAStartUpError) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), std::istreambuf_iterator<char>()), stored);
 }
 
+// The store's names are enciphered with the vector in assets/encryptprefs.txt. A copy of the
+// binary beside a copy of the assets whose vector file was saved with a byte-order mark, or had
+// one of its first 16 bytes changed, refuses the store with exit 2 and one line, and writes
+// nothing: the data folder stays as it was. The shipped vector opens it again.
+TEST_F(RestartTest, AStoreMadeWithAnotherCipherVectorIsAStartUpError) {
+    namespace fs = std::filesystem;
+    const std::string game = m_dir + "/game";
+    fs::create_directories(game);
+    fs::copy_file(PELMORA_BINARY, game + "/pelmora");
+    fs::permissions(game + "/pelmora", fs::perms::owner_exec, fs::perm_options::add);
+    fs::copy(engine::Resources::SourceAssets(), game + "/assets", fs::copy_options::recursive);
+    const std::string binary = game + "/pelmora";
+    const std::string vectorFile = game + "/assets/encryptprefs.txt";
+    const std::string shipped{std::istreambuf_iterator<char>(std::ifstream(vectorFile, std::ios::binary).rdbuf()), {}};
+    ASSERT_GE(shipped.size(), 16u);
+
+    const std::string data = m_dir + "/data";
+    const std::string ownSettings = m_settings;
+    m_settings = SettingsWith("data-folder", {{"CLOUD_DIR", data + "/cloud"}});
+    const auto runOn = [&] {
+        const std::string cmd = "'" + binary + "' --headless --frames 5 --data-dir '" + data + "' --settings '" +
+                                m_settings + "' >'" + m_dir + "/binary.log' 2>&1";
+        const int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    ASSERT_EQ(runOn(), 0) << std::ifstream(m_dir + "/binary.log").rdbuf();
+    // Everything in the data folder, byte for byte (the lock's content is the game's own).
+    const auto folder = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(data))
+            if (e.is_regular_file() && e.path().filename() != "pelmora.lock")
+                files[e.path().string()] =
+                    std::string(std::istreambuf_iterator<char>(std::ifstream(e.path(), std::ios::binary).rdbuf()), {});
+        return files;
+    };
+    const auto before = folder();
+    ASSERT_TRUE(before.count(data + "/prefs.json"));
+
+    std::string oneByte = shipped;
+    oneByte[3] = static_cast<char>(oneByte[3] ^ 0x20);
+    for (const std::string& vector : {"\xEF\xBB\xBF" + shipped, oneByte}) {
+        SCOPED_TRACE(vector.substr(0, 16));
+        std::ofstream(vectorFile, std::ios::binary | std::ios::trunc) << vector;
+        EXPECT_EQ(runOn(), 2);
+        const std::string log{std::istreambuf_iterator<char>(std::ifstream(m_dir + "/binary.log").rdbuf()), {}};
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find("made with another vector"), std::string::npos) << log;
+        EXPECT_EQ(folder(), before) << "nothing is written";
+    }
+    std::ofstream(vectorFile, std::ios::binary | std::ios::trunc) << shipped;
+    EXPECT_EQ(runOn(), 0) << std::ifstream(m_dir + "/binary.log").rdbuf();
+    m_settings = ownSettings;
+}
+
 // A store made before stores kept their key check, started under another key: refused with a
 // line naming the likely cause, the store left byte for byte; its own key still opens it.
 TEST_F(RestartTest, AStoreWithoutItsKeyCheckIsRefusedUnderAnotherKeyAndOpensUnderItsOwn) {
@@ -468,6 +620,110 @@ TEST_F(RestartTest, AStoreWithoutItsKeyCheckIsRefusedUnderAnotherKeyAndOpensUnde
     ASSERT_EQ(RunBinary(5), 0) << std::ifstream(m_dir + "/binary.log").rdbuf();
     Start();
     EXPECT_EQ(Progress::Read(), kept);
+}
+
+// The store names the player it belongs to. Profile A's store copied into profile B's data folder
+// (each with a cloud folder of its own) is set aside by the binary's next start with one line, and
+// B plays on its own snapshot; B's next backup holds none of A's progress. A start signed out
+// cannot tell whose store it is and plays on it as it stands, but never makes it B's: the next
+// signed-in start refuses it all the same, and so does a sign-in later in that run. A store that
+// names no player (made before stores named theirs) is adopted for the player, as it is.
+TEST_F(RestartTest, AStoreOfAnotherPlayerIsSetAsideAndTheOwnSnapshotKept) {
+    namespace fs = std::filesystem;
+    const std::string a = m_dir + "/profile-a";
+    mainscene::Start(a, m_settings);
+    ASSERT_TRUE(Tamri::CloudManager::isSignedIn());
+    const std::string playerA = platform::GamesService::Instance().playerId();
+    PlayManager::AddPlayerMoney(987654 - PlayManager::playerMoney().Value());
+    PlayManager::SetNewEnemy(Pelmora::Level::GetLevelNoLimit(9), 8642);
+    Quit();
+
+    Start(); // profile B, on the test's own data folder
+    const std::string playerB = platform::GamesService::Instance().playerId();
+    ASSERT_NE(playerA, playerB);
+    PlayManager::AddPlayerMoney(24680 - PlayManager::playerMoney().Value());
+    PlayManager::SetNewEnemy(Pelmora::Level::GetLevelNoLimit(3), 1357);
+    Backup();
+    const Progress own = Progress::Read();
+    Quit();
+
+    const std::string store = m_dir + "/prefs.json";
+    const auto setAside = [&] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(m_dir))
+            if (e.path().filename().string().rfind("prefs.json.bad-", 0) == 0) ++n;
+        return n;
+    };
+    const std::string signedOut = SettingsWith("signed-out", {{"GAMES_SERVICE_FAIL_SIGNIN", true}});
+    for (const bool firstSignedOut : {false, true}) {
+        SCOPED_TRACE(firstSignedOut ? "a start signed out first" : "signed in");
+        fs::copy_file(a + "/prefs.json", store, fs::copy_options::overwrite_existing);
+        const int asideBefore = setAside();
+        if (firstSignedOut) {
+            mainscene::Start(m_dir, signedOut);
+            EXPECT_FALSE(Tamri::CloudManager::isSignedIn());
+            EXPECT_EQ(PlayManager::playerMoney().Value(), 987654) << "signed out, whose store it is cannot be told";
+            Quit();
+            ResetEverything();
+        }
+        ASSERT_EQ(RunBinary(30), 0) << std::ifstream(m_dir + "/binary.log").rdbuf();
+        const std::string log{std::istreambuf_iterator<char>(std::ifstream(m_dir + "/binary.log").rdbuf()), {}};
+        const std::string line = "belongs to another player (" + playerA + "), not to " + playerB;
+        EXPECT_NE(log.find(line), std::string::npos) << log;
+        EXPECT_EQ(log.find(line), log.rfind(line)) << "one line: " << log;
+        EXPECT_NE(log.find("set aside as " + store + ".bad-"), std::string::npos) << log;
+        EXPECT_EQ(setAside(), asideBefore + 1);
+
+        m_reports.clear();
+        CollectReports();
+        Start();
+        EXPECT_EQ(Progress::Read(), own) << "B's own progress, from its snapshot";
+        EXPECT_FALSE(Reported("another player")) << Reports();
+        Backup();
+        const nlohmann::json v = SnapshotValues();
+        EXPECT_EQ(v["CLOUD_PLAYER_MONEY"]["value"], 24680);
+        EXPECT_EQ(v["CLOUD_LEVEL"]["value"], 3);
+        Quit();
+        engine::Engine::SetErrorSink(nullptr);
+    }
+
+    // Signed out at the start, then signed in while playing: the store is refused at that sign-in,
+    // and the game goes on with B's snapshot.
+    fs::copy_file(a + "/prefs.json", store, fs::copy_options::overwrite_existing);
+    const int asideBefore = setAside();
+    m_reports.clear();
+    CollectReports();
+    mainscene::Start(m_dir, signedOut);
+    ASSERT_FALSE(Tamri::CloudManager::isSignedIn());
+    EXPECT_EQ(PlayManager::playerMoney().Value(), 987654);
+    platform::Settings::Set("GAMES_SERVICE_FAIL_SIGNIN", false);
+    bool signedIn = false;
+    Tamri::CloudManager::SignInCloud([&](Tamri::RESULT_CODE c) { signedIn = c == Tamri::RESULT_CODE::SUCCESS; });
+    for (int i = 0; i < 30 && !(signedIn && Progress::Read() == own); ++i) Frame();
+    ASSERT_TRUE(signedIn);
+    EXPECT_EQ(Progress::Read(), own);
+    EXPECT_EQ(std::count_if(m_reports.begin(), m_reports.end(),
+                            [](const std::string& r) { return r.find("another player") != std::string::npos; }),
+              1)
+        << Reports();
+    EXPECT_EQ(setAside(), asideBefore + 1);
+    Quit();
+    engine::Engine::SetErrorSink(nullptr);
+    Start();
+    EXPECT_EQ(Progress::Read(), own);
+    Quit();
+
+    // A store that names no player: adopted, nothing set aside, nothing said.
+    Tamri::EncryptPrefs::DeleteKey(Tamri::CloudManager::kStoreOwnerKey);
+    ASSERT_TRUE(engine::PlayerPrefs::Save());
+    const int asideBeforeAdopting = setAside();
+    m_reports.clear();
+    CollectReports();
+    Start();
+    EXPECT_EQ(Progress::Read(), own);
+    EXPECT_TRUE(m_reports.empty()) << Reports();
+    EXPECT_EQ(Tamri::EncryptPrefs::GetString(Tamri::CloudManager::kStoreOwnerKey), playerB);
+    EXPECT_EQ(setAside(), asideBeforeAdopting);
 }
 
 // A device whose first start cannot sign in plays on a first-run profile; the next start, signed

@@ -322,6 +322,65 @@ TEST_F(EncryptPrefsTest, AStoreWithoutItsKeyCheckIsJudgedByItsEntries) {
     EXPECT_TRUE(EncryptPrefs::CheckStoreKey(&why)) << why;
 }
 
+// The key check covers the vector too: a store made with the shipped vector, started with the
+// vector file saved with a byte-order mark in front or with one of its first 16 bytes changed, is
+// refused and left as it was. A store whose check is one of the key alone (made before the check
+// covered the vector) or that has none (made before stores kept one) is judged by its names, which
+// a byte-order mark garbles beyond reading; the shipped vector opens it, and its check then covers
+// the vector, so that one byte changed is refused as well.
+TEST_F(EncryptPrefsTest, AStoreMadeUnderAnotherVectorIsRefused) {
+    const std::string dir = TempDir();
+    const std::string shipped = kVector;
+    std::string oneByte = shipped;
+    oneByte[9] ^= 0x01; // 'j' -> 'k'
+    const struct {
+        const char* what;
+        std::string vector;
+        bool judgedByNames;
+    } others[] = {{"byte-order mark", "\xEF\xBB\xBF" + shipped, true}, {"one byte changed", oneByte, false}};
+    enum class Check { Current, KeyOnly, None };
+    for (Check check : {Check::Current, Check::KeyOnly, Check::None}) {
+        SCOPED_TRACE(static_cast<int>(check));
+        engine::PlayerPrefs::Reset();
+        platform::Files::SetAssetsDir("");
+        EncryptPrefs::LoadVector();
+        std::string why;
+        ASSERT_TRUE(EncryptPrefs::CheckStoreKey(&why)) << why;
+        EncryptPrefs::SetInt("CLOUD_LEVEL", 7);
+        EncryptPrefs::SetLong("CLOUD_PLAYER_MONEY", 53095);
+        EncryptPrefs::SetLong("CLOUD_PLAYER_MONEY_WRITE_TIME", 1);
+        EncryptPrefs::SetString("CLOUD_PLAY_RECORD", "a record of some length");
+        EncryptPrefs::SetBool("CLOUD_RECONCILED", true);
+        if (check == Check::KeyOnly)
+            engine::PlayerPrefs::SetString(EncryptPrefs::kKeyCheckName,
+                                           AesEncryptor::Encrypt(std::string(EncryptPrefs::kKeyCheckName)));
+        if (check == Check::None) engine::PlayerPrefs::DeleteKey(EncryptPrefs::kKeyCheckName);
+        const auto entries = engine::PlayerPrefs::StringEntries();
+
+        for (const auto& other : others) {
+            SCOPED_TRACE(other.what);
+            if (check != Check::Current && !other.judgedByNames) continue;
+            std::ofstream(dir + "/encryptprefs.txt", std::ios::binary | std::ios::trunc) << other.vector;
+            platform::Files::SetAssetsDir(dir);
+            EncryptPrefs::LoadVector();
+            EXPECT_FALSE(EncryptPrefs::CheckStoreKey(&why));
+            EXPECT_NE(why.find("made with another vector"), std::string::npos) << why;
+            EXPECT_NE(why.find(dir + "/encryptprefs.txt"), std::string::npos) << why;
+            EXPECT_EQ(engine::PlayerPrefs::StringEntries(), entries) << "nothing is changed";
+        }
+        platform::Files::SetAssetsDir("");
+        EncryptPrefs::LoadVector();
+        ASSERT_TRUE(EncryptPrefs::CheckStoreKey(&why)) << why;
+        EXPECT_EQ(EncryptPrefs::GetLong("CLOUD_PLAYER_MONEY"), 53095);
+        // From here on the check itself tells another vector.
+        std::ofstream(dir + "/encryptprefs.txt", std::ios::binary | std::ios::trunc) << oneByte;
+        platform::Files::SetAssetsDir(dir);
+        EncryptPrefs::LoadVector();
+        EXPECT_FALSE(EncryptPrefs::CheckStoreKey(&why));
+        EXPECT_NE(why.find("made with another vector"), std::string::npos) << why;
+    }
+}
+
 TEST_F(EncryptPrefsTest, DeleteAllAlsoRemovesPlainSettings) {
     EncryptPrefs::SetInt("OPEN_SHAKE_CARD", 1);
     engine::PlayerPrefs::SetInt("PREFS_KEY_LANGUAGE", 0);

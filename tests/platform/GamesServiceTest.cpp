@@ -455,6 +455,48 @@ TEST_F(GamesServiceTest, APaddedOrOversizedCloudFileIsSetAsideWithOneLine) {
     engine::Engine::SetErrorSink(nullptr);
 }
 
+// An entry whose write time no clock can give (sealed under the key, by a tool or an edit) is
+// refused as damaged with one line: it does not win the load, this device's clock does not follow
+// it, so the writes after it keep growing below the latest time a clock gives, and a save puts a
+// usable entry in its place.
+TEST_F(GamesServiceTest, AnEntryTimeNoClockCanGiveIsRefusedAndTheClockGoesOn) {
+    const nlohmann::json times[] = {
+        INT64_MAX, INT64_MAX - 1, platform::CloudPreferenceBase::kLatestWriteTime + 1, -5, 0, "soon", nullptr, 1.5};
+    std::vector<std::string> lines;
+    engine::Engine::SetErrorSink([&](const std::string& line) { lines.push_back(line); });
+    for (const auto& time : times) {
+        SCOPED_TRACE(time.dump());
+        cloud = root + "/cloud-" + std::to_string(lines.size());
+        auto a = Device();
+        a->CreateLong("MONEY", PersistenceRule::Latest, 0, 0)->value(900);
+        ASSERT_TRUE(Save(*a));
+        EditSealed(cloud + "/snapshot.json", [&](nlohmann::json& j) { j["values"]["MONEY"]["time"] = time; });
+
+        auto b = Device();
+        auto money = b->CreateLong("MONEY", PersistenceRule::Latest, 0, 0);
+        money->value(1200);
+        const int64_t before = money->writeTime();
+        lines.clear();
+        EXPECT_TRUE(Load(*b));
+        EXPECT_EQ(money->value(), 1200) << "the refused entry does not win";
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("refused 1 entry"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("MONEY"), std::string::npos) << lines[0];
+        money->value(1300);
+        EXPECT_GT(money->writeTime(), before);
+        EXPECT_LT(money->writeTime(), platform::CloudPreferenceBase::kLatestWriteTime);
+        ASSERT_TRUE(Save(*b));
+
+        auto c = Device();
+        auto seen = c->CreateLong("MONEY", PersistenceRule::Latest, 0, 0);
+        lines.clear();
+        EXPECT_TRUE(Load(*c));
+        EXPECT_EQ(seen->value(), 1300);
+        EXPECT_TRUE(lines.empty()) << lines[0];
+    }
+    engine::Engine::SetErrorSink(nullptr);
+}
+
 TEST_F(GamesServiceTest, WithoutASnapshotKeyNothingIsSavedOrLoaded) {
     auto a = Device();
     a->CreateInt("K", PersistenceRule::Latest, 0, 0)->value(5);
