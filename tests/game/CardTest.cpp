@@ -257,6 +257,11 @@ TEST_F(CardTest, CardQueries) {
     EXPECT_EQ(months[0].first, 3) << "months in order of first appearance";
     EXPECT_EQ(months[0].second.size(), 3u);
     EXPECT_EQ(months[1].first, 11);
+    const auto march = CardExtension::GetCards(&list, [](const Card* c) { return c && c->number() == 3; });
+    ASSERT_TRUE(march.has_value());
+    EXPECT_EQ(march->size(), 3u);
+    EXPECT_TRUE(CardExtension::GetCards(&list, {})->empty());
+    EXPECT_FALSE(CardExtension::GetCards(nullptr, [](const Card*) { return true; }).has_value());
 }
 
 TEST_F(PileTest, GroupEvents) {

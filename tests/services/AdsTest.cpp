@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "data/CloudDailyObservableValue.h"
+#include "engine/DateTime.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/PlayerPrefs.h"
@@ -352,6 +354,43 @@ TEST_F(RvButtonTest, LimitPopupWithoutAFormatShowsOnlyTheCountdown) {
     const std::string text = UIButtonRV::GetRewardLimitText(7, "{0} / {1}", Tamri::TimeFormat::EnglishFullText);
     EXPECT_EQ(text, Tamri::FloatExtensions::RemainSecondsToText(60.f, Tamri::TimeFormat::EnglishFullText) + " / 7")
         << "the index is clamped for the time, not for {1}";
+}
+
+// Nothing in the game hands the daily-count button a daily value; given one, it shows the count
+// against the daily allowance, the object for "some left" or "none left", and the time to the reset.
+TEST_F(RvButtonTest, DailyCountButtonFollowsTheDailyValueItIsGiven) {
+    Tamri::CloudValue::ReqInitialize();
+    engine::DateTime clock(2024, 3, 10, 23, 0, 0, 0, engine::DateTimeKind::Utc);
+    Tamri::CloudDailyObEncInt videos("DAILY_VIDEO", Tamri::PersistenceType::Latest, 5, 5,
+                                     Tamri::CloudDailyObEncInt::Timer([&] { return clock; }), 0.f);
+    videos.Update();
+    ASSERT_EQ(videos.value(), 5);
+
+    engine::GameObject* canvas = engine::ui::MakeCanvas("Canvas");
+    auto* control = engine::ui::MakeButton(canvas, "Daily", "RV", {}, {100, 40});
+    auto* b = control->gameObject().AddComponent<Tamri::ADX::UIButtonRvDailyCount>();
+    b->m_objInCount = engine::GameObject::Create("InCount", &canvas->transform());
+    b->m_objNoCount = engine::GameObject::Create("NoCount", &canvas->transform());
+    b->m_txtRemainCount = engine::ui::MakeText(canvas, "Remain", "", 20, {}, {100, 30});
+    b->m_txtInitTime = engine::ui::MakeText(canvas, "Init", "", 20, {}, {100, 30});
+    Frames(1);
+    b->SetDailyValue(nullptr); // none: nothing
+    EXPECT_EQ(b->m_txtRemainCount->text, "");
+
+    b->SetDailyValue(&videos);
+    EXPECT_EQ(b->m_txtRemainCount->text, "5/5");
+    EXPECT_TRUE(b->m_objInCount->activeSelf());
+    EXPECT_FALSE(b->m_objNoCount->activeSelf());
+    EXPECT_EQ(b->m_txtInitTime->text, Tamri::IntExtensions::FromSecondsToText(videos.observerRemainInit().Value(),
+                                                                              Tamri::TimeFormat::DefaultHours));
+    videos.SetValue(0);
+    EXPECT_EQ(b->m_txtRemainCount->text, "0/5");
+    EXPECT_FALSE(b->m_objInCount->activeSelf());
+    EXPECT_TRUE(b->m_objNoCount->activeSelf());
+
+    engine::Destroy(&control->gameObject()); // before the value: the button lets go of it
+    Frames(1);
+    videos.SetValue(3);
 }
 
 } // namespace
