@@ -6,6 +6,7 @@
 #include "game/rules/CardDeck.h"
 #include "game/rules/CardGroup.h"
 #include "game/rules/CardOpenSpace.h"
+#include "game/rules/RecordManager.h"
 #include "game/rules/UserDeck.h"
 #include "game/rules/UserHand.h"
 #include "platform/RemoteConfig.h"
@@ -288,6 +289,11 @@ TEST_F(FlowTest, BoardAccessorsTheGameNeverCallsAnswerFromItsRecords) {
         EXPECT_EQ(board->GetCardNoCountInUserDeck(month),
                   board->playerDeck()->GetCardNoCount(month) + board->enemyDeck()->GetCardNoCount(month))
             << month;
+    int score = 0;
+    int64_t multi = 0;
+    UserDeck::CalcScore(board->playerDeck(), board->enemyDeck(), score, multi);
+    EXPECT_EQ(PlayBoard::CalcStopScore(board->playerDeck()), score * multi * PlayBoard::totalBetMultiplier());
+    EXPECT_EQ(PlayBoard::CalcStopScore(nullptr), 0);
     EXPECT_FALSE(PlayBoard::isNagari());
     PlayBoard::nagariCount().Value(1);
     EXPECT_TRUE(PlayBoard::isNagari());
@@ -299,6 +305,11 @@ TEST_F(FlowTest, BoardAccessorsTheGameNeverCallsAnswerFromItsRecords) {
     EXPECT_EQ(deck->money()->Value(), 12345);
     EXPECT_EQ(deck->score().Value(), 0);
     for (int month = 1; month <= 12; ++month) EXPECT_EQ(deck->GetCardNoCount(month), 0) << month;
+
+    // The empty record component stands in the scene and does nothing.
+    const engine::Ref<RecordManager> records(engine::GameObject::Create("Records")->AddComponent<RecordManager>());
+    Frame(2);
+    EXPECT_TRUE(records);
 }
 
 } // namespace

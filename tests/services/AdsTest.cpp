@@ -24,6 +24,7 @@
 #include "platform/Settings.h"
 #include "services/AdManager.h"
 #include "services/UIButtonRV.h"
+#include "ui/framework/UILocalizedText.h"
 #include "ui/framework/UIPopupPause.h"
 
 namespace {
@@ -391,6 +392,28 @@ TEST_F(RvButtonTest, DailyCountButtonFollowsTheDailyValueItIsGiven) {
     engine::Destroy(&control->gameObject()); // before the value: the button lets go of it
     Frames(1);
     videos.SetValue(3);
+}
+
+// The button's operations nothing calls: the reward text goes through the localised text, the
+// finished flag reads the reward of the last video, and the limit popup's formats can be replaced.
+TEST_F(RvButtonTest, RewardTextFinishedFlagAndLimitFormats) {
+    Log log;
+    UIButtonRV* b = MakeButton(log);
+    b->m_uiHandle.SetRewardText("NO_TEXT"); // no text: nothing
+    b->m_uiHandle.m_txtReward = engine::ui::MakeText(&b->gameObject(), "Reward", "", 20, {}, {100, 30});
+    b->m_uiHandle.SetRewardText("VIDEO_REWARD_TEXT");
+    EXPECT_EQ(Tamri::TextEx::GetTextID(b->m_uiHandle.m_txtReward.get()), "VIDEO_REWARD_TEXT");
+    EXPECT_FALSE(b->isRewardFinished());
+    b->m_bRewarded = true;
+    EXPECT_TRUE(b->isRewardFinished());
+    b->m_isRewardAgain = true;
+    EXPECT_FALSE(b->isRewardFinished());
+
+    UIPopupRvLimit::SetLimitMessageFormat("{0}", Tamri::TimeFormat::Default, Tamri::TimeFormat::EnglishFullText);
+    EXPECT_EQ(UIPopupRvLimit::s_szMessageFormat, "{0}");
+    EXPECT_EQ(UIPopupRvLimit::s_timeFormat, &Tamri::TimeFormat::Default);
+    EXPECT_EQ(UIPopupRvLimit::s_timeFormatRemainSec, &Tamri::TimeFormat::EnglishFullText);
+    UIPopupRvLimit::SetLimitMessageFormat("", Tamri::TimeFormat::EnglishFullText, Tamri::TimeFormat::DefaultHours);
 }
 
 } // namespace

@@ -387,4 +387,16 @@ TEST(PrizeWinners, ListFormat) {
     for (const Case& c : cases) EXPECT_EQ(PrizeManager::ParseWinners(c.text), c.ids) << c.text;
 }
 
+// Nothing passes a text through the prize form's XOR helper; it keys each character by position and
+// undoes itself.
+TEST(PrizeXor, KeysEachCharacterByPositionAndUndoesItself) {
+    const std::string out = PrizeManager::xorIt("ab", "abc");
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[1], 0);
+    EXPECT_EQ(out[2], 'c' ^ 'a');
+    EXPECT_EQ(PrizeManager::xorIt("ab", out), "abc");
+    EXPECT_EQ(PrizeManager::xorIt("", "abc"), "abc");
+}
+
 } // namespace

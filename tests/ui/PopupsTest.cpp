@@ -9,6 +9,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Selectable.h"
 #include "ui/framework/GlobalTopUI.h"
+#include "ui/framework/UIPopupGlobal.h"
 #include "ui/framework/UIPopupOk.h"
 #include "ui/framework/UIPopupPause.h"
 #include "ui/framework/UIPopupYesNo.h"
@@ -18,6 +19,12 @@ using namespace Tamri;
 using engine::GameObject;
 
 namespace {
+
+// A popup opened by requests with one or two arguments; nothing in the system derives these forms.
+class ArgPopup : public UIPopupGlobalArg2<ArgPopup, std::string, int> {
+protected:
+    void OnStart() override { CloseOnFirstRun(); }
+};
 
 class FwPopups : public fwtest::FwUiTest {
 protected:
@@ -262,6 +269,45 @@ TEST_F(FwPopups, FadeWithoutDurationEndsAtOnce) {
     // ... and turns back towards visible, as the blink does.
     Frames(60);
     EXPECT_GT(group->alpha, 0.f);
+}
+
+TEST_F(FwPopups, RequestsWithArgumentsOpenTheListeningPopup) {
+    EXPECT_FALSE(ArgPopup::RequestOpen(std::string("a"), EventEx::On<>())) << "no popup listens";
+    auto* popup = MakePopup<ArgPopup>("Arg");
+    Frames(1);
+    int closed = 0;
+    EXPECT_TRUE(ArgPopup::RequestOpen(std::string("a"), EventEx::On<>([&] { ++closed; })));
+    EXPECT_TRUE(popup->isOpend());
+    popup->Close();
+    EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(ArgPopup::RequestOpen(std::string("b"), 2, EventEx::On<>([&] { ++closed; })));
+    EXPECT_TRUE(popup->isOpend());
+    EXPECT_TRUE(ArgPopup::RequestClose());
+    EXPECT_EQ(closed, 2);
+    engine::Destroy(&popup->gameObject());
+    Frames(1);
+    EXPECT_FALSE(ArgPopup::RequestOpen(std::string("c"), 3, EventEx::On<>()));
+}
+
+TEST_F(FwPopups, SingleButtonPopupClosesThenCallsBackOnItsOkHandler) {
+    auto prefab = std::make_shared<engine::Prefab>(
+        "SinglePopup",
+        [] {
+        GameObject* go = GameObject::Create("SinglePopup", true);
+        auto* popup = go->AddComponent<UIPopupSingle>();
+        popup->m_uiPopup.m_txtTitle = engine::ui::MakeText(go, "Title", "", 20, {}, {100, 30});
+        popup->m_uiButton.m_btnOK = engine::ui::MakeButton(go, "OK", "OK", {}, {100, 40});
+        return go;
+        },
+        engine::Prefab::Placement{});
+    GameObject* parent = engine::ui::MakeCanvas("Canvas");
+    auto* popup = UIPopupSingle::CreatePopup(prefab, &parent->transform(), "notice", "T", "M", EventEx::On<>());
+    ASSERT_NE(popup, nullptr);
+    bool openWhenCalled = true;
+    popup->OnClickOK(EventEx::On<>([&] { openWhenCalled = UIPopup::IsPopupOpened("notice"); }));
+    EXPECT_FALSE(openWhenCalled);
+    EXPECT_FALSE(UIPopup::IsPopupOpened("notice"));
+    popup->OnClickOK(EventEx::On<>()); // no callback: only the closing
 }
 
 } // namespace
