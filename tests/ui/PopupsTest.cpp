@@ -20,6 +20,9 @@ using engine::GameObject;
 
 namespace {
 
+// The component a window template carries, to find the window by.
+class WindowProbe : public engine::Component {};
+
 // A popup opened by requests with one or two arguments; nothing in the system derives these forms.
 class ArgPopup : public UIPopupGlobalArg2<ArgPopup, std::string, int> {
 protected:
@@ -308,6 +311,48 @@ TEST_F(FwPopups, SingleButtonPopupClosesThenCallsBackOnItsOkHandler) {
     EXPECT_FALSE(openWhenCalled);
     EXPECT_FALSE(UIPopup::IsPopupOpened("notice"));
     popup->OnClickOK(EventEx::On<>()); // no callback: only the closing
+}
+
+// Nothing in the game opens a named window; a manager makes it from its template on the first
+// opening and reuses it, a search never makes one, closing hides it, and with two managers holding
+// the same name the one made last answers.
+TEST_F(FwPopups, NamedWindowsAreMadeOnceReusedAndTheLastManagerAnswers) {
+    auto makeManager = [](const char* name) {
+        GameObject* root = engine::ui::MakeCanvas(name);
+        root->SetActive(false);
+        auto* m = root->AddComponent<UIWindowManager>();
+        m->m_transRootWindows = root;
+        auto info = std::make_shared<UIWindowManager::WindowInfo>();
+        info->m_szWindowName = "options";
+        info->m_prefabResource = std::make_shared<engine::Prefab>(
+            std::string("Window_") + name,
+            [name] {
+            GameObject* go = GameObject::Create(std::string("Window_") + name, true);
+            go->AddComponent<WindowProbe>();
+            return go;
+            },
+            engine::Prefab::Placement{});
+        m->m_arrWindowInfos = {info, nullptr};
+        root->SetActive(true);
+        return m;
+    };
+    UIWindowManager* first = makeManager("First");
+    EXPECT_EQ(UIWindowManager::Find<WindowProbe>("options"), nullptr) << "a search makes no window";
+    WindowProbe* w = UIWindowManager::Open<WindowProbe>("options");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->gameObject().name(), "Window_First");
+    EXPECT_TRUE(w->gameObject().activeSelf());
+    EXPECT_EQ(UIWindowManager::Open<WindowProbe>("options"), w);
+    EXPECT_EQ(UIWindowManager::Find<WindowProbe>("options"), w);
+    UIWindowManager::Close("options");
+    EXPECT_FALSE(w->gameObject().activeSelf());
+    EXPECT_EQ(UIWindowManager::Open<WindowProbe>("nothing"), nullptr);
+
+    makeManager("Second");
+    WindowProbe* second = UIWindowManager::Open<WindowProbe>("options");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->gameObject().name(), "Window_Second");
+    EXPECT_NE(first->GetWindow("options"), nullptr);
 }
 
 } // namespace
