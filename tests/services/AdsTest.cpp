@@ -160,6 +160,41 @@ TEST_F(AdsTest, EveryLoadFailureRequestsAgainAtOnce) {
     platform::AdNetwork::WaitIdle();
 }
 
+// The manager's own interstitial interval, banner and consent read-out, which nothing in the
+// system calls: the interval counts requests and shows a loaded interstitial once it is reached,
+// a banner request reaches the banner listener, and the read-out sets consent state 3.
+TEST_F(AdsTest, OwnIntervalBannerAndConsentReadOut) {
+    EXPECT_FALSE(AdManager::ShowInterstitialInterval(true)) << "not set up yet: counts only";
+    engine::GameObject* go = engine::GameObject::Create("AdManager");
+    go->SetActive(false);
+    AdManager* m = go->AddComponent<AdManager>();
+    m->m_iInterstitialInterval = 3;
+    go->SetActive(true);
+    for (int i = 0; i < 20 && !AdManager::isInitialized(); ++i) Frames(1);
+    ASSERT_TRUE(AdManager::isInitialized());
+    AdManager::OnInterstitialLoaded("u");
+    AdManager::IncInterstitialCount();
+    EXPECT_FALSE(AdManager::ShowInterstitialInterval(false)) << "two of three";
+    EXPECT_TRUE(AdManager::isLoadedInterstitial());
+    EXPECT_TRUE(AdManager::ShowInterstitialInterval(true));
+    EXPECT_FALSE(AdManager::isLoadedInterstitial());
+    AdManager::OnInterstitialLoaded("u");
+    EXPECT_FALSE(AdManager::ShowInterstitialInterval(true)) << "the count started again";
+
+    m->InitBanner();
+    std::vector<std::string> banners;
+    platform::AdNetwork::BannerListener listener;
+    listener.onLoaded = [&](const std::string& unit, float) { banners.push_back(unit); };
+    platform::AdNetwork::SetBannerListener(listener);
+    AdManager::LoadBanner(platform::BannerPosition::BottomCenter);
+    Frames(2);
+    EXPECT_EQ(banners, std::vector<std::string>{AdManager::bannerUnit()});
+    AdManager::DestroyBanner();
+
+    m->GetData();
+    EXPECT_EQ(platform::AdConsent::GetConsentState(), 3);
+}
+
 TEST_F(AdsTest, ShowingAnInterstitialClearsTheFlagAndAnswersTrueEvenWithNoneLoaded) {
     EXPECT_TRUE(AdManager::ShowInterstitial());
     EXPECT_FALSE(AdManager::isLoadedInterstitial());

@@ -399,4 +399,30 @@ TEST(PrizeXor, KeysEachCharacterByPositionAndUndoesItself) {
     EXPECT_EQ(PrizeManager::xorIt("", "abc"), "abc");
 }
 
+// The plain show and hide of the two popups and the toast's hide, which nothing in code calls.
+TEST(PrizePopups, PlainShowAndHideOfThePopupsAndTheToast) {
+    Tamri::ResetAll();
+    engine::GameObject* canvas = engine::ui::MakeCanvas("Canvas");
+    auto* m = engine::GameObject::Create("PrizeManager")->AddComponent<PrizeManager>();
+    m->NoticePopupObj = engine::ui::MakeNode("Notice", canvas);
+    m->WinnerPopupObj = engine::ui::MakeNode("Winner", canvas);
+    m->NoticeClose();
+    m->WinnerClose();
+    EXPECT_FALSE(m->NoticePopupObj->activeSelf());
+    EXPECT_FALSE(m->WinnerPopupObj->activeSelf());
+    m->NoticeOpen();
+    m->WinnerOpen();
+    EXPECT_TRUE(m->NoticePopupObj->activeSelf());
+    EXPECT_TRUE(m->WinnerPopupObj->activeSelf());
+
+    auto* toast = engine::ui::MakeNode("Toast", canvas)->AddComponent<Tamri::PrizeNoti>();
+    toast->Message = engine::ui::MakeText(&toast->gameObject(), "Message", "", 20, {}, {300, 40});
+    toast->Show("entered");
+    EXPECT_TRUE(toast->gameObject().activeSelf());
+    EXPECT_EQ(toast->Message->text, "entered");
+    toast->Hide();
+    EXPECT_FALSE(toast->gameObject().activeSelf());
+    Tamri::ResetAll();
+}
+
 } // namespace
