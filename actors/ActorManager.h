@@ -88,9 +88,13 @@ public:
     T* GetPartyMemberIndex(int iIndex) const { return At(m_lstParty, iIndex); }
     T* GetEnemyMemberIndex(int iIndex) const { return At(m_lstEnemies, iIndex); }
 
+    // Every actor in list order, destroyed ones as none; the call may add or remove actors.
     void BroadcastActors(const EventEx::On<T*>& call) {
         if (!call) return;
-        for (auto& a : m_lstActors) call.Invoke(a.get());
+        std::vector<T*> all;
+        all.reserve(m_lstActors.size());
+        for (auto& a : m_lstActors) all.push_back(a.get());
+        EventEx::BroadcastCall(all, call);
     }
     void SetAllNavRadius(float fValue) {
         for (auto& a : m_lstActors)

@@ -5,6 +5,7 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
 #include "framework/Debug.h"
+#include "framework/GameObjectExtensions.h"
 #include "framework/StaticReset.h"
 #include "platform/Files.h"
 #include "platform/PictureDecoder.h"
@@ -97,7 +98,7 @@ void CrossPromotion::CrossPromotionDay(int day) { engine::PlayerPrefs::SetInt(Pl
 // ---------------------------------------------------------------- lifecycle
 
 void CrossPromotion::OnStart() {
-    if (engine::GameObject* go = m_objPopup.get()) go->SetActive(false);
+    Tamri::GameObjectExtensions::SafeSetActive(m_objPopup, false);
     onInitialize.Add(
         EventEx::Bind<static_cast<void (CrossPromotion::*)(std::string)>(&CrossPromotion::ShowCrossPromotion)>(this));
     Initialize();
@@ -216,7 +217,7 @@ void CrossPromotion::OnImageLoaded(ImageKind kind) {
         img->enabled(tex != nullptr);
         img->texture = std::move(tex);
     }
-    if (engine::GameObject* go = m_objPopup.get()) go->SetActive(true);
+    Tamri::GameObjectExtensions::SafeSetActive(m_objPopup, true);
     onOpenedCrossPromotion.Call();
 }
 
@@ -225,9 +226,7 @@ void CrossPromotion::OnClickCrossLink() {
     LogClickCross(m_currentCrossItem);
 }
 
-void CrossPromotion::OnClickClose() {
-    if (engine::GameObject* go = m_objPopup.get()) go->SetActive(false);
-}
+void CrossPromotion::OnClickClose() { Tamri::GameObjectExtensions::SafeSetActive(m_objPopup, false); }
 
 void CrossPromotion::LogClickCross(const CrossPromotionInfo::Item& item) {
     FirebaseManager::Analytics::LogEvent(

@@ -7,6 +7,7 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
 #include "framework/Debug.h"
+#include "framework/GameObjectExtensions.h"
 #include "framework/StaticReset.h"
 #include "platform/Files.h"
 #include "platform/GamesService.h"
@@ -134,7 +135,7 @@ void PrizeManager::OnCreate() {
     WinnerInputVersion();
     EntryEventVersion();
     EntryCount();
-    if (engine::GameObject* go = NoticePopupObj.get()) go->SetActive(false);
+    Tamri::GameObjectExtensions::SafeSetActive(NoticePopupObj, false);
     onInitialize.Add(EventEx::Bind<&PrizeManager::LoadConfig>(this));
 }
 
@@ -271,7 +272,7 @@ void PrizeManager::ShowPicture(engine::ui::RawImage* image, const std::shared_pt
 
 void PrizeManager::OnImageLoaded_Notice() {
     ShowPicture(ImgNotice.get(), m_texEvent);
-    if (engine::GameObject* go = NoticePopupObj.get()) go->SetActive(true);
+    Tamri::GameObjectExtensions::SafeSetActive(NoticePopupObj, true);
     if (auto* t = NoticeTitleText.get()) t->text = s_PrizeInfo.eventPopupTitle;
     if (auto* t = NoticeMessageText.get()) t->text = s_PrizeInfo.eventMessage;
     if (auto* t = NoticeExplanationText.get()) t->text = s_PrizeInfo.eventExplanation;
@@ -280,7 +281,7 @@ void PrizeManager::OnImageLoaded_Notice() {
 
 void PrizeManager::OnImageLoaded_Winner() {
     ShowPicture(ImgWinner.get(), m_texEvent);
-    if (engine::GameObject* go = WinnerPopupObj.get()) go->SetActive(true);
+    Tamri::GameObjectExtensions::SafeSetActive(WinnerPopupObj, true);
     if (auto* t = WinnerTitleText.get()) t->text = s_PrizeInfo.winnerPopupTitle;
     if (auto* t = WinnerMessageText.get()) t->text = s_PrizeInfo.winnerMessage;
     if (auto* t = WinnerExplanationText.get()) t->text = s_PrizeInfo.winnerExplanation;
@@ -433,8 +434,8 @@ void PrizeManager::ShowEntryNoti(bool fromShare) {
 // ---------------------------------------------------------------- winner form
 
 void PrizeManager::SetCheckBox_Agree(bool on) {
-    if (engine::GameObject* go = AgreeCheckBox_Empty.get()) go->SetActive(!on);
-    if (engine::GameObject* go = AgreeCheckBox_OK.get()) go->SetActive(on);
+    Tamri::GameObjectExtensions::SafeSetActive(AgreeCheckBox_Empty, !on);
+    Tamri::GameObjectExtensions::SafeSetActive(AgreeCheckBox_OK, on);
 }
 
 void PrizeManager::OnClickCheckBox_Agree() {
@@ -529,18 +530,10 @@ void PrizeManager::LogClickPrize(const PrizeInfo::Item& item) {
 }
 
 void PrizeManager::OnClickNoticeClose() { NoticeClose(); }
-void PrizeManager::NoticeOpen() {
-    if (engine::GameObject* go = NoticePopupObj.get()) go->SetActive(true);
-}
-void PrizeManager::NoticeClose() {
-    if (engine::GameObject* go = NoticePopupObj.get()) go->SetActive(false);
-}
-void PrizeManager::WinnerOpen() {
-    if (engine::GameObject* go = WinnerPopupObj.get()) go->SetActive(true);
-}
-void PrizeManager::WinnerClose() {
-    if (engine::GameObject* go = WinnerPopupObj.get()) go->SetActive(false);
-}
+void PrizeManager::NoticeOpen() { Tamri::GameObjectExtensions::SafeSetActive(NoticePopupObj, true); }
+void PrizeManager::NoticeClose() { Tamri::GameObjectExtensions::SafeSetActive(NoticePopupObj, false); }
+void PrizeManager::WinnerOpen() { Tamri::GameObjectExtensions::SafeSetActive(WinnerPopupObj, true); }
+void PrizeManager::WinnerClose() { Tamri::GameObjectExtensions::SafeSetActive(WinnerPopupObj, false); }
 
 std::string PrizeManager::xorIt(const std::string& key, const std::string& input) {
     if (key.empty()) return input;

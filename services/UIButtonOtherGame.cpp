@@ -1,5 +1,6 @@
 #include "services/UIButtonOtherGame.h"
 
+#include "framework/GameObjectExtensions.h"
 #include "platform/Files.h"
 #include "platform/UrlOpener.h"
 #include "services/ServiceUtil.h"
@@ -12,7 +13,7 @@ std::string UIButtonOtherGame::GetImageSavePath(const std::string& fileName) {
 }
 
 void UIButtonOtherGame::Initialize() {
-    if (engine::GameObject* go = m_objButton.get()) go->SetActive(false);
+    Tamri::GameObjectExtensions::SafeSetActive(m_objButton, false);
     if (MonoCoroutineExtension::IsRunning(m_coImage)) return;
     const auto& items = CrossPromotion::info();
     if (!items || items->empty()) return;
@@ -44,7 +45,7 @@ void UIButtonOtherGame::OnImageLoaded(CrossPromotion::ImageKind kind) {
         img->enabled(tex != nullptr);
         img->texture = std::move(tex);
     }
-    if (engine::GameObject* go = m_objButton.get()) go->SetActive(true);
+    Tamri::GameObjectExtensions::SafeSetActive(m_objButton, true);
 }
 
 void UIButtonOtherGame::OnClickCrossLink() {

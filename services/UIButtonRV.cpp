@@ -8,6 +8,7 @@
 #include "engine/Time.h"
 #include "framework/CollectionExtensions.h"
 #include "framework/Debug.h"
+#include "framework/GameObjectExtensions.h"
 #include "framework/StaticReset.h"
 #include "services/AdManager.h"
 #include "services/FirebaseManager.h"
@@ -33,9 +34,7 @@ void UIHndButtonRV::Initialize(std::function<void()> onClick) {
     }
 }
 
-void UIHndButtonRV::ShowButton(bool bShow) {
-    if (engine::GameObject* go = m_objButton.get()) go->SetActive(bShow);
-}
+void UIHndButtonRV::ShowButton(bool bShow) { Tamri::GameObjectExtensions::SafeSetActive(m_objButton, bShow); }
 
 void UIHndButtonRV::SetRewardText(const std::string& szTextID) {
     if (engine::ui::Text* t = m_txtReward.get()) TextEx::SetLocalizedText(t, szTextID);
@@ -298,8 +297,8 @@ void UIButtonRvDailyCount::SetDailyValue(CloudDailyObEncInt* dailyCount) {
         replace(SYMBOL_CUR_VALUE, std::to_string(v.Value()));
         replace(SYMBOL_MAX_VALUE, std::to_string(s->m_dailyCount->defaultValue()));
         if (engine::ui::Text* t = s->m_txtRemainCount.get()) t->text = text;
-        if (engine::GameObject* o = s->m_objInCount.get()) o->SetActive(v.Value() > 0);
-        if (engine::GameObject* o = s->m_objNoCount.get()) o->SetActive(v.Value() <= 0);
+        Tamri::GameObjectExtensions::SafeSetActive(s->m_objInCount, v.Value() > 0);
+        Tamri::GameObjectExtensions::SafeSetActive(s->m_objNoCount, v.Value() <= 0);
     });
     auto onInit = EventEx::On<ObEncInt&>([self](ObEncInt& v) {
         UIButtonRvDailyCount* s = self.get();

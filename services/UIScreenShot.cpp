@@ -9,6 +9,7 @@
 #include "engine/Time.h"
 #include "engine/ui/Screenshot.h"
 #include "framework/Debug.h"
+#include "framework/GameObjectExtensions.h"
 #include "platform/Files.h"
 #include "platform/MediaStore.h"
 #include "services/ServiceUtil.h"
@@ -17,9 +18,7 @@ namespace Tamri {
 
 // ---------------------------------------------------------------- preview handle
 
-void UIHndScreenShot::ShowScreenShot(bool show) {
-    if (engine::GameObject* o = m_objScreenShot.get()) o->SetActive(show);
-}
+void UIHndScreenShot::ShowScreenShot(bool show) { Tamri::GameObjectExtensions::SafeSetActive(m_objScreenShot, show); }
 
 void UIHndScreenShot::SetCaptureImage(const std::shared_ptr<engine::ui::Texture>& picture) {
     if (!picture) return;
@@ -41,8 +40,7 @@ void UIHndScreenShot::OpenScreenShot(const std::shared_ptr<engine::ui::Texture>&
 }
 
 void UIHndScreenShot::ShowHideObjects(bool show) {
-    for (const auto& o : m_arrHideObjects)
-        if (engine::GameObject* go = o.get()) go->SetActive(show);
+    for (const auto& o : m_arrHideObjects) Tamri::GameObjectExtensions::SafeSetActive(o, show);
 }
 
 void UIHndScreenShot::ShowSaveButton(bool show) {

@@ -5,6 +5,7 @@
 #include "engine/GameObject.h"
 #include "engine/ui/Graphic.h"
 #include "framework/StaticReset.h"
+#include "framework/StringExtensions.h"
 #include "game/rules/CardGroup.h"
 #include "game/rules/Defines.h"
 #include "game/rules/Saturate.h"
@@ -252,8 +253,7 @@ std::string CalculatorText::GetDescription(const Calculator* calculator) {
     std::string names;
     for (const auto& e : calculator->combiInfos()) {
         if (!e || e->AsCount()) continue;
-        if (!names.empty()) names += Defines::Text::DELIMETER_COMMA;
-        names += e->name();
+        names = Tamri::StringExtensions::Attach(names, e->name(), Defines::Text::DELIMETER_COMMA);
     }
     std::string text = names.empty() ? scorePart : scorePart + " (" + names + ")";
     if (!text.empty()) text = "- " + text;

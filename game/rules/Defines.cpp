@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/TextFormat.h"
+#include "framework/StringExtensions.h"
 #include "game/rules/Saturate.h"
 #include "platform/NumberFormat.h"
 #include "platform/Settings.h"
@@ -119,9 +120,7 @@ std::string Defines::Text::GetScore(int score, int64_t multiplier) {
 
 namespace {
 void Join(std::string& out, const std::string& part) {
-    if (part.empty()) return;
-    if (!out.empty()) out += Defines::Text::DELIMETER_COMMA;
-    out += part;
+    out = Tamri::StringExtensions::Attach(out, part, Defines::Text::DELIMETER_COMMA);
 }
 } // namespace
 

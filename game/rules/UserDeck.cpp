@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/GameObject.h"
+#include "framework/StringExtensions.h"
 #include "game/rules/BoardWake.h"
 #include "game/rules/CardGroup.h"
 #include "game/rules/Defines.h"
@@ -334,9 +335,7 @@ UserDeck* EnemyDeck::enemyDeck() const {
 
 namespace {
 void Attach(std::string& out, const std::string& part) {
-    if (part.empty()) return;
-    if (!out.empty()) out += Defines::Text::DELIMETER_COMMA;
-    out += part;
+    out = Tamri::StringExtensions::Attach(out, part, Defines::Text::DELIMETER_COMMA);
 }
 } // namespace
 

@@ -260,4 +260,21 @@ TEST_F(ActorTest, SquaredGapsAndTheManager) {
     EXPECT_EQ(mgr->CreateActor(nullptr), nullptr);
 }
 
+TEST_F(ActorTest, BroadcastReachesEveryActorInOrderWhileTheCallRegistersMore) {
+    auto* mgr = Manager();
+    data->path = "model2";
+    ActorController* a = mgr->CreateParty(data);
+    ActorController* b = mgr->CreateEnemy(data);
+    std::vector<ActorController*> seen;
+    mgr->BroadcastActors([&](ActorController* x) {
+        seen.push_back(x);
+        if (seen.size() == 1) mgr->CreateActor(data); // a new actor waits for the next broadcast
+    });
+    EXPECT_EQ(seen, (std::vector<ActorController*>{a, b}));
+    seen.clear();
+    mgr->BroadcastActors([&](ActorController* x) { seen.push_back(x); });
+    EXPECT_EQ(seen.size(), 3u);
+    mgr->BroadcastActors(nullptr);
+}
+
 } // namespace

@@ -46,6 +46,10 @@ protected:
 
 TEST_F(AssetCase, LoadsListedNamesFromBundlesAndOthersFromResources) {
     Start();
+    // The first listed name holding the keyword names its bundle (nothing in the game asks).
+    EXPECT_EQ(AssetManager::ManagedAsset::FindBundleName("click"), "sounds");
+    EXPECT_EQ(AssetManager::ManagedAsset::FindBundleName("hell"), "texts");
+    EXPECT_EQ(AssetManager::ManagedAsset::FindBundleName("nowhere"), "");
     // A synchronous bundle load needs its bundles at hand: before any load opened them it fails
     // and takes no reference.
     EXPECT_FALSE(AssetManager::LoadAsset<engine::TextAsset>("hello"));

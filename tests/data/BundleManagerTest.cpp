@@ -28,6 +28,19 @@ platform::BundleSource Bundle(std::string name, std::vector<std::string> deps = 
     return b;
 }
 
+// Nothing calls the info table's post-load step; it names every record after its key.
+TEST(BundleInfoTable, PostLoadNamesEachRecordAfterItsKey) {
+    using Info = BundleManager::BundleInfo;
+    std::vector<std::pair<std::string, std::shared_ptr<Info>>> table{
+        {"cards", std::make_shared<Info>()}, {"none", nullptr}, {"sounds", std::make_shared<Info>()}};
+    table[2].second->name = "old";
+    EXPECT_TRUE(Info::PostLoadProcess(&table));
+    EXPECT_EQ(table[0].second->name, "cards");
+    EXPECT_EQ(table[1].second, nullptr);
+    EXPECT_EQ(table[2].second->name, "sounds");
+    EXPECT_FALSE(Info::PostLoadProcess(nullptr));
+}
+
 } // namespace
 
 class BundleStreaming : public ContentCase {};
@@ -355,12 +368,16 @@ TEST_F(BundleHttp, PreDownloadOfAChainKeepsFewBundlesOpen) {
     BundleManager::Instance();
     Tamri::AssetManager::Instance();
     size_t mostOpen = 0;
+    int mostLoading = 0;
     ASSERT_TRUE(FramesUntil([&] {
         size_t open = 0;
         for (const auto& b : BundleManager::ManagedBundle::table()) open += b->assetBundle() != nullptr;
         mostOpen = std::max(mostOpen, open);
+        mostLoading = std::max(mostLoading, BundleManager::ManagedBundle::downloadingCount());
         return BundleManager::isInitialized() || BundleManager::isError();
     }));
+    EXPECT_GE(mostLoading, 1);
+    EXPECT_EQ(BundleManager::ManagedBundle::downloadingCount(), 0);
     ASSERT_TRUE(BundleManager::isInitialized()) << BundleManager::error();
     EXPECT_LE(mostOpen, 3u);
     EXPECT_EQ(BundleManager::Instance()->curPreloadCount(), kChain);

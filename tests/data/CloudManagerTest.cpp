@@ -290,4 +290,26 @@ TEST_F(CloudManagerTest, ASceneReloadDoesNotSubscribeTwice) {
     EXPECT_EQ(platform::GamesService::Instance().onCloudLoadComplete.size(), 1u);
 }
 
+// Nothing in the game reloads through the cloud layer; its reload forgets the loaded data at once
+// and builds the scene again, whose start loads them anew.
+TEST_F(CloudManagerTest, ReloadSceneForgetsTheLoadedDataAndBuildsTheSceneAgain) {
+    platform::GamesService::Instance();
+    engine::SceneManager::Register("Play", [] {
+        engine::GameObject::Create("CloudManager")->AddComponent<CloudManager>();
+        engine::GameObject::Create("Marker");
+    });
+    values = std::make_unique<GameValues>();
+    engine::SceneManager::LoadScene("Play");
+    Frames(6);
+    ASSERT_TRUE(CloudManager::isDataLoaded());
+    const engine::Ref<engine::GameObject> marker(engine::GameObject::Find("Marker"));
+    ASSERT_TRUE(marker);
+    CloudManager::ReloadScene();
+    EXPECT_FALSE(CloudManager::isDataLoaded());
+    Frames(6);
+    EXPECT_FALSE(marker) << "the old scene's objects are gone";
+    EXPECT_NE(engine::GameObject::Find("Marker"), nullptr);
+    EXPECT_TRUE(CloudManager::isDataLoaded());
+}
+
 } // namespace

@@ -143,3 +143,29 @@ TEST_F(SoundCase, ManagerVolumeAndPathCache) {
     EXPECT_EQ(Silent().playedClips(), std::vector<std::string>{"sounds/pop"});
     EXPECT_EQ(Tamri::SoundManager::GetAudioClip("sounds/pop"), Tamri::SoundManager::GetAudioClip("sounds/pop"));
 }
+
+// Nothing in the game plays music through the manager or forces the switches; both work: the
+// music request loops on the music channel, and a manual setting is heard without being stored
+// until the stored state is heard again.
+TEST_F(SoundCase, MusicRequestAndManualSwitchSettings) {
+    auto* m = Tamri::SoundManager::Instance();
+    Tamri::SoundManager::ReqPlayMusic(clip); // no music channel: nothing
+    EXPECT_TRUE(Silent().playedClips().empty());
+    m->m_soundMusic = MakeSound(TYPE::MUSIC);
+    Tamri::SoundManager::ReqPlayMusic(clip);
+    ASSERT_EQ(Silent().playedClips(), std::vector<std::string>{"test.wav"});
+    EXPECT_TRUE(Silent().events().back().loop);
+
+    std::vector<bool> music, sounds;
+    SoundObjectBase::AddObserver(TYPE::MUSIC, Tamri::EventEx::On<bool>([&](bool on) { music.push_back(on); }));
+    SoundObjectBase::AddObserver(TYPE::SOUNDS, Tamri::EventEx::On<bool>([&](bool on) { sounds.push_back(on); }));
+    SoundObjectBase::ManualSetting(false);
+    EXPECT_EQ(music, std::vector<bool>{false});
+    EXPECT_EQ(sounds, std::vector<bool>{false});
+    EXPECT_FALSE(engine::PlayerPrefs::HasKey("MUSIC"));
+    EXPECT_TRUE(SoundObjectBase::IsOn(TYPE::MUSIC));
+    SoundObjectBase::SetOn(TYPE::SOUNDS, false);
+    SoundObjectBase::RestoreSetting();
+    EXPECT_EQ(music, (std::vector<bool>{false, true}));
+    EXPECT_EQ(sounds, (std::vector<bool>{false, false, false}));
+}

@@ -1,5 +1,5 @@
 // The engine manager's pause, log-out, scene loading and country lookup; haptics, the platform
-// switch and the dormant play log.
+// switch, the dormant play log and the empty components and records nothing creates.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,7 +13,10 @@
 #include "framework/EngineManager.h"
 #include "framework/HapticManager.h"
 #include "framework/LogManager.h"
+#include "framework/MemoryScope.h"
 #include "framework/PlatformSwitch.h"
+#include "framework/SceneObject.h"
+#include "framework/UserIdentity.h"
 #include "platform/Settings.h"
 #include "tests/framework/ClockServerFixture.h"
 #include "tests/framework/FrameworkFixture.h"
@@ -269,6 +272,25 @@ TEST_F(SmallPiecesTest, PlayLogComposesLinesButNeverOpensItsFile) {
     EXPECT_EQ(fresh.GetColumnNames(), "시간,로그,level,money");
     EXPECT_EQ(fresh.emptyPrefix(), ",,, ,  --> ,");
     EXPECT_TRUE(fresh.GetLogPrefix("WIN").ends_with(",WIN,7")); // an empty value adds nothing
+}
+
+// Placed in a scene, the empty components live through frames and change nothing; the scene
+// value record keeps its key and its listener.
+TEST_F(SmallPiecesTest, EmptyComponentsAndTheSceneValueRecordStandReady) {
+    engine::GameObject* go = engine::GameObject::Create("Empty");
+    auto* identity = go->AddComponent<UserIdentity>();
+    auto* memory = go->AddComponent<MemoryManager>();
+    for (int i = 0; i < 3; ++i) engine::Engine::Tick(0.1);
+    EXPECT_TRUE(engine::IsAlive(identity));
+    EXPECT_TRUE(engine::IsAlive(memory));
+    EXPECT_TRUE(go->activeSelf());
+    EXPECT_EQ(go->transform().position(), glm::vec3(0.f));
+
+    bool heard = false;
+    const SceneObject::SceneValue value{"AUTO", EventEx::On<bool>([&](bool b) { heard = b; })};
+    EXPECT_EQ(value.m_szKey, "AUTO");
+    value.m_onBool.Invoke(true);
+    EXPECT_TRUE(heard);
 }
 
 } // namespace

@@ -137,6 +137,12 @@ TEST_F(CardTest, ASecondMoveEndsTheFirstWithItsCallback) {
     EXPECT_GT(steps, 0);
     EXPECT_EQ(landed, 1);
     EXPECT_FLOAT_EQ(card->transform().position().x, 100.f);
+
+    // The throw without a routine (nothing in the game calls it) moves to the offset and scales.
+    card->ThrowFor(&a->transform(), {0.f, 10.f, 0.f}, Defines::Card::Size::TYPE::MEDIUM, 0.05f, [&] { ++landed; });
+    for (int i = 0; i < 60 && card->isMoving(); ++i) Frame();
+    EXPECT_EQ(landed, 2);
+    EXPECT_FLOAT_EQ(card->transform().position().y, a->transform().position().y + 10.f);
 }
 
 // With instant motion a move, scale or turn sets its end state and runs its callback inside the
@@ -257,6 +263,11 @@ TEST_F(CardTest, CardQueries) {
     EXPECT_EQ(months[0].first, 3) << "months in order of first appearance";
     EXPECT_EQ(months[0].second.size(), 3u);
     EXPECT_EQ(months[1].first, 11);
+    const auto march = CardExtension::GetCards(&list, [](const Card* c) { return c && c->number() == 3; });
+    ASSERT_TRUE(march.has_value());
+    EXPECT_EQ(march->size(), 3u);
+    EXPECT_TRUE(CardExtension::GetCards(&list, {})->empty());
+    EXPECT_FALSE(CardExtension::GetCards(nullptr, [](const Card*) { return true; }).has_value());
 }
 
 TEST_F(PileTest, GroupEvents) {
@@ -357,6 +368,16 @@ TEST_F(PileTest, LayingThrowingAndMovingPiles) {
     EXPECT_TRUE(empty->isEmpty());
     EXPECT_EQ(empty->shitCount(), 0);
     EXPECT_EQ(empty->shitDeck(), nullptr);
+}
+
+// The stored test arrangement nothing in the game reads keeps its three lists.
+TEST_F(CardTest, TestArrangementKeepsItsThreeLists) {
+    const Card* a = RulesData::GetPrefab(100);
+    const Card* b = RulesData::GetPrefab(200);
+    const CardSet set{{a}, {b, a}, {}};
+    EXPECT_EQ(set.playerCards(), std::vector<const Card*>{a});
+    EXPECT_EQ(set.enemyCards(), (std::vector<const Card*>{b, a}));
+    EXPECT_TRUE(set.openCards().empty());
 }
 
 } // namespace gametest

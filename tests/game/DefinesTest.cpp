@@ -129,6 +129,10 @@ TEST(DefinesCard, Sizes) {
     EXPECT_FLOAT_EQ(Size::GetScale(Size::TYPE::X_LARGE, 0.f), 1.f);
     EXPECT_NE(Defines::Animation::Hash::isOpen(), Defines::Animation::Hash::Show());
     EXPECT_EQ(Defines::Animation::Hash::isOpen(), Defines::Animation::Hash::StringToHash("isOpen"));
+    // The two parameters the game does not drive are hashed the same way.
+    EXPECT_EQ(Defines::Animation::Hash::CardOpen(), Defines::Animation::Hash::StringToHash("CardOpen"));
+    EXPECT_EQ(Defines::Animation::Hash::CardHide(), Defines::Animation::Hash::StringToHash("CardHide"));
+    EXPECT_NE(Defines::Animation::Hash::CardOpen(), Defines::Animation::Hash::CardHide());
 }
 
 } // namespace

@@ -96,5 +96,19 @@ TEST_F(EnemyMoneyTest, UnusableTextsGiveNoList) {
     EXPECT_EQ(ok->PickValue(), 120);
 }
 
+// The super-bet twin of the table: nothing in the game draws from it, but it draws by weight the
+// same way, and an empty table gives 0.
+TEST(SuperBetValueTable, DrawsOnlyWeightedValuesAndZeroWhenEmpty) {
+    RandomSuperBetValue table;
+    EXPECT_EQ(table.PickValue(), 0);
+    table.listValues(
+        RandomSuperBetValue::List{std::make_shared<SuperBetValue>(3.f, 2), std::make_shared<SuperBetValue>(1.f, 5)});
+    ASSERT_EQ(table.GetValueEnumerator().size(), 2u);
+    EXPECT_FLOAT_EQ(table.totalProportion(), 4.f);
+    std::set<int> seen;
+    for (int i = 0; i < 400; ++i) seen.insert(table.PickValue());
+    EXPECT_EQ(seen, (std::set<int>{2, 5}));
+}
+
 } // namespace
 } // namespace gametest

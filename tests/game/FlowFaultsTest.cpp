@@ -6,6 +6,7 @@
 #include "game/rules/CardDeck.h"
 #include "game/rules/CardGroup.h"
 #include "game/rules/CardOpenSpace.h"
+#include "game/rules/RecordManager.h"
 #include "game/rules/UserDeck.h"
 #include "game/rules/UserHand.h"
 #include "platform/RemoteConfig.h"
@@ -246,6 +247,7 @@ TEST(RemoteKeys, ValuesThatDoNotParseOrAreOutOfRangeGiveTheDefaults) {
         {"EQUALSHUFFLE_PERCENT_MAX", "250"},
         {"ADVANTAGE_LEVEL", "twelve"},
     });
+    EXPECT_EQ(FirebaseGostop::GetCrossPromotionUrl(), "");
     EXPECT_EQ(FirebaseGostop::GetAdvantageLevel(), 10); // not ready yet: defaults
     Tamri::FirebaseConfig::isInitialized.value(true);
     EXPECT_EQ(FirebaseGostop::GetSpeed(SPEED::SPEED_FAST), fast);
@@ -257,12 +259,57 @@ TEST(RemoteKeys, ValuesThatDoNotParseOrAreOutOfRangeGiveTheDefaults) {
     EXPECT_EQ(FirebaseGostop::GetAdvantageLevel(), 10);
     platform::RemoteConfig::SetDefaults(
         {{"ENEMY_LEVEL_MONEY", R"({"m_lstBetMoney": [{"m_szName": "", "m_fProportion": 1, "m_value": 150}]})"},
-         {"ADVANTAGE_LEVEL", "12"}});
+         {"ADVANTAGE_LEVEL", "12"},
+         {"CROSS_PROMOTION_CONFIG_URL", "https://example.test/cross.json"},
+         {"CROSS_PROMOTION_ITEM_NAME", "other"}});
+    EXPECT_EQ(FirebaseGostop::GetCrossPromotionUrl(), "https://example.test/cross.json");
+    EXPECT_EQ(FirebaseGostop::GetCrossPromotionItem(), "other");
     auto table = FirebaseGostop::GetRandomBaseMoney();
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->PickValue(), 150);
     EXPECT_EQ(FirebaseGostop::GetAdvantageLevel(), 12);
     Tamri::FirebaseConfig::ResetStatics();
+}
+
+// Mid-hand, the board's accessors that the game itself never calls answer from its records: both
+// players, the table piles, who plays first, the captured cards of a month on both sides and the
+// draw flag; a captured area restarts with the money it is given.
+TEST_F(FlowTest, BoardAccessorsTheGameNeverCallsAnswerFromItsRecords) {
+    Start();
+    ASSERT_TRUE(PlayManager::ReqReadyGame());
+    ASSERT_TRUE(RunUntil([&] { return board->roundNo() >= 4 || HandOver(); }));
+    ASSERT_FALSE(HandOver());
+    EXPECT_EQ(board->player().deck(), board->playerDeck());
+    EXPECT_EQ(board->enemy().deck(), board->enemyDeck());
+    EXPECT_EQ(board->enemy().hand(), board->enemyHand());
+    EXPECT_EQ(board->player().hand(), board->playerHand());
+    EXPECT_FALSE(board->openSpaces().empty());
+    EXPECT_TRUE(board->isPlayerFirst()); // the first hand of a run: the human plays first
+    for (int month = 1; month <= 12; ++month)
+        EXPECT_EQ(board->GetCardNoCountInUserDeck(month),
+                  board->playerDeck()->GetCardNoCount(month) + board->enemyDeck()->GetCardNoCount(month))
+            << month;
+    int score = 0;
+    int64_t multi = 0;
+    UserDeck::CalcScore(board->playerDeck(), board->enemyDeck(), score, multi);
+    EXPECT_EQ(PlayBoard::CalcStopScore(board->playerDeck()), score * multi * PlayBoard::totalBetMultiplier());
+    EXPECT_EQ(PlayBoard::CalcStopScore(nullptr), 0);
+    EXPECT_FALSE(PlayBoard::isNagari());
+    PlayBoard::nagariCount().Value(1);
+    EXPECT_TRUE(PlayBoard::isNagari());
+    PlayBoard::nagariCount().Value(0);
+
+    ASSERT_TRUE(RunUntil([&] { return HandOver(); }));
+    UserDeck* deck = board->enemyDeck();
+    deck->Initialize(12345);
+    EXPECT_EQ(deck->money()->Value(), 12345);
+    EXPECT_EQ(deck->score().Value(), 0);
+    for (int month = 1; month <= 12; ++month) EXPECT_EQ(deck->GetCardNoCount(month), 0) << month;
+
+    // The empty record component stands in the scene and does nothing.
+    const engine::Ref<RecordManager> records(engine::GameObject::Create("Records")->AddComponent<RecordManager>());
+    Frame(2);
+    EXPECT_TRUE(records);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "data/CloudDailyObservableValue.h"
+#include "engine/DateTime.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/PlayerPrefs.h"
@@ -22,6 +24,7 @@
 #include "platform/Settings.h"
 #include "services/AdManager.h"
 #include "services/UIButtonRV.h"
+#include "ui/framework/UILocalizedText.h"
 #include "ui/framework/UIPopupPause.h"
 
 namespace {
@@ -155,6 +158,41 @@ TEST_F(AdsTest, EveryLoadFailureRequestsAgainAtOnce) {
     AdManager::OnRewardedVideoFailedToLoad(unit, "no fill");
     EXPECT_EQ(platform::AdNetwork::requestCount(unit), 2);
     platform::AdNetwork::WaitIdle();
+}
+
+// The manager's own interstitial interval, banner and consent read-out, which nothing in the
+// system calls: the interval counts requests and shows a loaded interstitial once it is reached,
+// a banner request reaches the banner listener, and the read-out sets consent state 3.
+TEST_F(AdsTest, OwnIntervalBannerAndConsentReadOut) {
+    EXPECT_FALSE(AdManager::ShowInterstitialInterval(true)) << "not set up yet: counts only";
+    engine::GameObject* go = engine::GameObject::Create("AdManager");
+    go->SetActive(false);
+    AdManager* m = go->AddComponent<AdManager>();
+    m->m_iInterstitialInterval = 3;
+    go->SetActive(true);
+    for (int i = 0; i < 20 && !AdManager::isInitialized(); ++i) Frames(1);
+    ASSERT_TRUE(AdManager::isInitialized());
+    AdManager::OnInterstitialLoaded("u");
+    AdManager::IncInterstitialCount();
+    EXPECT_FALSE(AdManager::ShowInterstitialInterval(false)) << "two of three";
+    EXPECT_TRUE(AdManager::isLoadedInterstitial());
+    EXPECT_TRUE(AdManager::ShowInterstitialInterval(true));
+    EXPECT_FALSE(AdManager::isLoadedInterstitial());
+    AdManager::OnInterstitialLoaded("u");
+    EXPECT_FALSE(AdManager::ShowInterstitialInterval(true)) << "the count started again";
+
+    m->InitBanner();
+    std::vector<std::string> banners;
+    platform::AdNetwork::BannerListener listener;
+    listener.onLoaded = [&](const std::string& unit, float) { banners.push_back(unit); };
+    platform::AdNetwork::SetBannerListener(listener);
+    AdManager::LoadBanner(platform::BannerPosition::BottomCenter);
+    Frames(2);
+    EXPECT_EQ(banners, std::vector<std::string>{AdManager::bannerUnit()});
+    AdManager::DestroyBanner();
+
+    m->GetData();
+    EXPECT_EQ(platform::AdConsent::GetConsentState(), 3);
 }
 
 TEST_F(AdsTest, ShowingAnInterstitialClearsTheFlagAndAnswersTrueEvenWithNoneLoaded) {
@@ -352,6 +390,65 @@ TEST_F(RvButtonTest, LimitPopupWithoutAFormatShowsOnlyTheCountdown) {
     const std::string text = UIButtonRV::GetRewardLimitText(7, "{0} / {1}", Tamri::TimeFormat::EnglishFullText);
     EXPECT_EQ(text, Tamri::FloatExtensions::RemainSecondsToText(60.f, Tamri::TimeFormat::EnglishFullText) + " / 7")
         << "the index is clamped for the time, not for {1}";
+}
+
+// Nothing in the game hands the daily-count button a daily value; given one, it shows the count
+// against the daily allowance, the object for "some left" or "none left", and the time to the reset.
+TEST_F(RvButtonTest, DailyCountButtonFollowsTheDailyValueItIsGiven) {
+    Tamri::CloudValue::ReqInitialize();
+    engine::DateTime clock(2024, 3, 10, 23, 0, 0, 0, engine::DateTimeKind::Utc);
+    Tamri::CloudDailyObEncInt videos("DAILY_VIDEO", Tamri::PersistenceType::Latest, 5, 5,
+                                     Tamri::CloudDailyObEncInt::Timer([&] { return clock; }), 0.f);
+    videos.Update();
+    ASSERT_EQ(videos.value(), 5);
+
+    engine::GameObject* canvas = engine::ui::MakeCanvas("Canvas");
+    auto* control = engine::ui::MakeButton(canvas, "Daily", "RV", {}, {100, 40});
+    auto* b = control->gameObject().AddComponent<Tamri::ADX::UIButtonRvDailyCount>();
+    b->m_objInCount = engine::GameObject::Create("InCount", &canvas->transform());
+    b->m_objNoCount = engine::GameObject::Create("NoCount", &canvas->transform());
+    b->m_txtRemainCount = engine::ui::MakeText(canvas, "Remain", "", 20, {}, {100, 30});
+    b->m_txtInitTime = engine::ui::MakeText(canvas, "Init", "", 20, {}, {100, 30});
+    Frames(1);
+    b->SetDailyValue(nullptr); // none: nothing
+    EXPECT_EQ(b->m_txtRemainCount->text, "");
+
+    b->SetDailyValue(&videos);
+    EXPECT_EQ(b->m_txtRemainCount->text, "5/5");
+    EXPECT_TRUE(b->m_objInCount->activeSelf());
+    EXPECT_FALSE(b->m_objNoCount->activeSelf());
+    EXPECT_EQ(b->m_txtInitTime->text, Tamri::IntExtensions::FromSecondsToText(videos.observerRemainInit().Value(),
+                                                                              Tamri::TimeFormat::DefaultHours));
+    videos.SetValue(0);
+    EXPECT_EQ(b->m_txtRemainCount->text, "0/5");
+    EXPECT_FALSE(b->m_objInCount->activeSelf());
+    EXPECT_TRUE(b->m_objNoCount->activeSelf());
+
+    engine::Destroy(&control->gameObject()); // before the value: the button lets go of it
+    Frames(1);
+    videos.SetValue(3);
+}
+
+// The button's operations nothing calls: the reward text goes through the localised text, the
+// finished flag reads the reward of the last video, and the limit popup's formats can be replaced.
+TEST_F(RvButtonTest, RewardTextFinishedFlagAndLimitFormats) {
+    Log log;
+    UIButtonRV* b = MakeButton(log);
+    b->m_uiHandle.SetRewardText("NO_TEXT"); // no text: nothing
+    b->m_uiHandle.m_txtReward = engine::ui::MakeText(&b->gameObject(), "Reward", "", 20, {}, {100, 30});
+    b->m_uiHandle.SetRewardText("VIDEO_REWARD_TEXT");
+    EXPECT_EQ(Tamri::TextEx::GetTextID(b->m_uiHandle.m_txtReward.get()), "VIDEO_REWARD_TEXT");
+    EXPECT_FALSE(b->isRewardFinished());
+    b->m_bRewarded = true;
+    EXPECT_TRUE(b->isRewardFinished());
+    b->m_isRewardAgain = true;
+    EXPECT_FALSE(b->isRewardFinished());
+
+    UIPopupRvLimit::SetLimitMessageFormat("{0}", Tamri::TimeFormat::Default, Tamri::TimeFormat::EnglishFullText);
+    EXPECT_EQ(UIPopupRvLimit::s_szMessageFormat, "{0}");
+    EXPECT_EQ(UIPopupRvLimit::s_timeFormat, &Tamri::TimeFormat::Default);
+    EXPECT_EQ(UIPopupRvLimit::s_timeFormatRemainSec, &Tamri::TimeFormat::EnglishFullText);
+    UIPopupRvLimit::SetLimitMessageFormat("", Tamri::TimeFormat::EnglishFullText, Tamri::TimeFormat::DefaultHours);
 }
 
 } // namespace

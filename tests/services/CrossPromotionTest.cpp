@@ -443,4 +443,18 @@ TEST(CrossPromotionInfoTest, SavedFileNamesRefuseNamesThatLeaveTheFolder) {
     EXPECT_FALSE(engine::PlayerPrefs::HasKey("../x_Standard"));
 }
 
+// Nothing sets a picture from outside; set, it is the one its kind answers, and the other kinds
+// stay without one.
+TEST(CrossPromotionPicture, ASetPictureIsAnsweredForItsKindOnly) {
+    Tamri::ResetAll();
+    auto* promo = engine::GameObject::Create("CrossPromotion")->AddComponent<CrossPromotion>();
+    auto picture = engine::ui::Texture::White();
+    promo->SetTexture(Kind::Banner, picture);
+    EXPECT_EQ(promo->GetTexture(Kind::Banner), picture);
+    EXPECT_EQ(promo->GetTexture(Kind::Standard), nullptr);
+    promo->SetTexture(Kind::Banner, nullptr);
+    EXPECT_EQ(promo->GetTexture(Kind::Banner), nullptr);
+    Tamri::ResetAll();
+}
+
 } // namespace

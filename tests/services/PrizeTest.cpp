@@ -387,4 +387,42 @@ TEST(PrizeWinners, ListFormat) {
     for (const Case& c : cases) EXPECT_EQ(PrizeManager::ParseWinners(c.text), c.ids) << c.text;
 }
 
+// Nothing passes a text through the prize form's XOR helper; it keys each character by position and
+// undoes itself.
+TEST(PrizeXor, KeysEachCharacterByPositionAndUndoesItself) {
+    const std::string out = PrizeManager::xorIt("ab", "abc");
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[1], 0);
+    EXPECT_EQ(out[2], 'c' ^ 'a');
+    EXPECT_EQ(PrizeManager::xorIt("ab", out), "abc");
+    EXPECT_EQ(PrizeManager::xorIt("", "abc"), "abc");
+}
+
+// The plain show and hide of the two popups and the toast's hide, which nothing in code calls.
+TEST(PrizePopups, PlainShowAndHideOfThePopupsAndTheToast) {
+    Tamri::ResetAll();
+    engine::GameObject* canvas = engine::ui::MakeCanvas("Canvas");
+    auto* m = engine::GameObject::Create("PrizeManager")->AddComponent<PrizeManager>();
+    m->NoticePopupObj = engine::ui::MakeNode("Notice", canvas);
+    m->WinnerPopupObj = engine::ui::MakeNode("Winner", canvas);
+    m->NoticeClose();
+    m->WinnerClose();
+    EXPECT_FALSE(m->NoticePopupObj->activeSelf());
+    EXPECT_FALSE(m->WinnerPopupObj->activeSelf());
+    m->NoticeOpen();
+    m->WinnerOpen();
+    EXPECT_TRUE(m->NoticePopupObj->activeSelf());
+    EXPECT_TRUE(m->WinnerPopupObj->activeSelf());
+
+    auto* toast = engine::ui::MakeNode("Toast", canvas)->AddComponent<Tamri::PrizeNoti>();
+    toast->Message = engine::ui::MakeText(&toast->gameObject(), "Message", "", 20, {}, {300, 40});
+    toast->Show("entered");
+    EXPECT_TRUE(toast->gameObject().activeSelf());
+    EXPECT_EQ(toast->Message->text, "entered");
+    toast->Hide();
+    EXPECT_FALSE(toast->gameObject().activeSelf());
+    Tamri::ResetAll();
+}
+
 } // namespace

@@ -142,4 +142,17 @@ TEST_F(ScreenShotTest, ShareWritesThePngAndSaveGoesToTheGallery) {
     EXPECT_EQ(shot->m_texCapture, nullptr);
 }
 
+// Nothing shows or hides the preview's save button by itself; the handle does, and does nothing
+// without a button.
+TEST_F(ScreenShotTest, TheSaveButtonShowsAndHidesThroughTheHandle) {
+    Tamri::UIHndScreenShot handle;
+    handle.ShowSaveButton(false); // no button: nothing
+    engine::GameObject* canvas = engine::ui::MakeCanvas("Canvas");
+    handle.m_btnSave = engine::ui::MakeButton(canvas, "Save", "Save", {}, {100, 40});
+    handle.ShowSaveButton(false);
+    EXPECT_FALSE(handle.m_btnSave->gameObject().activeSelf());
+    handle.ShowSaveButton(true);
+    EXPECT_TRUE(handle.m_btnSave->gameObject().activeSelf());
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include "engine/ui/Build.h"
 #include "engine/ui/Canvas.h"
 #include "ui/framework/UICanvasSafeArea.h"
+#include "ui/framework/UICanvasScaler.h"
 #include "ui/framework/UIGestureMenu.h"
 #include "ui/framework/UIGridRoot.h"
 #include "ui/framework/UIRectTransform.h"
@@ -277,6 +278,35 @@ TEST_F(FwLayout, OneSwipeRaisesOneDirectionEvent) {
     e.position = {300, 100}; // rightwards, measured against the height: "left"
     menu->OnDrag(e);
     EXPECT_EQ(left, 1);
+}
+
+// Two operations nothing in the game calls: the panel-bounds helper sets a panel's anchors over the
+// whole screen, and the wide-screen scaler makes its scalers follow the height only on a screen
+// wider than its default size.
+TEST_F(FwLayout, SafeAreaHelperAndWideScreenScaling) {
+    engine::Engine::SetScreenSize(1600, 900);
+    const Rect area = SetCanvasBounds::GetSafeArea(false, true);
+    EXPECT_EQ(glm::vec4(area.x, area.y, area.width, area.height), glm::vec4(0.f, 0.f, 1600.f, 900.f));
+    GameObject* canvas = engine::ui::MakeCanvas("Canvas", {1280.f, 720.f}, 0.5f);
+    GameObject* panel = engine::ui::MakeNode("Panel", canvas);
+    engine::RectTransform* rect = panel->rectTransform();
+    rect->anchorMin = {0.2f, 0.2f};
+    rect->anchorMax = {0.4f, 0.4f};
+    SetCanvasBounds::SetSafeArea(rect, true, true);
+    EXPECT_EQ(rect->anchorMin, glm::vec2(0.f, 0.f));
+    EXPECT_EQ(rect->anchorMax, glm::vec2(1.f, 1.f));
+    SetCanvasBounds::SetSafeArea(nullptr, true, true); // none: nothing
+
+    for (const auto& [w, h, match] : {std::tuple{1280, 720, 0.f}, {1440, 1080, 0.f}, {2340, 1080, 1.f}}) {
+        engine::Engine::SetScreenSize(w, h);
+        GameObject* root = engine::ui::MakeCanvas("Wide", {1280.f, 720.f}, 0.f);
+        auto* cs = root->GetComponent<engine::ui::CanvasScaler>();
+        cs->matchWidthOrHeight = 0.f;
+        auto* wide = GameObject::Create("Scaler")->AddComponent<UIWideScreenScaler>();
+        wide->m_arrCanvasScaler = {cs};
+        wide->ScaleWideScreen();
+        EXPECT_FLOAT_EQ(cs->matchWidthOrHeight, match) << w << "x" << h;
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "engine/ui/Build.h"
 #include "framework/FrameRateManager.h"
 #include "ui/framework/UIOptionBase.h"
+#include "ui/framework/UIPopupPause.h"
 
 using namespace Tamri;
 using engine::GameObject;
@@ -72,6 +73,14 @@ TEST_F(FwOptionBase, TogglesFollowTheSwitchesAndTheRequestOpensIt) {
 
     p->OnClickRecord(); // the scene opens the records; the popup closes
     EXPECT_FALSE(p->isOpend());
+
+    // The language button opens the framework's language popup, when the scene holds one.
+    p->OnClickLanguage(); // none yet: nothing
+    auto* language = engine::ui::MakeStretched("Language", canvas)->AddComponent<UIPopupLanguage>();
+    Frames(1);
+    EXPECT_FALSE(language->isOpend());
+    p->OnClickLanguage();
+    EXPECT_TRUE(language->isOpend());
 }
 
 } // namespace

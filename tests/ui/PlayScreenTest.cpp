@@ -352,4 +352,17 @@ TEST_F(ScreenTest, ProbabilityRowsStayOnTheirCard) {
 }
 
 } // namespace
+// The header's time-scale handler is there for the scene to bind; the game's code never calls it.
+// A scale of 0 or less takes the header's one pause, a positive one gives it back.
+TEST_F(ScreenTest, HeaderTimeScaleTakesAndGivesBackItsPause) {
+    Start();
+    UIPlayBoard* header = engine::GameObject::Create("Header")->AddComponent<UIPlayBoard>();
+    ASSERT_GT(engine::Time::timeScale(), 0.f);
+    header->TimeScale(0.f);
+    EXPECT_EQ(engine::Time::timeScale(), 0.f);
+    header->TimeScale(-1.f); // the same token: still one pause
+    header->TimeScale(2.f);
+    EXPECT_GT(engine::Time::timeScale(), 0.f);
+}
+
 } // namespace screentest

@@ -9,6 +9,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Selectable.h"
 #include "ui/framework/GlobalTopUI.h"
+#include "ui/framework/UIPopupGlobal.h"
 #include "ui/framework/UIPopupOk.h"
 #include "ui/framework/UIPopupPause.h"
 #include "ui/framework/UIPopupYesNo.h"
@@ -18,6 +19,15 @@ using namespace Tamri;
 using engine::GameObject;
 
 namespace {
+
+// The component a window template carries, to find the window by.
+class WindowProbe : public engine::Component {};
+
+// A popup opened by requests with one or two arguments; nothing in the system derives these forms.
+class ArgPopup : public UIPopupGlobalArg2<ArgPopup, std::string, int> {
+protected:
+    void OnStart() override { CloseOnFirstRun(); }
+};
 
 class FwPopups : public fwtest::FwUiTest {
 protected:
@@ -262,6 +272,87 @@ TEST_F(FwPopups, FadeWithoutDurationEndsAtOnce) {
     // ... and turns back towards visible, as the blink does.
     Frames(60);
     EXPECT_GT(group->alpha, 0.f);
+}
+
+TEST_F(FwPopups, RequestsWithArgumentsOpenTheListeningPopup) {
+    EXPECT_FALSE(ArgPopup::RequestOpen(std::string("a"), EventEx::On<>())) << "no popup listens";
+    auto* popup = MakePopup<ArgPopup>("Arg");
+    Frames(1);
+    int closed = 0;
+    EXPECT_TRUE(ArgPopup::RequestOpen(std::string("a"), EventEx::On<>([&] { ++closed; })));
+    EXPECT_TRUE(popup->isOpend());
+    popup->Close();
+    EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(ArgPopup::RequestOpen(std::string("b"), 2, EventEx::On<>([&] { ++closed; })));
+    EXPECT_TRUE(popup->isOpend());
+    EXPECT_TRUE(ArgPopup::RequestClose());
+    EXPECT_EQ(closed, 2);
+    engine::Destroy(&popup->gameObject());
+    Frames(1);
+    EXPECT_FALSE(ArgPopup::RequestOpen(std::string("c"), 3, EventEx::On<>()));
+}
+
+TEST_F(FwPopups, SingleButtonPopupClosesThenCallsBackOnItsOkHandler) {
+    auto prefab = std::make_shared<engine::Prefab>(
+        "SinglePopup",
+        [] {
+        GameObject* go = GameObject::Create("SinglePopup", true);
+        auto* popup = go->AddComponent<UIPopupSingle>();
+        popup->m_uiPopup.m_txtTitle = engine::ui::MakeText(go, "Title", "", 20, {}, {100, 30});
+        popup->m_uiButton.m_btnOK = engine::ui::MakeButton(go, "OK", "OK", {}, {100, 40});
+        return go;
+        },
+        engine::Prefab::Placement{});
+    GameObject* parent = engine::ui::MakeCanvas("Canvas");
+    auto* popup = UIPopupSingle::CreatePopup(prefab, &parent->transform(), "notice", "T", "M", EventEx::On<>());
+    ASSERT_NE(popup, nullptr);
+    bool openWhenCalled = true;
+    popup->OnClickOK(EventEx::On<>([&] { openWhenCalled = UIPopup::IsPopupOpened("notice"); }));
+    EXPECT_FALSE(openWhenCalled);
+    EXPECT_FALSE(UIPopup::IsPopupOpened("notice"));
+    popup->OnClickOK(EventEx::On<>()); // no callback: only the closing
+}
+
+// Nothing in the game opens a named window; a manager makes it from its template on the first
+// opening and reuses it, a search never makes one, closing hides it, and with two managers holding
+// the same name the one made last answers.
+TEST_F(FwPopups, NamedWindowsAreMadeOnceReusedAndTheLastManagerAnswers) {
+    auto makeManager = [](const char* name) {
+        GameObject* root = engine::ui::MakeCanvas(name);
+        root->SetActive(false);
+        auto* m = root->AddComponent<UIWindowManager>();
+        m->m_transRootWindows = root;
+        auto info = std::make_shared<UIWindowManager::WindowInfo>();
+        info->m_szWindowName = "options";
+        info->m_prefabResource = std::make_shared<engine::Prefab>(
+            std::string("Window_") + name,
+            [name] {
+            GameObject* go = GameObject::Create(std::string("Window_") + name, true);
+            go->AddComponent<WindowProbe>();
+            return go;
+            },
+            engine::Prefab::Placement{});
+        m->m_arrWindowInfos = {info, nullptr};
+        root->SetActive(true);
+        return m;
+    };
+    UIWindowManager* first = makeManager("First");
+    EXPECT_EQ(UIWindowManager::Find<WindowProbe>("options"), nullptr) << "a search makes no window";
+    WindowProbe* w = UIWindowManager::Open<WindowProbe>("options");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->gameObject().name(), "Window_First");
+    EXPECT_TRUE(w->gameObject().activeSelf());
+    EXPECT_EQ(UIWindowManager::Open<WindowProbe>("options"), w);
+    EXPECT_EQ(UIWindowManager::Find<WindowProbe>("options"), w);
+    UIWindowManager::Close("options");
+    EXPECT_FALSE(w->gameObject().activeSelf());
+    EXPECT_EQ(UIWindowManager::Open<WindowProbe>("nothing"), nullptr);
+
+    makeManager("Second");
+    WindowProbe* second = UIWindowManager::Open<WindowProbe>("options");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->gameObject().name(), "Window_Second");
+    EXPECT_NE(first->GetWindow("options"), nullptr);
 }
 
 } // namespace

@@ -219,4 +219,25 @@ TEST_F(FwTexts, SpinDistanceAndASpinOverTheGivenItems) {
     EXPECT_EQ(items[1]->rewarded, 1);
 }
 
+// Nothing in the game makes a floating "+N" text; given a rise it shows it in the rise colour, a
+// fall hides it, and the text's object goes away once its life is over.
+TEST_F(FwTexts, ValueChangedShowsARiseAndGoesAwayAfterItsLife) {
+    GameObject* go = GameObject::Create("Diff", true);
+    auto* v = go->AddComponent<UIValueChanged>();
+    v->m_objDiff = GameObject::Create("Shown", &go->transform(), true);
+    v->m_txtDiff = engine::ui::MakeText(go, "Text", "", 20, {}, {100, 30});
+    v->m_fLifeDuration = 0.5f;
+    v->SetDiffValue(7);
+    EXPECT_EQ(v->m_txtDiff->text, "+7");
+    EXPECT_EQ(v->m_txtDiff->color, v->m_colIncrease);
+    EXPECT_TRUE(v->m_objDiff->activeSelf());
+    v->SetDiffValue(-2);
+    EXPECT_FALSE(v->m_objDiff->activeSelf());
+    const engine::Ref<GameObject> ref(go);
+    Frames(3);
+    EXPECT_TRUE(ref);
+    for (int i = 0; i < 60 && ref; ++i) Frames(1);
+    EXPECT_FALSE(ref);
+}
+
 } // namespace

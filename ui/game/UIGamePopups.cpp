@@ -421,7 +421,7 @@ void UIPopupBankruptcy::OnPlayerMoney(Tamri::ObEncLong& money) {
 }
 
 void UIPopupBankruptcy::OnLottoRemainCount(Tamri::ObInt& count) {
-    if (engine::GameObject* button = m_objLottoButton.get()) button->SetActive(count.Value() > 0);
+    Tamri::GameObjectExtensions::SafeSetActive(m_objLottoButton, count.Value() > 0);
 }
 
 void UIPopupLevelUp::OnStart() { PlayManager::onChangedLevel.Add(Bind<&UIPopupLevelUp::OnChangedLevel>(this)); }

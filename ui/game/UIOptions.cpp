@@ -4,6 +4,7 @@
 
 #include "data/SoundObject.h"
 #include "framework/FrameRateManager.h"
+#include "framework/GameObjectExtensions.h"
 #include "game/CommonUI.h"
 #include "game/PlayManager.h"
 #include "game/rules/Defines.h"
@@ -37,8 +38,8 @@ void UIOption::OnDestroyed() {
 void UIOption::Show(bool bShow) {
     if (m_bShow == bShow) return;
     m_bShow = bShow;
-    if (engine::GameObject* root = m_objRoot.get()) root->SetActive(bShow);
-    if (engine::GameObject* button = m_objButton.get()) button->SetActive(!bShow);
+    Tamri::GameObjectExtensions::SafeSetActive(m_objRoot, bShow);
+    Tamri::GameObjectExtensions::SafeSetActive(m_objButton, !bShow);
     if (bShow) m_pauseHandler.Pause();
     else m_pauseHandler.Resume();
     if (engine::RectTransform* rt = m_rtContents ? m_rtContents->rectTransform() : nullptr)
@@ -66,16 +67,12 @@ void UIOption::OnClickLoad() {
 
 void UIOption::onClickRecord() { UIRecord::ShowRecord(); }
 
-void UIOption::OnSound(bool on) {
-    if (engine::GameObject* o = m_objSoundOff.get()) o->SetActive(!on);
-}
+void UIOption::OnSound(bool on) { Tamri::GameObjectExtensions::SafeSetActive(m_objSoundOff, !on); }
 
-void UIOption::OnMusic(bool on) {
-    if (engine::GameObject* o = m_objMusicOff.get()) o->SetActive(!on);
-}
+void UIOption::OnMusic(bool on) { Tamri::GameObjectExtensions::SafeSetActive(m_objMusicOff, !on); }
 
 void UIOption::OnFrameRate(int frameRate) {
-    if (engine::GameObject* o = m_objFrameRateDown.get()) o->SetActive(frameRate < m_iFrameRateHigh);
+    Tamri::GameObjectExtensions::SafeSetActive(m_objFrameRateDown, frameRate < m_iFrameRateHigh);
     if (engine::ui::Text* t = m_txtFrameRate.get()) t->text = std::to_string(frameRate);
 }
 

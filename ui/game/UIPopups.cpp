@@ -1,6 +1,7 @@
 #include "ui/game/UIPopups.h"
 
 #include "data/SoundObject.h"
+#include "framework/GameObjectExtensions.h"
 #include "game/CommonUI.h"
 #include "game/PlayBoard.h"
 #include "game/PlayManager.h"
@@ -33,7 +34,7 @@ void UIPopupBase::Open() {
 }
 
 void UIPopupBase::Close() {
-    if (engine::GameObject* root = m_objRoot.get()) root->SetActive(false);
+    Tamri::GameObjectExtensions::SafeSetActive(m_objRoot, false);
     if (Tamri::SoundObject* s = m_soundObject.get()) s->PlayOnce(m_audioClose);
 }
 

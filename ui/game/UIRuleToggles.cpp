@@ -1,5 +1,7 @@
 #include "ui/game/UIRuleToggles.h"
 
+#include "framework/GameObjectExtensions.h"
+
 namespace Pelmora {
 
 using Tamri::EventEx::Bind;
@@ -15,7 +17,7 @@ void UIButtonJokerCount::OnDestroyed() {
 void UIButtonJokerCount::OnClick() { PlayManager::bonesPeeCount().Value(m_iBonusPeeCount); }
 
 void UIButtonJokerCount::OnBonusPeeCount(int count) {
-    if (engine::GameObject* on = m_objOn.get()) on->SetActive(count == m_iBonusPeeCount);
+    Tamri::GameObjectExtensions::SafeSetActive(m_objOn, count == m_iBonusPeeCount);
 }
 
 } // namespace Pelmora

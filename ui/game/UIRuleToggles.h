@@ -8,6 +8,7 @@
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "framework/EventEx.h"
+#include "framework/GameObjectExtensions.h"
 #include "game/PlayManager.h"
 
 namespace Pelmora {
@@ -24,9 +25,7 @@ public:
         setting.Value(!setting.Value());
     }
     // The marker shows while the rule is off.
-    void ShowMarker(bool value) {
-        if (engine::GameObject* on = m_objOn.get()) on->SetActive(!value);
-    }
+    void ShowMarker(bool value) { Tamri::GameObjectExtensions::SafeSetActive(m_objOn, !value); }
 
 protected:
     void OnStart() override {

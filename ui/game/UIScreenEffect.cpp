@@ -1,6 +1,7 @@
 #include "ui/game/UIScreenEffect.h"
 
 #include "engine/Time.h"
+#include "framework/GameObjectExtensions.h"
 #include "game/rules/Defines.h"
 #include "ui/game/UIGamePopups.h"
 
@@ -12,8 +13,7 @@ void UIWinEffect::OnStart() { UIResultWin::onPlayerWinEffect.Add(Bind<&UIWinEffe
 void UIWinEffect::OnDestroyed() { UIResultWin::onPlayerWinEffect.Delete(Bind<&UIWinEffect::OnPlayerWin>(this)); }
 
 void UIWinEffect::Stop() {
-    if (m_curEffect)
-        if (engine::GameObject* o = m_curEffect->m_objEffect.get()) o->SetActive(false);
+    if (m_curEffect) Tamri::GameObjectExtensions::SafeSetActive(m_curEffect->m_objEffect, false);
     m_curEffect = nullptr;
 }
 
