@@ -455,6 +455,7 @@ void Preprocess(const Command& cmd, Unit& unit) {
     free(buf);
     const int rc = pclose(pipe);
     if (rc != 0 && unit.error.empty()) unit.error = "the compiler failed (" + std::to_string(rc) + "): " + shell;
+    if (raw.Inside() && unit.error.empty()) unit.error = "the preprocessed text ends inside a raw string";
     if (!unit.alone) opened.insert(unit.source); // the main file, named without an entering marker
     unit.opened.assign(opened.begin(), opened.end());
     for (auto& [k, e] : edges) unit.edges.push_back(e);
