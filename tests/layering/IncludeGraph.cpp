@@ -26,7 +26,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -336,12 +335,18 @@ bool ParseMarker(const std::string& line, int& number, std::string& file, bool& 
 
 // An include the compiler followed: #include "x", #include <x>, #include_next, #import.
 bool ParseDirective(const std::string& line, std::string& name, bool& bracket) {
-    static const std::regex re(R"re(^#(include|include_next|import) ([<"])(.*)[>"]( .*)?$)re");
-    if (line.rfind("#include", 0) != 0 && line.rfind("#import", 0) != 0) return false;
-    std::smatch m;
-    if (!std::regex_match(line, m, re)) return false;
-    bracket = m[2] == "<";
-    name = m[3];
+    size_t at = 0;
+    for (const char* d : {"#include_next ", "#include ", "#import "}) {
+        if (line.rfind(d, 0) == 0) {
+            at = std::string(d).size();
+            break;
+        }
+    }
+    if (at == 0 || at >= line.size() || (line[at] != '<' && line[at] != '"')) return false;
+    bracket = line[at] == '<';
+    const size_t end = line.find(bracket ? '>' : '"', at + 1);
+    if (end == std::string::npos) return false;
+    name = line.substr(at + 1, end - at - 1);
     return true;
 }
 
@@ -596,7 +601,6 @@ int main(int argc, char** argv) {
     }
     std::vector<Command> commands;
     std::vector<Unit> units;
-    static const std::regex targetOf(R"((^|/)CMakeFiles/([^/]+)\.dir/)");
     for (const auto& entry : db) {
         const std::string file = entry.at("file").get<std::string>();
         const std::string output = entry.value("output", "");
@@ -610,8 +614,12 @@ int main(int argc, char** argv) {
         // The precompiled headers that CMake makes for a target: not a file of ours.
         if (file.find("/cmake_pch.hxx.cxx") != std::string::npos) continue;
         Unit u;
-        std::smatch m;
-        if (std::regex_search(objects, m, targetOf)) u.target = m[2];
+        // CMake puts a target's objects in CMakeFiles/<target>.dir/.
+        const size_t dir = objects.find(".dir/");
+        if (dir != std::string::npos) {
+            const size_t start = objects.rfind("CMakeFiles/", dir);
+            if (start != std::string::npos) u.target = objects.substr(start + 11, dir - start - 11);
+        }
         u.source = g_paths.Ours(file, entry.at("directory").get<std::string>()).value_or("");
         if (u.source.empty()) continue;
         commands.push_back(MakeCommand(entry));
