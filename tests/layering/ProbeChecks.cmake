@@ -4,12 +4,16 @@
 # that quick: only units whose files a probe changes are preprocessed again). Each probe plants
 # faults, reconfigures when it changes what the build is made of, writes the graph again and expects
 # the checks it names to fail with texts naming the fault; then it puts the tree back. The
-# untouched copy must pass every check. Run by CTest as LayeringProbeTest, after IncludeGraph:
-#   cmake -DBUILD=<build folder> -DWORK=<scratch folder> -DGRAPH_TOOL=<include_graph>
+# untouched copy must pass every check. The probes are in four groups (GROUP: written, reach, links,
+# cycles), each on its own copy, run by CTest as LayeringProbeTest.<group> after IncludeGraph:
+#   cmake -DGROUP=<group> -DBUILD=<build folder> -DWORK=<scratch folder> -DGRAPH_TOOL=<include_graph>
 #         -DCLANG_FORMAT=<clang-format> -DCONFIG=<cmake options, |-separated> -P tests/layering/ProbeChecks.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
 set(HERE ${CMAKE_CURRENT_LIST_DIR})
+if(NOT GROUP MATCHES "^(written|reach|links|cycles)$")
+  message(FATAL_ERROR "GROUP is one of written, reach, links, cycles: ${GROUP}")
+endif()
 
 string(REPLACE "|" ";" CONFIG "${CONFIG}")
 set(TREE ${WORK}/tree)
@@ -28,6 +32,7 @@ endif()
 
 set(failures "")
 set(PLANTED "")
+set(STALE FALSE)
 
 function(configure_copy rc text)
   execute_process(COMMAND ${CMAKE_COMMAND} -S ${TREE} -B ${TB} -G Ninja ${CONFIG}
@@ -127,9 +132,12 @@ endfunction()
 # put back. Without FAILS, every check must pass.
 function(expect name)
   cmake_parse_arguments(X "RECONFIGURE" "" "FAILS;MATCHES" ${ARGN})
-  if(X_RECONFIGURE)
+  # The copy is configured again for a probe that changes what the build is made of, and for the
+  # first probe after one (the tree put back).
+  if(X_RECONFIGURE OR STALE)
     configure_copy(rc text)
   endif()
+  set(STALE ${X_RECONFIGURE} PARENT_SCOPE)
   if(X_RECONFIGURE AND NOT rc EQUAL 0)
     set(failed configure)
   else()
@@ -150,9 +158,6 @@ function(expect name)
   endforeach()
   put_back()
   set(PLANTED "" PARENT_SCOPE)
-  if(X_RECONFIGURE)
-    configure_copy(rc text)
-  endif()
   set(failures ${failures} PARENT_SCOPE)
 endfunction()
 
@@ -160,11 +165,16 @@ configure_copy(rc text)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the copy of the tree does not configure:\n${text}")
 endif()
-run_checks(failed text layers cycles headers format)
+set(pristine layers cycles headers)
+if(GROUP STREQUAL "cycles")
+  list(APPEND pristine format)
+endif()
+run_checks(failed text ${pristine})
 if(failed)
   message(FATAL_ERROR "the untouched copy fails ${failed}:\n${text}")
 endif()
 
+if(GROUP STREQUAL "written")
 set(up "includes game/rules/Defines.h")
 set(engine_up "engine/Component.cpp:[0-9]+ ${up}")
 # An engine file reaching the rules, however the include is written or the file is named.
@@ -204,6 +214,9 @@ expect("a cycle through a template file" FAILS cycles headers
 plant_append(tests/engine/TimeTest.cpp "[[maybe_unused]] static const char* kProbe = R\"x(\n#include \"game/PlayBoard.h\"\n)x\";")
 expect("an include line inside a raw string")
 
+endif()
+
+if(GROUP STREQUAL "reach")
 # Includes that reach above the layer, from layers, tests, tools and benchmarks.
 plant_append(game/rules/Card.cpp "#include \"services/AdManager.h\"")
 expect("rules include a service" FAILS layers MATCHES "game/rules/Card.cpp:[0-9]+ includes services/AdManager.h")
@@ -251,6 +264,9 @@ foreach(ext ${exts})
 endforeach()
 expect("files of other extensions include a higher layer" FAILS layers MATCHES ${named})
 
+endif()
+
+if(GROUP STREQUAL "links")
 # Links.
 plant_replace(CMakeLists.txt "DIRS game/rules RECURSE LINKS framework" "DIRS game/rules RECURSE LINKS services framework")
 expect("a link nothing uses" RECONFIGURE FAILS layers MATCHES "pelmora_game_rules links pelmora_services, but none")
@@ -258,6 +274,9 @@ plant_replace(CMakeLists.txt "DIRS game/rules RECURSE LINKS framework platform e
 expect("a used layer not linked" RECONFIGURE FAILS layers
   MATCHES "game/rules/[^ ]*:[0-9]+ includes (framework|data)/[^ ]* \\((framework|data)/ is not linked")
 
+endif()
+
+if(GROUP STREQUAL "cycles")
 # Cycles.
 plant_write(game/rules/ProbeA.h "#pragma once\n")
 plant_write(game/rules/ProbeB.h "#pragma once\n#include \"game/rules/ProbeA.h\"\n")
@@ -287,6 +306,9 @@ plant_write(out/CMakeCache.txt "")
 foreach(f ${bad} out/ProbeBuilt.cpp build/ProbeBuilt.cpp .cache/ProbeHidden.cpp engine/.cache/ProbeHidden.h)
   plant_write(${f} "int  probe ( ){return 1 ;}\n")
 endforeach()
+if(STALE)
+  configure_copy(rc text)
+endif()
 run_checks(failed out format)
 put_back()
 if(NOT failed STREQUAL "format")
@@ -299,6 +321,7 @@ else()
       list(APPEND failures "${f} out of format: CheckFormat.cmake did not name it:\n${out}")
     endif()
   endforeach()
+endif()
 endif()
 file(REMOVE_RECURSE ${WORK})
 
