@@ -174,9 +174,9 @@ if(failed)
   message(FATAL_ERROR "the untouched copy fails ${failed}:\n${text}")
 endif()
 
-if(GROUP STREQUAL "written")
 set(up "includes game/rules/Defines.h")
 set(engine_up "engine/Component.cpp:[0-9]+ ${up}")
+if(GROUP STREQUAL "written")
 # An engine file reaching the rules, however the include is written or the file is named.
 plant_append(engine/Component.cpp "#define UP \"game/rules/Defines.h\"\n#include UP")
 expect("an include through a macro" FAILS layers MATCHES "${engine_up}")
@@ -197,13 +197,6 @@ expect("a source beside a CMakeCache.txt" RECONFIGURE FAILS layers MATCHES "engi
 plant_link(engine/rl ../game/rules)
 plant_append(engine/Component.cpp "#include \"engine/rl/Defines.h\"")
 expect("an include through a link" FAILS layers MATCHES "${engine_up} \\(written engine/rl/Defines.h\\)")
-plant_replace(CMakeLists.txt "pelmora_layer(engine       DIRS engine RECURSE)"
-  "pelmora_layer(engine       DIRS engine RECURSE)\ntarget_include_directories(pelmora_engine PRIVATE ${TREE}/game/rules)")
-plant_append(engine/Component.cpp "#include \"Defines.h\"")
-expect("an include folder of a higher layer" RECONFIGURE FAILS layers
-  MATCHES "pelmora_engine is given the include folder game/rules/ of game/rules/" "${engine_up} \\(written Defines.h\\)")
-plant_append(CMakeLists.txt "target_link_libraries(pelmora_engine PUBLIC pelmora_game_flow)")
-expect("an upward link" RECONFIGURE FAILS layers MATCHES "pelmora_engine links pelmora_game_flow, a higher layer")
 plant_write(engine/CycA.h "#pragma once\n#include \"engine/CycA.inc\"\n")
 plant_write(engine/CycA.inc "#include \"engine/CycB.h\"\n")
 plant_write(engine/CycB.h "#pragma once\n#include \"engine/CycA.h\"\n")
@@ -233,12 +226,6 @@ expect("rules include the flow by a relative path" FAILS layers
 plant_append(tools/make_sounds.cpp "#include \"app/MainScene.h\"")
 expect("a tool includes above its layer" FAILS layers
   MATCHES "tools/make_sounds.cpp:[0-9]+ includes app/MainScene.h \\(app/ is not linked by make_sounds")
-plant_write(tools/probe_tool.cpp "int main() { return 0; }\n")
-expect("a tool without a layer" RECONFIGURE FAILS configure)
-if(CONFIG MATCHES "PELMORA_BENCH=(ON|TRUE|1)")
-  plant_replace(CMakeLists.txt "set(PELMORA_BENCH_LAYER app)" "set(PELMORA_BENCH_LAYER engine)")
-  expect("a benchmark above its layer" RECONFIGURE FAILS layers MATCHES "bench/[^ ]*:[0-9]+ includes [^ ]* \\([^ ]* is not linked by bench_")
-endif()
 file(GLOB test_sources RELATIVE ${TREE} ${TREE}/tests/services/*Test.cpp)
 list(GET test_sources 0 services_test)
 plant_append(${services_test} "#include \"game/PlayBoard.h\"")
@@ -268,6 +255,19 @@ endif()
 
 if(GROUP STREQUAL "links")
 # Links.
+plant_replace(CMakeLists.txt "pelmora_layer(engine       DIRS engine RECURSE)"
+  "pelmora_layer(engine       DIRS engine RECURSE)\ntarget_include_directories(pelmora_engine PRIVATE ${TREE}/game/rules)")
+plant_append(engine/Component.cpp "#include \"Defines.h\"")
+expect("an include folder of a higher layer" RECONFIGURE FAILS layers
+  MATCHES "pelmora_engine is given the include folder game/rules/ of game/rules/" "${engine_up} \\(written Defines.h\\)")
+plant_append(CMakeLists.txt "target_link_libraries(pelmora_engine PUBLIC pelmora_game_flow)")
+expect("an upward link" RECONFIGURE FAILS layers MATCHES "pelmora_engine links pelmora_game_flow, a higher layer")
+plant_write(tools/probe_tool.cpp "int main() { return 0; }\n")
+expect("a tool without a layer" RECONFIGURE FAILS configure)
+if(CONFIG MATCHES "PELMORA_BENCH=(ON|TRUE|1)")
+  plant_replace(CMakeLists.txt "set(PELMORA_BENCH_LAYER app)" "set(PELMORA_BENCH_LAYER engine)")
+  expect("a benchmark above its layer" RECONFIGURE FAILS layers MATCHES "bench/[^ ]*:[0-9]+ includes [^ ]* \\([^ ]* is not linked by bench_")
+endif()
 plant_replace(CMakeLists.txt "DIRS game/rules RECURSE LINKS framework" "DIRS game/rules RECURSE LINKS services framework")
 expect("a link nothing uses" RECONFIGURE FAILS layers MATCHES "pelmora_game_rules links pelmora_services, but none")
 plant_replace(CMakeLists.txt "DIRS game/rules RECURSE LINKS framework platform engine" "DIRS game/rules RECURSE LINKS platform engine")
