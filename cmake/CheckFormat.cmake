@@ -1,7 +1,8 @@
-# The format check: every C++ file of our own, whatever its extension and folder (not build trees
-# or hidden folders: cmake/OwnSources.cmake), must read as .clang-format lays it out. Run by CTest as
-# FormatTest:
-#   cmake -DROOT=<source folder> -DCLANG_FORMAT=<clang-format> -P cmake/CheckFormat.cmake
+# The format check: every C++ file of ours that the build compiles or the compiler opens, whatever
+# its extension and folder (tests/layering/Layers.cmake reads them from the build), must read as
+# .clang-format lays it out; a C++ file the build never sees fails LayeringTest. Run by CTest as
+# FormatTest, after the build and IncludeGraph:
+#   cmake -DBUILD=<build folder> -DCLANG_FORMAT=<clang-format> -P cmake/CheckFormat.cmake
 # It fails naming each file that differs; `clang-format -i <file>` mends one. The layout depends on
 # the formatter's version, so the one run.sh installs (clang-format 14) is the one asked for.
 cmake_minimum_required(VERSION 3.25)
@@ -14,10 +15,10 @@ if(NOT version MATCHES "version 14\\.")
   message(FATAL_ERROR "the tree is laid out by clang-format 14, found: ${version}")
 endif()
 
-include(${CMAKE_CURRENT_LIST_DIR}/OwnSources.cmake)
-own_cxx_files(${ROOT} files)
+include(${CMAKE_CURRENT_LIST_DIR}/../tests/layering/Layers.cmake)
+set(files ${GRAPH_FILES})
 if(NOT files)
-  message(FATAL_ERROR "no C++ file found under ${ROOT}")
+  message(FATAL_ERROR "no C++ file of ours in ${BUILD}/structure/graph.cmake")
 endif()
 
 # In batches, so no command line grows past the system's limit.

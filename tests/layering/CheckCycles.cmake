@@ -1,7 +1,7 @@
 # The include-cycle check: inside each layer, the classes (a header and its source file are one
 # class) must not include each other in a circle, so each layer can be read and built bottom-up.
-# Run by CTest as IncludeCycleTest:
-#   cmake -DROOT=<source folder> -P tests/layering/CheckCycles.cmake
+# Run by CTest as IncludeCycleTest, after the build and IncludeGraph:
+#   cmake -DBUILD=<build folder> -P tests/layering/CheckCycles.cmake
 # With -DUNIT=header (CTest's HeaderCycleTest) a node is a header alone: no header of a layer may
 # reach itself through the headers it includes, and none is known to.
 # It fails naming each cycle as a chain of files and the includes that close it.
@@ -63,41 +63,47 @@ if(UNIT STREQUAL "header")
   set(ALLOWED ${PROBE_ALLOWED})
 endif()
 
-# A node is a class: its path without the extension. EDGES_<node> lists the classes of the same
-# layer it includes; VIA_<node>_<other> the file and line that does it.
+# A node is a class: its path without the extension (a file without one is its own class).
+# EDGES_<node> lists the classes of the same layer it includes, as the compiler followed the
+# includes (Layers.cmake); VIA_<node>_<other> the file and line that does it. A header is a file
+# the compiler opens by an include and the build compiles on its own nowhere.
+foreach(t ${GRAPH_TARGETS})
+  foreach(s ${GRAPH_SOURCES_${t}})
+    set(COMPILED_${s} 1)
+  endforeach()
+endforeach()
 set(nodes "")
-foreach(file ${FILES})
+foreach(file ${GRAPH_FILES})
   folder_of("${file}" folder)
   if(NOT folder)
     continue()
   endif()
   set(layer ${FOLDER_LAYER_${folder}})
   if(UNIT STREQUAL "header")
-    if(NOT file MATCHES "${OWN_HEADER_REGEX}")
+    if(COMPILED_${file})
       continue()
     endif()
     set(node ${file})
   else()
-    own_class_of("${file}" node)
+    string(REGEX REPLACE "\\.[^./]*$" "" node "${file}")
   endif()
   list(APPEND nodes ${node})
-  read_includes(${file} incs texts)
-  foreach(inc ${incs})
+  foreach(inc ${GRAPH_INC_${file}})
     folder_of("${inc}" theirs)
-    if(NOT theirs OR NOT FOLDER_LAYER_${theirs} STREQUAL layer OR NOT EXISTS ${ROOT}/${inc})
+    if(NOT theirs OR NOT FOLDER_LAYER_${theirs} STREQUAL layer)
       continue()
     endif()
     if(UNIT STREQUAL "header")
       set(other ${inc})
     else()
-      own_class_of("${inc}" other)
+      string(REGEX REPLACE "\\.[^./]*$" "" other "${inc}")
     endif()
     if(other STREQUAL node)
       continue()
     endif()
     list(APPEND EDGES_${node} ${other})
     if(NOT DEFINED VIA_${node}_${other})
-      set(VIA_${node}_${other} "${file} includes ${inc}")
+      edge_text(${file} ${inc} VIA_${node}_${other})
     endif()
   endforeach()
 endforeach()

@@ -1,73 +1,65 @@
-# Reads the layers as CMakeLists.txt builds them, for the checks beside this file (include() it
-# with ROOT set). It sets:
-#   LAYERS                    the layer names, lowest first
-#   LAYER_DIRS_<layer>        its folders; LAYER_LINKS_<layer> the layers it links
-#   FOLDERS                   every layer folder, most specific first; FOLDER_LAYER_<folder>
-#   TEST_LAYER_<folder>       the layer tests/<folder>/ links (pelmora_tests); TEST_LAYERS all of them
-#   TOOL_LAYER_<name>         the layer tools/<name>.cpp links (PELMORA_TOOL_LAYER_<name>)
-#   BENCH_LAYER               the layer every bench/*.cpp links (PELMORA_BENCH_LAYER)
-#   FILES                     every C++ file of ours (cmake/OwnSources.cmake), relative to ROOT
-# and the functions folder_of(<path> <out>), layer_closure(<layer> <out>) and
-# read_includes(<file> <out-paths> <out-texts>).
-include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/OwnSources.cmake)
-own_cxx_files(${ROOT} FILES)
+# Reads what the build is made of, for the checks beside this file (include() it with BUILD set to
+# a configured build folder whose include graph is written):
+#   <build>/structure/targets.cmake  written at configure time (cmake/Pelmora.cmake): the layers in
+#       order (LAYERS, LAYER_DIRS_<layer>), and every target of ours (OUR_TARGETS) with its type,
+#       every library it links (TARGET_LINKS_<target>) and every include folder it is given
+#       (TARGET_INCLUDES_<target>), as target_link_libraries and target_include_directories set them
+#   <build>/structure/graph.cmake    written by include_graph (IncludeGraph.cpp) from the build's
+#       compile_commands.json: the files of ours the build compiles or the compiler opens
+#       (GRAPH_FILES), the sources of each target (GRAPH_SOURCES_<target>), the targets whose units
+#       open a file (GRAPH_SEEN_BY_<file>), and what each file includes as the compiler followed it
+#       (GRAPH_INC_<file>; GRAPH_AT_<file>__to__<included> the line, GRAPH_AS_<file>__to__<included> the name
+#       written, after macros)
+# It sets ROOT (the source folder), FOLDERS (every layer folder, most specific first) and
+# FOLDER_LAYER_<folder>, LAYER_OF_<target> for the layers' libraries, and DEPS_<target> (the targets
+# of ours it links, however written), and the functions folder_of(<path> <out>),
+# target_closure(<target> <out-layers>) and edge_text(<file> <included> <out>).
+if(NOT BUILD OR NOT EXISTS ${BUILD}/structure/targets.cmake)
+  message(FATAL_ERROR "no configured build folder given (-DBUILD=<build folder>): ${BUILD}")
+endif()
+if(NOT EXISTS ${BUILD}/structure/graph.cmake)
+  message(FATAL_ERROR "${BUILD}/structure/graph.cmake is missing: CTest's IncludeGraph writes it "
+                      "(ctest -R IncludeGraph, after the build)")
+endif()
+include(${BUILD}/structure/targets.cmake)
+include(${BUILD}/structure/graph.cmake)
+set(ROOT ${STRUCTURE_ROOT})
+if(NOT LAYERS)
+  message(FATAL_ERROR "no layer in ${BUILD}/structure/targets.cmake")
+endif()
 
-file(READ ${ROOT}/CMakeLists.txt LAYERS_CMAKE_TEXT)
-# Comments out, so an example in one is not read as a call.
-string(REGEX REPLACE "#[^\n]*" "" LAYERS_CMAKE_TEXT "${LAYERS_CMAKE_TEXT}")
-
-set(LAYERS "")
 set(FOLDERS "")
-string(REGEX MATCHALL "pelmora_layer\\([^)]*\\)" calls "${LAYERS_CMAKE_TEXT}")
-foreach(call ${calls})
-  string(REGEX REPLACE "^pelmora_layer\\(|\\)$" "" args "${call}")
-  string(REGEX REPLACE "[ \t\r\n]+" ";" args "${args}")
-  list(FILTER args EXCLUDE REGEX "^$")
-  list(POP_FRONT args name)
-  list(APPEND LAYERS ${name})
-  set(LAYER_DIRS_${name} "")
-  set(LAYER_LINKS_${name} "")
-  set(mode "")
-  foreach(a ${args})
-    if(a MATCHES "^(DIRS|LINKS|EXCLUDE)$")
-      set(mode ${a})
-    elseif(a STREQUAL "RECURSE")
-      set(mode "")
-    elseif(mode STREQUAL "DIRS")
-      list(APPEND LAYER_DIRS_${name} ${a})
-      list(APPEND FOLDERS ${a})
-      set(FOLDER_LAYER_${a} ${name})
-    elseif(mode STREQUAL "LINKS")
-      list(APPEND LAYER_LINKS_${name} ${a})
-    endif()
+set(i 0)
+foreach(l ${LAYERS})
+  set(LAYER_INDEX_${l} ${i})
+  math(EXPR i "${i} + 1")
+  set(LAYER_OF_pelmora_${l} ${l})
+  foreach(d ${LAYER_DIRS_${l}})
+    list(APPEND FOLDERS ${d})
+    set(FOLDER_LAYER_${d} ${l})
   endforeach()
 endforeach()
-if(NOT LAYERS)
-  message(FATAL_ERROR "no pelmora_layer(...) call found in ${ROOT}/CMakeLists.txt")
-endif()
 # Most specific first: game/rules/ before game/.
 list(SORT FOLDERS ORDER DESCENDING)
 
-set(TEST_LAYERS "")
-string(REGEX MATCHALL "pelmora_tests\\([^)]*\\)" calls "${LAYERS_CMAKE_TEXT}")
-foreach(call ${calls})
-  string(REGEX MATCH "\\([ \t]*([^ \t)]+)[ \t]+([^ \t)]+)" _ "${call}")
-  set(TEST_LAYER_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
-  list(APPEND TEST_LAYERS ${CMAKE_MATCH_2})
+# The targets of ours each target links, whatever generator expression wraps the name.
+foreach(t ${OUR_TARGETS})
+  set(DEPS_${t} "")
+  foreach(link ${TARGET_LINKS_${t}})
+    string(REGEX MATCHALL "[A-Za-z0-9_.+-]+" words "${link}")
+    foreach(w ${words})
+      if(w IN_LIST OUR_TARGETS AND NOT w STREQUAL t AND NOT w IN_LIST DEPS_${t})
+        list(APPEND DEPS_${t} ${w})
+      endif()
+    endforeach()
+  endforeach()
 endforeach()
-string(REGEX MATCHALL "set\\(PELMORA_TOOL_LAYER_[A-Za-z0-9_]+[ \t]+[A-Za-z0-9_]+\\)" calls "${LAYERS_CMAKE_TEXT}")
-foreach(call ${calls})
-  string(REGEX MATCH "PELMORA_TOOL_LAYER_([A-Za-z0-9_]+)[ \t]+([A-Za-z0-9_]+)" _ "${call}")
-  set(TOOL_LAYER_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
-endforeach()
-string(REGEX MATCH "set\\(PELMORA_BENCH_LAYER[ \t]+([A-Za-z0-9_]+)\\)" _ "${LAYERS_CMAKE_TEXT}")
-set(BENCH_LAYER ${CMAKE_MATCH_1})
 
 # folder_of(<path> <out>): the layer folder a path lies in, or empty.
 function(folder_of path out)
   foreach(f ${FOLDERS})
     string(LENGTH "${f}/" n)
-    string(SUBSTRING "${path}" 0 ${n} head)
+    string(SUBSTRING "${path}/" 0 ${n} head)
     if(head STREQUAL "${f}/")
       set(${out} ${f} PARENT_SCOPE)
       return()
@@ -76,56 +68,31 @@ function(folder_of path out)
   set(${out} "" PARENT_SCOPE)
 endfunction()
 
-# layer_closure(<layer> <out>): the layer and everything it links, directly or through others.
-function(layer_closure layer out)
-  set(todo ${layer})
+# target_closure(<target> <out>): the layers a target links, directly or through other targets, with
+# its own layer first when it is a layer's library.
+function(target_closure target out)
+  set(todo ${target})
   set(seen "")
+  set(layers "")
   while(todo)
-    list(POP_FRONT todo l)
-    if(NOT l IN_LIST seen)
-      list(APPEND seen ${l})
-      list(APPEND todo ${LAYER_LINKS_${l}})
+    list(POP_FRONT todo t)
+    if(NOT t IN_LIST seen)
+      list(APPEND seen ${t})
+      if(DEFINED LAYER_OF_${t})
+        list(APPEND layers ${LAYER_OF_${t}})
+      endif()
+      list(APPEND todo ${DEPS_${t}})
     endif()
   endwhile()
-  set(${out} ${seen} PARENT_SCOPE)
+  set(${out} ${layers} PARENT_SCOPE)
 endfunction()
 
-# read_includes(<file> <out-paths> <out-texts>): the #include lines of a file, "…" and <…> alike,
-# each as the file it names relative to ROOT (the one include folder of our targets), and as it is
-# written. A "…" include is looked up beside the including file first, as the compiler does, and a
-# relative path is resolved ("../PlayBoard.h" from game/rules/ is game/PlayBoard.h). A path that
-# leaves the tree is left out; one that names no file of ours (<vector>) is kept as written, so
-# folder_of() tells it apart.
-function(read_includes file out_paths out_texts)
-  get_filename_component(here "${file}" DIRECTORY)
-  file(STRINGS ${ROOT}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
-  set(paths "")
-  set(texts "")
-  foreach(line ${lines})
-    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
-      set(text "${CMAKE_MATCH_1}")
-      set(beside "${text}")
-      if(here)
-        set(beside "${here}/${text}")
-      endif()
-      cmake_path(SET beside NORMALIZE "${beside}")
-      if((EXISTS "${ROOT}/${beside}" AND NOT beside MATCHES "^\\.\\./") OR text MATCHES "^\\.\\.?/")
-        set(path "${beside}")
-      else()
-        cmake_path(SET path NORMALIZE "${text}")
-      endif()
-    elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<([^>]+)>")
-      set(text "${CMAKE_MATCH_1}")
-      cmake_path(SET path NORMALIZE "${text}")
-    else()
-      continue()
-    endif()
-    if(path MATCHES "^(\\.\\./|/)" OR path STREQUAL "..")
-      continue()
-    endif()
-    list(APPEND paths "${path}")
-    list(APPEND texts "${text}")
-  endforeach()
-  set(${out_paths} ${paths} PARENT_SCOPE)
-  set(${out_texts} ${texts} PARENT_SCOPE)
+# edge_text(<file> <included> <out>): "<file>:<line> includes <included>", with the name written
+# when it differs.
+function(edge_text file inc out)
+  set(text "${GRAPH_AT_${file}__to__${inc}} includes ${inc}")
+  if(NOT GRAPH_AS_${file}__to__${inc} STREQUAL inc)
+    string(APPEND text " (written ${GRAPH_AS_${file}__to__${inc}})")
+  endif()
+  set(${out} "${text}" PARENT_SCOPE)
 endfunction()

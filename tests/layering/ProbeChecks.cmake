@@ -1,184 +1,327 @@
-# Proves that the layering, include-cycle and format checks catch what they exist for: each probe copies
-# the tree's build file and C++ files to a scratch folder, plants one fault, runs the check and
-# expects it to fail naming the fault; the untouched copy must pass them all.
-#   cmake -DROOT=<source folder> -DWORK=<scratch folder> -P tests/layering/ProbeChecks.cmake
+# Proves that the structure checks catch what they exist for. The files of ours that the build
+# reads, the build files and .clang-format are copied to a scratch tree, which is configured like
+# the build (CONFIG) and whose include graph include_graph writes (the build's cache of units makes
+# that quick: only units whose files a probe changes are preprocessed again). Each probe plants
+# faults, reconfigures when it changes what the build is made of, writes the graph again and expects
+# the checks it names to fail with texts naming the fault; then it puts the tree back. The
+# untouched copy must pass every check. The probes are in four groups (GROUP: written, reach, links,
+# cycles), each on its own copy, run by CTest as LayeringProbeTest.<group> after IncludeGraph:
+#   cmake -DGROUP=<group> -DBUILD=<build folder> -DWORK=<scratch folder> -DGRAPH_TOOL=<include_graph>
+#         -DCLANG_FORMAT=<clang-format> -DCONFIG=<cmake options, |-separated> -P tests/layering/ProbeChecks.cmake
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
+set(HERE ${CMAKE_CURRENT_LIST_DIR})
+if(NOT GROUP MATCHES "^(written|reach|links|cycles)$")
+  message(FATAL_ERROR "GROUP is one of written, reach, links, cycles: ${GROUP}")
+endif()
 
+string(REPLACE "|" ";" CONFIG "${CONFIG}")
 set(TREE ${WORK}/tree)
+set(TB ${WORK}/build)
 file(REMOVE_RECURSE ${WORK})
-file(COPY ${ROOT}/CMakeLists.txt DESTINATION ${TREE})
-include(${ROOT}/cmake/OwnSources.cmake)
-own_cxx_files(${ROOT} sources)
-foreach(f ${sources})
+file(COPY ${ROOT}/CMakeLists.txt ${ROOT}/.clang-format DESTINATION ${TREE})
+file(COPY ${ROOT}/cmake DESTINATION ${TREE})
+file(COPY ${ROOT}/tests/layering DESTINATION ${TREE}/tests)
+foreach(f ${GRAPH_FILES})
   get_filename_component(d ${f} DIRECTORY)
   file(COPY ${ROOT}/${f} DESTINATION ${TREE}/${d})
 endforeach()
+if(EXISTS ${STRUCTURE_BUILD}/structure/cache)
+  file(COPY ${STRUCTURE_BUILD}/structure/cache/ DESTINATION ${WORK}/cache)
+endif()
 
 set(failures "")
+set(PLANTED "")
+set(STALE FALSE)
 
-# run_check(<script> <out-rc> <out-text> [-D<var>=<value>...])
-function(run_check script rc text)
-  execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${TREE} ${ARGN} -P ${CMAKE_CURRENT_LIST_DIR}/${script}
+function(configure_copy rc text)
+  execute_process(COMMAND ${CMAKE_COMMAND} -S ${TREE} -B ${TB} -G Ninja ${CONFIG}
     RESULT_VARIABLE r OUTPUT_VARIABLE o ERROR_VARIABLE e)
   set(${rc} ${r} PARENT_SCOPE)
   set(${text} "${o}${e}" PARENT_SCOPE)
 endfunction()
 
-# probe(<name> <script> <expected regex> <file> APPEND|REPLACE <text> [<replacement>]): plants the
-# fault in <file> (appends a line, adds the file, or replaces <text> in it), runs <script>, and
-# puts the file back.
-function(probe name script expected file mode text)
-  set(path ${TREE}/${file})
-  set(old "")
-  set(existed FALSE)
-  if(EXISTS ${path})
-    file(READ ${path} old)
-    set(existed TRUE)
+# run_checks(<out-failed> <out-text> <check...>): writes the graph of the tree, runs the checks
+# (layers, cycles, headers, format) and gives those that failed and what they said.
+function(run_checks failed text)
+  execute_process(COMMAND ${GRAPH_TOOL} ${TREE} ${TB} ${TB}/structure/graph.cmake 8 ${WORK}/cache
+    RESULT_VARIABLE r OUTPUT_VARIABLE o ERROR_VARIABLE e)
+  if(NOT r EQUAL 0)
+    set(${failed} graph PARENT_SCOPE)
+    set(${text} "include_graph failed: ${o}${e}" PARENT_SCOPE)
+    return()
   endif()
-  if(mode STREQUAL "APPEND")
-    file(WRITE ${path} "${old}${text}\n")
-  else()
-    string(REPLACE "${text}" "${ARGV6}" new "${old}")
-    if(new STREQUAL old)
-      list(APPEND failures "${name}: '${text}' not found in ${file}")
-      set(failures ${failures} PARENT_SCOPE)
-      return()
+  set(bad "")
+  set(all "")
+  foreach(check ${ARGN})
+    if(check STREQUAL "layers")
+      set(args -P ${HERE}/CheckLayers.cmake)
+    elseif(check STREQUAL "cycles")
+      set(args -P ${HERE}/CheckCycles.cmake)
+    elseif(check STREQUAL "headers")
+      set(args -DUNIT=header -P ${HERE}/CheckCycles.cmake)
+    else()
+      set(args -DCLANG_FORMAT=${CLANG_FORMAT} -P ${HERE}/../../cmake/CheckFormat.cmake)
     endif()
-    file(WRITE ${path} "${new}")
-  endif()
-  run_check(${script} rc out)
-  if(existed)
-    file(WRITE ${path} "${old}")
+    execute_process(COMMAND ${CMAKE_COMMAND} -DBUILD=${TB} ${PROBE_DEFINES} ${args}
+      RESULT_VARIABLE r OUTPUT_VARIABLE o ERROR_VARIABLE e)
+    if(NOT r EQUAL 0)
+      list(APPEND bad ${check})
+    endif()
+    string(APPEND all "${o}${e}")
+  endforeach()
+  set(${failed} ${bad} PARENT_SCOPE)
+  set(${text} "${all}" PARENT_SCOPE)
+endfunction()
+
+# Planting: each call records how to put the tree back.
+function(keep path)
+  if(EXISTS ${TREE}/${path} OR IS_SYMLINK ${TREE}/${path})
+    file(READ ${TREE}/${path} old)
+    set(KEPT_${path} "${old}" PARENT_SCOPE)
+    set(entry "${path}")
   else()
-    file(REMOVE ${path})
+    # The topmost folder that the plant makes, or the file.
+    set(entry "${path}")
+    get_filename_component(d ${path} DIRECTORY)
+    while(d AND NOT EXISTS ${TREE}/${d})
+      set(entry "${d}")
+      get_filename_component(d ${d} DIRECTORY)
+    endwhile()
+    set(entry "NEW:${entry}")
   endif()
-  if(rc EQUAL 0)
-    list(APPEND failures "${name}: ${script} passed")
-  elseif(NOT out MATCHES "${expected}")
-    list(APPEND failures "${name}: ${script} failed without naming the fault (${expected}):\n${out}")
+  set(PLANTED ${PLANTED} "${entry}" PARENT_SCOPE)
+endfunction()
+macro(plant_write path text)
+  keep(${path})
+  file(WRITE ${TREE}/${path} "${text}")
+endmacro()
+macro(plant_append path text)
+  keep(${path})
+  file(APPEND ${TREE}/${path} "${text}\n")
+endmacro()
+macro(plant_replace path from to)
+  keep(${path})
+  file(READ ${TREE}/${path} _old)
+  string(REPLACE "${from}" "${to}" _new "${_old}")
+  if(_new STREQUAL _old)
+    list(APPEND failures "'${from}' not found in ${path}")
   endif()
+  file(WRITE ${TREE}/${path} "${_new}")
+endmacro()
+macro(plant_link path target)
+  keep(${path})
+  file(CREATE_LINK ${target} ${TREE}/${path} SYMBOLIC)
+endmacro()
+function(put_back)
+  list(REVERSE PLANTED)
+  foreach(entry ${PLANTED})
+    if(entry MATCHES "^NEW:(.*)$" AND IS_SYMLINK ${TREE}/${CMAKE_MATCH_1})
+      file(REMOVE ${TREE}/${CMAKE_MATCH_1})
+    elseif(entry MATCHES "^NEW:(.*)$")
+      file(REMOVE_RECURSE ${TREE}/${CMAKE_MATCH_1})
+    else()
+      file(WRITE ${TREE}/${entry} "${KEPT_${entry}}")
+    endif()
+  endforeach()
+  set(PLANTED "" PARENT_SCOPE)
+endfunction()
+
+# expect(<name> [RECONFIGURE] FAILS <check...> MATCHES <regex...>): with the plants made since the
+# last expect(), each named check fails and the checks' texts match every regex; then the tree is
+# put back. Without FAILS, every check must pass.
+function(expect name)
+  cmake_parse_arguments(X "RECONFIGURE" "" "FAILS;MATCHES" ${ARGN})
+  # The copy is configured again for a probe that changes what the build is made of, and for the
+  # first probe after one (the tree put back).
+  if(X_RECONFIGURE OR STALE)
+    configure_copy(rc text)
+  endif()
+  set(STALE ${X_RECONFIGURE} PARENT_SCOPE)
+  if(X_RECONFIGURE AND NOT rc EQUAL 0)
+    set(failed configure)
+  else()
+    run_checks(failed text layers cycles headers)
+  endif()
+  if(NOT X_FAILS AND failed)
+    list(APPEND failures "${name}: ${failed} failed:\n${text}")
+  endif()
+  foreach(c ${X_FAILS})
+    if(NOT c IN_LIST failed)
+      list(APPEND failures "${name}: the ${c} check passed")
+    endif()
+  endforeach()
+  foreach(re ${X_MATCHES})
+    if(NOT text MATCHES "${re}")
+      list(APPEND failures "${name}: the checks did not say (${re}):\n${text}")
+    endif()
+  endforeach()
+  put_back()
+  set(PLANTED "" PARENT_SCOPE)
   set(failures ${failures} PARENT_SCOPE)
 endfunction()
 
-foreach(script CheckLayers.cmake CheckCycles.cmake)
-  run_check(${script} rc out)
-  if(NOT rc EQUAL 0)
-    list(APPEND failures "the untouched copy fails ${script}:\n${out}")
-  endif()
-endforeach()
-run_check(CheckCycles.cmake rc out -DUNIT=header)
+configure_copy(rc text)
 if(NOT rc EQUAL 0)
-  list(APPEND failures "the untouched copy fails the header check:\n${out}")
+  message(FATAL_ERROR "the copy of the tree does not configure:\n${text}")
+endif()
+set(pristine layers cycles headers)
+if(GROUP STREQUAL "cycles")
+  list(APPEND pristine format)
+endif()
+run_checks(failed text ${pristine})
+if(failed)
+  message(FATAL_ERROR "the untouched copy fails ${failed}:\n${text}")
 endif()
 
-probe("rules include a service" CheckLayers.cmake "game/rules/Probe.cpp: includes services/AdManager.h"
-  game/rules/Probe.cpp APPEND "#include \"services/AdManager.h\"")
-probe("rules include the framework UI" CheckLayers.cmake "game/rules/Probe.h: includes ui/framework/UIPopupOk.h"
-  game/rules/Probe.h APPEND "#include \"ui/framework/UIPopupOk.h\"")
-probe("engine includes the framework" CheckLayers.cmake "engine/Probe.h: includes framework/EventEx.h"
-  engine/Probe.h APPEND "#include \"framework/EventEx.h\"")
-probe("a tool includes above its layer" CheckLayers.cmake "tools/make_sounds.cpp: includes app/MainScene.h"
-  tools/make_sounds.cpp APPEND "#include \"app/MainScene.h\"")
-probe("a tool without a layer" CheckLayers.cmake "tools/probe_tool.cpp: tools/probe_tool declares no layer"
-  tools/probe_tool.cpp APPEND "int main() { return 0; }")
-probe("a benchmark without a layer" CheckLayers.cmake "bench/.*declares no layer"
-  CMakeLists.txt REPLACE "set(PELMORA_BENCH_LAYER app)" "")
-probe("a test includes above its layer" CheckLayers.cmake "tests/services/Probe.cpp: includes game/PlayBoard.h"
-  tests/services/Probe.cpp APPEND "#include \"game/PlayBoard.h\"")
-probe("a link nothing uses" CheckLayers.cmake "pelmora_game_rules links pelmora_services, but none"
-  CMakeLists.txt REPLACE "DIRS game/rules RECURSE LINKS framework" "DIRS game/rules RECURSE LINKS services framework")
-probe("a used layer not linked" CheckLayers.cmake "game/rules/[^:]*: includes (framework|data)/[^ ]* \\((framework|data)/ is not linked"
-  CMakeLists.txt REPLACE "DIRS game/rules RECURSE LINKS framework platform engine" "DIRS game/rules RECURSE LINKS platform engine")
-# Includes the check must read however they are written, and files it must read whatever their
-# extension or folder.
-probe("rules include the flow in angle brackets" CheckLayers.cmake "game/rules/Probe.cpp: includes game/PlayBoard.h"
-  game/rules/Probe.cpp APPEND "#include <game/PlayBoard.h>")
-probe("rules include the flow by a relative path" CheckLayers.cmake
-  "game/rules/Probe.cpp: includes game/PlayBoard.h \\(written ../PlayBoard.h\\)"
-  game/rules/Probe.cpp APPEND "#include \"../PlayBoard.h\"")
-probe("a file in a folder of no layer" CheckLayers.cmake "newtop/Probe.cpp: lies in no layer folder"
-  newtop/Probe.cpp APPEND "int probe();")
-probe("a helper shared by the test folders includes a high layer" CheckLayers.cmake
-  "tests/Probe.h: includes game/PlayBoard.h" tests/Probe.h APPEND "#include \"game/PlayBoard.h\"")
-probe("a test reaches above its layer through another folder's fixture" CheckLayers.cmake
-  "tests/services/Probe.cpp: includes game/[^ ]* through tests/game/FlowFixture.h"
-  tests/services/Probe.cpp APPEND "#include \"tests/game/FlowFixture.h\"")
-probe("a layer includes a test fixture" CheckLayers.cmake "game/Probe.cpp: includes tests/game/FlowFixture.h"
-  game/Probe.cpp APPEND "#include \"tests/game/FlowFixture.h\"")
-# Files of the other C++ extensions, planted all at once: each is named.
+set(up "includes game/rules/Defines.h")
+set(engine_up "engine/Component.cpp:[0-9]+ ${up}")
+if(GROUP STREQUAL "written")
+# An engine file reaching the rules, however the include is written or the file is named.
+plant_append(engine/Component.cpp "#define UP \"game/rules/Defines.h\"\n#include UP")
+expect("an include through a macro" FAILS layers MATCHES "${engine_up}")
+plant_append(engine/Component.cpp "#include /* up */ \"game/rules/Defines.h\"")
+expect("a comment inside the include" FAILS layers MATCHES "${engine_up}")
+plant_append(engine/Component.cpp "/* up */ #include \"game/rules/Defines.h\"")
+expect("a comment before the include" FAILS layers MATCHES "${engine_up}")
+foreach(header ProbeUp.H ProbeNoExt ProbeInc.inc)
+  plant_write(engine/${header} "#pragma once\n#include \"game/rules/Defines.h\"\n")
+  plant_append(engine/Component.cpp "#include \"engine/${header}\"")
+  expect("the include in engine/${header}" FAILS layers MATCHES "engine/${header}:2 ${up}")
+endforeach()
+plant_write(engine/.gen/Gen.cpp "#include \"game/rules/Defines.h\"\n")
+expect("a source in a hidden folder" RECONFIGURE FAILS layers MATCHES "engine/.gen/Gen.cpp:1 ${up}")
+plant_write(engine/gen/CMakeCache.txt "")
+plant_write(engine/gen/Gen2.cpp "#include \"game/rules/Defines.h\"\n")
+expect("a source beside a CMakeCache.txt" RECONFIGURE FAILS layers MATCHES "engine/gen/Gen2.cpp:1 ${up}")
+plant_link(engine/rl ../game/rules)
+plant_append(engine/Component.cpp "#include \"engine/rl/Defines.h\"")
+expect("an include through a link" FAILS layers MATCHES "${engine_up} \\(written engine/rl/Defines.h\\)")
+plant_write(engine/CycA.h "#pragma once\n#include \"engine/CycA.inc\"\n")
+plant_write(engine/CycA.inc "#include \"engine/CycB.h\"\n")
+plant_write(engine/CycB.h "#pragma once\n#include \"engine/CycA.h\"\n")
+plant_append(engine/Component.cpp "#include \"engine/CycA.h\"")
+expect("a cycle through a template file" FAILS cycles headers
+  MATCHES "engine/Cyc[AB] -> engine/Cyc[AB] closes a cycle" "engine/CycB.h -> engine/CycA.h closes a cycle")
+# A raw string in a test that holds an include line is text, not an include.
+plant_append(tests/engine/TimeTest.cpp "[[maybe_unused]] static const char* kProbe = R\"x(\n#include \"game/PlayBoard.h\"\n)x\";")
+expect("an include line inside a raw string")
+
+endif()
+
+if(GROUP STREQUAL "reach")
+# Includes that reach above the layer, from layers, tests, tools and benchmarks.
+plant_append(game/rules/Card.cpp "#include \"services/AdManager.h\"")
+expect("rules include a service" FAILS layers MATCHES "game/rules/Card.cpp:[0-9]+ includes services/AdManager.h")
+plant_write(game/rules/Probe.h "#pragma once\n#include \"ui/framework/UIPopupOk.h\"\n")
+plant_append(game/rules/Card.cpp "#include \"game/rules/Probe.h\"")
+expect("rules include the framework UI" FAILS layers MATCHES "game/rules/Probe.h:2 includes ui/framework/UIPopupOk.h")
+plant_append(engine/Component.cpp "#include \"framework/EventEx.h\"")
+expect("engine includes the framework" FAILS layers MATCHES "engine/Component.cpp:[0-9]+ includes framework/EventEx.h")
+plant_append(game/rules/Card.cpp "#include <game/PlayBoard.h>")
+expect("rules include the flow in angle brackets" FAILS layers MATCHES "game/rules/Card.cpp:[0-9]+ includes game/PlayBoard.h")
+plant_append(game/rules/Card.cpp "#include \"../PlayBoard.h\"")
+expect("rules include the flow by a relative path" FAILS layers
+  MATCHES "game/rules/Card.cpp:[0-9]+ includes game/PlayBoard.h \\(written ../PlayBoard.h\\)")
+plant_append(tools/make_sounds.cpp "#include \"app/MainScene.h\"")
+expect("a tool includes above its layer" FAILS layers
+  MATCHES "tools/make_sounds.cpp:[0-9]+ includes app/MainScene.h \\(app/ is not linked by make_sounds")
+file(GLOB test_sources RELATIVE ${TREE} ${TREE}/tests/services/*Test.cpp)
+list(GET test_sources 0 services_test)
+plant_append(${services_test} "#include \"game/PlayBoard.h\"")
+expect("a test includes above its layer" FAILS layers MATCHES "${services_test}:[0-9]+ includes game/PlayBoard.h")
+plant_write(tests/Probe.h "#pragma once\n#include \"game/PlayBoard.h\"\n")
+plant_append(tests/engine/TimeTest.cpp "#include \"tests/Probe.h\"")
+expect("a helper shared by the test folders includes a high layer" FAILS layers
+  MATCHES "tests/Probe.h:2 includes game/PlayBoard.h \\(game/ is not linked by test_engine")
+plant_append(${services_test} "#include \"tests/game/FlowFixture.h\"")
+expect("a test reaches above its layer through another folder's fixture" FAILS layers
+  MATCHES "tests/game/[^ ]*:[0-9]+ includes game/[^ ]* \\(game/ is not linked by test_services")
+plant_append(game/PlayBoard.cpp "#include \"tests/game/FlowFixture.h\"")
+expect("a layer includes a test fixture" FAILS layers
+  MATCHES "game/PlayBoard.cpp:[0-9]+ includes tests/game/FlowFixture.h \\(a layer never includes")
+plant_write(newtop/Probe.cpp "int probe();\n")
+expect("a file in a folder of no layer" FAILS layers MATCHES "newtop/Probe.cpp: lies in no layer folder")
+# Files of other C++ extensions that nothing includes and nothing compiles are read on their own.
 set(exts hpp hh hxx ipp inl tpp cc cxx)
+set(named "")
 foreach(ext ${exts})
-  file(WRITE ${TREE}/game/rules/Probe.${ext} "#include \"game/PlayBoard.h\"\n")
+  plant_write(game/rules/Probe.${ext} "#include \"game/PlayBoard.h\"\n")
+  list(APPEND named "game/rules/Probe\\.${ext}:1 includes game/PlayBoard.h")
 endforeach()
-run_check(CheckLayers.cmake rc out)
-foreach(ext ${exts})
-  file(REMOVE ${TREE}/game/rules/Probe.${ext})
-  if(NOT out MATCHES "game/rules/Probe\\.${ext}: includes game/PlayBoard.h")
-    list(APPEND failures "a .${ext} file includes a higher layer: CheckLayers.cmake did not name it:\n${out}")
-  endif()
-endforeach()
-file(WRITE ${TREE}/game/rules/ProbeA.h "#pragma once\n")
-file(WRITE ${TREE}/game/rules/ProbeB.h "#pragma once\n#include \"game/rules/ProbeA.h\"\n")
-probe("two new classes include each other" CheckCycles.cmake
-  "game/rules/ProbeA.cpp includes game/rules/ProbeB.h, game/rules/ProbeB.h includes game/rules/ProbeA.h|game/rules/ProbeB.h includes game/rules/ProbeA.h, game/rules/ProbeA.cpp includes game/rules/ProbeB.h"
-  game/rules/ProbeA.cpp APPEND "#include \"game/rules/ProbeA.h\"\n#include \"game/rules/ProbeB.h\"")
-file(REMOVE ${TREE}/game/rules/ProbeA.h ${TREE}/game/rules/ProbeB.h)
-# Two headers that include each other, caught header by header too.
-file(WRITE ${TREE}/engine/ProbeA.h "#pragma once\n#include \"engine/ProbeB.h\"\n")
-file(WRITE ${TREE}/engine/ProbeB.h "#pragma once\n#include \"engine/ProbeA.h\"\n")
-run_check(CheckCycles.cmake rc out -DUNIT=header)
-if(rc EQUAL 0)
-  list(APPEND failures "two headers include each other: the header check passed")
-elseif(NOT out MATCHES "engine/ProbeA.h includes engine/ProbeB.h")
-  list(APPEND failures "two headers include each other: the header check failed without naming the fault:\n${out}")
+expect("files of other extensions include a higher layer" FAILS layers MATCHES ${named})
+
 endif()
-file(REMOVE ${TREE}/engine/ProbeA.h ${TREE}/engine/ProbeB.h)
-# Headers of other extensions that include each other, one by a name beside it and one by a
-# relative path: caught class by class and header by header.
-file(WRITE ${TREE}/game/rules/ProbeC.hpp "#pragma once\n#include \"ProbeD.hh\"\n")
-file(WRITE ${TREE}/game/rules/ProbeD.hh "#pragma once\n#include \"../rules/ProbeC.hpp\"\n")
-foreach(unit class header)
-  run_check(CheckCycles.cmake rc out -DUNIT=${unit})
-  if(rc EQUAL 0)
-    list(APPEND failures "a .hpp and a .hh header include each other: the ${unit} check passed")
-  elseif(NOT out MATCHES "game/rules/ProbeC.hpp includes game/rules/ProbeD.hh")
-    list(APPEND failures "a .hpp and a .hh header include each other: the ${unit} check failed without naming the fault:\n${out}")
-  endif()
-endforeach()
-file(REMOVE ${TREE}/game/rules/ProbeC.hpp ${TREE}/game/rules/ProbeD.hh)
-# A new include between two classes that already lie on one cycle (the board and the flow's UI
-# helper, both on cycles through the play manager).
-probe("a new include between two classes on a cycle" CheckCycles.cmake
-  "game/CommonUI -> game/PlayBoard closes a cycle: game/CommonUI.cpp includes game/PlayBoard.h"
-  game/CommonUI.cpp APPEND "#include \"game/PlayBoard.h\"")
-# An allowed include that lies on no cycle.
-run_check(CheckCycles.cmake rc out "-DPROBE_ALLOWED=ui/game/art/ArtCanvas -> engine/Engine")
-if(rc EQUAL 0)
-  list(APPEND failures "an allowed include off every cycle: CheckCycles.cmake passed")
-elseif(NOT out MATCHES "\"ui/game/art/ArtCanvas -> engine/Engine\" is listed in ALLOWED but is no include on a cycle")
-  list(APPEND failures "an allowed include off every cycle: CheckCycles.cmake failed without naming the fault:\n${out}")
+
+if(GROUP STREQUAL "links")
+# Links.
+plant_replace(CMakeLists.txt "pelmora_layer(engine       DIRS engine RECURSE)"
+  "pelmora_layer(engine       DIRS engine RECURSE)\ntarget_include_directories(pelmora_engine PRIVATE ${TREE}/game/rules)")
+plant_append(engine/Component.cpp "#include \"Defines.h\"")
+expect("an include folder of a higher layer" RECONFIGURE FAILS layers
+  MATCHES "pelmora_engine is given the include folder game/rules/ of game/rules/" "${engine_up} \\(written Defines.h\\)")
+plant_append(CMakeLists.txt "target_link_libraries(pelmora_engine PUBLIC pelmora_game_flow)")
+expect("an upward link" RECONFIGURE FAILS layers MATCHES "pelmora_engine links pelmora_game_flow, a higher layer")
+plant_write(tools/probe_tool.cpp "int main() { return 0; }\n")
+expect("a tool without a layer" RECONFIGURE FAILS configure)
+if(CONFIG MATCHES "PELMORA_BENCH=(ON|TRUE|1)")
+  plant_replace(CMakeLists.txt "set(PELMORA_BENCH_LAYER app)" "set(PELMORA_BENCH_LAYER engine)")
+  expect("a benchmark above its layer" RECONFIGURE FAILS layers MATCHES "bench/[^ ]*:[0-9]+ includes [^ ]* \\([^ ]* is not linked by bench_")
 endif()
+plant_replace(CMakeLists.txt "DIRS game/rules RECURSE LINKS framework" "DIRS game/rules RECURSE LINKS services framework")
+expect("a link nothing uses" RECONFIGURE FAILS layers MATCHES "pelmora_game_rules links pelmora_services, but none")
+plant_replace(CMakeLists.txt "DIRS game/rules RECURSE LINKS framework platform engine" "DIRS game/rules RECURSE LINKS platform engine")
+expect("a used layer not linked" RECONFIGURE FAILS layers
+  MATCHES "game/rules/[^ ]*:[0-9]+ includes (framework|data)/[^ ]* \\((framework|data)/ is not linked")
+
+endif()
+
+if(GROUP STREQUAL "cycles")
+# Cycles.
+plant_write(game/rules/ProbeA.h "#pragma once\n")
+plant_write(game/rules/ProbeB.h "#pragma once\n#include \"game/rules/ProbeA.h\"\n")
+plant_write(game/rules/ProbeA.cpp "#include \"game/rules/ProbeA.h\"\n#include \"game/rules/ProbeB.h\"\n")
+expect("two new classes include each other" FAILS cycles
+  MATCHES "game/rules/Probe[AB] -> game/rules/Probe[AB] closes a cycle")
+plant_write(engine/ProbeA.h "#pragma once\n#include \"engine/ProbeB.h\"\n")
+plant_write(engine/ProbeB.h "#pragma once\n#include \"engine/ProbeA.h\"\n")
+expect("two headers include each other" FAILS headers MATCHES "engine/ProbeA.h:2 includes engine/ProbeB.h")
+plant_write(game/rules/ProbeC.hpp "#pragma once\n#include \"ProbeD.hh\"\n")
+plant_write(game/rules/ProbeD.hh "#pragma once\n#include \"../rules/ProbeC.hpp\"\n")
+expect("a .hpp and a .hh header include each other" FAILS cycles headers
+  MATCHES "game/rules/ProbeC.hpp:2 includes game/rules/ProbeD.hh")
+plant_append(game/CommonUI.cpp "#include \"game/PlayBoard.h\"")
+expect("a new include between two classes on a cycle" FAILS cycles
+  MATCHES "game/CommonUI -> game/PlayBoard closes a cycle: game/CommonUI.cpp:[0-9]+ includes game/PlayBoard.h")
+set(PROBE_DEFINES "-DPROBE_ALLOWED=ui/game/art/ArtCanvas -> engine/Engine")
+expect("an allowed include off every cycle" FAILS cycles
+  MATCHES "\"ui/game/art/ArtCanvas -> engine/Engine\" is listed in ALLOWED but is no include on a cycle")
+set(PROBE_DEFINES "")
+
 # Files laid out otherwise than .clang-format says, in a folder or with an extension the tree has
 # not had yet: the format check names them, and only them (not those in a build tree or a hidden
-# folder).
-file(COPY ${ROOT}/.clang-format DESTINATION ${TREE})
-file(WRITE ${TREE}/out/CMakeCache.txt "")
+# folder, which the build neither compiles nor opens).
 set(bad engine/ProbeFormat.cpp newtop/ProbeFormat.hpp game/rules/ProbeFormat.ipp)
+plant_write(out/CMakeCache.txt "")
 foreach(f ${bad} out/ProbeBuilt.cpp build/ProbeBuilt.cpp .cache/ProbeHidden.cpp engine/.cache/ProbeHidden.h)
-  file(WRITE ${TREE}/${f} "int  probe ( ){return 1 ;}\n")
+  plant_write(${f} "int  probe ( ){return 1 ;}\n")
 endforeach()
-execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${TREE} -DCLANG_FORMAT=${CLANG_FORMAT}
-  -P ${ROOT}/cmake/CheckFormat.cmake RESULT_VARIABLE rc OUTPUT_VARIABLE o ERROR_VARIABLE e)
-if(rc EQUAL 0)
+if(STALE)
+  configure_copy(rc text)
+endif()
+run_checks(failed out format)
+put_back()
+if(NOT failed STREQUAL "format")
   list(APPEND failures "files out of format: CheckFormat.cmake passed")
-elseif(NOT "${o}${e}" MATCHES "3 of [0-9]+ files are not laid out")
-  list(APPEND failures "files out of format: CheckFormat.cmake did not name the three alone:\n${o}${e}")
+elseif(NOT out MATCHES "3 of [0-9]+ files are not laid out")
+  list(APPEND failures "files out of format: CheckFormat.cmake did not name the three alone:\n${out}")
 else()
   foreach(f ${bad})
-    if(NOT "${o}${e}" MATCHES "\n *${f}")
-      list(APPEND failures "${f} out of format: CheckFormat.cmake did not name it:\n${o}${e}")
+    if(NOT out MATCHES "\n *${f}")
+      list(APPEND failures "${f} out of format: CheckFormat.cmake did not name it:\n${out}")
     endif()
   endforeach()
+endif()
 endif()
 file(REMOVE_RECURSE ${WORK})
 

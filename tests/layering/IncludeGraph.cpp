@@ -1,0 +1,752 @@
+// include_graph: the includes between our files as the compiler sees them, for the structure
+// checks beside this file. Every file the build compiles (compile_commands.json) is preprocessed
+// with the build's own command, -E -dI in place of -c: the compiler writes each #include it
+// follows (macros expanded, comments gone, inactive branches left out), and a line marker for each
+// file it opens, under the path it found it by. An include whose file was already opened in that
+// unit (#pragma once, an include guard) is not opened again: its file is found by the compiler's
+// own search order (beside the including file, then the -iquote, -I, -isystem and -idirafter
+// folders of the command) and must be one the unit opened before, or the graph fails.
+//   include_graph <source root> <build dir> <out.cmake> [<jobs> [<cache dir> [<folder left out>...]]]
+// writes a CMake script of the files of ours (real paths inside the source root and outside the
+// build dir, relative to the root) that the build compiles or opens, which target's units open
+// each, and the includes between them with the line and the name written. A file of ours named as
+// C++ (by its extension) that no unit compiles or opens is preprocessed on its own, with the
+// command of the nearest unit, but in the folders the configuration leaves out (bench/ without
+// benchmarks). With a cache folder a unit whose command and files of ours are unchanged is not
+// preprocessed again.
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Edge {
+    std::string from, to; // relative to the root
+    int line = 0;
+    std::string written;
+};
+
+struct Unit {
+    std::string target;
+    std::string source; // relative to the root, or empty when not ours
+    std::vector<std::string> opened; // files of ours the unit opened (the source among them)
+    std::vector<Edge> edges;
+    std::string error;
+    bool alone = false; // a file no unit opens, preprocessed on its own
+};
+
+std::string g_root, g_build; // real paths
+
+// Splits a command line as the shell would (quotes and backslashes).
+std::vector<std::string> SplitCommand(const std::string& s) {
+    std::vector<std::string> out;
+    std::string cur;
+    bool any = false;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '\\' && i + 1 < s.size()) {
+            cur += s[++i];
+            any = true;
+        } else if (c == '\'') {
+            const size_t end = s.find('\'', i + 1);
+            cur += s.substr(i + 1, end - i - 1);
+            i = end == std::string::npos ? s.size() : end;
+            any = true;
+        } else if (c == '"') {
+            for (++i; i < s.size() && s[i] != '"'; ++i) {
+                if (s[i] == '\\' && i + 1 < s.size()) ++i;
+                cur += s[i];
+            }
+            any = true;
+        } else if (c == ' ' || c == '\t' || c == '\n') {
+            if (any) out.push_back(cur);
+            cur.clear();
+            any = false;
+        } else {
+            cur += c;
+            any = true;
+        }
+    }
+    if (any) out.push_back(cur);
+    return out;
+}
+
+std::string Quote(const std::string& a) {
+    std::string q = "'";
+    for (char c : a) {
+        if (c == '\'') q += "'\\''";
+        else q += c;
+    }
+    return q + "'";
+}
+
+std::string ReplaceAll(std::string s, const std::string& from, const std::string& to) {
+    if (from.empty()) return s;
+    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) {
+        s.replace(at, from.size(), to);
+    }
+    return s;
+}
+
+// The real path of a file, relative to the root when it is ours; nullopt when it is not.
+class Paths {
+public:
+    std::optional<std::string> Ours(const std::string& path, const std::string& dir) {
+        const std::string key = dir + '\n' + path;
+        {
+            std::lock_guard lock(m_mutex);
+            if (auto it = m_cache.find(key); it != m_cache.end()) return it->second;
+        }
+        std::optional<std::string> result;
+        std::error_code ec;
+        fs::path p(path);
+        if (p.is_relative()) p = fs::path(dir) / p;
+        const fs::path real = fs::canonical(p, ec);
+        if (!ec) {
+            const std::string r = real.string();
+            if (r.rfind(g_root + "/", 0) == 0 && r.rfind(g_build + "/", 0) != 0) {
+                result = r.substr(g_root.size() + 1);
+            }
+        }
+        std::lock_guard lock(m_mutex);
+        m_cache[key] = result;
+        return result;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::unordered_map<std::string, std::optional<std::string>> m_cache;
+};
+Paths g_paths;
+
+bool IsFile(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(p, ec);
+}
+
+// Tracks whether the preprocessed text is inside a raw string literal, so that a line of one that
+// reads like a directive or a line marker is taken as text.
+class RawStrings {
+public:
+    bool Inside() const { return m_inside; }
+    void Scan(const std::string& line) {
+        size_t i = 0;
+        const size_t n = line.size();
+        while (i < n) {
+            if (m_inside) {
+                const size_t end = line.find(m_close, i);
+                if (end == std::string::npos) return;
+                i = end + m_close.size();
+                m_inside = false;
+                continue;
+            }
+            const char c = line[i];
+            if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+                size_t j = i;
+                while (j < n && (std::isalnum(static_cast<unsigned char>(line[j])) || line[j] == '_')) ++j;
+                const std::string word = line.substr(i, j - i);
+                if (j < n && line[j] == '"' &&
+                    (word == "R" || word == "u8R" || word == "uR" || word == "UR" || word == "LR")) {
+                    const size_t open = line.find('(', j + 1);
+                    if (open == std::string::npos) return; // malformed: the compiler says so
+                    m_close = ")" + line.substr(j + 1, open - j - 1) + "\"";
+                    m_inside = true;
+                    i = open + 1;
+                    continue;
+                }
+                i = j;
+            } else if (std::isdigit(static_cast<unsigned char>(c)) ||
+                       (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(line[i + 1])))) {
+                // A number, digit separators and exponents included.
+                ++i;
+                while (i < n) {
+                    const char d = line[i];
+                    if ((d == 'e' || d == 'E' || d == 'p' || d == 'P') && i + 1 < n &&
+                        (line[i + 1] == '+' || line[i + 1] == '-')) {
+                        i += 2;
+                    } else if (d == '\'' && i + 1 < n && std::isalnum(static_cast<unsigned char>(line[i + 1]))) {
+                        i += 2;
+                    } else if (std::isalnum(static_cast<unsigned char>(d)) || d == '_' || d == '.') {
+                        ++i;
+                    } else {
+                        break;
+                    }
+                }
+            } else if (c == '"' || c == '\'') {
+                for (++i; i < n && line[i] != c; ++i) {
+                    if (line[i] == '\\') ++i;
+                }
+                ++i;
+            } else {
+                ++i;
+            }
+        }
+    }
+
+private:
+    bool m_inside = false;
+    std::string m_close;
+};
+
+struct Command {
+    std::vector<std::string> args; // to run, -E -dI in place of -c and no output file
+    std::string directory;
+    std::vector<std::string> quote, bracket; // search folders, in the compiler's order
+    std::string key; // the command with the root and build dir named
+    size_t source = 0; // the index of the source file among the args
+};
+
+void MakeKey(Command& c) {
+    std::string key;
+    for (const auto& a : c.args) key += a + '\n';
+    key += c.directory;
+    c.key = ReplaceAll(ReplaceAll(key, g_build, "<build>"), g_root, "<root>");
+}
+
+// The command of a unit, made to read <file> alone: forced in before an empty unit, so that the
+// compiler takes it as a header.
+Command AloneCommand(Command c, const std::string& file) {
+    c.args[c.source] = "/dev/null";
+    c.args.insert(c.args.begin() + c.source, {"-x", "c++", "-include", file});
+    MakeKey(c);
+    return c;
+}
+
+// The files under the root that are named as C++ (by their extension), but for hidden folders,
+// the top's build/ and any folder holding a CMakeCache.txt (a build tree): relative, sorted.
+std::vector<std::string> NamedCxxFiles() {
+    static const std::set<std::string> exts = {".h",   ".hh",  ".hpp",  ".hxx", ".h++", ".inl", ".ipp", ".tpp",
+                                               ".tcc", ".ixx", ".cppm", ".cpp", ".cc",  ".cxx", ".c++", ".c"};
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(g_root, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        const fs::path& p = it->path();
+        const std::string name = p.filename().string();
+        if (it->is_directory(ec)) {
+            if ((!name.empty() && name[0] == '.') || (it.depth() == 0 && name == "build") ||
+                fs::exists(p / "CMakeCache.txt") || p.string() == g_build)
+                it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_regular_file(ec) && exts.count(p.extension().string()))
+            out.push_back(p.lexically_relative(g_root).string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+Command MakeCommand(const nlohmann::json& entry) {
+    Command c;
+    c.directory = entry.at("directory").get<std::string>();
+    std::vector<std::string> in;
+    if (entry.contains("arguments")) {
+        for (const auto& a : entry["arguments"]) in.push_back(a.get<std::string>());
+    } else {
+        in = SplitCommand(entry.at("command").get<std::string>());
+    }
+    std::vector<std::string> iquote, idir, isystem, iafter;
+    for (size_t i = 0; i < in.size(); ++i) {
+        const std::string& a = in[i];
+        if (a == "-o" || a == "-MF" || a == "-MT" || a == "-MQ") {
+            ++i;
+            continue;
+        }
+        if (a == "-c" || a == "-MD" || a == "-MMD") continue;
+        auto folder = [&](const std::string& flag, std::vector<std::string>& into) {
+            if (a == flag && i + 1 < in.size()) {
+                into.push_back(in[i + 1]);
+                return true;
+            }
+            if (a.size() > flag.size() && a.rfind(flag, 0) == 0) into.push_back(a.substr(flag.size()));
+            return false;
+        };
+        bool next = false;
+        if (a.rfind("-iquote", 0) == 0) next = folder("-iquote", iquote);
+        else if (a.rfind("-isystem", 0) == 0) next = folder("-isystem", isystem);
+        else if (a.rfind("-idirafter", 0) == 0) next = folder("-idirafter", iafter);
+        else if (a.rfind("-I", 0) == 0) next = folder("-I", idir);
+        c.args.push_back(a);
+        if (next) c.args.push_back(in[++i]);
+    }
+    const std::string file = entry.at("file").get<std::string>();
+    for (size_t i = 0; i < c.args.size(); ++i)
+        if (c.args[i] == file) c.source = i;
+    c.args.insert(c.args.begin() + 1, {"-E", "-dI"});
+    c.source += 2;
+    auto absolute = [&](std::vector<std::string> v) {
+        for (auto& d : v) {
+            if (fs::path(d).is_relative()) d = (fs::path(c.directory) / d).string();
+        }
+        return v;
+    };
+    iquote = absolute(iquote);
+    idir = absolute(idir);
+    isystem = absolute(isystem);
+    iafter = absolute(iafter);
+    // -I folders that are also system folders are searched as system ones; ours never are.
+    c.quote = iquote;
+    for (auto* v : {&idir, &isystem, &iafter}) {
+        c.quote.insert(c.quote.end(), v->begin(), v->end());
+        c.bracket.insert(c.bracket.end(), v->begin(), v->end());
+    }
+    MakeKey(c);
+    return c;
+}
+
+// A line marker: # <line> "<file>" <flags>.
+bool ParseMarker(const std::string& line, int& number, std::string& file, bool& enters) {
+    if (line.size() < 4 || line[0] != '#' || line[1] != ' ' || !std::isdigit(static_cast<unsigned char>(line[2])))
+        return false;
+    size_t i = 2;
+    number = 0;
+    while (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])))
+        number = number * 10 + (line[i++] - '0');
+    if (i + 1 >= line.size() || line[i] != ' ' || line[i + 1] != '"') return false;
+    file.clear();
+    for (i += 2; i < line.size() && line[i] != '"'; ++i) {
+        if (line[i] == '\\' && i + 1 < line.size()) ++i;
+        file += line[i];
+    }
+    enters = false;
+    std::istringstream flags(line.substr(std::min(i + 1, line.size())));
+    int f;
+    while (flags >> f) enters = enters || f == 1;
+    return true;
+}
+
+// An include the compiler followed: #include "x", #include <x>, #include_next, #import.
+bool ParseDirective(const std::string& line, std::string& name, bool& bracket) {
+    size_t at = 0;
+    for (const char* d : {"#include_next ", "#include ", "#import "}) {
+        if (line.rfind(d, 0) == 0) {
+            at = std::string(d).size();
+            break;
+        }
+    }
+    if (at == 0 || at >= line.size() || (line[at] != '<' && line[at] != '"')) return false;
+    bracket = line[at] == '<';
+    const size_t end = line.find(bracket ? '>' : '"', at + 1);
+    if (end == std::string::npos) return false;
+    name = line.substr(at + 1, end - at - 1);
+    return true;
+}
+
+void Preprocess(const Command& cmd, Unit& unit) {
+    std::string shell = "cd " + Quote(cmd.directory) + " &&";
+    for (const auto& a : cmd.args) shell += " " + Quote(a);
+    FILE* pipe = popen(shell.c_str(), "r");
+    if (!pipe) {
+        unit.error = "cannot run the compiler";
+        return;
+    }
+    std::set<std::string> opened; // real paths relative to the root, of ours
+    std::set<std::string> openedAny;
+    std::map<std::pair<std::string, std::string>, Edge> edges;
+    std::string current; // the file the text comes from, as the compiler names it
+    int lineNo = 0;
+    RawStrings raw;
+    struct Pending {
+        std::string from; // ours, relative
+        std::string includer;
+        int line;
+        std::string name;
+        bool bracket;
+    };
+    std::optional<Pending> pending;
+    auto addEdge = [&](const Pending& p, const std::string& to) {
+        auto key = std::make_pair(p.from, to);
+        if (!edges.count(key)) edges[key] = Edge{p.from, to, p.line, p.name};
+    };
+    // An include that opened nothing: the compiler had opened its file before in this unit.
+    auto settle = [&]() {
+        if (!pending) return;
+        const Pending p = *pending;
+        pending.reset();
+        std::vector<fs::path> candidates;
+        if (fs::path(p.name).is_absolute()) {
+            candidates.push_back(p.name);
+        } else {
+            if (!p.bracket) {
+                fs::path here = fs::path(p.includer).parent_path();
+                if (here.is_relative()) here = fs::path(cmd.directory) / here;
+                candidates.push_back(here / p.name);
+            }
+            for (const auto& d : p.bracket ? cmd.bracket : cmd.quote) candidates.push_back(fs::path(d) / p.name);
+        }
+        for (const auto& c : candidates) {
+            if (!IsFile(c)) continue;
+            std::error_code ec;
+            const std::string real = fs::canonical(c, ec).string();
+            if (!openedAny.count(real)) {
+                unit.error = p.from + ":" + std::to_string(p.line) + ": cannot tell which file #include " +
+                             (p.bracket ? "<" + p.name + ">" : "\"" + p.name + "\"") +
+                             " is: the compiler opened none, and " + c.string() + " was not opened before";
+                return;
+            }
+            if (auto ours = g_paths.Ours(real, "/")) addEdge(p, *ours);
+            return;
+        }
+        // Found in none of the command's folders: a header of the system.
+    };
+    char* buf = nullptr;
+    size_t cap = 0;
+    ssize_t len;
+    std::string line;
+    while ((len = getline(&buf, &cap, pipe)) > 0) {
+        line.assign(buf, len);
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        if (!raw.Inside() && !line.empty() && line[0] == '#') {
+            int number;
+            std::string file;
+            bool enters;
+            if (ParseMarker(line, number, file, enters)) {
+                if (pending && enters) {
+                    fs::path p(file);
+                    if (p.is_relative()) p = fs::path(cmd.directory) / p;
+                    std::error_code ec;
+                    openedAny.insert(fs::canonical(p, ec).string());
+                    const auto ours = g_paths.Ours(file, cmd.directory);
+                    if (ours) addEdge(*pending, *ours);
+                    pending.reset();
+                } else if (pending && !(file == current && !enters)) {
+                    settle();
+                }
+                if (enters) {
+                    fs::path p(file);
+                    if (p.is_relative()) p = fs::path(cmd.directory) / p;
+                    std::error_code ec;
+                    openedAny.insert(fs::canonical(p, ec).string());
+                    if (auto ours = g_paths.Ours(file, cmd.directory)) opened.insert(*ours);
+                }
+                current = file;
+                lineNo = number;
+                continue;
+            }
+            std::string name;
+            bool bracket;
+            if (ParseDirective(line, name, bracket)) {
+                settle();
+                if (auto from = g_paths.Ours(current, cmd.directory)) {
+                    pending = Pending{*from, current, lineNo, name, bracket};
+                }
+                ++lineNo;
+                continue;
+            }
+        }
+        settle();
+        raw.Scan(line);
+        ++lineNo;
+    }
+    settle();
+    free(buf);
+    const int rc = pclose(pipe);
+    if (rc != 0 && unit.error.empty()) unit.error = "the compiler failed (" + std::to_string(rc) + "): " + shell;
+    if (raw.Inside() && unit.error.empty()) unit.error = "the preprocessed text ends inside a raw string";
+    if (!unit.alone) opened.insert(unit.source); // the main file, named without an entering marker
+    unit.opened.assign(opened.begin(), opened.end());
+    for (auto& [k, e] : edges) unit.edges.push_back(e);
+}
+
+// FNV-1a of a file's bytes, as text; empty when it cannot be read.
+std::string HashOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "";
+    uint64_t h = 1469598103934665603ull;
+    char chunk[65536];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        for (std::streamsize i = 0; i < in.gcount(); ++i) {
+            h ^= static_cast<unsigned char>(chunk[i]);
+            h *= 1099511628211ull;
+        }
+    }
+    return std::to_string(h);
+}
+
+class Hashes {
+public:
+    std::string Of(const std::string& rel) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (auto it = m_hash.find(rel); it != m_hash.end()) return it->second;
+        }
+        const std::string h = HashOf(g_root + "/" + rel);
+        std::lock_guard lock(m_mutex);
+        return m_hash[rel] = h;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::unordered_map<std::string, std::string> m_hash;
+};
+Hashes g_hashes;
+
+std::string CacheName(const std::string& key) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : key) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return std::to_string(h) + ".unit";
+}
+
+// A cached unit: the key, "F <file> <hash>" per file of ours opened, "E <from> <to> <line> <name>".
+bool ReadCache(const fs::path& file, const std::string& key, Unit& unit) {
+    std::ifstream in(file);
+    if (!in) return false;
+    std::string k, line;
+    std::string stored;
+    while (std::getline(in, line) && line != "--") stored += (stored.empty() ? "" : "\n") + line;
+    if (stored != key) return false;
+    Unit u;
+    while (std::getline(in, line)) {
+        std::istringstream s(line);
+        std::string tag;
+        s >> tag;
+        if (tag == "F") {
+            std::string f, h;
+            s >> std::quoted(f) >> h;
+            if (g_hashes.Of(f) != h) return false;
+            u.opened.push_back(f);
+        } else if (tag == "E") {
+            Edge e;
+            s >> std::quoted(e.from) >> std::quoted(e.to) >> e.line >> std::quoted(e.written);
+            u.edges.push_back(e);
+        }
+    }
+    unit.opened = u.opened;
+    unit.edges = u.edges;
+    return true;
+}
+
+void WriteCache(const fs::path& file, const std::string& key, const Unit& unit) {
+    const fs::path tmp =
+        file.string() + ".tmp" + std::to_string(std::hash<std::thread::id>()(std::this_thread::get_id()));
+    {
+        std::ofstream out(tmp);
+        out << key << "\n--\n";
+        for (const auto& f : unit.opened) out << "F " << std::quoted(f) << ' ' << g_hashes.Of(f) << '\n';
+        for (const auto& e : unit.edges)
+            out << "E " << std::quoted(e.from) << ' ' << std::quoted(e.to) << ' ' << e.line << ' '
+                << std::quoted(e.written) << '\n';
+        if (!out) return;
+    }
+    std::error_code ec;
+    fs::rename(tmp, file, ec);
+}
+
+// A value for a CMake script, quoted.
+std::string Cm(const std::string& s) {
+    std::string q = "\"";
+    for (char c : s) {
+        if (c == '\\' || c == '"' || c == '$' || c == ';') q += '\\';
+        q += c;
+    }
+    return q + "\"";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        std::cerr << "usage: include_graph <source root> <build dir> <out.cmake> [<jobs> [<cache dir> [<folder left "
+                     "out>...]]]\n";
+        return 2;
+    }
+    std::error_code ec;
+    g_root = fs::canonical(argv[1], ec).string();
+    if (ec) {
+        std::cerr << "include_graph: no source folder " << argv[1] << "\n";
+        return 2;
+    }
+    g_build = fs::canonical(argv[2], ec).string();
+    if (ec) {
+        std::cerr << "include_graph: no build folder " << argv[2] << "\n";
+        return 2;
+    }
+    const std::string out = argv[3];
+    unsigned jobs = argc > 4 ? static_cast<unsigned>(std::atoi(argv[4])) : std::thread::hardware_concurrency();
+    if (jobs == 0) jobs = 1;
+    const std::string cacheDir = argc > 5 ? argv[5] : "";
+    std::vector<std::string> unbuilt; // folders this configuration leaves out of the build
+    for (int i = 6; i < argc; ++i) unbuilt.push_back(std::string(argv[i]) + "/");
+    if (!cacheDir.empty()) fs::create_directories(cacheDir, ec);
+
+    nlohmann::json db;
+    try {
+        std::ifstream in(g_build + "/compile_commands.json");
+        if (!in) throw std::runtime_error("cannot read it");
+        db = nlohmann::json::parse(in);
+    } catch (const std::exception& e) {
+        std::cerr << "include_graph: " << g_build << "/compile_commands.json: " << e.what() << "\n";
+        return 1;
+    }
+    std::vector<Command> commands;
+    std::vector<Unit> units;
+    for (const auto& entry : db) {
+        const std::string file = entry.at("file").get<std::string>();
+        const std::string output = entry.value("output", "");
+        std::string objects = output;
+        if (objects.empty()) {
+            const auto args = entry.contains("command") ? SplitCommand(entry["command"].get<std::string>())
+                                                        : std::vector<std::string>{};
+            for (size_t i = 0; i + 1 < args.size(); ++i)
+                if (args[i] == "-o") objects = args[i + 1];
+        }
+        // The precompiled headers that CMake makes for a target: not a file of ours.
+        if (file.find("/cmake_pch.hxx.cxx") != std::string::npos) continue;
+        Unit u;
+        // CMake puts a target's objects in CMakeFiles/<target>.dir/.
+        const size_t dir = objects.find(".dir/");
+        if (dir != std::string::npos) {
+            const size_t start = objects.rfind("CMakeFiles/", dir);
+            if (start != std::string::npos) u.target = objects.substr(start + 11, dir - start - 11);
+        }
+        u.source = g_paths.Ours(file, entry.at("directory").get<std::string>()).value_or("");
+        if (u.source.empty()) continue;
+        commands.push_back(MakeCommand(entry));
+        units.push_back(u);
+    }
+
+    std::atomic<size_t> reused{0};
+    auto runAll = [&](size_t from) {
+        std::atomic<size_t> next{from};
+        std::vector<std::thread> pool;
+        for (unsigned t = 0; t < jobs; ++t) {
+            pool.emplace_back([&] {
+                for (size_t i; (i = next++) < units.size();) {
+                    fs::path cached;
+                    if (!cacheDir.empty()) {
+                        cached = fs::path(cacheDir) / CacheName(commands[i].key);
+                        if (ReadCache(cached, commands[i].key, units[i])) {
+                            ++reused;
+                            continue;
+                        }
+                    }
+                    Preprocess(commands[i], units[i]);
+                    if (!cacheDir.empty() && units[i].error.empty()) WriteCache(cached, commands[i].key, units[i]);
+                }
+            });
+        }
+        for (auto& t : pool) t.join();
+    };
+    runAll(0);
+    // A file named as C++ that no unit compiles or opens is read on its own, with the command of the
+    // unit whose source lies nearest (the longest common folder), so that it is checked as well.
+    std::set<std::string> seen;
+    for (const auto& u : units) {
+        seen.insert(u.source);
+        seen.insert(u.opened.begin(), u.opened.end());
+    }
+    const size_t built = units.size();
+    for (const auto& f : NamedCxxFiles()) {
+        if (seen.count(f) || built == 0) continue;
+        if (std::any_of(unbuilt.begin(), unbuilt.end(), [&](const std::string& d) { return f.rfind(d, 0) == 0; }))
+            continue;
+        size_t best = 0, bestLength = 0;
+        for (size_t i = 0; i < built; ++i) {
+            const auto& s = units[i].source;
+            size_t n = 0;
+            for (size_t k = 0; k < std::min(s.size(), f.size()) && s[k] == f[k]; ++k)
+                if (s[k] == '/') n = k + 1;
+            if (n > bestLength) {
+                best = i;
+                bestLength = n;
+            }
+        }
+        Unit u;
+        u.target = units[best].target;
+        u.source = f;
+        u.alone = true;
+        commands.push_back(AloneCommand(commands[best], g_root + "/" + f));
+        units.push_back(u);
+    }
+    runAll(built);
+
+    bool failed = false;
+    std::map<std::string, std::set<std::string>> sourcesOf, seenBy, includes;
+    std::map<std::string, Edge> where;
+    std::set<std::string> alone;
+    for (const auto& u : units) {
+        if (!u.error.empty()) {
+            std::cerr << "include_graph: " << u.source << ": " << u.error << "\n";
+            failed = true;
+            continue;
+        }
+        if (u.alone) alone.insert(u.source);
+        else sourcesOf[u.target].insert(u.source);
+        seenBy[u.source].insert(u.target);
+        for (const auto& f : u.opened) seenBy[f].insert(u.target);
+        for (const auto& e : u.edges) {
+            if (e.from == e.to) continue;
+            includes[e.from].insert(e.to);
+            where.try_emplace(e.from + "__to__" + e.to, e);
+        }
+    }
+    if (failed) return 1;
+
+    const std::string tmp = out + ".tmp";
+    {
+        std::ofstream o(tmp);
+        o << "# Written by include_graph from " << g_build << "/compile_commands.json: do not edit.\n";
+        o << "set(GRAPH_UNITS " << units.size() << ")\n";
+        o << "set(GRAPH_TARGETS";
+        for (const auto& [t, s] : sourcesOf) o << ' ' << Cm(t);
+        o << ")\n";
+        for (const auto& [t, s] : sourcesOf) {
+            o << "set(GRAPH_SOURCES_" << t;
+            for (const auto& f : s) o << ' ' << Cm(f);
+            o << ")\n";
+        }
+        o << "set(GRAPH_ALONE";
+        for (const auto& f : alone) o << ' ' << Cm(f);
+        o << ")\n";
+        o << "set(GRAPH_FILES";
+        for (const auto& [f, t] : seenBy) o << ' ' << Cm(f);
+        o << ")\n";
+        for (const auto& [f, ts] : seenBy) {
+            o << "set(" << Cm("GRAPH_SEEN_BY_" + f);
+            for (const auto& t : ts) o << ' ' << Cm(t);
+            o << ")\n";
+        }
+        for (const auto& [f, to] : includes) {
+            o << "set(" << Cm("GRAPH_INC_" + f);
+            for (const auto& t : to) o << ' ' << Cm(t);
+            o << ")\n";
+        }
+        for (const auto& [k, e] : where) {
+            o << "set(" << Cm("GRAPH_AT_" + k) << ' ' << Cm(e.from + ":" + std::to_string(e.line)) << ")\n";
+            o << "set(" << Cm("GRAPH_AS_" + k) << ' ' << Cm(e.written) << ")\n";
+        }
+        if (!o) {
+            std::cerr << "include_graph: cannot write " << tmp << "\n";
+            return 1;
+        }
+    }
+    fs::rename(tmp, out, ec);
+    if (ec) {
+        std::cerr << "include_graph: cannot write " << out << ": " << ec.message() << "\n";
+        return 1;
+    }
+    std::cout << "include_graph: " << units.size() << " units (" << reused << " unchanged), " << seenBy.size()
+              << " files of ours, " << where.size() << " includes between them\n";
+    return 0;
+}
