@@ -6,6 +6,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectUtil.h"
 #include "framework/EventEx.h"
+#include "framework/GameObjectExtensions.h"
 #include "framework/MonoCoroutine.h"
 #include "framework/StaticReset.h"
 #include "game/PlayBoard.h"
@@ -29,7 +30,7 @@ int g_liveEffects = 0;
 
 void UICardGuide::CombiProp::Set(float p) const {
     const bool show = p > 0.f;
-    if (engine::GameObject* root = m_objRoot.get()) root->SetActive(show);
+    Tamri::GameObjectExtensions::SafeSetActive(m_objRoot, show);
     if (engine::ui::Text* t = m_txtProp.get()) {
         char buf[32];
         std::snprintf(buf, sizeof buf, "%.1f", static_cast<double>(p) * 100.0);
@@ -51,17 +52,16 @@ void UICardGuide::OnCreate() {
 void UICardGuide::OnDestroyed() { s_bShowProbability.DelObserver(Bind<&UICardGuide::OnShowProbability>(this)); }
 
 void UICardGuide::OnShowProbability(Tamri::ObBool& flag) {
-    if (engine::GameObject* o = m_objCombiProp.get()) o->SetActive(flag.Value());
+    Tamri::GameObjectExtensions::SafeSetActive(m_objCombiProp, flag.Value());
 }
 
 void UICardGuide::ShowGuide(bool show) {
-    if (engine::GameObject* root = m_objGuideRoot.get()) root->SetActive(show || m_bEnemyShake);
+    Tamri::GameObjectExtensions::SafeSetActive(m_objGuideRoot, show || m_bEnemyShake);
 }
 
 void UICardGuide::SetState(CardGuideState state) {
     const int s = m_bEnemyShake ? -1 : static_cast<int>(state);
-    for (size_t i = 0; i < m_objStates.size(); ++i)
-        if (engine::GameObject* o = m_objStates[i].get()) o->SetActive(static_cast<int>(i) == s);
+    Tamri::GameObjectExtensions::SetActiveIndex(m_objStates, s);
 }
 
 void UICardGuide::SetEnemyShake(bool shake) {
@@ -70,7 +70,7 @@ void UICardGuide::SetEnemyShake(bool shake) {
         ShowGuide(true);
         SetState(CardGuideState::EMPTY);
     }
-    if (engine::GameObject* o = m_objEnemyShake.get()) o->SetActive(shake);
+    Tamri::GameObjectExtensions::SafeSetActive(m_objEnemyShake, shake);
 }
 
 void UICardGuide::SetCombiProp(float kiss, float dbl, float ppeok) {
@@ -190,7 +190,7 @@ void UIButtonCombiProp::OnDestroyed() {
 void UIButtonCombiProp::OnClickShowCombi() { UICardGuide::SetShowProbability(!UICardGuide::isShowProbability()); }
 
 void UIButtonCombiProp::OnChangedShowCombi(Tamri::ObBool& flag) {
-    if (engine::GameObject* o = m_objActive.get()) o->SetActive(flag.Value());
+    Tamri::GameObjectExtensions::SafeSetActive(m_objActive, flag.Value());
 }
 
 void UIButtonCombiProp::OnChangedAuto(Tamri::ObEncBool& autoPlay) {
