@@ -244,11 +244,15 @@ public:
 
     // ---- leaderboards ----
     // Board ids are letters, digits, '_' and '-' (1 to 64); others fail. Keeps the player's best
-    // (highest) score. Needs a sign-in. `done` may be empty.
+    // (highest) score. Needs a sign-in. `done` may be empty. A score whose board file cannot be
+    // written (a full disk) completes with false but is kept: it is written again with the
+    // preference store's retries (engine::PlayerPrefs::WriteFailed), until it goes through.
     void SubmitScore(const std::string& board, int64_t score, std::function<void(bool)> done);
     // Best first; empty when the board has no file or it cannot be read.
     std::vector<LeaderboardEntry> ReadLeaderboard(const std::string& board) const;
     static bool IsValidBoardId(const std::string& board);
+    // The boards whose best score is kept in memory, not written yet.
+    std::vector<std::string> unwrittenBoards() const;
 
     // ---- delivery ----
     // Delivers the completions that are due (queued in an earlier frame) in queue order.
@@ -266,6 +270,12 @@ private:
     void Queue(std::function<void()> run);
     void DoSignIn(bool autoCloudLoad, std::function<void(bool)> done);
     bool EnsureProfile();
+    // Writes `score` of the player to the board's file when it is better than the stored one;
+    // false with `error` naming the file when the file could not be written.
+    bool WriteBest(const std::string& board, const std::string& playerId, const std::string& playerName, int64_t score,
+                   bool report, std::string* error);
+    // Writes the kept scores again; what is still not written, empty when nothing is.
+    std::string WriteUnwrittenScores();
     template<class T>
     std::shared_ptr<CloudPreference<T>> Create(const std::string& key, PersistenceRule rule,
                                                CloudPreferenceBase::Kind kind, T value, T def);
@@ -288,6 +298,12 @@ private:
     std::vector<Pending> m_queue;
     bool m_pumping = false;
     bool m_lastLoadFoundNone = false;
+    struct UnwrittenScore {
+        std::string playerId, playerName;
+        int64_t score = 0;
+    };
+    std::map<std::string, UnwrittenScore> m_unwrittenScores; // by board
+    int m_writerId = 0;
 };
 
 } // namespace platform
