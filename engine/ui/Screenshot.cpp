@@ -1,4 +1,5 @@
 #include "engine/ui/Screenshot.h"
+#include "engine/FileIO.h"
 #include "engine/ui/Draw.h"
 #include <SDL.h>
 #include <SDL_image.h>
@@ -29,6 +30,7 @@ bool SavePNG(const PixelBuffer& pb, const std::string& path, std::string* error)
         return false;
     };
     if (pb.empty()) return fail("nothing to save");
+    if (!FileIO::MayWrite(path, error)) return false;
     PixelBuffer straight = pb;
     straight.Unpremultiply();
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(straight.pixels.data(), straight.width, straight.height, 32,
