@@ -56,6 +56,7 @@ struct Store {
         int id = 0;
         std::function<std::string()> retry;
         bool pending = false;
+        std::string what; // what it still holds, while pending
     };
     std::vector<Writer> writers;
     int nextWriter = 0;
@@ -250,7 +251,10 @@ std::string RetryWriters(Store& s) {
         if (!w) continue;
         const std::function<std::string()> retry = w->retry; // a retry may add or remove writers
         const std::string what = retry ? retry() : std::string();
-        if (Store::Writer* after = FindWriter(s, id)) after->pending = !what.empty();
+        if (Store::Writer* after = FindWriter(s, id)) {
+            after->pending = !what.empty();
+            after->what = what;
+        }
         if (!what.empty()) left += (left.empty() ? "" : "; ") + what;
     }
     return left;
@@ -410,7 +414,11 @@ void PlayerPrefs::WriteFailed(int id, const std::string& what) {
     Store::Writer* w = FindWriter(s, id);
     if (!w) return;
     w->pending = true;
-    ErrorLog::SetFault(kPendingKey, "not written yet: " + what, kNotSavedNotice);
+    if (w->what.find(what) == std::string::npos) w->what += (w->what.empty() ? "" : "; ") + what;
+    std::string all;
+    for (const Store::Writer& other : s.writers)
+        if (other.pending) all += (all.empty() ? "" : "; ") + other.what;
+    ErrorLog::SetFault(kPendingKey, "not written yet: " + all, kNotSavedNotice);
     // The first failure starts the back-off; a later one counts as a change since the last try.
     if (s.failures == 0) BackOff(s, Time::realtimeSinceStartup());
     else s.changedSinceFailure = true;
@@ -462,7 +470,10 @@ void PlayerPrefs::Reset() {
     s.changedSinceFailure = false;
     s.tellSavedAgain = false;
     // The writers stay registered (their owners remove them); what they held is forgotten.
-    for (Store::Writer& w : s.writers) w.pending = false;
+    for (Store::Writer& w : s.writers) {
+        w.pending = false;
+        w.what.clear();
+    }
     ErrorLog::SetFault(kUnsavedKey, "");
     ErrorLog::SetFault(kPendingKey, "");
 }

@@ -342,6 +342,11 @@ bool Files::Append(const std::string& path, const std::string& bytes) {
         p += n;
         left -= static_cast<size_t>(n);
     }
+    // A full disk may take part of the text: cut it off again, so that no torn line is left for
+    // the next append to run on from.
+    if (!ok) {
+        [[maybe_unused]] const int cut = ::ftruncate(fd, st.st_size);
+    }
     ::close(fd);
     return ok;
 }

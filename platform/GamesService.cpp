@@ -342,7 +342,7 @@ GamesService::GamesService(Options options) : m_serial(++g_nextSerial), m_writte
         m_cloudDir = Settings::GetString("CLOUD_DIR", "");
         if (m_cloudDir.empty()) m_cloudDir = Files::DataDir() + "/cloud";
     }
-    m_writerId = engine::PlayerPrefs::AddWriter([this] { return WriteUnwrittenScores(); });
+    m_writerId = engine::PlayerPrefs::AddWriter([this] { return WriteUnwritten(); });
 }
 
 GamesService::~GamesService() { engine::PlayerPrefs::RemoveWriter(m_writerId); }
@@ -480,6 +480,7 @@ bool GamesService::EnsureProfile() {
         Report("GamesService::SignIn", "cannot make the cloud folder " + m_cloudDir);
         return false;
     }
+    if (m_profileUnwritten) return true; // made in this run, kept until it can be written
     const std::string path = m_cloudDir + "/profile.json";
     json j;
     if (ReadJsonObject(path, j, "GamesService::SignIn") == ReadResult::Ok && j.contains("playerId") &&
@@ -489,9 +490,15 @@ bool GamesService::EnsureProfile() {
         return true;
     }
     json profile = {{"playerId", RandomHex(8)}, {"playerName", "Player"}};
-    if (!WriteJson(path, profile, "GamesService::SignIn")) return false;
     m_playerId = profile["playerId"].get<std::string>();
     m_playerName = profile["playerName"].get<std::string>();
+    std::string error;
+    if (!WriteJson(path, profile, "GamesService::SignIn", nullptr, false, true, &error)) {
+        // A full disk: the player plays signed in on the profile kept here, and it is written with
+        // the store's retries (before the scores that name it).
+        m_profileUnwritten = true;
+        engine::PlayerPrefs::WriteFailed(m_writerId, "the profile: " + error);
+    }
     return true;
 }
 
@@ -595,9 +602,16 @@ void GamesService::SaveSnapshot() {
         snapshot["format"] = kSnapshotFormat;
         snapshot["player"] = m_playerId;
         snapshot["values"] = std::move(values);
-        ok = WriteJson(path, std::move(snapshot), where.c_str(), &m_written->snapshot, true);
+        std::string error;
+        ok = WriteJson(path, std::move(snapshot), where.c_str(), &m_written->snapshot, true, !m_retryingSnapshot,
+                       &error);
+        // A snapshot that could not be written (a full disk) is written again, merged anew, with the
+        // store's retries.
+        m_snapshotUnwritten = !ok;
+        if (!ok) m_snapshotError = error;
+        if (!ok && !m_retryingSnapshot) engine::PlayerPrefs::WriteFailed(m_writerId, "the cloud snapshot: " + error);
     }
-    Queue([this, ok] { onCloudSaveComplete.Raise(ok); });
+    if (!m_retryingSnapshot) Queue([this, ok] { onCloudSaveComplete.Raise(ok); });
 }
 
 void GamesService::LoadSnapshot() {
@@ -723,8 +737,24 @@ void GamesService::SubmitScore(const std::string& board, int64_t score, std::fun
     });
 }
 
-std::string GamesService::WriteUnwrittenScores() {
+std::string GamesService::WriteUnwritten() {
     std::string left;
+    if (m_profileUnwritten) {
+        std::string error;
+        const json profile = {{"playerId", m_playerId}, {"playerName", m_playerName}};
+        if (WriteJson(m_cloudDir + "/profile.json", profile, "GamesService::SignIn", nullptr, false, false, &error))
+            m_profileUnwritten = false;
+        else left = "the profile: " + error;
+    }
+    if (m_snapshotUnwritten) {
+        // Signed out meanwhile (or the key gone): nothing is written, and the next backup after a
+        // sign-in merges everything the store holds.
+        m_snapshotUnwritten = false;
+        m_retryingSnapshot = true;
+        SaveSnapshot();
+        m_retryingSnapshot = false;
+        if (m_snapshotUnwritten) left += (left.empty() ? "" : "; ") + ("the cloud snapshot: " + m_snapshotError);
+    }
     for (auto it = m_unwrittenScores.begin(); it != m_unwrittenScores.end();) {
         std::string error;
         if (WriteBest(it->first, it->second.playerId, it->second.playerName, it->second.score, false, &error)) {

@@ -4,6 +4,7 @@
 //
 // Everything lives in a cloud folder (the setting "CLOUD_DIR", default <data-dir>/cloud):
 //   profile.json                the player's profile (id and name), made at the first sign-in
+//                               (on a full disk kept in memory and written with the store's retries)
 //   snapshot.json               the cloud snapshot: every preference with its kind, rule, value
 //                               and the time of its last write, sealed (enciphered and tagged,
 //                               crypto::Seal) under the snapshot key, with the id of the player
@@ -232,7 +233,8 @@ public:
     // ---- snapshot ----
     // Each ends with one onCloudSaveComplete / onCloudLoadComplete. A save needs a sign-in; the
     // stored snapshot is written at the call, the completion follows on a later frame. A load
-    // merges at delivery.
+    // merges at delivery. A save whose file cannot be written completes with false and is made
+    // again with the preference store's retries, as a score is.
     void SaveSnapshot();
     void LoadSnapshot();
     // The stored snapshot's JSON text, opened; none when there is none or it does not open
@@ -274,8 +276,9 @@ private:
     // false with `error` naming the file when the file could not be written.
     bool WriteBest(const std::string& board, const std::string& playerId, const std::string& playerName, int64_t score,
                    bool report, std::string* error);
-    // Writes the kept scores again; what is still not written, empty when nothing is.
-    std::string WriteUnwrittenScores();
+    // Writes the kept profile, scores and snapshot again; what is still not written, empty when
+    // nothing is.
+    std::string WriteUnwritten();
     template<class T>
     std::shared_ptr<CloudPreference<T>> Create(const std::string& key, PersistenceRule rule,
                                                CloudPreferenceBase::Kind kind, T value, T def);
@@ -303,6 +306,10 @@ private:
         int64_t score = 0;
     };
     std::map<std::string, UnwrittenScore> m_unwrittenScores; // by board
+    bool m_profileUnwritten = false; // the profile made at this run's sign-in is not on the disk yet
+    bool m_snapshotUnwritten = false; // the last snapshot save could not write its file
+    bool m_retryingSnapshot = false;
+    std::string m_snapshotError;
     int m_writerId = 0;
 };
 

@@ -24,6 +24,25 @@ PixelBuffer ReadPixels(SDL_Renderer* r) {
     return pb;
 }
 
+namespace {
+
+// Whether the file ends with a PNG's closing chunk: a full disk may take only part of a picture,
+// and the PNG writer does not always say so.
+bool EndsAsPng(const std::string& file) {
+    static const unsigned char kEnd[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    struct stat st {};
+    unsigned char tail[12] = {0};
+    const bool ok = ::fstat(fd, &st) == 0 && st.st_size >= 12 &&
+                    ::pread(fd, tail, sizeof tail, st.st_size - 12) == static_cast<ssize_t>(sizeof tail) &&
+                    std::memcmp(tail, kEnd, sizeof tail) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
 bool SavePNG(const PixelBuffer& pb, const std::string& path, std::string* error) {
     auto fail = [&](const std::string& what) {
         if (error) *error = what;
@@ -53,6 +72,11 @@ bool SavePNG(const PixelBuffer& pb, const std::string& path, std::string* error)
         std::error_code ec;
         std::filesystem::remove(tmp, ec);
         return fail("cannot write '" + path + "': " + IMG_GetError());
+    }
+    if (!EndsAsPng(tmp)) {
+        std::error_code ec;
+        std::filesystem::remove(tmp, ec);
+        return fail("cannot write '" + path + "': the disk took only part of the picture");
     }
     const int sync = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (sync >= 0) { // on disk before it replaces the old file

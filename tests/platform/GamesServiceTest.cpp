@@ -458,9 +458,9 @@ TEST_F(GamesServiceTest, LeaderboardKeepsTheBestScoreAndRefusesBadBoardIds) {
     EXPECT_TRUE(a->ReadLeaderboard("BEST_SCORE").empty());
 }
 
-// A score whose board cannot be written (a full disk, then too little space for it) completes
-// with false but is kept, and written again with the store's retries on the store's back-off, not
-// at every frame. The fault stands, and "saved again" is told, once, only when the board holds it.
+// A score whose board cannot be written (a full disk, then too little space for it), or a snapshot,
+// completes with false but is kept, and written again with the store's retries on the store's
+// back-off, not at every frame. The fault stands, and "saved again" is told, once, only when the board holds it.
 TEST_F(GamesServiceTest, AScoreThatCannotBeWrittenIsKeptAndWrittenWithTheStoresRetries) {
     engine::Time::SetFixedClock(true);
     std::vector<std::string> reports;
@@ -471,6 +471,7 @@ TEST_F(GamesServiceTest, AScoreThatCannotBeWrittenIsKeptAndWrittenWithTheStoresR
     };
     engine::PlayerPrefs::SetPath(root + "/dataA/prefs.json");
     auto a = Device();
+    auto coins = a->CreateInt("coins", PersistenceRule::Latest, 0, 0);
     a->SubmitScore("BEST_SCORE", 5, {});
     engine::PlayerPrefs::SetInt("hands", 1);
     ASSERT_TRUE(engine::PlayerPrefs::Save());
@@ -486,10 +487,13 @@ TEST_F(GamesServiceTest, AScoreThatCannotBeWrittenIsKeptAndWrittenWithTheStoresR
         a->SubmitScore("BEST_SCORE", 40, [&](bool ok) { results.push_back(ok); });
         a->SubmitScore("TOP_WIN_COUNT", 7, [&](bool ok) { results.push_back(ok); });
         a->Flush();
+        coins->value(3);
+        EXPECT_FALSE(Save(*a));
         engine::PlayerPrefs::SetInt("hands", 2);
         EXPECT_FALSE(engine::PlayerPrefs::Save());
     }
     EXPECT_EQ(results, (std::vector<bool>{false, false}));
+    EXPECT_FALSE(a->ReadSnapshotText());
     EXPECT_EQ(best("BEST_SCORE"), 5);
     EXPECT_EQ(told("cannot write " + boards + "/BEST_SCORE.json"), 1) << "told once, not at each try";
     ASSERT_FALSE(engine::ErrorLog::faults().empty());
@@ -521,6 +525,9 @@ TEST_F(GamesServiceTest, AScoreThatCannotBeWrittenIsKeptAndWrittenWithTheStoresR
     EXPECT_LE(tries, 6) << "the store's back-off, not every frame";
     EXPECT_FALSE(engine::PlayerPrefs::isDirty());
     EXPECT_EQ(best("BEST_SCORE"), 40);
+    ASSERT_TRUE(a->ReadSnapshotText());
+    EXPECT_EQ(nlohmann::json::parse(*a->ReadSnapshotText())["values"]["coins"]["value"], 3);
+    EXPECT_EQ(told("cannot write " + cloud + "/snapshot.json"), 1);
     ASSERT_EQ(engine::ErrorLog::faults().size(), 1u);
     EXPECT_NE(engine::ErrorLog::faults()[0].find("TOP_WIN_COUNT"), std::string::npos) << engine::ErrorLog::faults()[0];
     EXPECT_EQ(engine::ErrorLog::faults()[0].find("BEST_SCORE"), std::string::npos) << engine::ErrorLog::faults()[0];
@@ -533,6 +540,36 @@ TEST_F(GamesServiceTest, AScoreThatCannotBeWrittenIsKeptAndWrittenWithTheStoresR
     EXPECT_EQ(a->ReadLeaderboard("TOP_WIN_COUNT").size(), 101u);
     EXPECT_EQ(told("nothing was lost"), 1);
     EXPECT_TRUE(a->unwrittenBoards().empty());
+}
+
+// A first sign-in on a full disk signs in on a profile kept in memory; it is written with the
+// store's retries, and its id is the one the scores of the run name.
+TEST_F(GamesServiceTest, AProfileMadeOnAFullDiskIsKeptAndWrittenWhenSpaceReturns) {
+    engine::Time::SetFixedClock(true);
+    engine::PlayerPrefs::SetPath(root + "/dataA/prefs.json");
+    GamesService a(GamesService::Options{cloud});
+    {
+        testsupport::DiskFull full(16);
+        a.SignIn(false, {});
+        a.Flush();
+        ASSERT_TRUE(a.isSignedIn());
+        a.SubmitScore("BEST_SCORE", 9, {});
+        a.Flush();
+    }
+    EXPECT_FALSE(fs::exists(cloud + "/profile.json"));
+    ASSERT_EQ(engine::ErrorLog::faults().size(), 1u);
+    EXPECT_NE(engine::ErrorLog::faults()[0].find("profile.json"), std::string::npos) << engine::ErrorLog::faults()[0];
+    a.SignIn(false, {}); // a sign-in again keeps the same player
+    a.Flush();
+    const std::string id = a.playerId();
+    Frames(3 * 60);
+    EXPECT_TRUE(engine::ErrorLog::faults().empty());
+    const auto profile = nlohmann::json::parse(platform::Files::ReadAll(cloud + "/profile.json").value());
+    EXPECT_EQ(profile["playerId"], id);
+    const auto board = a.ReadLeaderboard("BEST_SCORE");
+    ASSERT_EQ(board.size(), 1u);
+    EXPECT_EQ(board[0].playerId, id);
+    EXPECT_EQ(board[0].score, 9);
 }
 
 // The service keeps what it last wrote to each file; whatever else changed a file in between (a
