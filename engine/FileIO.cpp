@@ -212,6 +212,7 @@ bool FileIO::Exists(const std::string& path) {
 
 // Moves the file to "<path>.bad-<time>[-n]"; the new name, or empty when it could not be moved.
 std::string FileIO::SetAside(const std::string& path) {
+    if (!MayWrite(path)) return ""; // a folder this game no longer holds is left as it is
     std::time_t now = std::time(nullptr);
     std::tm tm{};
     gmtime_r(&now, &tm);

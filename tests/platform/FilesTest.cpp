@@ -106,6 +106,7 @@ TEST_F(FilesTest, AHolderWhoseLockNoLongerHoldsItsPathWritesNothingMoreThere) {
         EXPECT_FALSE(platform::Files::Append(dir + "/events.jsonl", "b\n"));
         EXPECT_FALSE(engine::FileIO::WriteAtomic(dir + "/cloud/snapshot.json", "{}"));
         EXPECT_FALSE(fs::exists(dir + "/cloud/snapshot.json"));
+        EXPECT_EQ(platform::Files::SetAside(dir + "/prefs.json"), "") << "nothing renamed there either";
         std::ifstream in(dir + "/prefs.json");
         const std::string kept(std::istreambuf_iterator<char>(in), {});
         EXPECT_EQ(kept, c.sameFolder ? "{}" : "") << "nothing written over the folder's files";
