@@ -234,13 +234,13 @@ void BackOff(Store& s, double now) {
     s.tellSavedAgain = true;
 }
 
-// Tries every writer's pending writes; what is still not written, empty when nothing is.
 Store::Writer* FindWriter(Store& s, int id) {
     for (Store::Writer& w : s.writers)
         if (w.id == id) return &w;
     return nullptr;
 }
 
+// Tries every writer's pending writes; what is still not written, empty when nothing is.
 std::string RetryWriters(Store& s) {
     std::vector<int> due;
     for (const Store::Writer& w : s.writers)
