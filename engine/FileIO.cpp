@@ -26,9 +26,10 @@ struct HeldFolder {
     std::atomic<bool> lost{false};
 };
 
+// Never destroyed: a write from another static's destructor at exit still finds it.
 HeldFolder& Held() {
-    static HeldFolder h;
-    return h;
+    static HeldFolder* h = new HeldFolder;
+    return *h;
 }
 
 constexpr const char* kLostKey = "DataFolderLock";

@@ -66,9 +66,11 @@ struct Store {
 constexpr double kFirstRetry = 1.0;
 constexpr double kLastRetry = 60.0;
 
+// Never destroyed: owners of writers that are static themselves (the default games service) remove
+// theirs at the exit of the process, after the statics of this file would be gone.
 Store& S() {
-    static Store s;
-    return s;
+    static Store* s = new Store;
+    return *s;
 }
 
 // What the player reads of the store's troubles (the log keeps the file and the cause).
