@@ -10,6 +10,7 @@
 #include "engine/Engine.h"
 #include "engine/ErrorBanner.h"
 #include "engine/ErrorLog.h"
+#include "engine/FileIO.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
 #include "engine/audio/Audio.h"
@@ -83,6 +84,8 @@ int main(int argc, char** argv) {
     s.firstScene = app::kMainScene;
     s.screenshotFile = o.screenshot;
     const int rc = engine::Engine::Run(s);
+    // A lock that no longer holds the folder is told at quit too, whether or not a write met it.
+    engine::FileIO::MayWrite(dataDir + "/pelmora.lock");
     // The last flush at quit has run: a fault still standing (work not saved) ends the run non-zero.
     const auto unsaved = engine::ErrorLog::faults();
     for (const std::string& what : unsaved) std::fprintf(stderr, "pelmora: %s\n", what.c_str());

@@ -52,8 +52,12 @@ void AppendToFile(const std::string& file, const std::string& line) {
         return;
     }
     const std::string text = DateTime::Now().ToIsoString() + " " + line + "\n";
-    // A full disk can take nothing more; the other two ways still carry the report.
-    [[maybe_unused]] const ssize_t n = ::write(fd, text.data(), text.size());
+    // A full disk can take nothing more; the other two ways still carry the report. Part of a line
+    // that it took is cut off again, so that the next line starts on a line of its own.
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n != static_cast<ssize_t>(text.size())) {
+        [[maybe_unused]] const int cut = ::ftruncate(fd, lst.st_size);
+    }
     ::close(fd);
 }
 

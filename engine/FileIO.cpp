@@ -1,16 +1,53 @@
 #include "engine/FileIO.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/Engine.h"
+#include "engine/ErrorLog.h"
+
 namespace engine {
+namespace {
+
+// The folder this process holds, and whether it still does.
+struct HeldFolder {
+    std::mutex lock;
+    std::string dir, lockFile;
+    int dirFd = -1, lockFd = -1;
+    std::atomic<bool> lost{false};
+};
+
+// Never destroyed: a write from another static's destructor at exit still finds it.
+HeldFolder& Held() {
+    static HeldFolder* h = new HeldFolder;
+    return *h;
+}
+
+constexpr const char* kLostKey = "DataFolderLock";
+constexpr const char* kLostNotice = "데이터 폴더의 잠금 파일이 지워져 이제부터 진행 상황을 저장하지 않습니다.";
+
+// Whether `path` names the same file as the open descriptor `fd`.
+bool SameFile(const std::string& path, int fd) {
+    struct stat byPath {
+    }, byFd{};
+    return ::stat(path.c_str(), &byPath) == 0 && ::fstat(fd, &byFd) == 0 && byPath.st_dev == byFd.st_dev &&
+           byPath.st_ino == byFd.st_ino;
+}
+
+bool Under(const std::string& path, const std::string& dir) {
+    return path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 && path[dir.size()] == '/';
+}
+
+} // namespace
 
 std::string FileIO::DirOf(const std::string& path) {
     size_t slash = path.find_last_of('/');
@@ -32,11 +69,46 @@ bool FileIO::MakeDirs(const std::string& dir) {
     return ::mkdir(dir.c_str(), 0755) == 0 || errno == EEXIST;
 }
 
+void FileIO::HoldFolder(const std::string& dir, int dirFd, const std::string& lockFile, int lockFd) {
+    HeldFolder& h = Held();
+    std::lock_guard<std::mutex> g(h.lock);
+    h.dir = dir;
+    while (h.dir.size() > 1 && h.dir.back() == '/') h.dir.pop_back();
+    h.dirFd = dirFd;
+    h.lockFile = lockFile;
+    h.lockFd = lockFd;
+    h.lost = false;
+}
+
+bool FileIO::MayWrite(const std::string& path, std::string* error) {
+    HeldFolder& h = Held();
+    std::string why;
+    {
+        std::lock_guard<std::mutex> g(h.lock);
+        if (h.dir.empty() || !Under(path, h.dir)) return true;
+        const auto refused = [&] {
+            if (error) *error = "cannot write " + path + ": the lock on the data folder " + h.dir + " was lost";
+            return false;
+        };
+        if (h.lost) return refused();
+        if (SameFile(h.dir, h.dirFd) && SameFile(h.lockFile, h.lockFd)) return true;
+        h.lost = true;
+        why = "the lock file " + h.lockFile + " was removed or replaced, or the data folder " + h.dir +
+              " moved, while this game ran: another game may use the folder now, so nothing more is written to it";
+        refused();
+    }
+    // Told once; the fault stands for the rest of the run (the run ends with the fault's exit code).
+    Engine::ReportError("DataFolder", why, kLostNotice);
+    ErrorLog::SetFault(kLostKey, "nothing was written to the data folder after its lock was lost", kLostNotice);
+    return false;
+}
+
 bool FileIO::WriteAtomic(const std::string& path, const std::string& bytes, std::string* error) {
     auto fail = [&](const char* what) {
         if (error) *error = std::string(what) + " " + path + ": " + std::strerror(errno);
         return false;
     };
+    if (!MayWrite(path, error)) return false;
     std::string dir = DirOf(path);
     if (!MakeDirs(dir)) return fail("cannot create the folder");
     std::string tmpl = dir + "/." + BaseOf(path) + ".tmp-XXXXXX";
@@ -141,6 +213,7 @@ bool FileIO::Exists(const std::string& path) {
 
 // Moves the file to "<path>.bad-<time>[-n]"; the new name, or empty when it could not be moved.
 std::string FileIO::SetAside(const std::string& path) {
+    if (!MayWrite(path)) return ""; // a folder this game no longer holds is left as it is
     std::time_t now = std::time(nullptr);
     std::tm tm{};
     gmtime_r(&now, &tm);

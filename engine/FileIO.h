@@ -28,6 +28,19 @@ struct FileIO {
     // Moves an unreadable file to "<path>.bad-<time>[-n]"; the new name, or empty when it could
     // not be moved.
     static std::string SetAside(const std::string& path);
+
+    // The data folder this process holds (platform::Files::LockDataDir takes it): the folder and
+    // its lock file, as open descriptors of what the paths named when the lock was taken. Before
+    // every write under the folder (WriteAtomic, platform::Files::Append, the pictures) MayWrite
+    // checks that both paths still name those files; once one does not (the lock file removed or
+    // replaced, the folder moved away), another game may take the folder, so this process writes
+    // nothing more there: it reports that once (log, stderr and the banner) and keeps a fault
+    // standing for the rest of the run.
+    // An empty `dir` checks nothing more (the descriptors stay with their owner).
+    static void HoldFolder(const std::string& dir, int dirFd, const std::string& lockFile, int lockFd);
+    // True when `path` lies outside the held folder or the folder is still this process's;
+    // otherwise false with `error` telling why.
+    static bool MayWrite(const std::string& path, std::string* error = nullptr);
 };
 
 } // namespace engine

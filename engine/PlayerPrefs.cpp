@@ -26,6 +26,7 @@ namespace {
 constexpr const char* kFormat = "pelmora-prefs";
 constexpr int kVersion = 1;
 constexpr const char* kUnsavedKey = "PlayerPrefs";
+constexpr const char* kPendingKey = "PlayerPrefs.writers";
 constexpr size_t kMaxStoreBytes = 64u << 20; // many times any store the game writes
 
 struct Entry {
@@ -49,15 +50,27 @@ struct Store {
     double lastTry = 0;
     double nextTry = 0;
     bool changedSinceFailure = false;
+    // "Saved again" is due once everything is written: a write of the store or of a writer failed.
+    bool tellSavedAgain = false;
+    struct Writer {
+        int id = 0;
+        std::function<std::string()> retry;
+        bool pending = false;
+        std::string what; // what it still holds, while pending
+    };
+    std::vector<Writer> writers;
+    int nextWriter = 0;
     int hooks[4] = {0, 0, 0, 0};
 };
 
 constexpr double kFirstRetry = 1.0;
 constexpr double kLastRetry = 60.0;
 
+// Never destroyed: owners of writers that are static themselves (the default games service) remove
+// theirs at the exit of the process, after the statics of this file would be gone.
 Store& S() {
-    static Store s;
-    return s;
+    static Store* s = new Store;
+    return *s;
 }
 
 // What the player reads of the store's troubles (the log keeps the file and the cause).
@@ -207,13 +220,55 @@ void Touch() {
     if (s.failures > 0) s.changedSinceFailure = true;
 }
 
+bool WritersPending(const Store& s) {
+    return std::any_of(s.writers.begin(), s.writers.end(), [](const Store::Writer& w) { return w.pending; });
+}
+
+// A failed write (of the store or a writer): the next try at the frame end waits 1 s, twice as
+// long after each next failure, up to a minute.
+void BackOff(Store& s, double now) {
+    double wait = kFirstRetry;
+    for (int i = 0; i < s.failures && wait < kLastRetry; ++i) wait *= 2;
+    s.failures = s.failures < 1000 ? s.failures + 1 : s.failures;
+    s.lastTry = now;
+    s.nextTry = now + std::min(wait, kLastRetry);
+    s.changedSinceFailure = false;
+    s.tellSavedAgain = true;
+}
+
+Store::Writer* FindWriter(Store& s, int id) {
+    for (Store::Writer& w : s.writers)
+        if (w.id == id) return &w;
+    return nullptr;
+}
+
+// Tries every writer's pending writes; what is still not written, empty when nothing is.
+std::string RetryWriters(Store& s) {
+    std::vector<int> due;
+    for (const Store::Writer& w : s.writers)
+        if (w.pending) due.push_back(w.id);
+    std::string left;
+    for (int id : due) {
+        const Store::Writer* w = FindWriter(s, id);
+        if (!w) continue;
+        const std::function<std::string()> retry = w->retry; // a retry may add or remove writers
+        const std::string what = retry ? retry() : std::string();
+        if (Store::Writer* after = FindWriter(s, id)) {
+            after->pending = !what.empty();
+            after->what = what;
+        }
+        if (!what.empty()) left += (left.empty() ? "" : "; ") + what;
+    }
+    return left;
+}
+
 void Flush() { PlayerPrefs::Save(); }
 
 // The frame-end flush: a write that keeps failing is retried when its interval has passed, or a
 // second after the last try when something changed since, never at every frame.
 void FlushAtFrameEnd() {
     Store& s = S();
-    if (!s.dirty) return;
+    if (!s.dirty && !WritersPending(s)) return;
     if (s.failures > 0) {
         const double now = Time::realtimeSinceStartup();
         const bool due = now >= s.nextTry || (s.changedSinceFailure && now >= s.lastTry + kFirstRetry);
@@ -292,36 +347,84 @@ void PlayerPrefs::DeleteAll() {
 
 bool PlayerPrefs::Save() {
     Store& s = S();
-    if (!s.dirty) return true;
-    if (s.path.empty()) return true; // memory only
-    if (s.writeBlocked) {
-        ErrorLog::SetFault(kUnsavedKey, "the changes of this run could not be saved to " + s.path, kBlockedNotice);
-        return false;
-    }
-    std::string error;
+    const bool storeDue = s.dirty && !s.path.empty(); // memory only: nothing to write
+    const bool writersDue = WritersPending(s);
+    if (!storeDue && !writersDue) return true;
     const double now = Time::realtimeSinceStartup();
-    if (!FileIO::WriteAtomic(s.path, Serialise(s), &error)) {
-        double wait = kFirstRetry;
-        for (int i = 0; i < s.failures && wait < kLastRetry; ++i) wait *= 2;
-        s.failures = s.failures < 1000 ? s.failures + 1 : s.failures;
-        s.lastTry = now;
-        s.nextTry = now + std::min(wait, kLastRetry);
-        s.changedSinceFailure = false;
-        // The last good file stays; the changes stay in memory and the flushes after try again (backing off).
-        if (!s.reportedWriteFailure)
-            Report("cannot save " + s.path + ": " + error + "; the last saved state is kept and the game tries again",
-                   kNotSavedNotice);
-        s.reportedWriteFailure = true;
-        ErrorLog::SetFault(kUnsavedKey, "progress not saved to " + s.path + ": " + error, kNotSavedNotice);
+    bool failed = false;
+    if (writersDue) {
+        const std::string left = RetryWriters(s);
+        failed = !left.empty();
+        ErrorLog::SetFault(kPendingKey, left.empty() ? "" : "not written yet: " + left, kNotSavedNotice);
+    }
+    bool blocked = false;
+    if (storeDue && s.writeBlocked) {
+        blocked = true;
+        ErrorLog::SetFault(kUnsavedKey, "the changes of this run could not be saved to " + s.path, kBlockedNotice);
+    } else if (storeDue) {
+        std::string error;
+        if (FileIO::WriteAtomic(s.path, Serialise(s), &error)) {
+            s.dirty = false;
+            s.reportedWriteFailure = false;
+            ErrorLog::SetFault(kUnsavedKey, "");
+        } else {
+            failed = true;
+            // The last good file stays; the changes stay in memory and the flushes after try again (backing off).
+            if (!s.reportedWriteFailure)
+                Report(
+                    "cannot save " + s.path + ": " + error + "; the last saved state is kept and the game tries again",
+                    kNotSavedNotice);
+            s.reportedWriteFailure = true;
+            ErrorLog::SetFault(kUnsavedKey, "progress not saved to " + s.path + ": " + error, kNotSavedNotice);
+        }
+    }
+    if (failed) {
+        BackOff(s, now);
         return false;
     }
-    if (s.reportedWriteFailure) Report("saved " + s.path + " again; nothing was lost", kSavedAgainNotice);
+    if (blocked) return false;
+    // Everything pending went through: the store and every writer's files.
+    if (s.tellSavedAgain)
+        Report("saved " + (s.path.empty() ? std::string() : s.path + " and ") +
+                   "every pending write again; nothing was lost",
+               kSavedAgainNotice);
+    s.tellSavedAgain = false;
     s.failures = 0;
     s.changedSinceFailure = false;
-    s.dirty = false;
-    s.reportedWriteFailure = false;
-    ErrorLog::SetFault(kUnsavedKey, "");
     return true;
+}
+
+int PlayerPrefs::AddWriter(std::function<std::string()> retry) {
+    Store& s = S();
+    Store::Writer w;
+    w.id = ++s.nextWriter;
+    w.retry = std::move(retry);
+    s.writers.push_back(std::move(w));
+    return s.writers.back().id;
+}
+
+void PlayerPrefs::RemoveWriter(int id) {
+    Store& s = S();
+    s.writers.erase(
+        std::remove_if(s.writers.begin(), s.writers.end(), [id](const Store::Writer& w) { return w.id == id; }),
+        s.writers.end());
+    // What a removed writer still held is lost: its fault stays standing.
+}
+
+void PlayerPrefs::WriteFailed(int id, const std::string& what) {
+    Store& s = S();
+    Store::Writer* w = FindWriter(s, id);
+    if (!w) return;
+    w->pending = true;
+    if (w->what.find(what) == std::string::npos) w->what += (w->what.empty() ? "" : "; ") + what;
+    std::string all;
+    for (const Store::Writer& other : s.writers)
+        if (other.pending) all += (all.empty() ? "" : "; ") + other.what;
+    ErrorLog::SetFault(kPendingKey, "not written yet: " + all, kNotSavedNotice);
+    // The first failure starts the back-off; a later one counts as a change since the last try.
+    if (s.failures == 0) BackOff(s, Time::realtimeSinceStartup());
+    else s.changedSinceFailure = true;
+    s.tellSavedAgain = true;
 }
 
 void PlayerPrefs::SetPath(const std::string& path) {
@@ -377,7 +480,14 @@ void PlayerPrefs::Reset() {
     s.reportedWriteFailure = false;
     s.failures = 0;
     s.changedSinceFailure = false;
+    s.tellSavedAgain = false;
+    // The writers stay registered (their owners remove them); what they held is forgotten.
+    for (Store::Writer& w : s.writers) {
+        w.pending = false;
+        w.what.clear();
+    }
     ErrorLog::SetFault(kUnsavedKey, "");
+    ErrorLog::SetFault(kPendingKey, "");
 }
 
 } // namespace engine

@@ -17,10 +17,16 @@
 // values it could still read (none for a damaged file) and the loss is reported through
 // Engine::ReportError. A file that could not be set aside is never overwritten.
 //
+// Other writers of the data folder (the leaderboards) keep a write that failed and hand it to the
+// store's retries (AddWriter, WriteFailed): every flush above tries them too, on the same back-off,
+// the fault stands while one is pending, and "saved again" is told only once the store and every
+// writer have written everything.
+//
 // Until SetPath is called the store lives in memory only (tests). The application calls SetPath
 // once at start with a file in its data folder; SetPath also installs the engine hooks that write
 // the store (again after Engine::Reset). Main thread only.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,6 +67,15 @@ public:
     // the name it was moved to; empty when there was no file, or when it could not be moved (then
     // nothing is written over it in this run).
     static std::string SetAsideWhole();
+
+    // A writer whose failed writes are retried with the store's: `retry` writes what the writer
+    // still holds and returns an empty text when nothing is left, else what is still not written
+    // (the fault's text, naming the file). Returns an id for WriteFailed and RemoveWriter.
+    static int AddWriter(std::function<std::string()> retry);
+    static void RemoveWriter(int id);
+    // The writer `id` holds a write it could not make (`what` names it): it stands as a fault and
+    // is retried by every flush until `retry` gives an empty text.
+    static void WriteFailed(int id, const std::string& what);
 
     // Tests: forgets the values, the path and the hooks without writing anything.
     static void Reset();

@@ -108,10 +108,26 @@ void RotateIfFull(const std::string& path, size_t adding) {
                                     "cannot move " + path + " to " + previous + ": " + std::strerror(errno), kNotice);
 }
 
+// Events that could not be written since the last line that was: an event is the maker's
+// statistics, not the player's progress, so it is dropped (told once, and counted when the file
+// takes lines again) rather than held back for an unbounded time.
+std::atomic<int64_t> g_dropped{0};
+
 void Append(const std::string& path, std::string text) {
     text += '\n';
     RotateIfFull(path, text.size());
-    if (!Files::Append(path, text)) engine::Engine::ReportError("Analytics", "cannot append to " + path, kNotice);
+    if (!Files::Append(path, text)) {
+        if (g_dropped++ == 0)
+            engine::Engine::ReportError(
+                "Analytics", "cannot append to " + path + "; the events are dropped while it cannot be written",
+                kNotice);
+        return;
+    }
+    if (const int64_t dropped = g_dropped.exchange(0); dropped > 0)
+        engine::Engine::ReportError(
+            "Analytics",
+            "appending to " + path + " again; " + std::to_string(dropped) + " events could not be written and are lost",
+            kNotice);
 }
 
 void Write(json record) {

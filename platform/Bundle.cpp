@@ -9,6 +9,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "engine/Engine.h"
 #include "engine/Json.h"
 #include "platform/Files.h"
 #include "platform/WebRequest.h"
@@ -448,7 +449,10 @@ void BundleDownload::Finish(const std::string& bytes, bool fromCache) {
         return;
     }
     m_bundle->name(m_name);
-    if (!fromCache) BundleCache::Store(m_url, m_expect.hash, bytes); // a full cache only costs a fetch later
+    // A full cache only costs a fetch later; it is told all the same.
+    if (!fromCache && !BundleCache::Store(m_url, m_expect.hash, bytes))
+        engine::Engine::ReportError("BundleCache", "cannot keep bundle '" + m_name + "' in the cache " +
+                                                       BundleCache::Folder() + "; it is fetched again next time");
 }
 
 bool BundleDownload::Poll() {

@@ -130,13 +130,63 @@ bool Alive(const std::string& pid) {
 
 } // namespace
 
+namespace {
+
+// The process id named by the lock file of a folder in use, empty when there is none to read: the
+// holder writes its id just after it takes the lock, so until then the file may be missing, empty
+// or still name a game that ended; it is looked at again for a moment. `fd` is the file opened
+// already, or -1: then it is opened read-only (never made) at each look until it is there.
+std::string HolderOf(const std::string& path, int fd) {
+    const bool own = fd < 0;
+    std::string pid;
+    for (int tries = 0; tries < 200; ++tries) {
+        if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd >= 0) {
+            char held[32] = {0};
+            const ssize_t n = ::pread(fd, held, sizeof held - 1, 0);
+            pid = n > 0 ? PidIn(held, static_cast<size_t>(n)) : std::string();
+            if (Alive(pid)) break;
+        }
+        pid.clear();
+        ::usleep(5000);
+    }
+    if (own && fd >= 0) ::close(fd);
+    return pid;
+}
+
+std::string InUse(const std::string& dir, const std::string& pid) {
+    return "the data folder " + dir + " is in use by another game" +
+           (pid.empty() ? " (its process id is unknown)" : " (process " + pid + ")");
+}
+
+} // namespace
+
 bool Files::LockDataDir(const std::string& dir, std::string* error) {
     const std::string path = dir + "/pelmora.lock";
+    // The folder itself is locked first: it cannot be removed while it holds the game's files, so
+    // a lock file removed while a game runs does not let a second game in. The lock file beside
+    // names the holder for the message of a second start.
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) {
+        if (error) *error = "cannot open the data folder " + dir + ": " + std::strerror(errno);
+        return false;
+    }
+    if (::flock(dirFd, LOCK_EX | LOCK_NB) != 0) {
+        const int why = errno;
+        ::close(dirFd);
+        if (error) {
+            // Read only: nothing is made or changed in a folder another game holds.
+            if (why == EWOULDBLOCK) *error = InUse(dir, HolderOf(path, -1));
+            else *error = "cannot lock the data folder " + dir + ": " + std::strerror(why);
+        }
+        return false;
+    }
     // Never through a link and never truncated: a lock path planted as a link to another file
     // must leave that file as it is. O_NONBLOCK keeps a pipe in its place from stalling the start.
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (fd < 0) {
         const int why = errno;
+        ::close(dirFd);
         if (error) {
             if (why == ELOOP) *error = "the lock file " + path + " is a link; remove it (nothing was changed)";
             else *error = "cannot open the lock file " + path + ": " + std::strerror(why);
@@ -147,6 +197,7 @@ bool Files::LockDataDir(const std::string& dir, std::string* error) {
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
         const bool plain = S_ISREG(st.st_mode);
         ::close(fd);
+        ::close(dirFd);
         if (error)
             *error = "the lock file " + path + (plain ? " has other hard links" : " is not a plain file") +
                      "; remove it (nothing was changed)";
@@ -154,35 +205,23 @@ bool Files::LockDataDir(const std::string& dir, std::string* error) {
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int why = errno;
-        std::string pid;
-        if (why == EWOULDBLOCK) {
-            // The holder writes its id just after it takes the lock; until then the file may be
-            // empty or still name a game that ended, so it is read again for a moment.
-            for (int tries = 0; tries < 200; ++tries) {
-                char held[32] = {0};
-                const ssize_t n = ::pread(fd, held, sizeof held - 1, 0);
-                pid = n > 0 ? PidIn(held, static_cast<size_t>(n)) : std::string();
-                if (Alive(pid)) break;
-                pid.clear();
-                ::usleep(5000);
-            }
-        }
+        const std::string pid = why == EWOULDBLOCK ? HolderOf(path, fd) : std::string();
         ::close(fd);
+        ::close(dirFd);
         if (error) {
-            if (why == EWOULDBLOCK)
-                *error = "the data folder " + dir + " is in use by another game" +
-                         (pid.empty() ? " (its process id is unknown)" : " (process " + pid + ")");
+            if (why == EWOULDBLOCK) *error = InUse(dir, pid);
             else *error = "cannot lock the data folder " + dir + ": " + std::strerror(why);
         }
         return false;
     }
     // Held: the process id, for the message of a second start, written over what a game that
-    // ended left, then cut to its length. The descriptor stays open (and locked) for the rest of
-    // the process.
+    // ended left, then cut to its length. Both descriptors stay open (and locked) for the rest of
+    // the process, and every write to the folder checks first that its paths still name them.
     const std::string pid = std::to_string(::getpid()) + "\n";
     if (::pwrite(fd, pid.data(), pid.size(), 0) == static_cast<ssize_t>(pid.size())) {
         [[maybe_unused]] const int cut = ::ftruncate(fd, static_cast<off_t>(pid.size()));
     }
+    engine::FileIO::HoldFolder(dir, dirFd, path, fd);
     return true;
 }
 
@@ -288,6 +327,7 @@ bool Files::Append(const std::string& path, const std::string& bytes) {
             return true;
         }
     }
+    if (!engine::FileIO::MayWrite(path)) return false;
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
     // Never through a link: a log planted as a link would add lines to another file.
@@ -310,6 +350,11 @@ bool Files::Append(const std::string& path, const std::string& bytes) {
         }
         p += n;
         left -= static_cast<size_t>(n);
+    }
+    // A full disk may take part of the text: cut it off again, so that no torn line is left for
+    // the next append to run on from.
+    if (!ok) {
+        [[maybe_unused]] const int cut = ::ftruncate(fd, st.st_size);
     }
     ::close(fd);
     return ok;

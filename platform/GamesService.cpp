@@ -11,6 +11,7 @@
 #include "engine/DateTime.h"
 #include "engine/Engine.h"
 #include "engine/Json.h"
+#include "engine/PlayerPrefs.h"
 #include "engine/Time.h"
 #include "platform/Crypto.h"
 #include "platform/Files.h"
@@ -250,22 +251,27 @@ void Keep(GamesService::WrittenFile& last, json value) {
 }
 
 // With `last`, a successful write is remembered there (a failed one forgets what was). A text of
-// more than `maxBytes` is not written: it could not be read back.
+// more than `maxBytes` is not written: it could not be read back. `report` false: the failure is
+// only given back in `failure` (a retry of a write already reported).
 bool WriteJson(const std::string& path, size_t maxBytes, json j, const char* where,
-               GamesService::WrittenFile* last = nullptr, bool sealed = false) {
+               GamesService::WrittenFile* last = nullptr, bool sealed = false, bool report = true,
+               std::string* failure = nullptr) {
     std::string error;
     std::string text = sealed ? SealText(JsonText(j)) : JsonText(j, 1);
     if (last) last->valid = false;
     if (text.size() > maxBytes) {
-        Report(where, "cannot write " + path + ": " + std::to_string(text.size()) + " bytes, more than the " +
-                          std::to_string(maxBytes) + " it may hold");
+        error = "cannot write " + path + ": " + std::to_string(text.size()) + " bytes, more than the " +
+                std::to_string(maxBytes) + " it may hold";
+        if (report) Report(where, error);
+        if (failure) *failure = error;
         return false;
     }
     if (Files::WriteAtomic(path, text, &error)) {
         Remember(last, std::move(text), std::move(j));
         return true;
     }
-    Report(where, error); // the error names the file
+    if (report) Report(where, error); // the error names the file
+    if (failure) *failure = error;
     return false;
 }
 
@@ -399,9 +405,10 @@ GamesService::GamesService(Options options) : m_serial(++g_nextSerial), m_writte
         m_cloudDir = Settings::GetString("CLOUD_DIR", "");
         if (m_cloudDir.empty()) m_cloudDir = Files::DataDir() + "/cloud";
     }
+    m_writerId = engine::PlayerPrefs::AddWriter([this] { return WriteUnwritten(); });
 }
 
-GamesService::~GamesService() = default;
+GamesService::~GamesService() { engine::PlayerPrefs::RemoveWriter(m_writerId); }
 
 GamesService& GamesService::Instance() {
     if (!g_instance) {
@@ -536,6 +543,7 @@ bool GamesService::EnsureProfile() {
         Report("GamesService::SignIn", "cannot make the cloud folder " + m_cloudDir);
         return false;
     }
+    if (m_profileUnwritten) return true; // made in this run, kept until it can be written
     const std::string path = m_cloudDir + "/profile.json";
     json j;
     if (ReadJsonObject(path, kProfileBytes, j, "GamesService::SignIn") == ReadResult::Ok && j.contains("playerId") &&
@@ -545,9 +553,15 @@ bool GamesService::EnsureProfile() {
         return true;
     }
     json profile = {{"playerId", RandomHex(8)}, {"playerName", "Player"}};
-    if (!WriteJson(path, kProfileBytes, profile, "GamesService::SignIn")) return false;
     m_playerId = profile["playerId"].get<std::string>();
     m_playerName = profile["playerName"].get<std::string>();
+    std::string error;
+    if (!WriteJson(path, kProfileBytes, profile, "GamesService::SignIn", nullptr, false, true, &error)) {
+        // A full disk: the player plays signed in on the profile kept here, and it is written with
+        // the store's retries (before the scores that name it).
+        m_profileUnwritten = true;
+        engine::PlayerPrefs::WriteFailed(m_writerId, "the profile: " + error);
+    }
     return true;
 }
 
@@ -652,9 +666,16 @@ void GamesService::SaveSnapshot() {
         snapshot["format"] = kSnapshotFormat;
         snapshot["player"] = m_playerId;
         snapshot["values"] = std::move(values);
-        ok = WriteJson(path, kSnapshotBytes, std::move(snapshot), where.c_str(), &m_written->snapshot, true);
+        std::string error;
+        ok = WriteJson(path, kSnapshotBytes, std::move(snapshot), where.c_str(), &m_written->snapshot, true,
+                       !m_retryingSnapshot, &error);
+        // A snapshot that could not be written (a full disk) is written again, merged anew, with the
+        // store's retries.
+        m_snapshotUnwritten = !ok;
+        if (!ok) m_snapshotError = error;
+        if (!ok && !m_retryingSnapshot) engine::PlayerPrefs::WriteFailed(m_writerId, "the cloud snapshot: " + error);
     }
-    Queue([this, ok] { onCloudSaveComplete.Raise(ok); });
+    if (!m_retryingSnapshot) Queue([this, ok] { onCloudSaveComplete.Raise(ok); });
 }
 
 void GamesService::LoadSnapshot() {
@@ -731,40 +752,103 @@ bool GamesService::IsValidBoardId(const std::string& board) {
     return true;
 }
 
-void GamesService::SubmitScore(const std::string& board, int64_t score, std::function<void(bool)> done) {
+bool GamesService::WriteBest(const std::string& board, const std::string& playerId, const std::string& playerName,
+                             int64_t score, bool report, std::string* error) {
     const char* where = "GamesService::SubmitScore";
+    const std::string dir = m_cloudDir + "/leaderboards";
+    const std::string path = dir + "/" + board + ".json";
+    if (!Files::MakeDirs(dir)) {
+        *error = "cannot make the folder " + dir;
+        if (report) Report(where, *error);
+        return false;
+    }
+    WrittenFile& last = m_written->boards[path];
+    json file;
+    const ReadResult read = ReadJsonObject(path, kBoardBytes, file, where, &last);
+    if (read != ReadResult::Ok) file = json::object();
+    const auto stored = file.find("scores");
+    const bool hasScores = stored != file.end() && stored->is_object();
+    const json noScores = json::object();
+    const json& scores = hasScores ? *stored : noScores;
+    auto it = scores.find(playerId);
+    const bool better = it == scores.end() || !it->is_object() || !it->contains("score") ||
+                        !(*it)["score"].is_number_integer() || (*it)["score"].get<int64_t>() < score;
+    if (!better) {
+        if (read == ReadResult::Ok) Keep(last, std::move(file)); // the file is left as it was read
+        return true;
+    }
+    json mine = hasScores ? std::move(*stored) : json::object();
+    json& entry = mine[playerId];
+    entry = json::object();
+    entry["name"] = playerName;
+    entry["score"] = score;
+    json out = json::object();
+    out["board"] = board;
+    out["scores"] = std::move(mine);
+    std::string failure;
+    if (WriteJson(path, kBoardBytes, std::move(out), where, &last, false, report, &failure)) return true;
+    *error = failure;
+    return false;
+}
+
+void GamesService::SubmitScore(const std::string& board, int64_t score, std::function<void(bool)> done) {
     bool ok = m_signedIn && IsValidBoardId(board) && !FailSetting("GAMES_SERVICE_FAIL_SCORE");
-    if (ok) ok = Files::MakeDirs(m_cloudDir + "/leaderboards");
     if (ok) {
-        const std::string path = m_cloudDir + "/leaderboards/" + board + ".json";
-        WrittenFile& last = m_written->boards[path];
-        json file;
-        const ReadResult read = ReadJsonObject(path, kBoardBytes, file, where, &last);
-        if (read != ReadResult::Ok) file = json::object();
-        const auto stored = file.find("scores");
-        const bool hasScores = stored != file.end() && stored->is_object();
-        const json noScores = json::object();
-        const json& scores = hasScores ? *stored : noScores;
-        auto it = scores.find(m_playerId);
-        const bool better = it == scores.end() || !it->is_object() || !it->contains("score") ||
-                            !(*it)["score"].is_number_integer() || (*it)["score"].get<int64_t>() < score;
-        if (better) {
-            json mine = hasScores ? std::move(*stored) : json::object();
-            json& entry = mine[m_playerId];
-            entry = json::object();
-            entry["name"] = m_playerName;
-            entry["score"] = score;
-            json out = json::object();
-            out["board"] = board;
-            out["scores"] = std::move(mine);
-            ok = WriteJson(path, kBoardBytes, std::move(out), where, &last);
-        } else if (read == ReadResult::Ok) {
-            Keep(last, std::move(file)); // the file is left as it was read
+        // A better score of this player kept from a failed write goes with this one.
+        auto kept = m_unwrittenScores.find(board);
+        const bool keptBetter =
+            kept != m_unwrittenScores.end() && kept->second.playerId == m_playerId && kept->second.score > score;
+        const int64_t best = keptBetter ? kept->second.score : score;
+        std::string error;
+        ok = WriteBest(board, m_playerId, m_playerName, best, true, &error);
+        if (ok && kept != m_unwrittenScores.end() && kept->second.playerId == m_playerId) m_unwrittenScores.erase(kept);
+        if (!ok) {
+            // Kept, and written again with the store's retries until it goes through.
+            UnwrittenScore& u = m_unwrittenScores[board];
+            if (u.playerId != m_playerId || u.score < best) u = UnwrittenScore{m_playerId, m_playerName, best};
+            engine::PlayerPrefs::WriteFailed(m_writerId, "the leaderboard " + board + ": " + error);
         }
     }
     Queue([ok, done = std::move(done)] {
         if (done) done(ok);
     });
+}
+
+std::string GamesService::WriteUnwritten() {
+    std::string left;
+    if (m_profileUnwritten) {
+        std::string error;
+        const json profile = {{"playerId", m_playerId}, {"playerName", m_playerName}};
+        if (WriteJson(m_cloudDir + "/profile.json", kProfileBytes, profile, "GamesService::SignIn", nullptr, false,
+                      false, &error))
+            m_profileUnwritten = false;
+        else left = "the profile: " + error;
+    }
+    if (m_snapshotUnwritten) {
+        // Signed out meanwhile (or the key gone): nothing is written, and the next backup after a
+        // sign-in merges everything the store holds.
+        m_snapshotUnwritten = false;
+        m_retryingSnapshot = true;
+        SaveSnapshot();
+        m_retryingSnapshot = false;
+        if (m_snapshotUnwritten) left += (left.empty() ? "" : "; ") + ("the cloud snapshot: " + m_snapshotError);
+    }
+    for (auto it = m_unwrittenScores.begin(); it != m_unwrittenScores.end();) {
+        std::string error;
+        if (WriteBest(it->first, it->second.playerId, it->second.playerName, it->second.score, false, &error)) {
+            it = m_unwrittenScores.erase(it);
+            continue;
+        }
+        left += (left.empty() ? "" : "; ") + ("the leaderboard " + it->first + ": " + error);
+        ++it;
+    }
+    return left;
+}
+
+std::vector<std::string> GamesService::unwrittenBoards() const {
+    std::vector<std::string> out;
+    for (const auto& [board, score] : m_unwrittenScores) out.push_back(board);
+    return out;
 }
 
 std::vector<LeaderboardEntry> GamesService::ReadLeaderboard(const std::string& board) const {

@@ -4,6 +4,7 @@
 //
 // Everything lives in a cloud folder (the setting "CLOUD_DIR", default <data-dir>/cloud):
 //   profile.json                the player's profile (id and name), made at the first sign-in
+//                               (on a full disk kept in memory and written with the store's retries)
 //   snapshot.json               the cloud snapshot: every preference with its kind, rule, value
 //                               and the time of its last write, sealed (enciphered and tagged,
 //                               crypto::Seal) under the snapshot key, with the id of the player
@@ -240,7 +241,8 @@ public:
     // ---- snapshot ----
     // Each ends with one onCloudSaveComplete / onCloudLoadComplete. A save needs a sign-in; the
     // stored snapshot is written at the call, the completion follows on a later frame. A load
-    // merges at delivery.
+    // merges at delivery. A save whose file cannot be written completes with false and is made
+    // again with the preference store's retries, as a score is.
     void SaveSnapshot();
     void LoadSnapshot();
     // The stored snapshot's JSON text, opened; none when there is none or it does not open
@@ -252,11 +254,15 @@ public:
 
     // ---- leaderboards ----
     // Board ids are letters, digits, '_' and '-' (1 to 64); others fail. Keeps the player's best
-    // (highest) score. Needs a sign-in. `done` may be empty.
+    // (highest) score. Needs a sign-in. `done` may be empty. A score whose board file cannot be
+    // written (a full disk) completes with false but is kept: it is written again with the
+    // preference store's retries (engine::PlayerPrefs::WriteFailed), until it goes through.
     void SubmitScore(const std::string& board, int64_t score, std::function<void(bool)> done);
     // Best first; empty when the board has no file or it cannot be read.
     std::vector<LeaderboardEntry> ReadLeaderboard(const std::string& board) const;
     static bool IsValidBoardId(const std::string& board);
+    // The boards whose best score is kept in memory, not written yet.
+    std::vector<std::string> unwrittenBoards() const;
 
     // ---- delivery ----
     // Delivers the completions that are due (queued in an earlier frame) in queue order.
@@ -274,6 +280,13 @@ private:
     void Queue(std::function<void()> run);
     void DoSignIn(bool autoCloudLoad, std::function<void(bool)> done);
     bool EnsureProfile();
+    // Writes `score` of the player to the board's file when it is better than the stored one;
+    // false with `error` naming the file when the file could not be written.
+    bool WriteBest(const std::string& board, const std::string& playerId, const std::string& playerName, int64_t score,
+                   bool report, std::string* error);
+    // Writes the kept profile, scores and snapshot again; what is still not written, empty when
+    // nothing is.
+    std::string WriteUnwritten();
     template<class T>
     std::shared_ptr<CloudPreference<T>> Create(const std::string& key, PersistenceRule rule,
                                                CloudPreferenceBase::Kind kind, T value, T def);
@@ -296,6 +309,16 @@ private:
     std::vector<Pending> m_queue;
     bool m_pumping = false;
     bool m_lastLoadFoundNone = false;
+    struct UnwrittenScore {
+        std::string playerId, playerName;
+        int64_t score = 0;
+    };
+    std::map<std::string, UnwrittenScore> m_unwrittenScores; // by board
+    bool m_profileUnwritten = false; // the profile made at this run's sign-in is not on the disk yet
+    bool m_snapshotUnwritten = false; // the last snapshot save could not write its file
+    bool m_retryingSnapshot = false;
+    std::string m_snapshotError;
+    int m_writerId = 0;
 };
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/Engine.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
 #include "framework/Debug.h"
@@ -363,6 +364,8 @@ void CrossPromotion::SaveImage(const std::string& bytes, const CrossPromotionInf
     if (!written) {
         Debug::LogErrorFormat("CrossPromotion.SaveImage({0}) is failed! path = {1}, error = {2}", fileName, path,
                               error);
+        // Only a copy of what the server gives: it is fetched again later.
+        engine::Engine::ReportError("CrossPromotion", "cannot keep the promotion picture " + path + ": " + error);
         return;
     }
     engine::PlayerPrefs::SetInt(fileName, item.version);

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/Engine.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
 #include "framework/Debug.h"
@@ -372,6 +373,9 @@ void PrizeManager::SaveImage(const std::string& bytes) {
     std::string error;
     if (!platform::Files::MakeDirs(GetImageSavePath()) || !platform::Files::WriteAtomic(path, bytes, &error)) {
         Debug::LogErrorFormat("Prize.SaveImage({0}) is failed! path = {1}, error = {2}", SavedTextureName, path, error);
+        // Only a copy of what the server gives: it is fetched again at the next start.
+        engine::Engine::ReportError("PrizeManager", "cannot keep the prize picture " + path + ": " +
+                                                        (error.empty() ? "the folder cannot be made" : error));
         return;
     }
     engine::PlayerPrefs::SetInt(SavedTextureName, s_PrizeInfo.imageVersion);

@@ -15,6 +15,13 @@
 #include "services/ServiceUtil.h"
 
 namespace Tamri {
+namespace {
+
+// What the player reads when a picture they asked for is not saved (the log keeps the cause).
+constexpr const char* kNotSavedNotice = "사진을 저장하지 못했습니다.";
+constexpr const char* kNotSharedNotice = "사진을 공유하지 못했습니다.";
+
+} // namespace
 
 // ---------------------------------------------------------------- preview handle
 
@@ -171,10 +178,15 @@ std::string UIScreenShot::SaveScreenShotToGallery() {
 std::string UIScreenShot::SaveImageToGallery(const std::shared_ptr<engine::ui::Texture>& picture,
                                              const std::string& title, const std::string& description) {
     const engine::ui::PixelBuffer bitmap = Texture2DToAndroidBitmap(picture);
-    if (bitmap.empty()) return {};
-    std::string error;
-    std::string address = platform::MediaStore::InsertImage(bitmap, title, description, &error);
-    if (address.empty()) Debug::LogErrorFormat("UIScreenShot.SaveImageToGallery({0}) is failed! - {1}", title, error);
+    std::string error = "the picture cannot be prepared in " + platform::Files::CacheDir();
+    std::string address =
+        bitmap.empty() ? std::string() : platform::MediaStore::InsertImage(bitmap, title, description, &error);
+    if (address.empty()) {
+        Debug::LogErrorFormat("UIScreenShot.SaveImageToGallery({0}) is failed! - {1}", title, error);
+        // The player asked for it: told in words of their own (the capture is gone with the screen).
+        engine::Engine::ReportError("UIScreenShot", "cannot save the picture '" + title + "': " + error,
+                                    kNotSavedNotice);
+    }
     return address;
 }
 
@@ -196,6 +208,7 @@ std::string UIScreenShot::SaveScreenShot() {
     std::string error;
     if (!engine::ui::SavePNG(m_texCapture->pixels(), path, &error)) {
         Debug::LogErrorFormat("UIScreenShot.SaveScreenShot() is failed! - {0}", error);
+        engine::Engine::ReportError("UIScreenShot", "cannot save the picture to share: " + error, kNotSharedNotice);
         return {};
     }
     return path;

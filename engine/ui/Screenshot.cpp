@@ -1,4 +1,5 @@
 #include "engine/ui/Screenshot.h"
+#include "engine/FileIO.h"
 #include "engine/ui/Draw.h"
 #include <SDL.h>
 #include <SDL_image.h>
@@ -23,12 +24,28 @@ PixelBuffer ReadPixels(SDL_Renderer* r) {
     return pb;
 }
 
+namespace {
+
+// Whether the file ends with a PNG's closing chunk: a full disk may take only part of a picture,
+// and the PNG writer does not always say so.
+bool EndsAsPng(int fd) {
+    static const unsigned char kEnd[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    struct stat st {};
+    unsigned char tail[12] = {0};
+    return ::fstat(fd, &st) == 0 && st.st_size >= 12 &&
+           ::pread(fd, tail, sizeof tail, st.st_size - 12) == static_cast<ssize_t>(sizeof tail) &&
+           std::memcmp(tail, kEnd, sizeof tail) == 0;
+}
+
+} // namespace
+
 bool SavePNG(const PixelBuffer& pb, const std::string& path, std::string* error) {
     auto fail = [&](const std::string& what) {
         if (error) *error = what;
         return false;
     };
     if (pb.empty()) return fail("nothing to save");
+    if (!FileIO::MayWrite(path, error)) return false;
     PixelBuffer straight = pb;
     straight.Unpremultiply();
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(straight.pixels.data(), straight.width, straight.height, 32,
@@ -53,6 +70,7 @@ bool SavePNG(const PixelBuffer& pb, const std::string& path, std::string* error)
     else if (IMG_SavePNG_RW(s, out, 1) != 0) why = IMG_GetError(); // frees `out`, leaves `file` open
     SDL_FreeSurface(s);
     if (why.empty() && (std::fflush(file) != 0 || ::fsync(fd) != 0)) why = std::strerror(errno);
+    if (why.empty() && !EndsAsPng(fd)) why = "the disk took only part of the picture";
     if (why.empty()) {
         struct stat written {
         }, named{};

@@ -135,6 +135,33 @@ TEST_F(DataFolderTest, OneGamePerDataFolderAndALockOfAKilledGameIsTakenOver) {
     EXPECT_EQ(again, 0) << againText;
 }
 
+// `rm pelmora.lock` while a game runs: a second game is still refused, and the first writes nothing
+// more to the folder, says why, and ends as a run with unsaved work.
+TEST_F(DataFolderTest, ALockFileRemovedWhileAGameRunsLetsNoSecondGameInAndEndsTheFirstNonZero) {
+    Child first = Spawn({Game(100000000)});
+    ASSERT_GT(first.pid, 0);
+    const std::string lock = dir + "/pelmora.lock";
+    for (int i = 0; i < 500 && ReadFile(lock).find(std::to_string(first.pid)) == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_NE(ReadFile(lock).find(std::to_string(first.pid)), std::string::npos);
+    ASSERT_TRUE(fs::remove(lock));
+    const std::string store = ReadFile(dir + "/prefs.json");
+
+    const auto [second, secondText] = RunGame({Game(5)});
+    EXPECT_EQ(second, 2) << secondText;
+    EXPECT_NE(secondText.find("in use by another game"), std::string::npos) << secondText;
+    EXPECT_EQ(Lines(secondText), 1) << secondText;
+
+    // The first game quits the normal way (a terminate request) after a few more frames.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(first.pid, SIGTERM);
+    const auto [code, text] = Finish(first);
+    EXPECT_EQ(code, engine::ErrorLog::kFaultExit) << text;
+    EXPECT_NE(text.find("the lock file " + lock + " was removed"), std::string::npos) << text;
+    EXPECT_EQ(ReadFile(dir + "/prefs.json"), store) << "nothing written after the lock was lost";
+    EXPECT_FALSE(fs::exists(lock)) << "nothing made in the folder either";
+}
+
 // Started from a desktop, a second game says why in Korean in a message box: the folder is in use.
 TEST_F(DataFolderTest, ASecondGameIsToldInWordsAPlayerReads) {
     ASSERT_TRUE(fs::create_directories(dir));

@@ -45,6 +45,7 @@
 #include "game/PlayBoard.h"
 #include "game/PlayManager.h"
 #include "game/rules/Level.h"
+#include "game/rules/RecordSave.h"
 #include "platform/Crypto.h"
 #include "platform/Files.h"
 #include "platform/GamesService.h"
@@ -468,6 +469,74 @@ TEST_F(RestartTest, HandsPlayedOnAFullDiskAreShownKeptAndSavedWhenSpaceReturns) 
 
     Start();
     EXPECT_EQ(Progress::Read(), saved);
+}
+
+// The bests of hands won on a full disk reach the boards (순위표) once space is back, and the player
+// is told that everything was saved again only when they are there; a quit while they are still
+// not written ends the run as one with unsaved work. The boards keep them across a restart.
+TEST_F(RestartTest, BestsOfHandsWonOnAFullDiskReachTheBoardsBeforeTheyAreToldSaved) {
+    using Pelmora::RecordSave;
+    const char* boards[] = {RecordSave::TOP_WIN_COUNT, RecordSave::BEST_WIN_STREAK, RecordSave::BEST_SCORE,
+                            RecordSave::BEST_PRIZE};
+    // What the boards hold of this player, and what the records hold.
+    auto onBoards = [&] {
+        std::map<std::string, int64_t> out;
+        platform::GamesService& gs = platform::GamesService::Instance();
+        for (const char* board : boards)
+            for (const auto& e : gs.ReadLeaderboard(board))
+                if (e.playerId == gs.playerId()) out[board] = e.score;
+        return out;
+    };
+    auto bests = [&] {
+        const RecordSave& r = PlayManager::playRecord();
+        std::map<std::string, int64_t> out{{RecordSave::TOP_WIN_COUNT, r.totalWin()},
+                                           {RecordSave::BEST_WIN_STREAK, r.topWinStreak()},
+                                           {RecordSave::BEST_SCORE, r.topScore()},
+                                           {RecordSave::BEST_PRIZE, r.topEarnMoney()}};
+        for (auto it = out.begin(); it != out.end();) it = it->second > 0 ? std::next(it) : out.erase(it);
+        return out;
+    };
+    auto winOnAFullDisk = [&] {
+        ASSERT_TRUE(platform::GamesService::Instance().isSignedIn());
+        const int wins0 = PlayManager::playRecord().totalWin();
+        DiskFull full(64);
+        ASSERT_TRUE(PlayUntil([&] { return PlayManager::playRecord().totalWin() > wins0; }));
+        Frame();
+        EXPECT_NE(onBoards(), bests()) << "nothing of the win reached the boards";
+    };
+
+    // A quit while the disk is still full: the boards are named among the faults (exit 3).
+    Start();
+    winOnAFullDisk();
+    {
+        DiskFull full(64);
+        Quit();
+        const auto faults = engine::ErrorLog::faults();
+        EXPECT_TRUE(std::any_of(faults.begin(), faults.end(), [](const std::string& f) {
+            return f.find("leaderboards/BEST_SCORE.json") != std::string::npos;
+        })) << testing::PrintToString(faults);
+    }
+
+    // Space comes back during the next run: the boards are written on the store's retries, and
+    // "saved again" comes only when they hold the records' bests.
+    Start();
+    CollectReports();
+    std::map<std::string, int64_t> boardsWhenToldSaved;
+    engine::Engine::SetErrorSink([&](const std::string& line) {
+        m_reports.push_back(line);
+        if (line.find("nothing was lost") != std::string::npos) boardsWhenToldSaved = onBoards();
+    });
+    winOnAFullDisk();
+    const auto won = bests();
+    for (int i = 0; i < 62 * 60 && !engine::ErrorLog::faults().empty(); ++i) Frame();
+    EXPECT_TRUE(engine::ErrorLog::faults().empty()) << testing::PrintToString(engine::ErrorLog::faults());
+    EXPECT_EQ(onBoards(), won);
+    EXPECT_EQ(boardsWhenToldSaved, won) << Reports();
+    Quit();
+
+    Start();
+    EXPECT_EQ(bests(), won);
+    EXPECT_EQ(onBoards(), won);
 }
 
 // The player's stop and its settlement reach the disk in the same call: a game killed right after

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/DiskFull.h"
 #include "tests/engine/EngineFixture.h"
 
 #include "engine/ErrorBanner.h"
@@ -68,6 +69,23 @@ protected:
 };
 
 } // namespace
+
+// A line that a full disk took only part of is cut off again: the log holds whole lines only.
+TEST_F(ErrorLogTest, ALineAFullDiskTookOnlyPartOfIsCutOff) {
+    const std::string log = dir + "/pelmora.log";
+    ErrorLog::SetFile(log);
+    ErrorLog::Add("first");
+    {
+        testsupport::DiskFull full(fs::file_size(log) + 10);
+        ErrorLog::Add("a line that the disk has no room for");
+    }
+    ErrorLog::Add("after");
+    const auto lines = FileLines(log);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].ends_with(" first")) << lines[0];
+    EXPECT_TRUE(lines[1].ends_with(" after")) << lines[1];
+    EXPECT_EQ(lines[1].size(), lines[0].size()) << "the time and the text, nothing left of the cut line: " << lines[1];
+}
 
 TEST_F(ErrorLogTest, AReportReachesTheFileStderrAndTheScreenOnce) {
     const std::string log = dir + "/pelmora.log";

@@ -13,6 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/DiskFull.h"
+
+#include "engine/Engine.h"
 #include "platform/Analytics.h"
 #include "platform/Files.h"
 #include "platform/Settings.h"
@@ -76,6 +79,28 @@ TEST_F(AnalyticsClientTest, EventsAndPropertiesAreJsonLines) {
     for (size_t i = 0; fits && i < shape.size(); ++i)
         fits = shape[i] == '#' ? first[i] >= '0' && first[i] <= '9' : first[i] == shape[i];
     EXPECT_TRUE(fits) << first;
+}
+
+// Events on a full disk are dropped, told once and counted when the file takes lines again; a
+// line that the disk took only part of is cut off, so every line of the file stays whole.
+TEST_F(AnalyticsClientTest, EventsOnAFullDiskAreToldOnceCountedAndLeaveNoTornLine) {
+    std::vector<std::string> reports;
+    engine::Engine::SetErrorSink([&](const std::string& r) { reports.push_back(r); });
+    Analytics::LogEvent("first");
+    const auto size = fs::file_size(Analytics::FilePath());
+    {
+        testsupport::DiskFull full(size + 20); // room for part of a line only
+        for (int i = 0; i < 10; ++i) Analytics::LogEvent("level_end", "score", int64_t{i});
+    }
+    EXPECT_EQ(fs::file_size(Analytics::FilePath()), size);
+    Analytics::LogEvent("after");
+    engine::Engine::SetErrorSink(nullptr);
+    const auto lines = Lines(Analytics::FilePath()); // each one parses
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1]["event"], "after");
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_NE(reports[0].find("cannot append to " + Analytics::FilePath()), std::string::npos) << reports[0];
+    EXPECT_NE(reports[1].find("10 events could not be written"), std::string::npos) << reports[1];
 }
 
 TEST_F(AnalyticsClientTest, TextsThatAreNotUtf8AreKeptWithReplacementCharacters) {

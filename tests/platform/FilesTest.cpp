@@ -1,5 +1,6 @@
 // The data folder's lock and appends: a second taker is told who holds the folder, however close
-// the two starts are, and an append never writes through a link.
+// the two starts are, a holder whose lock no longer holds its path writes nothing more there, and
+// an append never writes through a link.
 #include "platform/Files.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +11,13 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "engine/ErrorLog.h"
+#include "engine/FileIO.h"
 
 namespace fs = std::filesystem;
 
@@ -60,6 +65,67 @@ TEST_F(FilesTest, EveryRefusedTakerNamesTheHolder) {
         }
         EXPECT_EQ(holders, 1);
     }
+}
+
+// The lock file removed or replaced, or the folder moved away, while a game holds it: the game
+// writes nothing more under the folder's path (another game could hold what is there now), says so
+// once with a standing fault in Korean, and a second taker is still refused while the folder is
+// the held one. Writes elsewhere go on.
+TEST_F(FilesTest, AHolderWhoseLockNoLongerHoldsItsPathWritesNothingMoreThere) {
+    const struct {
+        const char* name;
+        bool sameFolder; // the held folder is still at its path: a second taker must be refused
+        std::function<void(const std::string& dir)> lose;
+    } cases[] =
+        {
+            {"lock file removed", true, [](const std::string& dir) { fs::remove(dir + "/pelmora.lock"); }},
+            {"lock file replaced", true,
+             [](const std::string& dir) {
+        std::ofstream(dir + "/new.lock") << "1\n";
+        fs::rename(dir + "/new.lock", dir + "/pelmora.lock");
+             }},
+            {"folder moved and made again", false,
+             [](const std::string& dir) {
+        fs::rename(dir, dir + "-moved");
+        fs::create_directories(dir);
+             }},
+      };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::ErrorLog::Reset();
+        const std::string dir = m_dir + "/" + std::string(c.name).substr(0, 6) + std::to_string(&c - cases);
+        fs::create_directories(dir);
+        std::string error;
+        ASSERT_TRUE(platform::Files::LockDataDir(dir, &error)) << error;
+        ASSERT_TRUE(platform::Files::WriteAtomic(dir + "/prefs.json", "{}"));
+        ASSERT_TRUE(platform::Files::Append(dir + "/events.jsonl", "a\n"));
+        c.lose(dir);
+
+        EXPECT_FALSE(platform::Files::WriteAtomic(dir + "/prefs.json", "{\"lost\":1}", &error));
+        EXPECT_NE(error.find("lock on the data folder"), std::string::npos) << error;
+        EXPECT_FALSE(platform::Files::Append(dir + "/events.jsonl", "b\n"));
+        EXPECT_FALSE(engine::FileIO::WriteAtomic(dir + "/cloud/snapshot.json", "{}"));
+        EXPECT_FALSE(fs::exists(dir + "/cloud/snapshot.json"));
+        EXPECT_EQ(platform::Files::SetAside(dir + "/prefs.json"), "") << "nothing renamed there either";
+        std::ifstream in(dir + "/prefs.json");
+        const std::string kept(std::istreambuf_iterator<char>(in), {});
+        EXPECT_EQ(kept, c.sameFolder ? "{}" : "") << "nothing written over the folder's files";
+        EXPECT_TRUE(platform::Files::WriteAtomic(m_dir + "/elsewhere.json", "{}")) << "outside the folder";
+
+        const auto reports = engine::ErrorLog::reports();
+        ASSERT_EQ(reports.size(), 1u) << "told once";
+        EXPECT_NE(reports[0].find("another game may use the folder"), std::string::npos) << reports[0];
+        ASSERT_EQ(engine::ErrorLog::faults().size(), 1u);
+        EXPECT_EQ(engine::ErrorLog::faultNotices()[0],
+                  "데이터 폴더의 잠금 파일이 지워져 이제부터 진행 상황을 저장하지 않습니다.");
+        if (c.sameFolder) {
+            EXPECT_FALSE(platform::Files::LockDataDir(dir, &error)) << "a second game after the removal";
+            EXPECT_NE(error.find("in use by another game"), std::string::npos) << error;
+        }
+    }
+    // Tests only: the checks of this process end with its last folder.
+    engine::FileIO::HoldFolder("", -1, "", -1);
+    engine::ErrorLog::Reset();
 }
 
 TEST_F(FilesTest, AnAppendNeverWritesThroughALink) {

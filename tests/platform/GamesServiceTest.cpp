@@ -12,8 +12,15 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include "tests/DiskFull.h"
 
 #include "engine/Engine.h"
+#include "engine/ErrorLog.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/Time.h"
 #include "platform/Crypto.h"
 #include "platform/Files.h"
 #include "platform/GamesService.h"
@@ -51,6 +58,10 @@ protected:
         GamesService::SetSnapshotKey({});
         GamesService::Reset();
         engine::Engine::Reset();
+        engine::Engine::SetErrorSink(nullptr);
+        engine::PlayerPrefs::Reset();
+        engine::ErrorLog::Reset();
+        engine::Time::SetFixedClock(false);
         platform::Settings::Reset();
         std::error_code ec;
         fs::remove_all(root, ec);
@@ -541,6 +552,120 @@ TEST_F(GamesServiceTest, LeaderboardKeepsTheBestScoreAndRefusesBadBoardIds) {
     EXPECT_FALSE(fs::exists(root + "/escape.json"));
     EXPECT_TRUE(a->ReadLeaderboard("../escape").empty());
     EXPECT_TRUE(a->ReadLeaderboard("BEST_SCORE").empty());
+}
+
+// A score whose board cannot be written (a full disk, then too little space for it), or a snapshot,
+// completes with false but is kept, and written again with the store's retries on the store's
+// back-off, not at every frame. The fault stands, and "saved again" is told, once, only when the board holds it.
+TEST_F(GamesServiceTest, AScoreThatCannotBeWrittenIsKeptAndWrittenWithTheStoresRetries) {
+    engine::Time::SetFixedClock(true);
+    std::vector<std::string> reports;
+    engine::Engine::SetErrorSink([&](const std::string& r) { reports.push_back(r); });
+    auto told = [&](const std::string& part) {
+        return std::count_if(reports.begin(), reports.end(),
+                             [&](const std::string& r) { return r.find(part) != std::string::npos; });
+    };
+    engine::PlayerPrefs::SetPath(root + "/dataA/prefs.json");
+    auto a = Device();
+    auto coins = a->CreateInt("coins", PersistenceRule::Latest, 0, 0);
+    a->SubmitScore("BEST_SCORE", 5, {});
+    engine::PlayerPrefs::SetInt("hands", 1);
+    ASSERT_TRUE(engine::PlayerPrefs::Save());
+    const std::string boards = cloud + "/leaderboards";
+    auto best = [&](const char* board) { // the player's own
+        for (const auto& e : a->ReadLeaderboard(board))
+            if (e.playerId == a->playerId()) return e.score;
+        return int64_t(-1);
+    };
+    std::vector<bool> results;
+    {
+        testsupport::DiskFull full(16);
+        a->SubmitScore("BEST_SCORE", 40, [&](bool ok) { results.push_back(ok); });
+        a->SubmitScore("TOP_WIN_COUNT", 7, [&](bool ok) { results.push_back(ok); });
+        a->Flush();
+        coins->value(3);
+        EXPECT_FALSE(Save(*a));
+        engine::PlayerPrefs::SetInt("hands", 2);
+        EXPECT_FALSE(engine::PlayerPrefs::Save());
+    }
+    EXPECT_EQ(results, (std::vector<bool>{false, false}));
+    EXPECT_FALSE(a->ReadSnapshotText());
+    EXPECT_EQ(best("BEST_SCORE"), 5);
+    EXPECT_EQ(told("cannot write " + boards + "/BEST_SCORE.json"), 1) << "told once, not at each try";
+    ASSERT_FALSE(engine::ErrorLog::faults().empty());
+    EXPECT_EQ(engine::ErrorLog::faultNotices()[0], "진행 상황을 저장하지 못했습니다. 게임이 계속 다시 시도합니다.");
+
+    // Some space is back, but not enough for one board that holds many other players: the store
+    // and the other board are written at the next due try; that board stays pending, tried on
+    // the back-off.
+    nlohmann::json others = nlohmann::json::object();
+    for (int i = 0; i < 100; ++i) others["other" + std::to_string(i)] = {{"name", "Other"}, {"score", i}};
+    std::ofstream(boards + "/TOP_WIN_COUNT.json") << nlohmann::json{{"board", "TOP_WIN_COUNT"}, {"scores", others}};
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, boards.c_str(), IN_CREATE), 0);
+    {
+        testsupport::DiskFull some(1024);
+        Frames(20 * 60);
+    }
+    int tries = 0;
+    alignas(inotify_event) char buf[8192];
+    for (ssize_t len; (len = ::read(watch, buf, sizeof buf)) > 0;)
+        for (char* p = buf; p < buf + len;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(p);
+            if (e->len > 0 && std::string(e->name).rfind(".TOP_WIN_COUNT.json.tmp-", 0) == 0) ++tries;
+            p += sizeof(inotify_event) + e->len;
+        }
+    ::close(watch);
+    EXPECT_GE(tries, 2);
+    EXPECT_LE(tries, 6) << "the store's back-off, not every frame";
+    EXPECT_FALSE(engine::PlayerPrefs::isDirty());
+    EXPECT_EQ(best("BEST_SCORE"), 40);
+    ASSERT_TRUE(a->ReadSnapshotText());
+    EXPECT_EQ(nlohmann::json::parse(*a->ReadSnapshotText())["values"]["coins"]["value"], 3);
+    EXPECT_EQ(told("cannot write " + cloud + "/snapshot.json"), 1);
+    ASSERT_EQ(engine::ErrorLog::faults().size(), 1u);
+    EXPECT_NE(engine::ErrorLog::faults()[0].find("TOP_WIN_COUNT"), std::string::npos) << engine::ErrorLog::faults()[0];
+    EXPECT_EQ(engine::ErrorLog::faults()[0].find("BEST_SCORE"), std::string::npos) << engine::ErrorLog::faults()[0];
+    EXPECT_EQ(told("nothing was lost"), 0) << "not saved again while a board is pending";
+
+    // Space for everything: the board is written at a later try, and only then is the player told.
+    Frames(61 * 60);
+    EXPECT_TRUE(engine::ErrorLog::faults().empty());
+    EXPECT_EQ(best("TOP_WIN_COUNT"), 7);
+    EXPECT_EQ(a->ReadLeaderboard("TOP_WIN_COUNT").size(), 101u);
+    EXPECT_EQ(told("nothing was lost"), 1);
+    EXPECT_TRUE(a->unwrittenBoards().empty());
+}
+
+// A first sign-in on a full disk signs in on a profile kept in memory; it is written with the
+// store's retries, and its id is the one the scores of the run name.
+TEST_F(GamesServiceTest, AProfileMadeOnAFullDiskIsKeptAndWrittenWhenSpaceReturns) {
+    engine::Time::SetFixedClock(true);
+    engine::PlayerPrefs::SetPath(root + "/dataA/prefs.json");
+    GamesService a(GamesService::Options{cloud});
+    {
+        testsupport::DiskFull full(16);
+        a.SignIn(false, {});
+        a.Flush();
+        ASSERT_TRUE(a.isSignedIn());
+        a.SubmitScore("BEST_SCORE", 9, {});
+        a.Flush();
+    }
+    EXPECT_FALSE(fs::exists(cloud + "/profile.json"));
+    ASSERT_EQ(engine::ErrorLog::faults().size(), 1u);
+    EXPECT_NE(engine::ErrorLog::faults()[0].find("profile.json"), std::string::npos) << engine::ErrorLog::faults()[0];
+    a.SignIn(false, {}); // a sign-in again keeps the same player
+    a.Flush();
+    const std::string id = a.playerId();
+    Frames(3 * 60);
+    EXPECT_TRUE(engine::ErrorLog::faults().empty());
+    const auto profile = nlohmann::json::parse(platform::Files::ReadAll(cloud + "/profile.json").value());
+    EXPECT_EQ(profile["playerId"], id);
+    const auto board = a.ReadLeaderboard("BEST_SCORE");
+    ASSERT_EQ(board.size(), 1u);
+    EXPECT_EQ(board[0].playerId, id);
+    EXPECT_EQ(board[0].score, 9);
 }
 
 // The service keeps what it last wrote to each file; whatever else changed a file in between (a

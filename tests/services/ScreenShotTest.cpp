@@ -4,8 +4,11 @@
 
 #include <filesystem>
 
+#include "tests/DiskFull.h"
+
 #include "engine/DateTime.h"
 #include "engine/Engine.h"
+#include "engine/ErrorLog.h"
 #include "engine/GameObject.h"
 #include "engine/Time.h"
 #include "engine/ui/Build.h"
@@ -153,6 +156,33 @@ TEST_F(ScreenShotTest, TheSaveButtonShowsAndHidesThroughTheHandle) {
     EXPECT_FALSE(handle.m_btnSave->gameObject().activeSelf());
     handle.ShowSaveButton(true);
     EXPECT_TRUE(handle.m_btnSave->gameObject().activeSelf());
+}
+
+// On a full disk a picture the player saves or shares is not written, and they are told so in
+// Korean (the log keeps the cause).
+TEST_F(ScreenShotTest, APictureThatCannotBeWrittenIsToldToThePlayer) {
+    engine::ErrorLog::Reset();
+    UIScreenShot* shot = Make();
+    for (const bool share : {false, true}) {
+        SCOPED_TRACE(share ? "share" : "save");
+        shot->OpenScreenShot();
+        engine::Engine::Tick(1.0 / 60.0);
+        engine::Engine::Tick(1.0 / 60.0);
+        ASSERT_TRUE(shot->m_texCapture);
+        {
+            testsupport::DiskFull full(16);
+            EXPECT_EQ(share ? shot->SaveScreenShot() : shot->SaveScreenShotToGallery(), "");
+        }
+        const auto notices = engine::ErrorLog::TakeNotices();
+        EXPECT_EQ(notices,
+                  std::vector<std::string>{share ? "사진을 공유하지 못했습니다." : "사진을 저장하지 못했습니다."});
+        ASSERT_FALSE(engine::ErrorLog::reports().empty());
+        EXPECT_NE(engine::ErrorLog::reports().back().find("cannot save the picture"), std::string::npos)
+            << engine::ErrorLog::reports().back();
+        shot->OnClickCancel();
+    }
+    EXPECT_EQ(PngCount(platform::MediaStore::PicturesDir()), 0);
+    engine::ErrorLog::Reset();
 }
 
 } // namespace
