@@ -23,7 +23,6 @@ namespace engine {
 
 namespace {
 const std::thread::id g_mainThread = std::this_thread::get_id();
-std::function<void(const std::string&)> g_errorSink;
 
 int AddHook(HookList& list, Hook h) {
     const int id = World::Get().nextHookId++;
@@ -184,14 +183,10 @@ void Engine::SetScreenSize(int w, int h) {
     World::Get().screenH = h > 0 ? h : 1;
 }
 
-void Engine::SetErrorSink(std::function<void(const std::string&)> sink) { g_errorSink = std::move(sink); }
+void Engine::SetErrorSink(std::function<void(const std::string&)> sink) { ErrorLog::SetSink(std::move(sink)); }
 
 void Engine::ReportError(const std::string& where, const std::string& what, const std::string& notice) {
-    ErrorLog::Add(where + ": " + what, notice);
-    if (!g_errorSink) return;
-    try {
-        g_errorSink("[engine] " + where + ": " + what);
-    } catch (...) {}
+    ErrorLog::Report(where, what, notice);
 }
 
 void Engine::Reset() {

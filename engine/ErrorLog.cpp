@@ -132,6 +132,20 @@ void ErrorLog::Add(const std::string& line, const std::string& notice) {
     AppendToFile(file, line);
 }
 
+namespace {
+std::function<void(const std::string&)> g_sink;
+} // namespace
+
+void ErrorLog::SetSink(std::function<void(const std::string&)> sink) { g_sink = std::move(sink); }
+
+void ErrorLog::Report(const std::string& where, const std::string& what, const std::string& notice) {
+    Add(where + ": " + what, notice);
+    if (!g_sink) return;
+    try {
+        g_sink("[engine] " + where + ": " + what);
+    } catch (...) {}
+}
+
 void ErrorLog::Reset() {
     State& s = S();
     std::lock_guard<std::mutex> g(s.lock);

@@ -12,6 +12,7 @@
 // saved yet (the store), a table the game cannot start without. A run that ends with a fault
 // standing has lost work or could not play: the binary names each and exits with kFaultExit.
 // The banner shows the sentence of every standing fault.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,9 +43,12 @@ public:
     // Their sentences for the player, in the same order.
     static std::vector<std::string> faultNotices();
 
-    // Called by Engine::ReportError with the finished line and the player's sentence (empty:
-    // kGeneralNotice).
+    // Called by Report with the finished line and the player's sentence (empty: kGeneralNotice).
     static void Add(const std::string& line, const std::string& notice = "");
+    // A report of `where`: the line "where: what" is added, then handed to the sink (tests), if any.
+    // Engine::ReportError is this.
+    static void Report(const std::string& where, const std::string& what, const std::string& notice = "");
+    static void SetSink(std::function<void(const std::string&)> sink);
 
     // Tests: forgets everything (file, echo, notices, faults).
     static void Reset();

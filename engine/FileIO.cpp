@@ -12,7 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "engine/Engine.h"
 #include "engine/ErrorLog.h"
 
 namespace engine {
@@ -98,7 +97,7 @@ bool FileIO::MayWrite(const std::string& path, std::string* error) {
         refused();
     }
     // Told once; the fault stands for the rest of the run (the run ends with the fault's exit code).
-    Engine::ReportError("DataFolder", why, kLostNotice);
+    ErrorLog::Report("DataFolder", why, kLostNotice);
     ErrorLog::SetFault(kLostKey, "nothing was written to the data folder after its lock was lost", kLostNotice);
     return false;
 }
