@@ -140,6 +140,11 @@ bool FileIO::WriteAtomic(const std::string& path, const std::string& bytes, std:
         return fail("cannot close");
     }
     ::chmod(tmpl.c_str(), 0644);
+    // Asked again just before the file takes its name: the lock may have gone while it was synced.
+    if (!MayWrite(path, error)) {
+        ::unlink(tmpl.c_str());
+        return false;
+    }
     if (::rename(tmpl.c_str(), path.c_str()) != 0) {
         int saved = errno;
         ::unlink(tmpl.c_str());

@@ -81,6 +81,12 @@ bool SavePNG(const PixelBuffer& pb, const std::string& path, std::string* error)
     if (file ? std::fclose(file) != 0 : ::close(fd) != 0) {
         if (why.empty()) why = std::strerror(errno);
     }
+    // Asked again just before the picture takes its name: the lock may have gone while it was synced.
+    if (why.empty() && !FileIO::MayWrite(path, error)) {
+        std::error_code ec;
+        std::filesystem::remove(tmp, ec);
+        return false;
+    }
     if (why.empty()) {
         std::error_code ec;
         std::filesystem::rename(tmp, target, ec);

@@ -144,8 +144,17 @@ TEST_F(DataFolderTest, ALockFileRemovedWhileAGameRunsLetsNoSecondGameInAndEndsTh
     for (int i = 0; i < 500 && ReadFile(lock).find(std::to_string(first.pid)) == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_NE(ReadFile(lock).find(std::to_string(first.pid)), std::string::npos);
+    // The lock goes once the game's start-up writes are done, so that no write of the start is
+    // half way (checked, not yet renamed) when it goes: the store has been the same for a while.
+    std::string store = ReadFile(dir + "/prefs.json");
+    for (int same = 0, i = 0; same < 10 && i < 500; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const std::string now = ReadFile(dir + "/prefs.json");
+        same = !now.empty() && now == store ? same + 1 : 0;
+        store = now;
+    }
+    ASSERT_FALSE(store.empty());
     ASSERT_TRUE(fs::remove(lock));
-    const std::string store = ReadFile(dir + "/prefs.json");
 
     const auto [second, secondText] = RunGame({Game(5)});
     EXPECT_EQ(second, 2) << secondText;
