@@ -107,6 +107,13 @@ protected:
     std::vector<std::string> Game(int frames) const {
         return {"--headless", "--frames", std::to_string(frames), "--data-dir", dir, "--settings", settings};
     }
+    // Whether the game `child` names itself in the folder's lock file within a few seconds.
+    bool HoldsTheLock(const Child& child) const {
+        const std::string lock = dir + "/pelmora.lock", pid = std::to_string(child.pid);
+        for (int i = 0; i < 500 && ReadFile(lock).find(pid) == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return ReadFile(lock).find(pid) != std::string::npos;
+    }
     std::string root, dir, settings;
 };
 
@@ -117,9 +124,7 @@ TEST_F(DataFolderTest, OneGamePerDataFolderAndALockOfAKilledGameIsTakenOver) {
     Child first = Spawn({Game(100000000)});
     ASSERT_GT(first.pid, 0);
     const std::string lock = dir + "/pelmora.lock";
-    for (int i = 0; i < 500 && ReadFile(lock).find(std::to_string(first.pid)) == std::string::npos; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_NE(ReadFile(lock).find(std::to_string(first.pid)), std::string::npos);
+    ASSERT_TRUE(HoldsTheLock(first)) << ReadFile(lock);
 
     const auto [code, text] = RunGame({Game(5)});
     EXPECT_NE(code, 0);
@@ -141,9 +146,7 @@ TEST_F(DataFolderTest, ALockFileRemovedWhileAGameRunsLetsNoSecondGameInAndEndsTh
     Child first = Spawn({Game(100000000)});
     ASSERT_GT(first.pid, 0);
     const std::string lock = dir + "/pelmora.lock";
-    for (int i = 0; i < 500 && ReadFile(lock).find(std::to_string(first.pid)) == std::string::npos; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_NE(ReadFile(lock).find(std::to_string(first.pid)), std::string::npos);
+    ASSERT_TRUE(HoldsTheLock(first)) << ReadFile(lock);
     // The lock goes once the game's start-up writes are done, so that no write of the start is
     // half way (checked, not yet renamed) when it goes: the store has been the same for a while.
     std::string store = ReadFile(dir + "/prefs.json");

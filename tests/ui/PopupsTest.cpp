@@ -29,6 +29,20 @@ protected:
     void OnStart() override { CloseOnFirstRun(); }
 };
 
+// A one-button popup with a title and an OK button.
+std::shared_ptr<engine::Prefab> SinglePopupPrefab() {
+    return std::make_shared<engine::Prefab>(
+        "SinglePopup",
+        [] {
+        GameObject* go = GameObject::Create("SinglePopup", true);
+        auto* popup = go->AddComponent<UIPopupSingle>();
+        popup->m_uiPopup.m_txtTitle = engine::ui::MakeText(go, "Title", "", 20, {}, {100, 30});
+        popup->m_uiButton.m_btnOK = engine::ui::MakeButton(go, "OK", "OK", {}, {100, 40});
+        return go;
+        },
+        engine::Prefab::Placement{});
+}
+
 class FwPopups : public fwtest::FwUiTest {
 protected:
     void SetUp() override {
@@ -198,16 +212,7 @@ TEST_F(FwPopups, PausePopupOpensOnTimeOutAndGivesTimeBackOnAdClose) {
 }
 
 TEST_F(FwPopups, SingleButtonPopupRunsItsCallbackOncePerClick) {
-    auto prefab = std::make_shared<engine::Prefab>(
-        "SinglePopup",
-        [] {
-        GameObject* go = GameObject::Create("SinglePopup", true);
-        auto* popup = go->AddComponent<UIPopupSingle>();
-        popup->m_uiPopup.m_txtTitle = engine::ui::MakeText(go, "Title", "", 20, {}, {100, 30});
-        popup->m_uiButton.m_btnOK = engine::ui::MakeButton(go, "OK", "OK", {}, {100, 40});
-        return go;
-        },
-        engine::Prefab::Placement{});
+    auto prefab = SinglePopupPrefab();
     GameObject* parent = engine::ui::MakeCanvas("Canvas");
     int first = 0, second = 0;
     auto* popup =
@@ -293,16 +298,7 @@ TEST_F(FwPopups, RequestsWithArgumentsOpenTheListeningPopup) {
 }
 
 TEST_F(FwPopups, SingleButtonPopupClosesThenCallsBackOnItsOkHandler) {
-    auto prefab = std::make_shared<engine::Prefab>(
-        "SinglePopup",
-        [] {
-        GameObject* go = GameObject::Create("SinglePopup", true);
-        auto* popup = go->AddComponent<UIPopupSingle>();
-        popup->m_uiPopup.m_txtTitle = engine::ui::MakeText(go, "Title", "", 20, {}, {100, 30});
-        popup->m_uiButton.m_btnOK = engine::ui::MakeButton(go, "OK", "OK", {}, {100, 40});
-        return go;
-        },
-        engine::Prefab::Placement{});
+    auto prefab = SinglePopupPrefab();
     GameObject* parent = engine::ui::MakeCanvas("Canvas");
     auto* popup = UIPopupSingle::CreatePopup(prefab, &parent->transform(), "notice", "T", "M", EventEx::On<>());
     ASSERT_NE(popup, nullptr);
