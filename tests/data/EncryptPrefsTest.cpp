@@ -290,9 +290,11 @@ TEST_F(EncryptPrefsTest, AStoreMadeUnderAnotherKeyIsRefused) {
 // not open, and the store is refused as it stands (no check is added, so the right key still
 // opens it); under its own key it gets its check. Plain entries alone tell nothing.
 TEST_F(EncryptPrefsTest, AStoreWithoutItsKeyCheckIsJudgedByItsEntries) {
+    // Entries of fixed sizes only: a text entry deciphered under another key has a valid padding
+    // about once in 256 tries (each value has a random vector), and then counts as opening.
     EncryptPrefs::SetInt("CLOUD_LEVEL", 7);
     EncryptPrefs::SetLong("CLOUD_PLAYER_MONEY", 53095);
-    EncryptPrefs::SetString("CLOUD_PLAY_RECORD", "a record of some length");
+    EncryptPrefs::SetDouble("CLOUD_PLAY_SECONDS", 1234.5);
     EncryptPrefs::SetBool("CLOUD_RECONCILED", true);
     engine::PlayerPrefs::SetInt("PREFS_KEY_LANGUAGE", 1);
     ASSERT_FALSE(engine::PlayerPrefs::HasKey(EncryptPrefs::kKeyCheckName));
