@@ -26,7 +26,7 @@ namespace {
 constexpr const char* kFormat = "pelmora-prefs";
 constexpr int kVersion = 1;
 constexpr const char* kUnsavedKey = "PlayerPrefs";
-constexpr const char* kPendingKey = "PlayerPrefs.writers";
+constexpr const char* kWriterKey = "PlayerPrefs.writer"; // and the writer's id and the write's place
 constexpr size_t kMaxStoreBytes = 64u << 20; // many times any store the game writes
 
 struct Entry {
@@ -42,7 +42,7 @@ struct Store {
     std::string setAside;
     bool dirty = false;
     bool writeBlocked = false; // the file could not be read nor set aside: never overwrite it
-    bool reportedWriteFailure = false;
+    std::string writeError; // why the last write of the store failed; empty once it went through
     // Retries of a write that keeps failing: the frame-end flush waits 1 s after the first
     // failure, twice as long after each next one up to a minute, or 1 s after the last try once
     // something changed since; every other flush (pause, focus, quit, Save) tries at once.
@@ -50,16 +50,17 @@ struct Store {
     double lastTry = 0;
     double nextTry = 0;
     bool changedSinceFailure = false;
-    // "Saved again" is due once everything is written: a write of the store or of a writer failed.
-    bool tellSavedAgain = false;
+    // A write of the store or of a writer failed since everything was last written: "saved again"
+    // is told once everything is.
+    bool failedSinceSaved = false;
     struct Writer {
         int id = 0;
-        std::function<std::string()> retry;
-        bool pending = false;
-        std::string what; // what it still holds, while pending
+        std::function<std::vector<PlayerPrefs::Unwritten>()> retry;
+        std::vector<PlayerPrefs::Unwritten> held; // what it still holds
     };
     std::vector<Writer> writers;
     int nextWriter = 0;
+    std::vector<std::string> writerFaults; // the fault keys of the writes held at the last Settle
     int hooks[4] = {0, 0, 0, 0};
 };
 
@@ -178,7 +179,7 @@ void Load(Store& s) {
     s.entries.clear();
     s.dirty = false;
     s.writeBlocked = false;
-    s.reportedWriteFailure = false;
+    s.writeError.clear();
     s.failures = 0;
     s.changedSinceFailure = false;
     s.setAside.clear();
@@ -221,7 +222,7 @@ void Touch() {
 }
 
 bool WritersPending(const Store& s) {
-    return std::any_of(s.writers.begin(), s.writers.end(), [](const Store::Writer& w) { return w.pending; });
+    return std::any_of(s.writers.begin(), s.writers.end(), [](const Store::Writer& w) { return !w.held.empty(); });
 }
 
 // A failed write (of the store or a writer): the next try at the frame end waits 1 s, twice as
@@ -233,7 +234,6 @@ void BackOff(Store& s, double now) {
     s.lastTry = now;
     s.nextTry = now + std::min(wait, kLastRetry);
     s.changedSinceFailure = false;
-    s.tellSavedAgain = true;
 }
 
 Store::Writer* FindWriter(Store& s, int id) {
@@ -242,24 +242,75 @@ Store::Writer* FindWriter(Store& s, int id) {
     return nullptr;
 }
 
-// Tries every writer's pending writes; what is still not written, empty when nothing is.
-std::string RetryWriters(Store& s) {
+// Tries every writer's held writes; false when one is still held.
+bool RetryWriters(Store& s) {
     std::vector<int> due;
     for (const Store::Writer& w : s.writers)
-        if (w.pending) due.push_back(w.id);
-    std::string left;
+        if (!w.held.empty()) due.push_back(w.id);
+    bool all = true;
     for (int id : due) {
         const Store::Writer* w = FindWriter(s, id);
         if (!w) continue;
-        const std::function<std::string()> retry = w->retry; // a retry may add or remove writers
-        const std::string what = retry ? retry() : std::string();
-        if (Store::Writer* after = FindWriter(s, id)) {
-            after->pending = !what.empty();
-            after->what = what;
-        }
-        if (!what.empty()) left += (left.empty() ? "" : "; ") + what;
+        const auto retry = w->retry; // a retry may add or remove writers
+        std::vector<PlayerPrefs::Unwritten> held = retry ? retry() : std::vector<PlayerPrefs::Unwritten>{};
+        all = all && held.empty();
+        if (Store::Writer* after = FindWriter(s, id)) after->held = std::move(held);
     }
-    return left;
+    return all;
+}
+
+// Writes the store's file; false when it could not be written (the changes stay in memory, the
+// last good file stays, and the failure is reported once until a write goes through).
+bool WriteStore(Store& s) {
+    std::string error;
+    if (FileIO::WriteAtomic(s.path, Serialise(s), &error)) {
+        s.dirty = false;
+        s.writeError.clear();
+        return true;
+    }
+    if (s.writeError.empty())
+        Report("cannot save " + s.path + ": " + error + "; the last saved state is kept and the game tries again",
+               kNotSavedNotice);
+    s.writeError = error.empty() ? "not written" : error;
+    return false;
+}
+
+// The one place that tells what is still not written: the store's fault while the store is not
+// written (or may not be), one fault for each write a writer holds, with that writer's sentence;
+// and, once nothing is held any more after a failure, "saved again". True when nothing is held.
+bool Settle(Store& s) {
+    const bool blocked = s.writeBlocked && s.dirty && !s.path.empty();
+    if (blocked)
+        ErrorLog::SetFault(kUnsavedKey, "the changes of this run could not be saved to " + s.path, kBlockedNotice);
+    else if (!s.writeError.empty())
+        ErrorLog::SetFault(kUnsavedKey, "progress not saved to " + s.path + ": " + s.writeError, kNotSavedNotice);
+    else ErrorLog::SetFault(kUnsavedKey, "");
+
+    std::vector<std::string> standing;
+    for (const Store::Writer& w : s.writers)
+        for (size_t i = 0; i < w.held.size(); ++i) {
+            char key[64];
+            std::snprintf(key, sizeof key, "%s.%06d.%06zu", kWriterKey, w.id, i); // in the writer's order
+            ErrorLog::SetFault(key, "not written yet: " + w.held[i].what, w.held[i].notice);
+            standing.emplace_back(key);
+        }
+    // Only what went through is mended (a mending makes every report after it news again).
+    for (const std::string& key : s.writerFaults)
+        if (std::find(standing.begin(), standing.end(), key) == standing.end()) ErrorLog::SetFault(key, "");
+    s.writerFaults = std::move(standing);
+
+    if (blocked || !s.writeError.empty() || WritersPending(s)) {
+        s.failedSinceSaved = true;
+        return false;
+    }
+    if (s.failedSinceSaved)
+        Report("saved " + (s.path.empty() ? std::string() : s.path + " and ") +
+                   "every pending write again; nothing was lost",
+               kSavedAgainNotice);
+    s.failedSinceSaved = false;
+    s.failures = 0;
+    s.changedSinceFailure = false;
+    return true;
 }
 
 void Flush() { PlayerPrefs::Save(); }
@@ -350,51 +401,14 @@ bool PlayerPrefs::Save() {
     const bool storeDue = s.dirty && !s.path.empty(); // memory only: nothing to write
     const bool writersDue = WritersPending(s);
     if (!storeDue && !writersDue) return true;
-    const double now = Time::realtimeSinceStartup();
-    bool failed = false;
-    if (writersDue) {
-        const std::string left = RetryWriters(s);
-        failed = !left.empty();
-        ErrorLog::SetFault(kPendingKey, left.empty() ? "" : "not written yet: " + left, kNotSavedNotice);
-    }
-    bool blocked = false;
-    if (storeDue && s.writeBlocked) {
-        blocked = true;
-        ErrorLog::SetFault(kUnsavedKey, "the changes of this run could not be saved to " + s.path, kBlockedNotice);
-    } else if (storeDue) {
-        std::string error;
-        if (FileIO::WriteAtomic(s.path, Serialise(s), &error)) {
-            s.dirty = false;
-            s.reportedWriteFailure = false;
-            ErrorLog::SetFault(kUnsavedKey, "");
-        } else {
-            failed = true;
-            // The last good file stays; the changes stay in memory and the flushes after try again (backing off).
-            if (!s.reportedWriteFailure)
-                Report(
-                    "cannot save " + s.path + ": " + error + "; the last saved state is kept and the game tries again",
-                    kNotSavedNotice);
-            s.reportedWriteFailure = true;
-            ErrorLog::SetFault(kUnsavedKey, "progress not saved to " + s.path + ": " + error, kNotSavedNotice);
-        }
-    }
-    if (failed) {
-        BackOff(s, now);
-        return false;
-    }
-    if (blocked) return false;
-    // Everything pending went through: the store and every writer's files.
-    if (s.tellSavedAgain)
-        Report("saved " + (s.path.empty() ? std::string() : s.path + " and ") +
-                   "every pending write again; nothing was lost",
-               kSavedAgainNotice);
-    s.tellSavedAgain = false;
-    s.failures = 0;
-    s.changedSinceFailure = false;
-    return true;
+    bool written = true;
+    if (writersDue) written = RetryWriters(s);
+    if (storeDue && !s.writeBlocked) written = WriteStore(s) && written;
+    if (!written) BackOff(s, Time::realtimeSinceStartup());
+    return Settle(s);
 }
 
-int PlayerPrefs::AddWriter(std::function<std::string()> retry) {
+int PlayerPrefs::AddWriter(std::function<std::vector<Unwritten>()> retry) {
     Store& s = S();
     Store::Writer w;
     w.id = ++s.nextWriter;
@@ -405,26 +419,22 @@ int PlayerPrefs::AddWriter(std::function<std::string()> retry) {
 
 void PlayerPrefs::RemoveWriter(int id) {
     Store& s = S();
-    s.writers.erase(
-        std::remove_if(s.writers.begin(), s.writers.end(), [id](const Store::Writer& w) { return w.id == id; }),
-        s.writers.end());
-    // What a removed writer still held is lost: its fault stays standing.
+    Store::Writer* w = FindWriter(s, id);
+    if (!w) return;
+    // What a removed writer still held is lost: it stays held, and its faults standing.
+    if (!w->held.empty()) w->retry = [held = w->held] { return held; };
+    else s.writers.erase(s.writers.begin() + (w - s.writers.data()));
 }
 
-void PlayerPrefs::WriteFailed(int id, const std::string& what) {
+void PlayerPrefs::WriteFailed(int id, std::vector<Unwritten> held) {
     Store& s = S();
     Store::Writer* w = FindWriter(s, id);
     if (!w) return;
-    w->pending = true;
-    if (w->what.find(what) == std::string::npos) w->what += (w->what.empty() ? "" : "; ") + what;
-    std::string all;
-    for (const Store::Writer& other : s.writers)
-        if (other.pending) all += (all.empty() ? "" : "; ") + other.what;
-    ErrorLog::SetFault(kPendingKey, "not written yet: " + all, kNotSavedNotice);
+    w->held = std::move(held);
     // The first failure starts the back-off; a later one counts as a change since the last try.
     if (s.failures == 0) BackOff(s, Time::realtimeSinceStartup());
     else s.changedSinceFailure = true;
-    s.tellSavedAgain = true;
+    Settle(s);
 }
 
 void PlayerPrefs::SetPath(const std::string& path) {
@@ -477,17 +487,15 @@ void PlayerPrefs::Reset() {
     s.setAside.clear();
     s.dirty = false;
     s.writeBlocked = false;
-    s.reportedWriteFailure = false;
+    s.writeError.clear();
     s.failures = 0;
     s.changedSinceFailure = false;
-    s.tellSavedAgain = false;
+    s.failedSinceSaved = false;
     // The writers stay registered (their owners remove them); what they held is forgotten.
-    for (Store::Writer& w : s.writers) {
-        w.pending = false;
-        w.what.clear();
-    }
+    for (Store::Writer& w : s.writers) w.held.clear();
     ErrorLog::SetFault(kUnsavedKey, "");
-    ErrorLog::SetFault(kPendingKey, "");
+    for (const std::string& key : s.writerFaults) ErrorLog::SetFault(key, "");
+    s.writerFaults.clear();
 }
 
 } // namespace engine

@@ -18,9 +18,10 @@
 // Engine::ReportError. A file that could not be set aside is never overwritten.
 //
 // Other writers of the data folder (the leaderboards) keep a write that failed and hand it to the
-// store's retries (AddWriter, WriteFailed): every flush above tries them too, on the same back-off,
-// the fault stands while one is pending, and "saved again" is told only once the store and every
-// writer have written everything.
+// store's retries (AddWriter, WriteFailed): every flush above tries them too, on the same back-off.
+// Each write still held stands as a fault of its own, with the sentence its writer gave; the
+// store's own sentence stands only while the store itself is not written. "Saved again" is told
+// only once the store and every writer have written everything.
 //
 // Until SetPath is called the store lives in memory only (tests). The application calls SetPath
 // once at start with a file in its data folder; SetPath also installs the engine hooks that write
@@ -68,14 +69,19 @@ public:
     // nothing is written over it in this run).
     static std::string SetAsideWhole();
 
+    // A write that a writer holds and could not make yet.
+    struct Unwritten {
+        std::string what; // the file and the cause, for the log and the exit line
+        std::string notice; // what the player reads while it waits, in the writer's own words
+    };
     // A writer whose failed writes are retried with the store's: `retry` writes what the writer
-    // still holds and returns an empty text when nothing is left, else what is still not written
-    // (the fault's text, naming the file). Returns an id for WriteFailed and RemoveWriter.
-    static int AddWriter(std::function<std::string()> retry);
+    // still holds and gives what is still not written (none when nothing is left). Returns an id
+    // for WriteFailed and RemoveWriter.
+    static int AddWriter(std::function<std::vector<Unwritten>()> retry);
     static void RemoveWriter(int id);
-    // The writer `id` holds a write it could not make (`what` names it): it stands as a fault and
-    // is retried by every flush until `retry` gives an empty text.
-    static void WriteFailed(int id, const std::string& what);
+    // The writer `id` could not make a write; `held` is everything it holds now. Each stands as a
+    // fault with its own sentence and is retried by every flush until `retry` gives none.
+    static void WriteFailed(int id, std::vector<Unwritten> held);
 
     // Tests: forgets the values, the path and the hooks without writing anything.
     static void Reset();

@@ -101,6 +101,14 @@ void Report(const std::string& where, const std::string& what, bool setAside = f
     engine::Engine::ReportError(where, what, NoticeOf(where, setAside));
 }
 
+// What a player reads while a write waits for its retry (and when it first fails), each in its
+// own words: the store's retries write it.
+constexpr const char* kProfileWaits = "게임 서비스 프로필을 저장하지 못했습니다. 게임이 계속 다시 시도합니다.";
+constexpr const char* kBackupWaits = "클라우드에 백업하지 못했습니다. 게임이 계속 다시 시도합니다.";
+constexpr const char* kBoardWaits = "순위표에 기록을 올리지 못했습니다. 게임이 계속 다시 시도합니다.";
+// A score names its player: it is not written before the profile that names that player.
+constexpr const char* kWaitsForProfile = "it waits for the profile, which names its player";
+
 enum class ReadResult { Ok, Missing, Corrupt };
 
 } // namespace
@@ -250,29 +258,26 @@ void Keep(GamesService::WrittenFile& last, json value) {
     last.valid = true;
 }
 
-// With `last`, a successful write is remembered there (a failed one forgets what was). A text of
-// more than `maxBytes` is not written: it could not be read back. `report` false: the failure is
-// only given back in `failure` (a retry of a write already reported).
-bool WriteJson(const std::string& path, size_t maxBytes, json j, const char* where,
-               GamesService::WrittenFile* last = nullptr, bool sealed = false, bool report = true,
-               std::string* failure = nullptr) {
-    std::string error;
-    std::string text = sealed ? SealText(JsonText(j)) : JsonText(j, 1);
-    if (last) last->valid = false;
+// How a file of the service is written besides its path and bound.
+struct WriteOptions {
+    bool sealed = false; // sealed as the snapshot is (SealText)
+    GamesService::WrittenFile* last = nullptr; // a successful write is remembered there, a failed one forgets it
+};
+
+// Writes `j` to `path` whole; false with `error` naming the file when it could not be written.
+// A text of more than `maxBytes` is not written: it could not be read back. Nothing is reported
+// here: the caller tells the player what failed, the first time.
+bool WriteJson(const std::string& path, size_t maxBytes, json j, std::string& error, const WriteOptions& o = {}) {
+    std::string text = o.sealed ? SealText(JsonText(j)) : JsonText(j, 1);
+    if (o.last) o.last->valid = false;
     if (text.size() > maxBytes) {
         error = "cannot write " + path + ": " + std::to_string(text.size()) + " bytes, more than the " +
                 std::to_string(maxBytes) + " it may hold";
-        if (report) Report(where, error);
-        if (failure) *failure = error;
         return false;
     }
-    if (Files::WriteAtomic(path, text, &error)) {
-        Remember(last, std::move(text), std::move(j));
-        return true;
-    }
-    if (report) Report(where, error); // the error names the file
-    if (failure) *failure = error;
-    return false;
+    if (!Files::WriteAtomic(path, text, &error)) return false; // the error names the file
+    Remember(o.last, std::move(text), std::move(j));
+    return true;
 }
 
 bool FailSetting(const char* key) { return Settings::GetBool(key, false); }
@@ -556,11 +561,12 @@ bool GamesService::EnsureProfile() {
     m_playerId = profile["playerId"].get<std::string>();
     m_playerName = profile["playerName"].get<std::string>();
     std::string error;
-    if (!WriteJson(path, kProfileBytes, profile, "GamesService::SignIn", nullptr, false, true, &error)) {
+    if (!WriteJson(path, kProfileBytes, profile, error)) {
         // A full disk: the player plays signed in on the profile kept here, and it is written with
         // the store's retries (before the scores that name it).
         m_profileUnwritten = true;
-        engine::PlayerPrefs::WriteFailed(m_writerId, "the profile: " + error);
+        m_profileError = error;
+        KeepForRetry("GamesService::SignIn", error, kProfileWaits);
     }
     return true;
 }
@@ -618,64 +624,72 @@ std::shared_ptr<CloudPreferenceBase> GamesService::Find(const std::string& key) 
 // Snapshot
 
 void GamesService::SaveSnapshot() {
-    const std::string where = "GamesService::SaveSnapshot";
+    const char* where = "GamesService::SaveSnapshot";
     bool ok = m_cloudSaveEnabled && m_signedIn && !FailSetting("GAMES_SERVICE_FAIL_SAVE");
     if (ok && !hasSnapshotKey()) {
         Report(where, "no snapshot key: the snapshot is not saved");
         ok = false;
     }
-    if (ok) ok = Files::MakeDirs(m_cloudDir);
     if (ok) {
-        const std::string path = m_cloudDir + "/snapshot.json";
-        json stored;
-        if (ReadJsonObject(path, kSnapshotBytes, stored, where.c_str(), &m_written->snapshot, &m_playerId) !=
-            ReadResult::Ok)
-            stored = json::object();
-        json values = json::object();
-        if (auto v = stored.find("values"); v != stored.end() && v->is_object()) values = std::move(*v);
-        for (const auto& entry : values)
-            if (EntryUsable(entry)) SeeStamp(entry["time"].get<int64_t>());
-        for (auto& [key, pref] : m_prefs) {
-            if (pref->writeTime() == 0) continue; // nothing of its own to save
-            auto it = values.find(key);
-            bool take = true;
-            if (it != values.end() && EntryUsable(*it) && (*it)["kind"] == KindName(pref->kind())) {
-                const int64_t storedTime = (*it)["time"].get<int64_t>();
-                int cmp = 0;
-                const bool comparable = pref->CompareStored((*it)["value"], cmp);
-                switch (pref->rule()) {
-                case PersistenceRule::Latest: take = pref->writeTime() > storedTime; break;
-                case PersistenceRule::Highest:
-                    take = !comparable || cmp > 0 || (cmp == 0 && pref->writeTime() > storedTime);
-                    break;
-                case PersistenceRule::Lowest:
-                    take = !comparable || cmp < 0 || (cmp == 0 && pref->writeTime() > storedTime);
-                    break;
-                }
-            }
-            if (!take) continue;
-            // Built member by member: a brace list copies every value it is given.
-            json mine = json::object();
-            mine["kind"] = KindName(pref->kind());
-            mine["rule"] = static_cast<int>(pref->rule());
-            mine["time"] = pref->writeTime();
-            mine["value"] = pref->ValueToJson();
-            values[key] = std::move(mine);
-        }
-        json snapshot = json::object();
-        snapshot["format"] = kSnapshotFormat;
-        snapshot["player"] = m_playerId;
-        snapshot["values"] = std::move(values);
         std::string error;
-        ok = WriteJson(path, kSnapshotBytes, std::move(snapshot), where.c_str(), &m_written->snapshot, true,
-                       !m_retryingSnapshot, &error);
-        // A snapshot that could not be written (a full disk) is written again, merged anew, with the
-        // store's retries.
+        ok = WriteSnapshot(error);
+        // A snapshot that could not be written (a full or read-only folder) is written again,
+        // merged anew, with the store's retries.
         m_snapshotUnwritten = !ok;
-        if (!ok) m_snapshotError = error;
-        if (!ok && !m_retryingSnapshot) engine::PlayerPrefs::WriteFailed(m_writerId, "the cloud snapshot: " + error);
+        if (!ok) {
+            m_snapshotError = error;
+            KeepForRetry(where, error, kBackupWaits);
+        }
     }
-    if (!m_retryingSnapshot) Queue([this, ok] { onCloudSaveComplete.Raise(ok); });
+    Queue([this, ok] { onCloudSaveComplete.Raise(ok); });
+}
+
+bool GamesService::WriteSnapshot(std::string& error) {
+    const char* where = "GamesService::SaveSnapshot";
+    if (!Files::MakeDirs(m_cloudDir)) {
+        error = "cannot make the folder " + m_cloudDir;
+        return false;
+    }
+    const std::string path = m_cloudDir + "/snapshot.json";
+    json stored;
+    if (ReadJsonObject(path, kSnapshotBytes, stored, where, &m_written->snapshot, &m_playerId) != ReadResult::Ok)
+        stored = json::object();
+    json values = json::object();
+    if (auto v = stored.find("values"); v != stored.end() && v->is_object()) values = std::move(*v);
+    for (const auto& entry : values)
+        if (EntryUsable(entry)) SeeStamp(entry["time"].get<int64_t>());
+    for (auto& [key, pref] : m_prefs) {
+        if (pref->writeTime() == 0) continue; // nothing of its own to save
+        auto it = values.find(key);
+        bool take = true;
+        if (it != values.end() && EntryUsable(*it) && (*it)["kind"] == KindName(pref->kind())) {
+            const int64_t storedTime = (*it)["time"].get<int64_t>();
+            int cmp = 0;
+            const bool comparable = pref->CompareStored((*it)["value"], cmp);
+            switch (pref->rule()) {
+            case PersistenceRule::Latest: take = pref->writeTime() > storedTime; break;
+            case PersistenceRule::Highest:
+                take = !comparable || cmp > 0 || (cmp == 0 && pref->writeTime() > storedTime);
+                break;
+            case PersistenceRule::Lowest:
+                take = !comparable || cmp < 0 || (cmp == 0 && pref->writeTime() > storedTime);
+                break;
+            }
+        }
+        if (!take) continue;
+        // Built member by member: a brace list copies every value it is given.
+        json mine = json::object();
+        mine["kind"] = KindName(pref->kind());
+        mine["rule"] = static_cast<int>(pref->rule());
+        mine["time"] = pref->writeTime();
+        mine["value"] = pref->ValueToJson();
+        values[key] = std::move(mine);
+    }
+    json snapshot = json::object();
+    snapshot["format"] = kSnapshotFormat;
+    snapshot["player"] = m_playerId;
+    snapshot["values"] = std::move(values);
+    return WriteJson(path, kSnapshotBytes, std::move(snapshot), error, {.sealed = true, .last = &m_written->snapshot});
 }
 
 void GamesService::LoadSnapshot() {
@@ -752,14 +766,57 @@ bool GamesService::IsValidBoardId(const std::string& board) {
     return true;
 }
 
+namespace {
+
+// A board's file: {"board": id, "scores": {player id: {"name": name, "score": best}}}.
+json BoardFile(const std::string& board, json scores) {
+    json out = json::object();
+    out["board"] = board;
+    out["scores"] = std::move(scores);
+    return out;
+}
+
+// The score of a board entry; none when it has none.
+std::optional<int64_t> ScoreOf(const json& entry) {
+    if (!entry.is_object()) return std::nullopt;
+    const auto score = entry.find("score");
+    if (score == entry.end() || !score->is_number_integer()) return std::nullopt;
+    return score->get<int64_t>();
+}
+
+// A board at its bound keeps its best entries: drops the fewest lowest entries of `scores`
+// (those without a score first) that let the board's file fit in `maxBytes`. Gives how many it
+// dropped, and in `upTo` the highest score among them.
+size_t DropLowest(const std::string& board, json& scores, size_t maxBytes, int64_t& upTo) {
+    std::vector<std::pair<std::optional<int64_t>, std::string>> lowestFirst;
+    for (const auto& [id, entry] : scores.items()) lowestFirst.emplace_back(ScoreOf(entry), id);
+    std::sort(lowestFirst.begin(), lowestFirst.end());
+    const auto without = [&](size_t n) {
+        json kept = scores;
+        for (size_t i = 0; i < n; ++i) kept.erase(lowestFirst[i].second);
+        return kept;
+    };
+    // A board without entries always fits (its id is at most 64 characters).
+    size_t fewest = 0, most = lowestFirst.size();
+    while (fewest < most) {
+        const size_t n = (fewest + most) / 2;
+        if (JsonText(BoardFile(board, without(n)), 1).size() <= maxBytes) most = n;
+        else fewest = n + 1;
+    }
+    if (fewest > 0) scores = without(fewest);
+    upTo = fewest > 0 ? lowestFirst[fewest - 1].first.value_or(0) : 0;
+    return fewest;
+}
+
+} // namespace
+
 bool GamesService::WriteBest(const std::string& board, const std::string& playerId, const std::string& playerName,
-                             int64_t score, bool report, std::string* error) {
+                             int64_t score, std::string& error) {
     const char* where = "GamesService::SubmitScore";
     const std::string dir = m_cloudDir + "/leaderboards";
     const std::string path = dir + "/" + board + ".json";
     if (!Files::MakeDirs(dir)) {
-        *error = "cannot make the folder " + dir;
-        if (report) Report(where, *error);
+        error = "cannot make the folder " + dir;
         return false;
     }
     WrittenFile& last = m_written->boards[path];
@@ -782,31 +839,39 @@ bool GamesService::WriteBest(const std::string& board, const std::string& player
     entry = json::object();
     entry["name"] = playerName;
     entry["score"] = score;
-    json out = json::object();
-    out["board"] = board;
-    out["scores"] = std::move(mine);
-    std::string failure;
-    if (WriteJson(path, kBoardBytes, std::move(out), where, &last, false, report, &failure)) return true;
-    *error = failure;
-    return false;
+    json out = BoardFile(board, std::move(mine));
+    if (JsonText(out, 1).size() > kBoardBytes) {
+        int64_t upTo = 0;
+        const size_t dropped = DropLowest(board, out["scores"], kBoardBytes, upTo);
+        engine::Engine::ReportError(where,
+                                    "the leaderboard " + board + " is full (" + std::to_string(kBoardBytes) +
+                                        " bytes): its " + std::to_string(dropped) +
+                                        " lowest entries were dropped (scores up to " + std::to_string(upTo) + ")",
+                                    "순위표가 가득 차서 가장 낮은 기록을 지웠습니다.");
+    }
+    return WriteJson(path, kBoardBytes, std::move(out), error, {.last = &last});
 }
 
 void GamesService::SubmitScore(const std::string& board, int64_t score, std::function<void(bool)> done) {
     bool ok = m_signedIn && IsValidBoardId(board) && !FailSetting("GAMES_SERVICE_FAIL_SCORE");
     if (ok) {
         // A better score of this player kept from a failed write goes with this one.
+        UnwrittenScore best{m_playerId, m_playerName, score, {}};
         auto kept = m_unwrittenScores.find(board);
-        const bool keptBetter =
-            kept != m_unwrittenScores.end() && kept->second.playerId == m_playerId && kept->second.score > score;
-        const int64_t best = keptBetter ? kept->second.score : score;
-        std::string error;
-        ok = WriteBest(board, m_playerId, m_playerName, best, true, &error);
-        if (ok && kept != m_unwrittenScores.end() && kept->second.playerId == m_playerId) m_unwrittenScores.erase(kept);
+        const bool keptMine = kept != m_unwrittenScores.end() && kept->second.playerId == m_playerId;
+        if (keptMine) best.score = std::max(best.score, kept->second.score);
+        if (m_profileUnwritten) {
+            ok = false;
+            best.error = kWaitsForProfile;
+        } else {
+            ok = WriteBest(board, best.playerId, best.playerName, best.score, best.error);
+        }
+        if (ok && keptMine) m_unwrittenScores.erase(kept);
         if (!ok) {
             // Kept, and written again with the store's retries until it goes through.
-            UnwrittenScore& u = m_unwrittenScores[board];
-            if (u.playerId != m_playerId || u.score < best) u = UnwrittenScore{m_playerId, m_playerName, best};
-            engine::PlayerPrefs::WriteFailed(m_writerId, "the leaderboard " + board + ": " + error);
+            m_unwrittenScores[board] = best;
+            if (m_profileUnwritten) engine::PlayerPrefs::WriteFailed(m_writerId, HeldWrites());
+            else KeepForRetry("GamesService::SubmitScore", best.error, kBoardWaits);
         }
     }
     Queue([ok, done = std::move(done)] {
@@ -814,35 +879,39 @@ void GamesService::SubmitScore(const std::string& board, int64_t score, std::fun
     });
 }
 
-std::string GamesService::WriteUnwritten() {
-    std::string left;
+void GamesService::KeepForRetry(const char* where, const std::string& error, const char* notice) {
+    engine::Engine::ReportError(where, error, notice);
+    engine::PlayerPrefs::WriteFailed(m_writerId, HeldWrites());
+}
+
+std::vector<engine::PlayerPrefs::Unwritten> GamesService::HeldWrites() const {
+    std::vector<engine::PlayerPrefs::Unwritten> held;
+    if (m_profileUnwritten) held.push_back({"the profile: " + m_profileError, kProfileWaits});
+    if (m_snapshotUnwritten) held.push_back({"the cloud snapshot: " + m_snapshotError, kBackupWaits});
+    for (const auto& [board, u] : m_unwrittenScores)
+        held.push_back({"the leaderboard " + board + ": " + u.error, kBoardWaits});
+    return held;
+}
+
+std::vector<engine::PlayerPrefs::Unwritten> GamesService::WriteUnwritten() {
     if (m_profileUnwritten) {
-        std::string error;
         const json profile = {{"playerId", m_playerId}, {"playerName", m_playerName}};
-        if (WriteJson(m_cloudDir + "/profile.json", kProfileBytes, profile, "GamesService::SignIn", nullptr, false,
-                      false, &error))
-            m_profileUnwritten = false;
-        else left = "the profile: " + error;
+        m_profileUnwritten = !WriteJson(m_cloudDir + "/profile.json", kProfileBytes, profile, m_profileError);
     }
-    if (m_snapshotUnwritten) {
-        // Signed out meanwhile (or the key gone): nothing is written, and the next backup after a
-        // sign-in merges everything the store holds.
-        m_snapshotUnwritten = false;
-        m_retryingSnapshot = true;
-        SaveSnapshot();
-        m_retryingSnapshot = false;
-        if (m_snapshotUnwritten) left += (left.empty() ? "" : "; ") + ("the cloud snapshot: " + m_snapshotError);
-    }
+    // Signed out meanwhile (or the key gone): nothing is written, and the next backup after a
+    // sign-in merges everything the store holds.
+    if (m_snapshotUnwritten)
+        m_snapshotUnwritten = m_cloudSaveEnabled && m_signedIn && hasSnapshotKey() && !WriteSnapshot(m_snapshotError);
     for (auto it = m_unwrittenScores.begin(); it != m_unwrittenScores.end();) {
-        std::string error;
-        if (WriteBest(it->first, it->second.playerId, it->second.playerName, it->second.score, false, &error)) {
+        UnwrittenScore& u = it->second;
+        if (m_profileUnwritten) u.error = kWaitsForProfile;
+        else if (WriteBest(it->first, u.playerId, u.playerName, u.score, u.error)) {
             it = m_unwrittenScores.erase(it);
             continue;
         }
-        left += (left.empty() ? "" : "; ") + ("the leaderboard " + it->first + ": " + error);
         ++it;
     }
-    return left;
+    return HeldWrites();
 }
 
 std::vector<std::string> GamesService::unwrittenBoards() const {

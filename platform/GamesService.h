@@ -48,6 +48,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/PlayerPrefs.h"
+
 namespace platform {
 
 // The conflict rule of a cloud preference.
@@ -255,8 +257,11 @@ public:
     // ---- leaderboards ----
     // Board ids are letters, digits, '_' and '-' (1 to 64); others fail. Keeps the player's best
     // (highest) score. Needs a sign-in. `done` may be empty. A score whose board file cannot be
-    // written (a full disk) completes with false but is kept: it is written again with the
-    // preference store's retries (engine::PlayerPrefs::WriteFailed), until it goes through.
+    // written (a full disk), or whose player's profile is not written yet (no board names a player
+    // before their profile does), completes with false but is kept: it is written again with the
+    // preference store's retries (engine::PlayerPrefs::WriteFailed), until it goes through. A board
+    // whose file would grow past its bound keeps its best entries and drops the lowest, with one
+    // line.
     void SubmitScore(const std::string& board, int64_t score, std::function<void(bool)> done);
     // Best first; empty when the board has no file or it cannot be read.
     std::vector<LeaderboardEntry> ReadLeaderboard(const std::string& board) const;
@@ -280,13 +285,22 @@ private:
     void Queue(std::function<void()> run);
     void DoSignIn(bool autoCloudLoad, std::function<void(bool)> done);
     bool EnsureProfile();
+    // Merges the preferences into the stored snapshot and writes it; false with `error` naming the
+    // file when it could not be written.
+    bool WriteSnapshot(std::string& error);
     // Writes `score` of the player to the board's file when it is better than the stored one;
     // false with `error` naming the file when the file could not be written.
     bool WriteBest(const std::string& board, const std::string& playerId, const std::string& playerName, int64_t score,
-                   bool report, std::string* error);
-    // Writes the kept profile, scores and snapshot again; what is still not written, empty when
-    // nothing is.
-    std::string WriteUnwritten();
+                   std::string& error);
+    // A write that failed for the first time: told once in the player's words (`notice`), and
+    // everything held handed to the store's retries.
+    void KeepForRetry(const char* where, const std::string& error, const char* notice);
+    // What is kept and not written yet (the profile, the snapshot, each board), each with the
+    // sentence the player reads while it waits.
+    std::vector<engine::PlayerPrefs::Unwritten> HeldWrites() const;
+    // Writes the kept profile, snapshot and scores again (the scores only once the profile that
+    // names their player is written); what is still not written.
+    std::vector<engine::PlayerPrefs::Unwritten> WriteUnwritten();
     template<class T>
     std::shared_ptr<CloudPreference<T>> Create(const std::string& key, PersistenceRule rule,
                                                CloudPreferenceBase::Kind kind, T value, T def);
@@ -312,11 +326,12 @@ private:
     struct UnwrittenScore {
         std::string playerId, playerName;
         int64_t score = 0;
+        std::string error; // why it is not written yet
     };
     std::map<std::string, UnwrittenScore> m_unwrittenScores; // by board
     bool m_profileUnwritten = false; // the profile made at this run's sign-in is not on the disk yet
+    std::string m_profileError;
     bool m_snapshotUnwritten = false; // the last snapshot save could not write its file
-    bool m_retryingSnapshot = false;
     std::string m_snapshotError;
     int m_writerId = 0;
 };

@@ -21,6 +21,7 @@
 
 #include "engine/res/Resources.h"
 #include "tests/DiskFull.h"
+#include "tests/ReadOnlyFolder.h"
 #include "tests/app/MainSceneFixture.h"
 
 #include "app/MainScene.h"
@@ -537,6 +538,101 @@ TEST_F(RestartTest, BestsOfHandsWonOnAFullDiskReachTheBoardsBeforeTheyAreToldSav
     Start();
     EXPECT_EQ(bests(), won);
     EXPECT_EQ(onBoards(), won);
+}
+
+// A backup and a new best that cannot reach a read-only cloud folder each say so in their own
+// words while they wait, and the store, written meanwhile, is not blamed. Once the folder takes
+// files again both go through, and "saved again" comes once, when both have.
+TEST_F(RestartTest, ABackupAndABestThatWaitForTheCloudSayWhichWhileTheStoreIsSaved) {
+    using Pelmora::RecordSave;
+    const std::string cloud = m_dir + "/cloud";
+    const std::string storeSentence = "진행 상황을 저장하지 못했습니다";
+    const std::string backupSentence = "클라우드에 백업하지 못했습니다. 게임이 계속 다시 시도합니다.";
+    const std::string boardSentence = "순위표에 기록을 올리지 못했습니다. 게임이 계속 다시 시도합니다.";
+    auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    auto bannerRows = [] {
+        std::vector<std::string> out;
+        if (engine::GameObject* banner = engine::GameObject::Find("ErrorBanner"))
+            for (auto* t : banner->GetComponentsInChildren<engine::ui::Text>())
+                if (t->gameObject().activeInHierarchy()) out.push_back(t->text);
+        return out;
+    };
+    auto shows = [&](const std::string& words) {
+        for (const std::string& row : bannerRows())
+            if (row.find(words) != std::string::npos) return true;
+        return false;
+    };
+    auto standing = [](const std::string& sentence) {
+        const auto notices = engine::ErrorLog::faultNotices();
+        return std::find(notices.begin(), notices.end(), sentence) != notices.end();
+    };
+    auto storeBlamed = [&] {
+        const auto notices = engine::ErrorLog::faultNotices();
+        return std::any_of(notices.begin(), notices.end(),
+                           [&](const std::string& n) { return n.find(storeSentence) != std::string::npos; });
+    };
+    auto bestOnBoard = [] {
+        platform::GamesService& gs = platform::GamesService::Instance();
+        for (const auto& e : gs.ReadLeaderboard(RecordSave::TOP_WIN_COUNT))
+            if (e.playerId == gs.playerId()) return e.score;
+        return int64_t(0);
+    };
+
+    Start();
+    engine::ErrorBanner::Show(true);
+    Frame();
+    std::filesystem::create_directories(cloud + "/leaderboards");
+    const std::string snapshotBefore = read(cloud + "/snapshot.json");
+    {
+        testsupport::ReadOnlyFolder readOnly({cloud, cloud + "/leaderboards"});
+        if (!readOnly.holds()) GTEST_SKIP() << "no folder can be made read-only here";
+        // 설정 -> 백업 -> 예.
+        ASSERT_TRUE(Press("OptionCanvas/Option/OpenOption"));
+        Frame();
+        ASSERT_TRUE(Press("OptionCanvas/Option/Root/Contents/Save"));
+        Frame();
+        ASSERT_TRUE(Press("PopupCanvas/PopupYesNo/Root/Yes"));
+        Frame(120);
+        EXPECT_TRUE(standing(backupSentence)) << testing::PrintToString(engine::ErrorLog::faultNotices());
+        EXPECT_TRUE(shows("클라우드에 백업하지 못했습니다")) << testing::PrintToString(bannerRows());
+        EXPECT_FALSE(storeBlamed()) << testing::PrintToString(engine::ErrorLog::faultNotices());
+        EXPECT_FALSE(shows(storeSentence)) << testing::PrintToString(bannerRows());
+        Press("PopupCanvas/PopupOk/Root/Ok");
+        Press("OptionCanvas/Option/Root/Contents/Close");
+        Frame();
+
+        // A win: its count is a new best, which the board cannot take.
+        const int wins0 = PlayManager::playRecord().totalWin();
+        ASSERT_TRUE(PlayUntil([&] { return PlayManager::playRecord().totalWin() > wins0; }));
+        Frame(120);
+        EXPECT_LT(bestOnBoard(), PlayManager::playRecord().totalWin());
+        EXPECT_TRUE(standing(boardSentence)) << testing::PrintToString(engine::ErrorLog::faultNotices());
+        EXPECT_TRUE(standing(backupSentence));
+        EXPECT_FALSE(storeBlamed()) << testing::PrintToString(engine::ErrorLog::faultNotices());
+        EXPECT_FALSE(shows(storeSentence)) << testing::PrintToString(bannerRows());
+        EXPECT_EQ(read(cloud + "/snapshot.json"), snapshotBefore);
+    }
+
+    // The folder takes files again: the store's retries write both, and only then is the player
+    // told that everything was saved.
+    int toldSaved = 0;
+    bool bothThereWhenTold = false;
+    CollectReports();
+    engine::Engine::SetErrorSink([&](const std::string& line) {
+        m_reports.push_back(line);
+        if (line.find("nothing was lost") == std::string::npos) return;
+        ++toldSaved;
+        bothThereWhenTold =
+            read(cloud + "/snapshot.json") != snapshotBefore && bestOnBoard() == PlayManager::playRecord().totalWin();
+    });
+    for (int i = 0; i < 62 * 60 && !engine::ErrorLog::faults().empty(); ++i) Frame();
+    EXPECT_TRUE(engine::ErrorLog::faults().empty()) << testing::PrintToString(engine::ErrorLog::faults());
+    EXPECT_EQ(toldSaved, 1) << Reports();
+    EXPECT_TRUE(bothThereWhenTold);
+    EXPECT_TRUE(shows("다시 저장했습니다")) << testing::PrintToString(bannerRows());
 }
 
 // The player's stop and its settlement reach the disk in the same call: a game killed right after

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "tests/DiskFull.h"
+#include "tests/ReadOnlyFolder.h"
 
 #include "engine/Engine.h"
 #include "engine/ErrorLog.h"
@@ -653,8 +654,10 @@ TEST_F(GamesServiceTest, AProfileMadeOnAFullDiskIsKeptAndWrittenWhenSpaceReturns
         a.Flush();
     }
     EXPECT_FALSE(fs::exists(cloud + "/profile.json"));
-    ASSERT_EQ(engine::ErrorLog::faults().size(), 1u);
-    EXPECT_NE(engine::ErrorLog::faults()[0].find("profile.json"), std::string::npos) << engine::ErrorLog::faults()[0];
+    const auto faults = engine::ErrorLog::faults();
+    ASSERT_EQ(faults.size(), 2u) << testing::PrintToString(faults);
+    EXPECT_NE(faults[0].find("profile.json"), std::string::npos) << faults[0];
+    EXPECT_NE(faults[1].find("BEST_SCORE"), std::string::npos) << faults[1];
     a.SignIn(false, {}); // a sign-in again keeps the same player
     a.Flush();
     const std::string id = a.playerId();
@@ -666,6 +669,106 @@ TEST_F(GamesServiceTest, AProfileMadeOnAFullDiskIsKeptAndWrittenWhenSpaceReturns
     ASSERT_EQ(board.size(), 1u);
     EXPECT_EQ(board[0].playerId, id);
     EXPECT_EQ(board[0].score, 9);
+}
+
+// A profile that cannot reach the cloud folder while the boards' folder is writable: no board
+// names the player before the profile that names them is written, on a first sign-in and on the
+// retries. Each waits with its own sentence, and both go through once the folder takes files.
+TEST_F(GamesServiceTest, AScoreWaitsForTheProfileThatNamesItsPlayer) {
+    engine::Time::SetFixedClock(true);
+    engine::PlayerPrefs::SetPath(root + "/dataA/prefs.json");
+    fs::create_directories(cloud + "/leaderboards");
+    const std::string board = cloud + "/leaderboards/BEST_SCORE.json";
+    GamesService a(GamesService::Options{cloud});
+    std::vector<bool> results;
+    {
+        testsupport::ReadOnlyFolder readOnly({cloud}); // the boards' own folder stays writable
+        if (!readOnly.holds()) GTEST_SKIP() << "no folder can be made read-only here";
+        a.SignIn(false, {});
+        a.Flush();
+        ASSERT_TRUE(a.isSignedIn());
+        a.SubmitScore("BEST_SCORE", 9, [&](bool ok) { results.push_back(ok); });
+        a.Flush();
+        Frames(5 * 60); // the store's retries meet the profile still unwritten
+        EXPECT_FALSE(fs::exists(cloud + "/profile.json"));
+        EXPECT_FALSE(fs::exists(board)) << "a board names a player whose profile is not written";
+        EXPECT_EQ(engine::ErrorLog::faultNotices(),
+                  (std::vector<std::string>{"게임 서비스 프로필을 저장하지 못했습니다. 게임이 계속 다시 시도합니다.",
+                                            "순위표에 기록을 올리지 못했습니다. 게임이 계속 다시 시도합니다."}));
+    }
+    EXPECT_EQ(results, std::vector<bool>{false});
+    for (int i = 0; i < 62 * 60 && !engine::ErrorLog::faults().empty(); ++i) Frames(1);
+    EXPECT_TRUE(engine::ErrorLog::faults().empty()) << testing::PrintToString(engine::ErrorLog::faults());
+    const auto profile = nlohmann::json::parse(platform::Files::ReadAll(cloud + "/profile.json").value());
+    EXPECT_EQ(profile["playerId"], a.playerId());
+    const auto entries = a.ReadLeaderboard("BEST_SCORE");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].playerId, a.playerId());
+    EXPECT_EQ(entries[0].score, 9);
+}
+
+// A board whose file would grow past its bound keeps its best entries: the lowest go, with one
+// line, and nothing is left standing. A score below every other is the one that goes.
+TEST_F(GamesServiceTest, ABoardAtItsBoundKeepsItsBestAndDropsTheLowestWithOneLine) {
+    engine::PlayerPrefs::SetPath(root + "/dataA/prefs.json");
+    std::vector<std::string> reports;
+    engine::Engine::SetErrorSink([&](const std::string& r) { reports.push_back(r); });
+    constexpr size_t kBound = size_t{1} << 20;
+    // Other players of one shape (ids and scores of fixed width), as many as the bound holds.
+    const auto id = [](int i) {
+        char b[16];
+        std::snprintf(b, sizeof b, "p%05d", i);
+        return std::string(b);
+    };
+    const auto boardOf = [&](int n) {
+        nlohmann::json scores = nlohmann::json::object();
+        for (int i = 0; i < n; ++i) scores[id(i)] = {{"name", "Other"}, {"score", 10000 + i}};
+        return nlohmann::json{{"board", "BEST_SCORE"}, {"scores", scores}};
+    };
+    const size_t one = boardOf(1).dump(1).size();
+    const size_t each = boardOf(2).dump(1).size() - one;
+    const int others = static_cast<int>(1 + (kBound - one) / each);
+    const std::string path = cloud + "/leaderboards/BEST_SCORE.json";
+    fs::create_directories(cloud + "/leaderboards");
+    std::ofstream(path) << boardOf(others).dump(1);
+    ASSERT_LE(fs::file_size(path), kBound);
+    ASSERT_GT(fs::file_size(path) + each, kBound);
+
+    auto a = Device();
+    std::vector<bool> results;
+    a->SubmitScore("BEST_SCORE", 50000, [&](bool ok) { results.push_back(ok); });
+    a->Flush();
+    EXPECT_EQ(results, std::vector<bool>{true});
+    EXPECT_LE(fs::file_size(path), kBound);
+    auto entries = a->ReadLeaderboard("BEST_SCORE");
+    ASSERT_GE(entries.size(), static_cast<size_t>(others - 3));
+    EXPECT_EQ(entries.front().playerId, a->playerId());
+    EXPECT_EQ(entries.front().score, 50000);
+    const int dropped = others + 1 - static_cast<int>(entries.size());
+    EXPECT_GE(dropped, 1);
+    // The best of the others are all there; the ones gone are the lowest.
+    EXPECT_EQ(entries[1].playerId, id(others - 1));
+    EXPECT_EQ(entries.back().playerId, id(dropped));
+    ASSERT_EQ(std::count_if(reports.begin(), reports.end(),
+                            [](const std::string& r) { return r.find("BEST_SCORE") != std::string::npos; }),
+              1)
+        << testing::PrintToString(reports);
+    EXPECT_NE(reports.back().find("lowest"), std::string::npos) << reports.back();
+    EXPECT_TRUE(engine::ErrorLog::faults().empty()) << testing::PrintToString(engine::ErrorLog::faults());
+
+    // A player below every other: their score is the one that goes, and nothing stands.
+    const auto before = a->ReadLeaderboard("BEST_SCORE");
+    std::ofstream(cloud + "/profile.json", std::ios::trunc) << R"({"playerId": "low", "playerName": "Low"})";
+    auto low = Device();
+    ASSERT_EQ(low->playerId(), "low");
+    low->SubmitScore("BEST_SCORE", 1, [&](bool ok) { results.push_back(ok); });
+    low->Flush();
+    EXPECT_EQ(results, (std::vector<bool>{true, true}));
+    entries = a->ReadLeaderboard("BEST_SCORE");
+    EXPECT_EQ(entries.size(), before.size());
+    EXPECT_TRUE(std::none_of(entries.begin(), entries.end(),
+                             [&](const platform::LeaderboardEntry& e) { return e.playerId == low->playerId(); }));
+    EXPECT_TRUE(engine::ErrorLog::faults().empty());
 }
 
 // The service keeps what it last wrote to each file; whatever else changed a file in between (a

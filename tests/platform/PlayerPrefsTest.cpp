@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
@@ -411,4 +412,60 @@ TEST_F(PlayerPrefsTest, AWriteThatKeepsFailingIsRetriedAfterGrowingIntervalsNotA
     PlayerPrefs::Reset();
     PlayerPrefs::SetPath(file);
     EXPECT_EQ(PlayerPrefs::GetInt("hands"), hands);
+}
+
+// Writes that another writer holds stand each in that writer's own words, and the store's sentence
+// only while the store itself is not written; "saved again" comes once, when everything is. What a
+// writer removed while it held a write still stands, and is never told saved.
+TEST_F(PlayerPrefsTest, EachHeldWriteStandsInItsWritersWordsAndSavedAgainWaitsForAll) {
+    using Unwritten = PlayerPrefs::Unwritten;
+    const std::string storeNotice = "진행 상황을 저장하지 못했습니다. 게임이 계속 다시 시도합니다.";
+    const Unwritten backup{"the backup: cannot write b", "백업하지 못했습니다."};
+    const Unwritten board{"the board: cannot write c", "순위표에 올리지 못했습니다."};
+    bool backupHeld = true, boardHeld = true;
+    const auto held = [&] {
+        std::vector<Unwritten> out;
+        if (backupHeld) out.push_back(backup);
+        if (boardHeld) out.push_back(board);
+        return out;
+    };
+    const auto notices = [] { return engine::ErrorLog::faultNotices(); };
+    const auto toldSaved = [&] {
+        return std::count_if(errors.begin(), errors.end(),
+                             [](const std::string& e) { return e.find("again") != std::string::npos; });
+    };
+    PlayerPrefs::SetPath(file);
+    const int writer = PlayerPrefs::AddWriter(held);
+    PlayerPrefs::WriteFailed(writer, held());
+    EXPECT_EQ(notices(), (std::vector<std::string>{backup.notice, board.notice}));
+
+    PlayerPrefs::SetInt("hands", 1);
+    EXPECT_FALSE(PlayerPrefs::Save());
+    EXPECT_FALSE(PlayerPrefs::isDirty()) << "the store itself was written";
+    EXPECT_EQ(notices(), (std::vector<std::string>{backup.notice, board.notice}));
+    {
+        DiskFull full(16);
+        PlayerPrefs::SetInt("hands", 2);
+        EXPECT_FALSE(PlayerPrefs::Save());
+        EXPECT_EQ(notices(), (std::vector<std::string>{storeNotice, backup.notice, board.notice}));
+    }
+    EXPECT_FALSE(PlayerPrefs::Save());
+    EXPECT_EQ(notices(), (std::vector<std::string>{backup.notice, board.notice}));
+    backupHeld = false;
+    EXPECT_FALSE(PlayerPrefs::Save());
+    EXPECT_EQ(notices(), std::vector<std::string>{board.notice});
+    EXPECT_EQ(toldSaved(), 0);
+    boardHeld = false;
+    EXPECT_TRUE(PlayerPrefs::Save());
+    EXPECT_TRUE(notices().empty());
+    EXPECT_EQ(toldSaved(), 1);
+
+    boardHeld = true;
+    PlayerPrefs::WriteFailed(writer, held());
+    PlayerPrefs::RemoveWriter(writer);
+    boardHeld = false;
+    PlayerPrefs::SetInt("hands", 3);
+    EXPECT_FALSE(PlayerPrefs::Save());
+    EXPECT_EQ(notices(), std::vector<std::string>{board.notice});
+    EXPECT_EQ(toldSaved(), 1) << "a write lost with its writer is never told saved";
 }
