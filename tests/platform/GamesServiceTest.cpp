@@ -758,7 +758,9 @@ TEST_F(GamesServiceTest, ABoardAtItsBoundKeepsItsBestAndDropsTheLowestWithOneLin
 
     // A player below every other: their score is the one that goes, and nothing stands.
     const auto before = a->ReadLeaderboard("BEST_SCORE");
-    std::ofstream(cloud + "/profile.json", std::ios::trunc) << R"({"playerId": "low", "playerName": "Low"})";
+    // A long name: the board has no room for the entry without dropping one.
+    std::ofstream(cloud + "/profile.json", std::ios::trunc)
+        << nlohmann::json{{"playerId", "low"}, {"playerName", std::string(200, 'L')}}.dump();
     auto low = Device();
     ASSERT_EQ(low->playerId(), "low");
     low->SubmitScore("BEST_SCORE", 1, [&](bool ok) { results.push_back(ok); });

@@ -432,7 +432,7 @@ TEST_F(PlayerPrefsTest, EachHeldWriteStandsInItsWritersWordsAndSavedAgainWaitsFo
     const auto notices = [] { return engine::ErrorLog::faultNotices(); };
     const auto toldSaved = [&] {
         return std::count_if(errors.begin(), errors.end(),
-                             [](const std::string& e) { return e.find("again") != std::string::npos; });
+                             [](const std::string& e) { return e.find("nothing was lost") != std::string::npos; });
     };
     PlayerPrefs::SetPath(file);
     const int writer = PlayerPrefs::AddWriter(held);
