@@ -173,7 +173,8 @@ TEST(PlayerPrefsFuzz, AnyStoreFileOpens) {
         // The same text as a store kept apart: its texts, or none with the reason (set aside).
         dir.Write("kept.json", text);
         std::string why;
-        EXPECT_NE(engine::PlayerPrefs::ReadCopy(dir.path() + "/kept.json", &why).has_value(), !why.empty());
+        const bool read = engine::PlayerPrefs::ReadCopy(dir.path() + "/kept.json", &why).has_value();
+        EXPECT_NE(read, !why.empty());
         for (const auto& e : fs::directory_iterator(dir.path()))
             if (e.path().filename().string().rfind("kept.json.bad-", 0) == 0) fs::remove(e.path());
         // Now and then the store writes again (a write syncs the disk, so not every time).
