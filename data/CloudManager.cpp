@@ -1,16 +1,19 @@
 #include "data/CloudManager.h"
 
-#include <algorithm>
+#include <filesystem>
+#include <set>
 
 #include "data/AesEncryptor.h"
 #include "data/CloudValue.h"
 #include "data/EncryptPrefs.h"
 #include "engine/Engine.h"
+#include "engine/FileIO.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Scene.h"
 #include "framework/Debug.h"
 #include "framework/NetworkStatus.h"
 #include "framework/StaticReset.h"
+#include "platform/Files.h"
 #include "platform/GamesService.h"
 
 namespace Tamri {
@@ -24,6 +27,21 @@ namespace {
 platform::GamesService& Service() { return platform::GamesService::Instance(); }
 
 const char* BoolText(bool b) { return b ? "True" : "False"; }
+
+// The service's cloud folder as the store names it: its real path, relative to the data folder
+// when it lies inside, so that a data folder moved with its cloud folder still names it.
+std::string CloudFolderName() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path cloud = fs::weakly_canonical(Service().cloudDir(), ec);
+    if (ec) return Service().cloudDir();
+    const fs::path data = fs::weakly_canonical(platform::Files::DataDir(), ec);
+    if (!ec && !data.empty()) {
+        const fs::path inside = cloud.lexically_relative(data);
+        if (!inside.empty() && *inside.begin() != "..") return inside.generic_string();
+    }
+    return cloud.generic_string();
+}
 
 } // namespace
 
@@ -66,6 +84,7 @@ void CloudManager::Initialize() {
         s_bLocalLost = !lost.empty() && lost != s_lostStoreSeen;
         s_lostStoreSeen = lost;
     }
+    Service().SetStorePlayer(&CloudManager::StorePlayer);
     Service().Initialize(cloudSaveEnabled, autoSignIn, canAutoLoad);
     if (!canAutoLoad) LoadLocal();
 }
@@ -213,36 +232,107 @@ void CloudManager::CheckStoreOwner() {
     const std::string player = Service().playerId();
     if (player.empty()) return;
     const std::string owner = EncryptPrefs::GetString(kStoreOwnerKey, "");
-    if (owner == player) return;
-    if (!owner.empty()) {
-        // Player ids are the service's own hex texts; another text is not shown.
-        const bool plain = owner.size() <= 64 && std::all_of(owner.begin(), owner.end(), [](char c) {
-                               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-                           });
-        const std::string store = engine::PlayerPrefs::path();
-        const std::string moved = engine::PlayerPrefs::SetAsideWhole();
-        engine::Engine::ReportError(
-            "CloudManager",
-            "the store " + (store.empty() ? std::string("in memory") : store) + " belongs to another player" +
-                (plain ? " (" + owner + ")" : std::string()) + ", not to " + player +
-                (moved.empty() ? std::string("; it could not be set aside, and nothing of this run is written over it")
-                               : "; it was set aside as " + moved) +
-                "; this player's progress comes from their cloud snapshot (a first-run profile without one)",
-            "다른 플레이어의 저장 파일이라 따로 옮겨 두고 이 플레이어의 진행 상황을 불러왔습니다.");
+    if (!owner.empty() && owner != player) SwitchStore(owner, player);
+    if (owner != player) EncryptPrefs::SetString(kStoreOwnerKey, player);
+    const std::string cloud = CloudFolderName();
+    if (EncryptPrefs::GetString(kStoreCloudKey, "") != cloud) EncryptPrefs::SetString(kStoreCloudKey, cloud);
+}
+
+std::string CloudManager::StorePlayer() {
+    const std::string here = CloudFolderName();
+    const std::string cloud = EncryptPrefs::GetString(kStoreCloudKey, "");
+    if (cloud.empty() || cloud == here) return EncryptPrefs::GetString(kStoreOwnerKey, "");
+    // The store is a player's of another cloud folder; this folder's player may be one whose store
+    // is kept here. A few accounts per device: the search stops after a bound.
+    const std::string folder = KeptStoresFolder();
+    if (folder.empty()) return {};
+    std::error_code ec;
+    int read = 0;
+    for (auto it = std::filesystem::directory_iterator(folder, ec);
+         !ec && it != std::filesystem::directory_iterator() && read < 100; it.increment(ec)) {
+        const std::string id = it->path().stem().string();
+        if (it->path().extension() != ".json" || !platform::GamesService::IsPlayerId(id)) continue;
+        ++read;
         std::string why;
-        if (!EncryptPrefs::CheckStoreKey(&why)) Debug::LogError(why); // the new store's key check
-        // The values start again from nothing: what the other player's store held leaves them and
-        // their cloud preferences (which count as older than any snapshot entry), and this
-        // player's snapshot is loaded into them (at the start the service loads it next).
-        CloudValue::ReqForgetWrites();
-        CloudValue::ReqPullLocal();
-        CloudValue::ReqCommitCloud();
-        if (!s_bAwaitingAutoLoad) {
-            s_bAwaitingAutoLoad = true;
-            Service().LoadSnapshot();
-        }
+        const auto entries = engine::PlayerPrefs::ReadCopy(it->path().string(), &why);
+        if (!why.empty())
+            engine::Engine::ReportError("CloudManager", "the store kept for the player " + id + " " + why,
+                                        "보관해 둔 다른 플레이어의 저장 파일이 손상되어 따로 옮겨 두었습니다.");
+        if (entries && EncryptPrefs::GetStringFrom(*entries, kStoreOwnerKey) == id &&
+            EncryptPrefs::GetStringFrom(*entries, kStoreCloudKey) == here)
+            return id;
     }
-    EncryptPrefs::SetString(kStoreOwnerKey, player);
+    return {};
+}
+
+std::string CloudManager::KeptStoresFolder() {
+    const std::string store = engine::PlayerPrefs::path();
+    return store.empty() ? std::string() : engine::FileIO::DirOf(store) + "/players";
+}
+
+void CloudManager::SwitchStore(const std::string& owner, const std::string& player) {
+    const std::string store = engine::PlayerPrefs::path();
+    // Where the store of a player who signed out of this device is kept: beside the store, by id.
+    const auto keptFor = [&](const std::string& id) {
+        if (store.empty() || !platform::GamesService::IsPlayerId(id)) return std::string();
+        return KeptStoresFolder() + "/" + id + ".json";
+    };
+    // The player's part of a store, by stored name; the rest belongs to the device.
+    std::set<std::string> part;
+    try {
+        for (const std::string& key : CloudValue::ReqLocalKeys()) part.insert(EncryptPrefs::StoredName(key));
+        part.insert(EncryptPrefs::StoredName(kStoreOwnerKey));
+        part.insert(EncryptPrefs::StoredName(kStoreCloudKey));
+    } catch (const std::exception& e) {
+        Debug::LogErrorFormat("CloudManager - the store's names cannot be enciphered : {0}", e.what());
+    }
+
+    const std::string keptAs = keptFor(owner);
+    std::string error = store.empty() ? "" : "its player id is not one the service makes";
+    const bool kept = !keptAs.empty() && engine::PlayerPrefs::WriteCopy(keptAs, &error);
+    const std::string movedAside = kept || store.empty() ? std::string() : engine::PlayerPrefs::SetAsideWhole();
+    for (const std::string& name : part) engine::PlayerPrefs::DeleteKey(name);
+    // This player's own store, kept here when they last signed out of this device, comes back.
+    const std::string mine = keptFor(player);
+    std::string unreadable;
+    const auto back = engine::PlayerPrefs::ReadCopy(mine, &unreadable);
+    if (back)
+        for (const auto& [name, text] : *back)
+            if (part.count(name)) engine::PlayerPrefs::SetString(name, text);
+
+    std::string fate;
+    if (kept) fate = "it was kept for that player as " + keptAs;
+    else if (store.empty()) fate = "it is kept in memory only, so that player's progress leaves it";
+    else if (!movedAside.empty())
+        fate = "it could not be kept for that player (" + error + ") and was set aside as " + movedAside;
+    else
+        fate = "it could not be kept for that player (" + error +
+               ") nor set aside, and nothing of this run is written over it";
+    engine::Engine::ReportError(
+        "CloudManager",
+        "the store " + (store.empty() ? std::string("in memory") : store) + " belongs to another player" +
+            (platform::GamesService::IsPlayerId(owner) ? " (" + owner + ")" : std::string()) + ", not to " + player +
+            "; " + fate +
+            (back ? "; this player's own store kept here before (" + mine +
+                        ") came back and is merged with their cloud snapshot"
+                  : "; this player's progress comes from their cloud snapshot (a first-run profile without one)") +
+            (unreadable.empty() ? std::string() : "; the store kept here for this player " + unreadable),
+        !kept  ? "다른 플레이어의 저장 파일이라 따로 옮겨 두고 이 플레이어의 진행 상황을 불러왔습니다."
+        : back ? "다른 플레이어의 진행 상황은 그 플레이어가 다시 로그인할 때까지 보관해 두고, 이 플레이어의 "
+                 "진행 상황을 되찾았습니다."
+               : "다른 플레이어의 진행 상황은 그 플레이어가 다시 로그인할 때까지 보관해 두고, 이 플레이어의 "
+                 "진행 상황을 불러왔습니다.");
+
+    // The values start again from what the store now holds of this player (their cloud
+    // preferences count as unwritten, or as written when the copies were), and this player's
+    // snapshot is merged into them by each value's rule (at the start the service loads it next).
+    CloudValue::ReqForgetWrites();
+    CloudValue::ReqPullLocal();
+    CloudValue::ReqCommitCloud();
+    if (!s_bAwaitingAutoLoad) {
+        s_bAwaitingAutoLoad = true;
+        Service().LoadSnapshot();
+    }
 }
 
 void CloudManager::SetGuestUser() { onUserProperty.Call("GUEST_USER", isSignedIn() ? "false" : "true"); }

@@ -25,12 +25,18 @@
 //     local store at once. Either load raises onLoadComplete, which opens play.
 //   An explicit LoadCloud (a restore) always replaces the local values with the snapshot's.
 //
-// The local store names the player it belongs to (the service's player id, kStoreOwnerKey). At
-// every sign-in a store that names no player (a first run, a store made signed out or before
-// stores named their player) is adopted for the signed-in player; a store that names another
-// player (copied from another profile) is set aside as a whole with one line, the values start
-// again from nothing, and this player's snapshot is loaded into them: another player's progress
-// never shows here nor reaches this player's snapshot. Signed out nothing is checked.
+// The local store names the player it belongs to (the service's player id, kStoreOwnerKey) and the
+// cloud folder that player signs in from (kStoreCloudKey); a profile that cannot be read is made
+// again for that player when it is this folder (GamesService::SetStorePlayer). At every sign-in a
+// store that names no player (a first run, a store made signed out or before stores named their
+// player) is adopted for the signed-in player. A store that names another player (an account
+// switch, a store copied from another profile) is kept for that player: written whole to
+// players/<id>.json beside the store, and its player's part (the cloud values' copies, their write
+// times, the reconciled flag and the names above) leaves the store, while the rest (sound,
+// language, rule options, frame rate, ...) stays with the device. The signed-in player's own copy
+// kept there before comes back in its place, with one line, and their snapshot is merged with it by
+// each value's rule: another player's progress never shows here nor reaches this player's
+// snapshot, and nobody's is lost. Signed out nothing is checked.
 //
 // Quit: the loaded values are written to the local store (nothing before any load).
 // Main thread only; the service delivers its events on the main thread.
@@ -107,8 +113,10 @@ public:
     static inline const std::string RESTART_GAME_MESSAGE = "Relaunch the app.";
     static inline const std::string CHECK_NETWORK_CONNECTION_MESSAGE = "Please check your internet connection.";
 
-    // The local store's key of the player it belongs to.
+    // The local store's keys of the player it belongs to and of the cloud folder that player signs
+    // in from (its path, relative to the data folder when it lies inside).
     static constexpr const char* kStoreOwnerKey = "STORE_PLAYER_ID";
+    static constexpr const char* kStoreCloudKey = "STORE_PLAYER_CLOUD";
 
     // True once a load has completed.
     static bool isDataLoaded() noexcept { return s_bDataLoaded; }
@@ -176,6 +184,14 @@ private:
     static void OnCloudNewCloudValues(const std::vector<std::string>& keys);
     static void SetGuestUser();
     static void CheckStoreOwner();
+    // The player the store names when it is one of the service's cloud folder (or the store names
+    // no folder), else the player of this folder whose store is kept here; empty otherwise.
+    static std::string StorePlayer();
+    // The folder of the stores kept for the players who signed out of this device (empty while the
+    // store lives in memory only).
+    static std::string KeptStoresFolder();
+    // Keeps the store of `owner` for them and brings back the one kept for `player`.
+    static void SwitchStore(const std::string& owner, const std::string& player);
 
     // The steps of the dialog flows.
     static void OnSignInResultPopup(RESULT_CODE code);

@@ -168,6 +168,17 @@ void CloudValue::ReportRefusedTimes() {
                           "number); the copies count as older than the cloud snapshot");
 }
 
+std::vector<std::string> CloudValue::ReqLocalKeys() {
+    std::vector<std::string> keys{kReconciledKey};
+    for (const CloudValue* v : s_values) {
+        const std::string k = v->key();
+        if (k.empty()) continue;
+        keys.push_back(k);
+        keys.push_back(WriteTimeKey(k));
+    }
+    return keys;
+}
+
 bool CloudValue::ReqHasLocal() {
     for (CloudValue* v : s_values)
         if (v->HasLocal()) return true;

@@ -89,6 +89,10 @@ public:
     // True when the local store holds the copy of at least one value with a cloud preference:
     // the player has played on this device.
     static bool ReqHasLocal();
+    // The local store's keys that hold the player's progress: every value's copy and its write
+    // time, and the reconciled flag. The rest of the store (sound, language, rule options, ...)
+    // belongs to the device.
+    static std::vector<std::string> ReqLocalKeys();
     // Whether the values have been pulled (from the local store or the snapshot) this run.
     static bool isPulled() noexcept { return s_bPulled; }
     // Tamri::ResetAll: the layer counts as not initialised nor pulled again and pending set-up

@@ -181,6 +181,21 @@ bool EncryptPrefs::HasKey(const std::string& key) {
     }
 }
 
+std::string EncryptPrefs::GetStringFrom(const std::vector<std::pair<std::string, std::string>>& entries,
+                                        const std::string& key, const std::string& defaultValue) {
+    try {
+        const std::string& name = StoredName(key);
+        for (const auto& [stored, text] : entries) {
+            if (stored != name) continue;
+            auto bytes = GetEncryptedData(text, STRING_POSTFIX);
+            return bytes ? AesEncryptor::DecryptString(*bytes) : defaultValue;
+        }
+    } catch (const std::exception& e) {
+        Debug::LogErrorFormat("EncryptPrefs.GetStringFrom({0}) is failed! the default is used : {1}", key, e.what());
+    }
+    return defaultValue;
+}
+
 std::string EncryptPrefs::StoredText(const std::string& key) {
     try {
         return engine::PlayerPrefs::GetString(StoredName(key));

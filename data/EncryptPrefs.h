@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/Crypto.h"
 
@@ -64,6 +66,12 @@ public:
     static void SetLong(const std::string& key, int64_t value);
     static void SetBool(const std::string& key, bool value);
     static void SetShort(const std::string& key, int16_t value);
+
+    // The text stored for `key` among `entries`, the stored names and texts of a store file kept
+    // apart (engine::PlayerPrefs::ReadCopy), deciphered as GetString does; `defaultValue` when it
+    // holds none or it does not open.
+    static std::string GetStringFrom(const std::vector<std::pair<std::string, std::string>>& entries,
+                                     const std::string& key, const std::string& defaultValue = "");
 
     static bool HasKey(const std::string& key);
     // The text stored for `key` as it stands in the preference store (empty when there is none),

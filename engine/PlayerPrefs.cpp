@@ -468,12 +468,40 @@ const std::string& PlayerPrefs::setAsideFile() { return S().setAside; }
 
 std::string PlayerPrefs::SetAsideWhole() {
     Store& s = S();
-    s.entries.clear();
     s.dirty = true;
     if (s.path.empty() || !FileIO::Exists(s.path)) return {};
     std::string moved = FileIO::SetAside(s.path);
     if (moved.empty()) s.writeBlocked = true; // never write over what could not be moved
     return moved;
+}
+
+bool PlayerPrefs::WriteCopy(const std::string& path, std::string* error) {
+    if (path.empty() || path == S().path) {
+        if (error) *error = "no file to write the copy to";
+        return false;
+    }
+    return FileIO::WriteAtomic(path, Serialise(S()), error);
+}
+
+std::optional<std::vector<std::pair<std::string, std::string>>> PlayerPrefs::ReadCopy(const std::string& path,
+                                                                                      std::string* why) {
+    if (why) why->clear();
+    if (path.empty() || !FileIO::Exists(path)) return std::nullopt;
+    std::string unread;
+    const std::optional<std::string> text = FileIO::ReadPlainFile(path, kMaxStoreBytes, &unread);
+    std::map<std::string, Entry> entries;
+    int lost = 0;
+    if (text && Parse(*text, entries, lost)) {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (auto& [k, e] : entries)
+            if (e.type == Entry::Type::String) out.emplace_back(k, std::move(e.s));
+        return out;
+    }
+    const std::string moved = FileIO::SetAside(path);
+    if (why)
+        *why = path + (text ? " is damaged or not a store" : " cannot be read (" + unread + ")") +
+               (moved.empty() ? " and could not be set aside" : "; it was set aside as " + moved);
+    return std::nullopt;
 }
 
 void PlayerPrefs::Reset() {

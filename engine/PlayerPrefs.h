@@ -28,6 +28,7 @@
 // the store (again after Engine::Reset). Main thread only.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,11 +64,20 @@ public:
     static bool isDirty();
     // The name the unreadable file was moved to by the last SetPath, empty when none was.
     static const std::string& setAsideFile();
-    // Sets the store's file aside as a whole ("<file>.bad-<time>[-n]", a store that is not the
-    // player's) and goes on from an empty store, which the next flush writes as a new file. Gives
-    // the name it was moved to; empty when there was no file, or when it could not be moved (then
-    // nothing is written over it in this run).
+    // Sets the store's file aside as a whole ("<file>.bad-<time>[-n]") and goes on with the entries
+    // in memory, which the next flush writes as a new file (the caller removes what must not stay).
+    // Gives the name it was moved to; empty when there was no file, or when it could not be moved
+    // (then nothing is written over it in this run).
     static std::string SetAsideWhole();
+    // Writes the store as it stands in memory to the file `path` (whole or not at all), leaving the
+    // store's own file as it is: a copy kept apart (the store of a player who signed out of this
+    // device). False, with `error` naming the cause, when it could not be written.
+    static bool WriteCopy(const std::string& path, std::string* error = nullptr);
+    // The text entries of the store file `path` (such a copy), read as the store reads its own file.
+    // None when there is no file (`why` left empty), or when it cannot be read as a store: it is set
+    // aside as a damaged file is, and `why` tells.
+    static std::optional<std::vector<std::pair<std::string, std::string>>> ReadCopy(const std::string& path,
+                                                                                    std::string* why = nullptr);
 
     // A write that a writer holds and could not make yet.
     struct Unwritten {

@@ -139,10 +139,8 @@ bool BelongsTo(const json& inner, const std::string& player, std::string& why) {
     if (named->get_ref<const std::string&>() != player) {
         // Player ids are the service's own hex texts; a foreign one is shown only when it is one.
         const std::string& id = named->get_ref<const std::string&>();
-        const bool plain = id.size() <= 64 && std::all_of(id.begin(), id.end(), [](char c) {
-                               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-                           });
-        why = "it belongs to another player" + (plain ? " (" + id + ")" : std::string()) + ", not to " + player;
+        why = "it belongs to another player" + (GamesService::IsPlayerId(id) ? " (" + id + ")" : std::string()) +
+              ", not to " + player;
         return false;
     }
     return true;
@@ -543,23 +541,72 @@ void GamesService::SignOut() {
     Queue([this] { onSignedInChanged.Raise(false); });
 }
 
+bool GamesService::IsPlayerId(const std::string& id) {
+    return !id.empty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
+}
+
+std::string GamesService::SnapshotPlayer() const {
+    if (!hasSnapshotKey()) return {};
+    const auto bytes = Files::ReadAll(m_cloudDir + "/snapshot.json", kSnapshotBytes);
+    if (!bytes) return {};
+    std::string why;
+    const json inner = OpenSealed(*bytes, "", why);
+    if (inner.is_discarded()) return {};
+    const auto named = inner.find("player");
+    if (named == inner.end() || !named->is_string() || !IsPlayerId(named->get_ref<const std::string&>())) return {};
+    return named->get<std::string>();
+}
+
 bool GamesService::EnsureProfile() {
+    const char* where = "GamesService::SignIn";
     if (!Files::MakeDirs(m_cloudDir)) {
-        Report("GamesService::SignIn", "cannot make the cloud folder " + m_cloudDir);
+        Report(where, "cannot make the cloud folder " + m_cloudDir);
         return false;
     }
     if (m_profileUnwritten) return true; // made in this run, kept until it can be written
     const std::string path = m_cloudDir + "/profile.json";
-    json j;
-    if (ReadJsonObject(path, kProfileBytes, j, "GamesService::SignIn") == ReadResult::Ok && j.contains("playerId") &&
-        j["playerId"].is_string() && !j["playerId"].get<std::string>().empty()) {
-        m_playerId = j["playerId"].get<std::string>();
-        m_playerName = j.value("playerName", std::string("Player"));
-        return true;
+    std::string unreadable; // why the profile there could not be read; empty when there is none
+    if (Files::Exists(path)) {
+        std::string unread;
+        const auto bytes = Files::ReadAll(path, kProfileBytes, &unread);
+        const json j = bytes ? engine::json::Parse(*bytes) : json(json::value_t::discarded);
+        if (j.is_object()) {
+            const auto id = j.find("playerId");
+            const auto name = j.find("playerName");
+            if (id != j.end() && id->is_string() && !id->get_ref<const std::string&>().empty()) {
+                m_playerId = id->get<std::string>();
+                m_playerName = name != j.end() && name->is_string() ? name->get<std::string>() : "Player";
+                return true;
+            }
+        }
+        const std::string aside = Files::SetAside(path);
+        unreadable = "the profile " + path + " cannot be read" + (unread.empty() ? "" : " (" + unread + ")") +
+                     (aside.empty() ? " and could not be set aside" : "; it was set aside as " + aside);
     }
-    json profile = {{"playerId", RandomHex(8)}, {"playerName", "Player"}};
-    m_playerId = profile["playerId"].get<std::string>();
-    m_playerName = profile["playerName"].get<std::string>();
+    // The player is who the folder names: the snapshot's player, else the one the device's store
+    // names for this cloud folder (a profile that was never written, a profile removed). A new id
+    // only where nothing names one: a first run.
+    std::string id = SnapshotPlayer();
+    const char* namedBy = "the cloud snapshot";
+    if (id.empty() && m_storePlayer) {
+        id = m_storePlayer();
+        if (!IsPlayerId(id)) id.clear();
+        namedBy = "this device's store";
+    }
+    const bool named = !id.empty();
+    if (!named) id = RandomHex(8);
+    json profile = {{"playerId", id}, {"playerName", "Player"}};
+    m_playerId = id;
+    m_playerName = "Player";
+    if (named)
+        engine::Engine::ReportError(where,
+                                    (unreadable.empty() ? "the profile " + path + " is missing" : unreadable) +
+                                        "; it was made again for the player " + id + " whom " + namedBy + " names",
+                                    "게임 서비스 프로필이 없거나 손상되어 같은 플레이어로 다시 만들었습니다.");
+    else if (!unreadable.empty())
+        Report(where, unreadable + "; nothing in the folder names its player, so a new one was made", true);
     std::string error;
     if (!WriteJson(path, kProfileBytes, profile, error)) {
         // A full disk: the player plays signed in on the profile kept here, and it is written with

@@ -4,7 +4,12 @@
 //
 // Everything lives in a cloud folder (the setting "CLOUD_DIR", default <data-dir>/cloud):
 //   profile.json                the player's profile (id and name), made at the first sign-in
-//                               (on a full disk kept in memory and written with the store's retries)
+//                               (on a full disk kept in memory and written with the store's retries);
+//                               one that cannot be read (missing, damaged, over its bound) is made
+//                               again for the player the folder names: the snapshot's player, or
+//                               else the one the device's store names for this cloud folder
+//                               (SetStorePlayer), with one line; a new id only where nothing names
+//                               one (a first run)
 //   snapshot.json               the cloud snapshot: every preference with its kind, rule, value
 //                               and the time of its last write, sealed (enciphered and tagged,
 //                               crypto::Seal) under the snapshot key, with the id of the player
@@ -224,6 +229,12 @@ public:
     bool isSignedIn() const noexcept { return m_signedIn; }
     std::string playerId() const;
     std::string playerName() const;
+    // Who the device's local store belongs to, asked when the profile cannot be read: the player id
+    // it names for this cloud folder, empty when it names none (filled by the cloud layer).
+    void SetStorePlayer(std::function<std::string()> storePlayer) { m_storePlayer = std::move(storePlayer); }
+    // Whether `id` has the shape of a player id: 1 to 64 letters and digits (the service makes 16
+    // hex digits). Only such an id is shown in a line or names a file.
+    static bool IsPlayerId(const std::string& id);
 
     // ---- cloud preferences ----
     // A key made again with the same kind gives the existing preference (its value unchanged);
@@ -288,6 +299,9 @@ private:
     // Merges the preferences into the stored snapshot and writes it; false with `error` naming the
     // file when it could not be written.
     bool WriteSnapshot(std::string& error);
+    // The player the stored snapshot names, when it opens under the key; empty otherwise (nothing
+    // is set aside: the load that follows says what is wrong with it).
+    std::string SnapshotPlayer() const;
     // Writes `score` of the player to the board's file when it is better than the stored one;
     // false with `error` naming the file when the file could not be written.
     bool WriteBest(const std::string& board, const std::string& playerId, const std::string& playerName, int64_t score,
@@ -319,6 +333,7 @@ private:
     bool m_signedIn = false;
     std::string m_playerId;
     std::string m_playerName;
+    std::function<std::string()> m_storePlayer;
     std::map<std::string, std::shared_ptr<CloudPreferenceBase>> m_prefs;
     std::vector<Pending> m_queue;
     bool m_pumping = false;

@@ -31,6 +31,8 @@
 #include "data/CloudValue.h"
 #include "data/EncryptPrefs.h"
 #include "data/Prefs.h"
+#include "data/SoundObject.h"
+#include "data/StringLocalizer.h"
 #include "engine/DateTime.h"
 #include "engine/Engine.h"
 #include "engine/ErrorBanner.h"
@@ -41,6 +43,8 @@
 #include "engine/Time.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+#include "framework/EngineManager.h"
+#include "framework/HapticManager.h"
 #include "framework/StaticReset.h"
 #include "framework/TimeManager.h"
 #include "game/PlayBoard.h"
@@ -171,6 +175,21 @@ protected:
         std::string all;
         for (const auto& r : m_reports) all += r + "\n";
         return all;
+    }
+
+    // Plays `n` more hands through the screens on auto play.
+    static bool PlayHands(int n) {
+        const int target = PlayManager::playRecord().totalPlayCount() + n;
+        return PlayUntil([&] { return PlayManager::playRecord().totalPlayCount() >= target; });
+    }
+    // Whether the player was told `words` (a notice not yet shown).
+    static bool Told(const std::string& words) {
+        const std::vector<std::string> notices = engine::ErrorLog::TakeNotices();
+        return std::any_of(notices.begin(), notices.end(),
+                           [&](const std::string& n) { return n.find(words) != std::string::npos; });
+    }
+    std::string BinaryLog() const {
+        return {std::istreambuf_iterator<char>(std::ifstream(m_dir + "/binary.log").rdbuf()), {}};
     }
 
     std::string m_dir;
@@ -788,12 +807,12 @@ TEST_F(RestartTest, AStoreWithoutItsKeyCheckIsRefusedUnderAnotherKeyAndOpensUnde
 }
 
 // The store names the player it belongs to. Profile A's store copied into profile B's data folder
-// (each with a cloud folder of its own) is set aside by the binary's next start with one line, and
-// B plays on its own snapshot; B's next backup holds none of A's progress. A start signed out
+// (each with a cloud folder of its own) is kept apart for A (players/<A>.json) by the binary's next
+// start with one line, and B plays on its own snapshot; B's next backup holds none of A's progress. A start signed out
 // cannot tell whose store it is and plays on it as it stands, but never makes it B's: the next
 // signed-in start refuses it all the same, and so does a sign-in later in that run. A store that
 // names no player (made before stores named theirs) is adopted for the player, as it is.
-TEST_F(RestartTest, AStoreOfAnotherPlayerIsSetAsideAndTheOwnSnapshotKept) {
+TEST_F(RestartTest, AStoreOfAnotherPlayerIsKeptApartAndTheOwnSnapshotKept) {
     namespace fs = std::filesystem;
     const std::string a = m_dir + "/profile-a";
     mainscene::Start(a, m_settings);
@@ -820,9 +839,11 @@ TEST_F(RestartTest, AStoreOfAnotherPlayerIsSetAsideAndTheOwnSnapshotKept) {
         return n;
     };
     const std::string signedOut = SettingsWith("signed-out", {{"GAMES_SERVICE_FAIL_SIGNIN", true}});
+    const std::string keptForA = m_dir + "/players/" + playerA + ".json";
     for (const bool firstSignedOut : {false, true}) {
         SCOPED_TRACE(firstSignedOut ? "a start signed out first" : "signed in");
         fs::copy_file(a + "/prefs.json", store, fs::copy_options::overwrite_existing);
+        fs::remove(keptForA);
         const int asideBefore = setAside();
         if (firstSignedOut) {
             mainscene::Start(m_dir, signedOut);
@@ -836,8 +857,9 @@ TEST_F(RestartTest, AStoreOfAnotherPlayerIsSetAsideAndTheOwnSnapshotKept) {
         const std::string line = "belongs to another player (" + playerA + "), not to " + playerB;
         EXPECT_NE(log.find(line), std::string::npos) << log;
         EXPECT_EQ(log.find(line), log.rfind(line)) << "one line: " << log;
-        EXPECT_NE(log.find("set aside as " + store + ".bad-"), std::string::npos) << log;
-        EXPECT_EQ(setAside(), asideBefore + 1);
+        EXPECT_NE(log.find("kept for that player as " + keptForA), std::string::npos) << log;
+        EXPECT_TRUE(fs::exists(keptForA));
+        EXPECT_EQ(setAside(), asideBefore) << "kept for its player, not as a damaged file";
 
         m_reports.clear();
         CollectReports();
@@ -871,7 +893,7 @@ TEST_F(RestartTest, AStoreOfAnotherPlayerIsSetAsideAndTheOwnSnapshotKept) {
                             [](const std::string& r) { return r.find("another player") != std::string::npos; }),
               1)
         << Reports();
-    EXPECT_EQ(setAside(), asideBefore + 1);
+    EXPECT_EQ(setAside(), asideBefore);
     Quit();
     engine::Engine::SetErrorSink(nullptr);
     Start();
@@ -990,6 +1012,147 @@ TEST_F(RestartTest, ADamagedStoreIsRestoredOnlyFromASnapshotThatChecks) {
         Quit();
         ResetEverything();
     }
+}
+
+// The player is who the data folder names, not one small file: a profile removed, damaged, cut
+// short or over its bound is made again, at the binary's next start, for the player the snapshot
+// names (or, never backed up, the one the store names), with one line; every hand is kept.
+TEST_F(RestartTest, AProfileThatCannotBeReadIsMadeAgainForThePlayerTheFolderNames) {
+    namespace fs = std::filesystem;
+    enum class Damage { Removed, Garbage, CutShort, OverItsBound };
+    const struct {
+        Damage damage;
+        bool backedUp;
+    } cases[] = {{Damage::Removed, true},      {Damage::Garbage, true},  {Damage::CutShort, true},
+                 {Damage::OverItsBound, true}, {Damage::Removed, false}, {Damage::Garbage, false}};
+    const std::string profile = m_dir + "/cloud/profile.json";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.damage)) + (c.backedUp ? " backed up" : " never backed up"));
+        fs::remove_all(m_dir + "/cloud");
+        fs::remove(m_dir + "/prefs.json");
+        Start();
+        const std::string id = platform::GamesService::Instance().playerId();
+        ASSERT_TRUE(PlayHands(3));
+        PlayManager::SetNewEnemy(Pelmora::Level::GetLevelNoLimit(7), 123456);
+        if (c.backedUp) Backup();
+        const Progress played = Progress::Read();
+        Quit();
+        if (!c.backedUp) fs::remove(m_dir + "/cloud/snapshot.json");
+
+        const std::string good = platform::Files::ReadAll(profile).value();
+        switch (c.damage) {
+        case Damage::Removed: fs::remove(profile); break;
+        case Damage::Garbage: std::ofstream(profile, std::ios::trunc) << "garbage"; break;
+        case Damage::CutShort: fs::resize_file(profile, 10); break;
+        case Damage::OverItsBound:
+            std::ofstream(profile, std::ios::app) << std::string((size_t{64} << 10) + 1 - good.size(), ' ');
+            break;
+        }
+        ASSERT_EQ(RunBinary(60), 0) << BinaryLog();
+        const std::string log = BinaryLog();
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find("made again for the player " + id + " whom " +
+                           (c.backedUp ? "the cloud snapshot" : "this device's store") + " names"),
+                  std::string::npos)
+            << log;
+
+        Start();
+        EXPECT_EQ(platform::GamesService::Instance().playerId(), id);
+        EXPECT_EQ(Progress::Read(), played);
+        Quit();
+    }
+}
+
+// A first run whose cloud folder takes no file (read-only, full) plays signed in on a profile kept
+// in memory and ends unsaved for it; the next start, on a working disk, finds the player again by
+// the store, which names them, and keeps every hand.
+TEST_F(RestartTest, AProfileThatCouldNotBeWrittenIsFoundAgainAtTheNextStart) {
+    namespace fs = std::filesystem;
+    const std::string cloud = m_dir + "/cloud";
+    fs::create_directories(cloud);
+    std::string id;
+    Progress played;
+    {
+        testsupport::ReadOnlyFolder readOnly({cloud});
+        Start();
+        ASSERT_TRUE(Tamri::CloudManager::isSignedIn());
+        id = platform::GamesService::Instance().playerId();
+        ASSERT_TRUE(PlayHands(10));
+        played = Progress::Read();
+        Quit();
+        EXPECT_FALSE(fs::exists(cloud + "/profile.json"));
+        ASSERT_FALSE(engine::ErrorLog::faults().empty());
+        EXPECT_NE(engine::ErrorLog::faults()[0].find("the profile"), std::string::npos)
+            << engine::ErrorLog::faults()[0];
+    }
+    ASSERT_EQ(played.plays, 10);
+
+    ASSERT_EQ(RunBinary(60), 0) << BinaryLog();
+    EXPECT_NE(BinaryLog().find("made again for the player " + id + " whom this device's store names"),
+              std::string::npos)
+        << BinaryLog();
+    Start();
+    EXPECT_EQ(platform::GamesService::Instance().playerId(), id);
+    EXPECT_EQ(Progress::Read(), played);
+}
+
+// Two accounts on one device (a cloud folder each, one data folder). A plays 10 hands, backs up,
+// plays 8 more; B signs in and plays 5: A's store is kept for A, B starts afresh. A signs in again:
+// A's own store comes back and is merged with A's snapshot, all 18 hands; B again: B's 5. The
+// device's options (sound, vibration, language, frame rate, rule options) stay with the device.
+TEST_F(RestartTest, AnAccountSwitchKeepsEachPlayersProgressForThemAndTheOptionsOnTheDevice) {
+    using Tamri::SoundObjectBase;
+    using Tamri::StringLocalizer;
+    const std::string accountA = SettingsWith("account-a", {{"CLOUD_DIR", m_dir + "/cloud-a"}});
+    const std::string accountB = SettingsWith("account-b", {{"CLOUD_DIR", m_dir + "/cloud-b"}});
+    mainscene::Start(m_dir, accountA);
+    const std::string idA = platform::GamesService::Instance().playerId();
+    ASSERT_TRUE(PlayHands(10));
+    Backup();
+    ASSERT_TRUE(PlayHands(8));
+    const Progress a = Progress::Read();
+    ASSERT_EQ(a.plays, 18);
+    Quit();
+
+    CollectReports();
+    mainscene::Start(m_dir, accountB);
+    EXPECT_EQ(Progress::Read().plays, 0);
+    EXPECT_EQ(PlayManager::userLevel().Value(), 1);
+    EXPECT_TRUE(Told("다른 플레이어의 진행 상황은 그 플레이어가 다시 로그인할 때까지 보관해 두고")) << Reports();
+    ASSERT_TRUE(PlayHands(5));
+    const Progress b = Progress::Read();
+    // The device's options, set while B plays.
+    SoundObjectBase::SetOn(SoundObjectBase::TYPE::MUSIC, false);
+    Tamri::HapticManager::isVibrationOn(false);
+    StringLocalizer::currentLanguage(StringLocalizer::ENGLISH);
+    Tamri::EncryptPrefs::SetInt(Tamri::EngineManager::KEY_FRAME_RATE, 1);
+    Tamri::PrefsBool("OPEN_SHAKE_CARD", false).Value(true);
+    Quit();
+
+    m_reports.clear();
+    mainscene::Start(m_dir, accountA);
+    EXPECT_EQ(Progress::Read(), a) << "A's own store came back, with every hand since the backup";
+    EXPECT_TRUE(Told("이 플레이어의 진행 상황을 되찾았습니다")) << Reports();
+    EXPECT_FALSE(SoundObjectBase::IsOn(SoundObjectBase::TYPE::MUSIC));
+    EXPECT_FALSE(Tamri::HapticManager::isVibrationOn());
+    EXPECT_EQ(StringLocalizer::currentLanguage(), StringLocalizer::ENGLISH);
+    EXPECT_EQ(Tamri::EncryptPrefs::GetInt(Tamri::EngineManager::KEY_FRAME_RATE, -1), 1);
+    EXPECT_TRUE(Tamri::PrefsBool("OPEN_SHAKE_CARD", false).Value());
+    Quit();
+
+    mainscene::Start(m_dir, accountB);
+    EXPECT_EQ(Progress::Read(), b);
+    Quit();
+
+    // A's profile and backup lost while the store is B's: the store kept here for A names A and A's
+    // cloud folder, so A is found again, with every hand.
+    std::filesystem::remove(m_dir + "/cloud-a/profile.json");
+    std::filesystem::remove(m_dir + "/cloud-a/snapshot.json");
+    mainscene::Start(m_dir, accountA);
+    EXPECT_EQ(platform::GamesService::Instance().playerId(), idA);
+    EXPECT_EQ(Progress::Read(), a);
+    Quit();
+    engine::Engine::SetErrorSink(nullptr);
 }
 
 } // namespace

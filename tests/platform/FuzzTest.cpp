@@ -1,6 +1,7 @@
 // Bounded seeded fuzzing of the platform's readers of outside data: Base64 and cipher texts, the
-// binary object reader, the key-value store file, the settings file, the remote-configuration
-// reply, bundle manifests and bundle archives. Each input gives a value or a clean failure.
+// binary object reader, the key-value store file (and a copy of it kept apart), the games
+// service's profile, the settings file, the remote-configuration reply, bundle manifests and bundle
+// archives. Each input gives a value or a clean failure.
 #include <gtest/gtest.h>
 
 #include <httplib.h>
@@ -17,6 +18,7 @@
 #include "engine/PlayerPrefs.h"
 #include "platform/Bundle.h"
 #include "platform/Crypto.h"
+#include "platform/GamesService.h"
 #include "platform/Nrbf.h"
 #include "platform/RemoteConfig.h"
 #include "platform/Settings.h"
@@ -119,6 +121,27 @@ TEST(NrbfFuzz, EveryStoredShapeReadsOrFailsWithAnError) {
     EXPECT_GT(read, 0);
 }
 
+// The games service's profile: whatever it holds, a sign-in ends signed in on a player.
+TEST(GamesServiceFuzz, AnyProfileSignsIn) {
+    TempDir dir;
+    engine::Engine::Reset();
+    engine::Engine::SetErrorSink([](const std::string&) {});
+    const std::string cloud = dir.path() + "/cloud";
+    const std::vector<std::string> samples = {R"({"playerId": "0123456789abcdef", "playerName": "Player"})"};
+    for (const std::string& text : fuzz::Inputs(107, samples, 200, fuzz::kJsonAlphabet)) {
+        fs::remove_all(cloud);
+        fs::create_directories(cloud);
+        dir.Write("cloud/profile.json", text);
+        platform::GamesService gs(platform::GamesService::Options{cloud});
+        gs.SignIn(false, {});
+        gs.Flush();
+        EXPECT_TRUE(gs.isSignedIn());
+        EXPECT_FALSE(gs.playerId().empty());
+    }
+    engine::Engine::SetErrorSink(nullptr);
+    engine::Engine::Reset();
+}
+
 // The store file: whatever it holds, the store opens, reads and writes, and a file it could not
 // read whole is set aside untouched.
 TEST(PlayerPrefsFuzz, AnyStoreFileOpens) {
@@ -147,6 +170,13 @@ TEST(PlayerPrefsFuzz, AnyStoreFileOpens) {
             EXPECT_EQ(ReadFile(aside), text);
             fs::remove(aside);
         }
+        // The same text as a store kept apart: its texts, or none with the reason (set aside).
+        dir.Write("kept.json", text);
+        std::string why;
+        const bool read = engine::PlayerPrefs::ReadCopy(dir.path() + "/kept.json", &why).has_value();
+        EXPECT_NE(read, !why.empty());
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            if (e.path().filename().string().rfind("kept.json.bad-", 0) == 0) fs::remove(e.path());
         // Now and then the store writes again (a write syncs the disk, so not every time).
         if (++round % 100 == 0) {
             engine::PlayerPrefs::SetInt("after", round);

@@ -444,8 +444,9 @@ TEST_F(GamesServiceTest, APaddedOrOversizedCloudFileIsSetAsideWithOneLine) {
             }
             lines.clear();
             if (std::string(f.name) == "profile.json") {
-                auto b = Device(); // signs in: a new profile in the damaged one's place
-                EXPECT_NE(b->playerId(), a->playerId());
+                auto b = Device(); // signs in: the profile made again for the player the snapshot names
+                EXPECT_EQ(b->playerId(), a->playerId());
+                EXPECT_EQ(nlohmann::json::parse(platform::Files::ReadAll(path).value())["playerId"], a->playerId());
             } else if (std::string(f.name) == "snapshot.json") {
                 EXPECT_FALSE(Load(*a));
                 EXPECT_FALSE(fs::exists(path));
@@ -637,6 +638,53 @@ TEST_F(GamesServiceTest, AScoreThatCannotBeWrittenIsKeptAndWrittenWithTheStoresR
     EXPECT_EQ(a->ReadLeaderboard("TOP_WIN_COUNT").size(), 101u);
     EXPECT_EQ(told("nothing was lost"), 1);
     EXPECT_TRUE(a->unwrittenBoards().empty());
+}
+
+// A profile that is not there is made again for the player the folder names: the snapshot's, else
+// the one the device's store names (an id of the service's shape only), with one line; a new
+// player only where nothing names one, and a first run says nothing.
+TEST_F(GamesServiceTest, AMissingProfileIsMadeAgainForThePlayerTheFolderNames) {
+    const std::string snapshotOf = [&] {
+        auto x = Device();
+        x->CreateInt("K", PersistenceRule::Latest, 0, 0)->value(1);
+        EXPECT_TRUE(Save(*x));
+        return x->playerId();
+    }();
+    const std::string snapshot = platform::Files::ReadAll(cloud + "/snapshot.json").value();
+    const struct {
+        bool withSnapshot;
+        std::string storeNames;
+        std::string expected; // empty: a new id
+    } cases[] = {{true, "0123456789abcdef", snapshotOf},
+                 {false, "0123456789abcdef", "0123456789abcdef"},
+                 {false, "../../elsewhere", ""},
+                 {false, "", ""}};
+    std::vector<std::string> lines;
+    engine::Engine::SetErrorSink([&](const std::string& line) { lines.push_back(line); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.storeNames + (c.withSnapshot ? " with a snapshot" : ""));
+        fs::remove_all(cloud);
+        fs::create_directories(cloud);
+        if (c.withSnapshot) std::ofstream(cloud + "/snapshot.json") << snapshot;
+        lines.clear();
+        GamesService d(GamesService::Options{cloud});
+        d.SetStorePlayer([&] { return c.storeNames; });
+        d.SignIn(false, {});
+        d.Flush();
+        ASSERT_TRUE(d.isSignedIn());
+        const auto profile = nlohmann::json::parse(platform::Files::ReadAll(cloud + "/profile.json").value());
+        EXPECT_EQ(profile["playerId"], d.playerId());
+        if (c.expected.empty()) {
+            EXPECT_NE(d.playerId(), snapshotOf);
+            EXPECT_NE(d.playerId(), c.storeNames);
+            EXPECT_TRUE(lines.empty()) << lines[0];
+        } else {
+            EXPECT_EQ(d.playerId(), c.expected);
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NE(lines[0].find("made again for the player " + c.expected), std::string::npos) << lines[0];
+        }
+    }
+    engine::Engine::SetErrorSink(nullptr);
 }
 
 // A first sign-in on a full disk signs in on a profile kept in memory; it is written with the
