@@ -27,7 +27,7 @@ bool Step(const HeldFolder::Folder& f, const std::string& path, const char* what
     return false;
 }
 
-// A new temporary file beside `name` in the folder `dirFd`, open for writing, its name in `tmp`;
+// A new temporary file beside `name` in the folder `dirFd`, open for reading and writing, its name in `tmp`;
 // -1 with errno when none can be made. Made here with a fresh name and never reopened by name: a
 // link planted at a name is not followed.
 int CreateTemporary(int dirFd, const std::string& name, std::string* tmp) {
@@ -40,7 +40,7 @@ int CreateTemporary(int dirFd, const std::string& name, std::string* tmp) {
         }
         *tmp = "." + name + ".tmp-";
         for (unsigned char b : bits) *tmp += kLetters[b % (sizeof kLetters - 1)];
-        const int fd = ::openat(dirFd, tmp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int fd = ::openat(dirFd, tmp->c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;

@@ -209,8 +209,8 @@ TEST_F(DataFolderTest, AfterTheLockIsLostNeitherTheLogNorAScreenshotThroughDotDo
     EXPECT_EQ(Contents(), kept) << text;
 }
 
-// A screenshot that cannot be saved (its folder went away) ends the run with a code of its own,
-// which the help names.
+// A screenshot that cannot be saved (a file took its folder's place) ends the run with a code of
+// its own, which the help names.
 TEST_F(DataFolderTest, AScreenshotThatCannotBeSavedEndsTheRunWithItsOwnCode) {
     const std::string shots = root + "/shots";
     fs::create_directories(shots);
@@ -220,6 +220,7 @@ TEST_F(DataFolderTest, AScreenshotThatCannotBeSavedEndsTheRunWithItsOwnCode) {
     ASSERT_GT(game.pid, 0);
     ASSERT_TRUE(HoldsTheLock(game));
     fs::remove_all(shots);
+    std::ofstream(shots) << "a file";
     ::kill(game.pid, SIGTERM);
     const auto [code, text] = Finish(game);
     EXPECT_EQ(code, 4) << text;

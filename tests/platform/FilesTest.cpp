@@ -156,7 +156,8 @@ TEST_F(FilesTest, AHeldFolderIsKnownByItsRealFolderHoweverAPathIsSpelled) {
     ASSERT_TRUE(platform::Files::WriteAtomic(spellings[0] + "/prefs.json", "{}")) << "written while it is held";
     engine::ErrorLog::SetFile(spellings[1] + "/pelmora.log");
     engine::ErrorLog::Add("a line while it is held");
-    const auto kept = Contents(dir);
+    auto kept = Contents(dir);
+    kept.erase(dir + "/pelmora.lock");
     ASSERT_EQ(kept.count(dir + "/pelmora.log"), 1u);
     ASSERT_EQ(kept.count(dir + "/prefs.json"), 1u);
 
