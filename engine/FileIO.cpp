@@ -47,10 +47,11 @@ int CreateTemporary(int dirFd, const std::string& name, std::string* tmp) {
     return -1;
 }
 
-bool WriteWhole(const std::string& path, const std::function<bool(int fd, std::string* why)>& fill,
+// Writes the file through a temporary one in its folder (made first when `makeFolder`).
+bool WriteWhole(const std::string& path, bool makeFolder, const std::function<bool(int fd, std::string* why)>& fill,
                 std::string* error) {
     HeldFolder::Folder f;
-    if (!HeldFolder::OpenFor(path, true, &f, error)) return false;
+    if (!HeldFolder::OpenFor(path, makeFolder, &f, error)) return false;
     std::string tmp;
     int fd = -1;
     const auto create = [&] { return (fd = CreateTemporary(f.fd(), f.name(), &tmp)) >= 0; };
@@ -95,15 +96,13 @@ bool FileIO::MakeDirs(const std::string& dir) {
 
 bool FileIO::WriteAtomicWith(const std::string& path, const std::function<bool(int fd, std::string* why)>& fill,
                              std::string* error) {
-    const bool written = WriteWhole(path, fill, error);
+    const bool written = WriteWhole(path, false, fill, error);
     ErrorLog::ReportFolderLoss();
     return written;
 }
 
 bool FileIO::WriteAtomic(const std::string& path, const std::string& bytes, std::string* error) {
-    return WriteAtomicWith(
-        path,
-        [&](int fd, std::string*) {
+    const auto fill = [&](int fd, std::string*) {
         for (size_t done = 0; done < bytes.size();) {
             const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
             if (n < 0 && errno == EINTR) continue;
@@ -111,8 +110,10 @@ bool FileIO::WriteAtomic(const std::string& path, const std::string& bytes, std:
             done += static_cast<size_t>(n);
         }
         return true;
-        },
-        error);
+    };
+    const bool written = WriteWhole(path, true, fill, error);
+    ErrorLog::ReportFolderLoss();
+    return written;
 }
 
 bool FileIO::Append(const std::string& path, const std::string& bytes) {

@@ -21,9 +21,9 @@ struct FileIO {
     static bool Exists(const std::string& path);
     // Writes the whole file atomically; false (old file untouched) on any failure, `error` names it.
     static bool WriteAtomic(const std::string& path, const std::string& bytes, std::string* error = nullptr);
-    // The same for a file that `fill` writes into the open temporary file `fd` (the descriptor
-    // stays the caller's for the call only); `fill` returns false, with `why` or errno telling,
-    // when it cannot.
+    // The same, in a folder that exists, for a file that `fill` writes into the open temporary
+    // file `fd` (the descriptor stays the caller's for the call only); `fill` returns false, with
+    // `why` or errno telling, when it cannot.
     static bool WriteAtomicWith(const std::string& path, const std::function<bool(int fd, std::string* why)>& fill,
                                 std::string* error = nullptr);
     // Appends to the file (made, with its folder, when missing; never through a link); false when
