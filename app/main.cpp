@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     // A lock that no longer holds the folder is told at quit too, whether or not a write met it.
     engine::FileIO::StillHeld();
     // The last flush at quit has run: a fault still standing (work not saved) ends the run non-zero,
-    // also when the screenshot failed as well.
+    // the screenshot's failure notwithstanding.
     const auto unsaved = engine::ErrorLog::faults();
     for (const std::string& what : unsaved) std::fprintf(stderr, "pelmora: %s\n", what.c_str());
     if (rc == engine::Engine::kNoWindow) return app::kNoWindow;
