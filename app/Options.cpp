@@ -144,7 +144,11 @@ std::string HelpText() {
            "  --seed N             seeds the random source, so a run can be repeated exactly\n"
            "  --hands N            plays N hands with auto play, then quits and prints a summary\n"
            "  --screenshot FILE    saves the last frame as PNG\n"
-           "  --help               shows this text\n";
+           "  --help               shows this text\n"
+           "\n"
+           "Exit codes: 0 a clean end, 1 no window could be made, 2 a bad option or a start-up error,\n"
+           "3 the run ended with progress it could not save (also when the screenshot failed too),\n"
+           "4 the screenshot could not be saved.\n";
 }
 
 bool ApplySettings(const Options& o, std::string* error) {

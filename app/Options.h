@@ -47,7 +47,11 @@ bool ApplyOptions(const Options& options, std::string* error);
 // that cannot be read adds a line to `notices` instead, for the caller to report.
 bool CheckGameTables(std::string* error, std::vector<std::string>* notices = nullptr);
 
-// Exit code of a run that stopped on an error of the command line or the set-up.
+// Exit codes: no window could be made; an error of the command line or the set-up; a screenshot
+// that could not be saved (a run that also ended with progress it could not save ends with
+// engine::ErrorLog::kFaultExit, 3, instead).
+constexpr int kNoWindow = 1;
 constexpr int kUsageError = 2;
+constexpr int kScreenshotError = 4;
 
 } // namespace app

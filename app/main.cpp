@@ -85,10 +85,12 @@ int main(int argc, char** argv) {
     s.screenshotFile = o.screenshot;
     const int rc = engine::Engine::Run(s);
     // A lock that no longer holds the folder is told at quit too, whether or not a write met it.
-    engine::FileIO::MayWrite(dataDir + "/pelmora.lock");
-    // The last flush at quit has run: a fault still standing (work not saved) ends the run non-zero.
+    engine::FileIO::StillHeld();
+    // The last flush at quit has run: a fault still standing (work not saved) ends the run non-zero,
+    // the screenshot's failure notwithstanding.
     const auto unsaved = engine::ErrorLog::faults();
     for (const std::string& what : unsaved) std::fprintf(stderr, "pelmora: %s\n", what.c_str());
-    if (rc == 0 && !unsaved.empty()) return engine::ErrorLog::kFaultExit;
-    return rc;
+    if (rc == engine::Engine::kNoWindow) return app::kNoWindow;
+    if (!unsaved.empty()) return engine::ErrorLog::kFaultExit;
+    return rc == engine::Engine::kScreenshotNotSaved ? app::kScreenshotError : 0;
 }

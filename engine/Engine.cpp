@@ -381,11 +381,11 @@ int Engine::Run(const Settings& settings) {
     if (!settings.headless && !std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") &&
         !std::getenv("WAYLAND_DISPLAY")) {
         std::fputs(kNoDisplay, stderr);
-        return 1;
+        return kNoWindow;
     }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
         std::fprintf(stderr, "pelmora: cannot start the video system: %s\n", SDL_GetError());
-        return 1;
+        return kNoWindow;
     }
     // Headless: no window at all; the frame is drawn into a surface in memory.
     SDL_Window* win = nullptr;
@@ -402,7 +402,7 @@ int Engine::Run(const Settings& settings) {
         if (!driver || (settings.mustBeSeen && unseen)) {
             std::fputs(kNoDisplay, stderr);
             SDL_Quit();
-            return 1;
+            return kNoWindow;
         }
         // Made hidden, then fitted into the usable area of its display (a 1280 x 720 window on
         // a 1024 x 768 screen would open with its sides off the screen) and shown.
@@ -411,7 +411,7 @@ int Engine::Run(const Settings& settings) {
         if (!win) {
             std::fprintf(stderr, "pelmora: cannot open the window: %s\n", SDL_GetError());
             SDL_Quit();
-            return 1;
+            return kNoWindow;
         }
         PlaceWindow(win, settings.width, settings.height);
         SDL_ShowWindow(win);
@@ -432,7 +432,7 @@ int Engine::Run(const Settings& settings) {
         if (win) SDL_DestroyWindow(win);
         if (canvas) SDL_FreeSurface(canvas);
         SDL_Quit();
-        return 1;
+        return kNoWindow;
     }
     w.window = win;
     w.renderer = ren;
@@ -475,7 +475,7 @@ int Engine::Run(const Settings& settings) {
             std::string why;
             if (!ui::SaveScreenshot(ren, settings.screenshotFile, &why)) {
                 std::fprintf(stderr, "pelmora: cannot save the screenshot: %s\n", why.c_str());
-                rc = 1;
+                rc = kScreenshotNotSaved;
             }
         }
         if (win && w.frameDrawn) SDL_RenderPresent(ren);

@@ -38,7 +38,10 @@ public:
         // this, every frame is. The screenshot is the same either way.
         bool drawEveryFrame = false;
     };
-    // Runs the loop; returns 0 on a clean end, 1 when the window or renderer cannot be made.
+    // Runs the loop; returns 0 on a clean end, kNoWindow when the window or renderer cannot be
+    // made, kScreenshotNotSaved when the last frame's screenshot could not be saved.
+    static constexpr int kNoWindow = 1;
+    static constexpr int kScreenshotNotSaved = 4;
     static int Run(const Settings& settings);
     // Runs one frame of `dt` seconds of real time.
     static void Tick(double dt);

@@ -1,8 +1,6 @@
 #include "engine/ErrorLog.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <deque>
@@ -10,6 +8,7 @@
 #include <mutex>
 
 #include "engine/DateTime.h"
+#include "engine/HeldFolder.h"
 
 namespace engine {
 namespace {
@@ -18,6 +17,8 @@ constexpr size_t kMaxNotices = 16;
 constexpr size_t kMaxReports = 256;
 constexpr size_t kRecentForRepeats = 8;
 constexpr off_t kMaxLogBytes = 1 << 20;
+constexpr const char* kLostKey = "DataFolderLock";
+constexpr const char* kLostNotice = "데이터 폴더의 잠금 파일이 지워져 이제부터 진행 상황을 저장하지 않습니다.";
 
 struct State {
     std::mutex lock;
@@ -42,23 +43,9 @@ State& S() {
 void AppendToFile(const std::string& file, const std::string& line) {
     if (file.empty()) return;
     struct stat st {};
-    if (::stat(file.c_str(), &st) == 0 && st.st_size > kMaxLogBytes) ::rename(file.c_str(), (file + ".1").c_str());
-    // Never through a link: a log planted as a link would add lines to another file.
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
-    if (fd < 0) return;
-    struct stat lst {};
-    if (::fstat(fd, &lst) != 0 || !S_ISREG(lst.st_mode) || lst.st_nlink != 1) {
-        ::close(fd);
-        return;
-    }
-    const std::string text = DateTime::Now().ToIsoString() + " " + line + "\n";
-    // A full disk can take nothing more; the other two ways still carry the report. Part of a line
-    // that it took is cut off again, so that the next line starts on a line of its own.
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n != static_cast<ssize_t>(text.size())) {
-        [[maybe_unused]] const int cut = ::ftruncate(fd, lst.st_size);
-    }
-    ::close(fd);
+    if (::stat(file.c_str(), &st) == 0 && st.st_size > kMaxLogBytes) HeldFolder::Rename(file, file + ".1");
+    // A full disk can take nothing more; the other two ways still carry the report.
+    HeldFolder::Append(file, DateTime::Now().ToIsoString() + " " + line + "\n");
 }
 
 } // namespace
@@ -130,6 +117,7 @@ void ErrorLog::Add(const std::string& line, const std::string& notice) {
     }
     if (echo) std::fprintf(stderr, "pelmora: %s\n", line.c_str());
     AppendToFile(file, line);
+    ReportFolderLoss(); // the log may be the first to meet a lost lock
 }
 
 namespace {
@@ -144,6 +132,13 @@ void ErrorLog::Report(const std::string& where, const std::string& what, const s
     try {
         g_sink("[engine] " + where + ": " + what);
     } catch (...) {}
+}
+
+void ErrorLog::ReportFolderLoss() {
+    const HeldFolder::Loss loss = HeldFolder::TakeLoss();
+    if (loss.why.empty()) return;
+    Report("DataFolder", loss.why, kLostNotice);
+    SetFault(kLostKey, loss.fault, kLostNotice);
 }
 
 void ErrorLog::Reset() {

@@ -25,6 +25,7 @@ public:
     static constexpr const char* kGeneralNotice = "문제가 생겼습니다. 자세한 내용은 기록 파일에 남겼습니다.";
 
     // The log file (appended to; a file above 1 MB is moved to "<file>.1" first). Empty: none.
+    // In the data folder it is written only while the folder's lock holds (HeldFolder).
     static void SetFile(const std::string& path);
     static std::string file();
     // One line on stderr for every report.
@@ -49,6 +50,9 @@ public:
     // Engine::ReportError is this.
     static void Report(const std::string& where, const std::string& what, const std::string& notice = "");
     static void SetSink(std::function<void(const std::string&)> sink);
+    // Tells a lost lock on the data folder that a write has just met (HeldFolder::TakeLoss), once:
+    // a report, and a fault that stands for the rest of the run.
+    static void ReportFolderLoss();
 
     // Tests: forgets everything (file, echo, notices, faults).
     static void Reset();

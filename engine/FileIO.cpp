@@ -1,174 +1,151 @@
 #include "engine/FileIO.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <mutex>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "engine/ErrorLog.h"
+#include "engine/HeldFolder.h"
 
 namespace engine {
 namespace {
 
-// The folder this process holds, and whether it still does.
-struct HeldFolder {
-    std::mutex lock;
-    std::string dir, lockFile;
-    int dirFd = -1, lockFd = -1;
-    std::atomic<bool> lost{false};
-};
-
-// Never destroyed: a write from another static's destructor at exit still finds it.
-HeldFolder& Held() {
-    static HeldFolder* h = new HeldFolder;
-    return *h;
+// Runs `step` in `f` through HeldFolder::Write; on failure `error` tells why: the lost lock, or
+// `what` for `path` with the system's reason.
+bool Step(const HeldFolder::Folder& f, const std::string& path, const char* what, const std::function<bool()>& step,
+          std::string* error) {
+    std::string lost;
+    if (HeldFolder::Write(f, path, step, &lost)) return true;
+    if (error) *error = lost.empty() ? std::string(what) + " " + path + ": " + std::strerror(errno) : lost;
+    return false;
 }
 
-constexpr const char* kLostKey = "DataFolderLock";
-constexpr const char* kLostNotice = "데이터 폴더의 잠금 파일이 지워져 이제부터 진행 상황을 저장하지 않습니다.";
-
-// Whether `path` names the same file as the open descriptor `fd`.
-bool SameFile(const std::string& path, int fd) {
-    struct stat byPath {
-    }, byFd{};
-    return ::stat(path.c_str(), &byPath) == 0 && ::fstat(fd, &byFd) == 0 && byPath.st_dev == byFd.st_dev &&
-           byPath.st_ino == byFd.st_ino;
+// A new temporary file beside `name` in the folder `dirFd`, open for reading and writing, its name in `tmp`;
+// -1 with errno when none can be made. Made here with a fresh name and never reopened by name: a
+// link planted at a name is not followed.
+int CreateTemporary(int dirFd, const std::string& name, std::string* tmp) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int tries = 0; tries < 100; ++tries) {
+        unsigned char bits[6] = {0};
+        if (::getrandom(bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits)) {
+            const uint64_t t = static_cast<uint64_t>(std::clock()) ^ (static_cast<uint64_t>(::getpid()) << 20);
+            for (size_t i = 0; i < sizeof bits; ++i) bits[i] = static_cast<unsigned char>((t >> (i * 7)) + tries * 31);
+        }
+        *tmp = "." + name + ".tmp-";
+        for (unsigned char b : bits) *tmp += kLetters[b % (sizeof kLetters - 1)];
+        const int fd = ::openat(dirFd, tmp->c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
-bool Under(const std::string& path, const std::string& dir) {
-    return path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 && path[dir.size()] == '/';
+// Writes the file through a temporary one in its folder (made first when `makeFolder`).
+bool WriteWhole(const std::string& path, bool makeFolder, const std::function<bool(int fd, std::string* why)>& fill,
+                std::string* error) {
+    HeldFolder::Folder f;
+    if (!HeldFolder::OpenFor(path, makeFolder, &f, error)) return false;
+    std::string tmp;
+    int fd = -1;
+    const auto create = [&] { return (fd = CreateTemporary(f.fd(), f.name(), &tmp)) >= 0; };
+    if (!Step(f, path, "cannot create a temporary file", create, error)) return false;
+    ::fchmod(fd, 0644);
+    // Gives up the temporary file: `what` and the reason (`why`, or errno) go into `error`.
+    const auto fail = [&](const char* what, const std::string& why) {
+        const std::string reason = why.empty() ? std::strerror(errno) : why;
+        if (fd >= 0) ::close(fd);
+        ::unlinkat(f.fd(), tmp.c_str(), 0); // the name only: a link there is removed, not followed
+        if (error) *error = std::string(what) + " " + path + ": " + reason;
+        return false;
+    };
+    std::string why;
+    if (!fill(fd, &why)) return fail("cannot write", why);
+    if (::fsync(fd) != 0) return fail("cannot flush", "");
+    struct stat written {
+    }, named{};
+    if (::fstat(fd, &written) != 0 || ::fstatat(f.fd(), tmp.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        written.st_dev != named.st_dev || written.st_ino != named.st_ino)
+        return fail("cannot write", "its temporary file " + tmp + " was replaced while it was written");
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) return fail("cannot close", "");
+    const auto rename = [&] { return ::renameat(f.fd(), tmp.c_str(), f.fd(), f.name().c_str()) == 0; };
+    if (!Step(f, path, "cannot replace the file", rename, error)) {
+        ::unlinkat(f.fd(), tmp.c_str(), 0);
+        return false;
+    }
+    ::fsync(f.fd());
+    return true;
 }
 
 } // namespace
 
-std::string FileIO::DirOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string FileIO::BaseOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 bool FileIO::MakeDirs(const std::string& dir) {
-    if (dir.empty() || dir == "." || dir == "/") return true;
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-    if (!MakeDirs(DirOf(dir))) return false;
-    return ::mkdir(dir.c_str(), 0755) == 0 || errno == EEXIST;
+    HeldFolder::Folder f;
+    const bool made = HeldFolder::Open(dir, true, &f);
+    ErrorLog::ReportFolderLoss();
+    return made;
 }
 
-void FileIO::HoldFolder(const std::string& dir, int dirFd, const std::string& lockFile, int lockFd) {
-    HeldFolder& h = Held();
-    std::lock_guard<std::mutex> g(h.lock);
-    h.dir = dir;
-    while (h.dir.size() > 1 && h.dir.back() == '/') h.dir.pop_back();
-    h.dirFd = dirFd;
-    h.lockFile = lockFile;
-    h.lockFd = lockFd;
-    h.lost = false;
-}
-
-bool FileIO::MayWrite(const std::string& path, std::string* error) {
-    HeldFolder& h = Held();
-    std::string why;
-    {
-        std::lock_guard<std::mutex> g(h.lock);
-        if (h.dir.empty() || !Under(path, h.dir)) return true;
-        const auto refused = [&] {
-            if (error) *error = "cannot write " + path + ": the lock on the data folder " + h.dir + " was lost";
-            return false;
-        };
-        if (h.lost) return refused();
-        if (SameFile(h.dir, h.dirFd) && SameFile(h.lockFile, h.lockFd)) return true;
-        h.lost = true;
-        why = "the lock file " + h.lockFile + " was removed or replaced, or the data folder " + h.dir +
-              " moved, while this game ran: another game may use the folder now, so nothing more is written to it";
-        refused();
-    }
-    // Told once; the fault stands for the rest of the run (the run ends with the fault's exit code).
-    ErrorLog::Report("DataFolder", why, kLostNotice);
-    ErrorLog::SetFault(kLostKey, "nothing was written to the data folder after its lock was lost", kLostNotice);
-    return false;
+bool FileIO::WriteAtomicWith(const std::string& path, const std::function<bool(int fd, std::string* why)>& fill,
+                             std::string* error) {
+    const bool written = WriteWhole(path, false, fill, error);
+    ErrorLog::ReportFolderLoss();
+    return written;
 }
 
 bool FileIO::WriteAtomic(const std::string& path, const std::string& bytes, std::string* error) {
-    auto fail = [&](const char* what) {
-        if (error) *error = std::string(what) + " " + path + ": " + std::strerror(errno);
-        return false;
-    };
-    if (!MayWrite(path, error)) return false;
-    std::string dir = DirOf(path);
-    if (!MakeDirs(dir)) return fail("cannot create the folder");
-    std::string tmpl = dir + "/." + BaseOf(path) + ".tmp-XXXXXX";
-    int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) return fail("cannot create a temporary file");
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int saved = errno;
-            ::close(fd);
-            ::unlink(tmpl.c_str());
-            errno = saved;
-            return fail("cannot write");
+    const auto fill = [&](int fd, std::string*) {
+        for (size_t done = 0; done < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return false;
+            done += static_cast<size_t>(n);
         }
-        done += static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0) {
-        int saved = errno;
-        ::close(fd);
-        ::unlink(tmpl.c_str());
-        errno = saved;
-        return fail("cannot flush");
-    }
-    if (::close(fd) != 0) {
-        int saved = errno;
-        ::unlink(tmpl.c_str());
-        errno = saved;
-        return fail("cannot close");
-    }
-    ::chmod(tmpl.c_str(), 0644);
-    // Asked again just before the file takes its name: the lock may have gone while it was synced.
-    if (!MayWrite(path, error)) {
-        ::unlink(tmpl.c_str());
-        return false;
-    }
-    if (::rename(tmpl.c_str(), path.c_str()) != 0) {
-        int saved = errno;
-        ::unlink(tmpl.c_str());
-        errno = saved;
-        return fail("cannot replace the file");
-    }
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
+        return true;
+    };
+    const bool written = WriteWhole(path, true, fill, error);
+    ErrorLog::ReportFolderLoss();
+    return written;
+}
+
+bool FileIO::Append(const std::string& path, const std::string& bytes) {
+    const bool appended = HeldFolder::Append(path, bytes);
+    ErrorLog::ReportFolderLoss();
+    return appended;
+}
+
+bool FileIO::Rename(const std::string& from, const std::string& to, std::string* error) {
+    const bool moved = HeldFolder::Rename(from, to, error);
+    ErrorLog::ReportFolderLoss();
+    return moved;
 }
 
 // Removes temporary files that a killed write left behind.
 void FileIO::RemoveStaleTemporaries(const std::string& path) {
-    std::string dir = DirOf(path);
-    std::string prefix = "." + BaseOf(path) + ".tmp-";
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return;
-    while (dirent* e = ::readdir(d)) {
-        if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0) ::unlink((dir + "/" + e->d_name).c_str());
+    HeldFolder::Folder f;
+    if (!HeldFolder::OpenFor(path, false, &f)) return;
+    const int listFd = ::dup(f.fd());
+    DIR* d = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!d) {
+        if (listFd >= 0) ::close(listFd);
+        return;
     }
+    const std::string prefix = "." + f.name() + ".tmp-";
+    std::vector<std::string> stale;
+    while (dirent* e = ::readdir(d))
+        if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0) stale.emplace_back(e->d_name);
     ::closedir(d);
+    for (const std::string& name : stale)
+        HeldFolder::Write(f, path, [&] { return ::unlinkat(f.fd(), name.c_str(), 0) == 0; });
+    ErrorLog::ReportFolderLoss();
 }
 
 std::optional<std::string> FileIO::ReadPlainFile(const std::string& path, size_t maxBytes, std::string* why) {
@@ -217,7 +194,6 @@ bool FileIO::Exists(const std::string& path) {
 
 // Moves the file to "<path>.bad-<time>[-n]"; the new name, or empty when it could not be moved.
 std::string FileIO::SetAside(const std::string& path) {
-    if (!MayWrite(path)) return ""; // a folder this game no longer holds is left as it is
     std::time_t now = std::time(nullptr);
     std::tm tm{};
     gmtime_r(&now, &tm);
@@ -226,8 +202,14 @@ std::string FileIO::SetAside(const std::string& path) {
     std::string base = path + ".bad-" + stamp;
     std::string name = base;
     for (int n = 1; Exists(name); ++n) name = base + "-" + std::to_string(n);
-    if (::rename(path.c_str(), name.c_str()) != 0) return "";
-    return name;
+    // A folder this game no longer holds is left as it is.
+    return Rename(path, name) ? name : "";
+}
+
+bool FileIO::StillHeld() {
+    const bool held = HeldFolder::StillHeld();
+    ErrorLog::ReportFolderLoss();
+    return held;
 }
 
 } // namespace engine

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Engine.h"
+#include "engine/FileIO.h"
 #include "platform/Files.h"
 #include "platform/JsonText.h"
 #include "platform/Settings.h"
@@ -102,10 +103,8 @@ void RotateIfFull(const std::string& path, size_t adding) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || st.st_size <= 0) return;
     if (static_cast<uint64_t>(st.st_size) + adding <= static_cast<uint64_t>(limit)) return;
-    const std::string previous = path + ".1";
-    if (::rename(path.c_str(), previous.c_str()) != 0)
-        engine::Engine::ReportError("Analytics",
-                                    "cannot move " + path + " to " + previous + ": " + std::strerror(errno), kNotice);
+    std::string error;
+    if (!engine::FileIO::Rename(path, path + ".1", &error)) engine::Engine::ReportError("Analytics", error, kNotice);
 }
 
 // Events that could not be written since the last line that was: an event is the maker's

@@ -1,6 +1,7 @@
 #include "platform/Files.h"
 
 #include "engine/FileIO.h"
+#include "engine/HeldFolder.h"
 #include "engine/res/Resources.h"
 
 #include <cerrno>
@@ -221,7 +222,7 @@ bool Files::LockDataDir(const std::string& dir, std::string* error) {
     if (::pwrite(fd, pid.data(), pid.size(), 0) == static_cast<ssize_t>(pid.size())) {
         [[maybe_unused]] const int cut = ::ftruncate(fd, static_cast<off_t>(pid.size()));
     }
-    engine::FileIO::HoldFolder(dir, dirFd, path, fd);
+    engine::HeldFolder::Hold(dir, dirFd, path, fd);
     return true;
 }
 
@@ -247,9 +248,7 @@ bool Files::MakeDirs(const std::string& dir) {
             return true;
         }
     }
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    return fs::is_directory(dir, ec);
+    return engine::FileIO::MakeDirs(dir);
 }
 
 bool Files::Exists(const std::string& path) {
@@ -327,37 +326,7 @@ bool Files::Append(const std::string& path, const std::string& bytes) {
             return true;
         }
     }
-    if (!engine::FileIO::MayWrite(path)) return false;
-    std::error_code ec;
-    fs::create_directories(fs::path(path).parent_path(), ec);
-    // Never through a link: a log planted as a link would add lines to another file.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-    if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
-        ::close(fd);
-        return false;
-    }
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    bool ok = true;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    // A full disk may take part of the text: cut it off again, so that no torn line is left for
-    // the next append to run on from.
-    if (!ok) {
-        [[maybe_unused]] const int cut = ::ftruncate(fd, st.st_size);
-    }
-    ::close(fd);
-    return ok;
+    return engine::FileIO::Append(path, bytes);
 }
 
 void Files::KeepInMemory(const std::string& dir) {

@@ -5,12 +5,8 @@
 #include <SDL_image.h>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <filesystem>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace engine::ui {
@@ -40,62 +36,40 @@ bool EndsAsPng(int fd) {
 } // namespace
 
 bool SavePNG(const PixelBuffer& pb, const std::string& path, std::string* error) {
-    auto fail = [&](const std::string& what) {
-        if (error) *error = what;
+    if (pb.empty()) {
+        if (error) *error = "nothing to save";
         return false;
-    };
-    if (pb.empty()) return fail("nothing to save");
-    if (!FileIO::MayWrite(path, error)) return false;
+    }
     PixelBuffer straight = pb;
     straight.Unpremultiply();
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(straight.pixels.data(), straight.width, straight.height, 32,
                                                         straight.width * 4, SDL_PIXELFORMAT_ARGB8888);
-    if (!s) return fail(std::string("cannot make a surface: ") + SDL_GetError());
-    const std::filesystem::path target(path);
-    // The temporary file gets a fresh name made here and is written through the descriptor that
-    // made it, never reopened by name: a link planted at that name in between is not followed.
-    // It is synced, then renamed over the target only while the name still holds what was written.
-    std::string tmp = path + ".tmp-XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) {
-        SDL_FreeSurface(s);
-        return fail("cannot write '" + path + "': " + std::strerror(errno));
-    }
-    ::fchmod(fd, 0644);
-    std::string why;
-    FILE* file = ::fdopen(fd, "wb");
-    SDL_RWops* out = file ? SDL_RWFromFP(file, SDL_FALSE) : nullptr;
-    if (!file) why = std::strerror(errno);
-    else if (!out) why = SDL_GetError();
-    else if (IMG_SavePNG_RW(s, out, 1) != 0) why = IMG_GetError(); // frees `out`, leaves `file` open
-    SDL_FreeSurface(s);
-    if (why.empty() && (std::fflush(file) != 0 || ::fsync(fd) != 0)) why = std::strerror(errno);
-    if (why.empty() && !EndsAsPng(fd)) why = "the disk took only part of the picture";
-    if (why.empty()) {
-        struct stat written {
-        }, named{};
-        if (::fstat(fd, &written) != 0 || ::lstat(tmp.c_str(), &named) != 0 || written.st_dev != named.st_dev ||
-            written.st_ino != named.st_ino)
-            why = "its temporary file " + tmp + " was replaced while it was written";
-    }
-    if (file ? std::fclose(file) != 0 : ::close(fd) != 0) {
-        if (why.empty()) why = std::strerror(errno);
-    }
-    // Asked again just before the picture takes its name: the lock may have gone while it was synced.
-    if (why.empty() && !FileIO::MayWrite(path, error)) {
-        std::error_code ec;
-        std::filesystem::remove(tmp, ec);
+    if (!s) {
+        if (error) *error = std::string("cannot make a surface: ") + SDL_GetError();
         return false;
     }
-    if (why.empty()) {
-        std::error_code ec;
-        std::filesystem::rename(tmp, target, ec);
-        if (!ec) return true;
-        why = ec.message();
-    }
-    std::error_code ec;
-    std::filesystem::remove(tmp, ec); // the name only: a link there is removed, not followed
-    return fail("cannot write '" + path + "': " + why);
+    const bool saved = FileIO::WriteAtomicWith(
+        path,
+        [&](int fd, std::string* why) {
+        // The PNG writer's own stream on a copy of the descriptor, closed here; the file stays open.
+        const int own = ::dup(fd);
+        FILE* file = own >= 0 ? ::fdopen(own, "wb") : nullptr;
+        if (!file) {
+            *why = std::strerror(errno);
+            if (own >= 0) ::close(own);
+            return false;
+        }
+        SDL_RWops* out = SDL_RWFromFP(file, SDL_FALSE);
+        if (!out) *why = SDL_GetError();
+        else if (IMG_SavePNG_RW(s, out, 1) != 0) *why = IMG_GetError(); // frees `out`, leaves `file` open
+        if (why->empty() && std::fflush(file) != 0) *why = std::strerror(errno);
+        if (std::fclose(file) != 0 && why->empty()) *why = std::strerror(errno);
+        if (why->empty() && !EndsAsPng(fd)) *why = "the disk took only part of the picture";
+        return why->empty();
+        },
+        error);
+    SDL_FreeSurface(s);
+    return saved;
 }
 
 bool SaveScreenshot(SDL_Renderer* r, const std::string& path, std::string* error) {

@@ -114,6 +114,25 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         return ReadFile(lock).find(pid) != std::string::npos;
     }
+    // The store once the game's start-up writes are done (it has been the same for a while), so
+    // that no write of the start is half way (checked, not yet renamed) when the lock goes.
+    std::string SettledStore() const {
+        std::string store = ReadFile(dir + "/prefs.json");
+        for (int same = 0, i = 0; same < 10 && i < 500; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const std::string now = ReadFile(dir + "/prefs.json");
+            same = !now.empty() && now == store ? same + 1 : 0;
+            store = now;
+        }
+        return store;
+    }
+    // Every file in the data folder but the lock, byte for byte.
+    std::map<std::string, std::string> Contents() const {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(dir))
+            if (e.is_regular_file() && e.path().filename() != "pelmora.lock") files[e.path()] = ReadFile(e.path());
+        return files;
+    }
     std::string root, dir, settings;
 };
 
@@ -147,15 +166,7 @@ TEST_F(DataFolderTest, ALockFileRemovedWhileAGameRunsLetsNoSecondGameInAndEndsTh
     ASSERT_GT(first.pid, 0);
     const std::string lock = dir + "/pelmora.lock";
     ASSERT_TRUE(HoldsTheLock(first)) << ReadFile(lock);
-    // The lock goes once the game's start-up writes are done, so that no write of the start is
-    // half way (checked, not yet renamed) when it goes: the store has been the same for a while.
-    std::string store = ReadFile(dir + "/prefs.json");
-    for (int same = 0, i = 0; same < 10 && i < 500; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        const std::string now = ReadFile(dir + "/prefs.json");
-        same = !now.empty() && now == store ? same + 1 : 0;
-        store = now;
-    }
+    const std::string store = SettledStore();
     ASSERT_FALSE(store.empty());
     ASSERT_TRUE(fs::remove(lock));
 
@@ -172,6 +183,52 @@ TEST_F(DataFolderTest, ALockFileRemovedWhileAGameRunsLetsNoSecondGameInAndEndsTh
     EXPECT_NE(text.find("the lock file " + lock + " was removed"), std::string::npos) << text;
     EXPECT_EQ(ReadFile(dir + "/prefs.json"), store) << "nothing written after the lock was lost";
     EXPECT_FALSE(fs::exists(lock)) << "nothing made in the folder either";
+}
+
+// The lock file removed while a game runs whose screenshot is spelled into the data folder through
+// "..": nothing more reaches the folder, neither the log's lines nor the picture, and the run ends
+// as one that lost its lock (3), though its screenshot failed as well.
+TEST_F(DataFolderTest, AfterTheLockIsLostNeitherTheLogNorAScreenshotThroughDotDotIsWritten) {
+    fs::create_directories(dir);
+    fs::create_directories(root + "/other");
+    Launch l{Game(100000000)};
+    l.args.insert(l.args.end(), {"--screenshot", root + "/other/../data/shot.png"});
+    Child game = Spawn(l);
+    ASSERT_GT(game.pid, 0);
+    ASSERT_TRUE(HoldsTheLock(game));
+    ASSERT_FALSE(SettledStore().empty());
+    const auto kept = Contents();
+    ASSERT_TRUE(fs::remove(dir + "/pelmora.lock"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(game.pid, SIGTERM);
+    const auto [code, text] = Finish(game);
+    EXPECT_EQ(code, engine::ErrorLog::kFaultExit) << text;
+    EXPECT_NE(text.find("pelmora: nothing was written to the data folder after its lock was lost"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("cannot save the screenshot"), std::string::npos) << text;
+    EXPECT_EQ(Contents(), kept) << text;
+}
+
+// A screenshot that cannot be saved (a file took its folder's place) ends the run with a code of
+// its own, which the help names.
+TEST_F(DataFolderTest, AScreenshotThatCannotBeSavedEndsTheRunWithItsOwnCode) {
+    const std::string shots = root + "/shots";
+    fs::create_directories(shots);
+    Launch l{Game(100000000)};
+    l.args.insert(l.args.end(), {"--screenshot", shots + "/shot.png"});
+    Child game = Spawn(l);
+    ASSERT_GT(game.pid, 0);
+    ASSERT_TRUE(HoldsTheLock(game));
+    fs::remove_all(shots);
+    std::ofstream(shots) << "a file";
+    ::kill(game.pid, SIGTERM);
+    const auto [code, text] = Finish(game);
+    EXPECT_EQ(code, 4) << text;
+    EXPECT_EQ(Lines(text), 1) << text;
+    EXPECT_NE(text.find("cannot save the screenshot"), std::string::npos) << text;
+    const auto [help, helpText] = RunGame({{"--help"}});
+    EXPECT_EQ(help, 0);
+    EXPECT_NE(helpText.find("4 the screenshot could not be saved"), std::string::npos) << helpText;
 }
 
 // Started from a desktop, a second game says why in Korean in a message box: the folder is in use.

@@ -12,12 +12,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/ErrorLog.h"
 #include "engine/FileIO.h"
+#include "engine/HeldFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -124,8 +126,87 @@ TEST_F(FilesTest, AHolderWhoseLockNoLongerHoldsItsPathWritesNothingMoreThere) {
         }
     }
     // Tests only: the checks of this process end with its last folder.
-    engine::FileIO::HoldFolder("", -1, "", -1);
+    engine::HeldFolder::Hold("", -1, "", -1);
     engine::ErrorLog::Reset();
+}
+
+// Every file under `dir`, byte for byte, and every folder (as an empty text).
+std::map<std::string, std::string> Contents(const std::string& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        std::ifstream in(e.path(), std::ios::binary);
+        out[e.path()] = e.is_directory() ? "" : std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return out;
+}
+
+// The held folder is known by its real folder: once its lock is lost, no spelling of a path in it
+// (through a link, through "..", with "." and doubled slashes) makes, writes, appends to or renames
+// anything there, the error log's lines included; a folder moved away is not made again at its
+// old place, and what is written where it went is refused too.
+TEST_F(FilesTest, AHeldFolderIsKnownByItsRealFolderHoweverAPathIsSpelled) {
+    const std::string dir = m_dir + "/data";
+    fs::create_directories(dir);
+    fs::create_directories(m_dir + "/other");
+    fs::create_directory_symlink(dir, m_dir + "/link");
+    const std::string spellings[] = {m_dir + "/link", m_dir + "/other/../data", m_dir + "//./data/."};
+    std::string error;
+    ASSERT_TRUE(platform::Files::LockDataDir(dir, &error)) << error;
+    engine::ErrorLog::Reset();
+    ASSERT_TRUE(platform::Files::WriteAtomic(spellings[0] + "/prefs.json", "{}")) << "written while it is held";
+    engine::ErrorLog::SetFile(spellings[1] + "/pelmora.log");
+    engine::ErrorLog::Add("a line while it is held");
+    auto kept = Contents(dir);
+    kept.erase(dir + "/pelmora.lock");
+    ASSERT_EQ(kept.count(dir + "/pelmora.log"), 1u);
+    ASSERT_EQ(kept.count(dir + "/prefs.json"), 1u);
+
+    fs::remove(dir + "/pelmora.lock");
+    for (const std::string& at : spellings) {
+        SCOPED_TRACE(at);
+        EXPECT_FALSE(platform::Files::WriteAtomic(at + "/cloud/snapshot.json", "{}", &error));
+        EXPECT_NE(error.find("lock on the data folder"), std::string::npos) << error;
+        EXPECT_FALSE(platform::Files::MakeDirs(at + "/cloud/leaderboards"));
+        EXPECT_FALSE(platform::Files::Append(at + "/analytics.jsonl", "b\n"));
+        EXPECT_EQ(platform::Files::SetAside(at + "/prefs.json"), "");
+        engine::ErrorLog::SetFile(at + "/pelmora.log");
+        engine::ErrorLog::Add("a line after the loss, by " + at);
+    }
+    EXPECT_EQ(Contents(dir), kept);
+    const auto faults = engine::ErrorLog::faults();
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0], "nothing was written to the data folder after its lock was lost");
+
+    // Moved away: nothing is made at the old place, and the new place is the lost folder.
+    engine::ErrorLog::SetFile("");
+    const std::string moved = m_dir + "/moved";
+    fs::rename(dir, moved);
+    EXPECT_FALSE(platform::Files::MakeDirs(m_dir + "/other/../data/cloud"));
+    EXPECT_FALSE(platform::Files::WriteAtomic(dir + "/prefs.json", "{}"));
+    EXPECT_FALSE(platform::Files::WriteAtomic(moved + "/prefs.json", "{}"));
+    EXPECT_FALSE(fs::exists(dir));
+    EXPECT_TRUE(platform::Files::WriteAtomic(m_dir + "/other/elsewhere.json", "{}")) << "outside the folder";
+    engine::HeldFolder::Hold("", -1, "", -1);
+    engine::ErrorLog::Reset();
+}
+
+// A folder taken after another lets go of the descriptors of the one before.
+TEST_F(FilesTest, ANewHoldClosesTheDescriptorsOfTheOneBefore) {
+    const auto open = [] {
+        int n = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
+        return n;
+    };
+    std::string error;
+    ASSERT_TRUE(platform::Files::LockDataDir(m_dir, &error)) << error;
+    const int first = open();
+    for (int i = 0; i < 3; ++i) {
+        const std::string dir = m_dir + "/d" + std::to_string(i);
+        fs::create_directories(dir);
+        ASSERT_TRUE(platform::Files::LockDataDir(dir, &error)) << error;
+    }
+    EXPECT_EQ(open(), first);
+    engine::HeldFolder::Hold("", -1, "", -1);
 }
 
 TEST_F(FilesTest, AnAppendNeverWritesThroughALink) {

@@ -1,6 +1,11 @@
 // A headless picture of a demo canvas with the framework's OK popup open.
 #include <SDL.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
 
 #include <filesystem>
 #include <fstream>
@@ -77,9 +82,10 @@ TEST_F(FwScreenshot, DemoCanvasWithPopupIsSavedAsPng) {
     fs::remove_all(dir);
 }
 
-// What runs on the name the system's mkstemp made, before the caller gets it back: the test's way
-// into the moment between making a temporary file and writing it.
-std::function<void(const char*)> g_onTemporaryFile;
+// What runs on a temporary file just made (a new file opened in a folder's descriptor), before
+// the caller gets it back: the test's way into the moment between making it and writing it. It
+// gets the folder's path and the file's name.
+std::function<void(const std::string&, const char*)> g_onTemporaryFile;
 
 // Two places a link to another file is planted: at the picture's own name before it is saved, and
 // at the temporary name the writer made (between its making and its writing). Nothing is ever
@@ -97,11 +103,11 @@ TEST(FwScreenshotFile, APictureIsNeverWrittenThroughAPlantedLink) {
         std::string planted;
         if (plant == Plant::AtThePicture) fs::create_symlink(victim, file);
         else
-            g_onTemporaryFile = [&](const char* name) {
-                if (fs::path(name).parent_path() != dir) return;
-                planted = name;
-                fs::remove(name);
-                fs::create_symlink(victim, name);
+            g_onTemporaryFile = [&](const std::string& folder, const char* name) {
+                if (fs::path(folder) != dir) return;
+                planted = folder + "/" + name;
+                fs::remove(planted);
+                fs::create_symlink(victim, planted);
             };
         engine::ui::PixelBuffer pixels(4, 4);
         std::string error;
@@ -113,7 +119,7 @@ TEST(FwScreenshotFile, APictureIsNeverWrittenThroughAPlantedLink) {
             EXPECT_TRUE(saved) << error;
             EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
         } else {
-            EXPECT_FALSE(planted.empty()) << "the writer made its temporary file with mkstemp";
+            EXPECT_FALSE(planted.empty()) << "the writer made its temporary file in the folder's descriptor";
             // The name no longer holds what was written: nothing is put in the picture's place.
             EXPECT_FALSE(saved);
             EXPECT_NE(error.find(file.string()), std::string::npos) << error;
@@ -128,11 +134,23 @@ TEST(FwScreenshotFile, APictureIsNeverWrittenThroughAPlantedLink) {
 
 } // namespace
 
-// The system's mkstemp, and then the test's hook on the name it made.
-extern "C" int mkstemp(char* name) {
-    using Real = int (*)(char*);
-    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "mkstemp"));
-    const int fd = real(name);
-    if (fd >= 0 && g_onTemporaryFile) g_onTemporaryFile(name);
+// The system's openat, and then the test's hook on a temporary file it made.
+extern "C" int openat(int dirFd, const char* name, int flags, ...) {
+    using Real = int (*)(int, const char*, int, ...);
+    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "openat"));
+    mode_t mode = 0;
+    if (flags & O_CREAT) {
+        va_list args;
+        va_start(args, flags);
+        mode = static_cast<mode_t>(va_arg(args, int));
+        va_end(args);
+    }
+    const int fd = real(dirFd, name, flags, mode);
+    if (fd >= 0 && (flags & O_EXCL) && g_onTemporaryFile && std::string(name).find(".tmp-") != std::string::npos) {
+        char folder[64], path[4096];
+        std::snprintf(folder, sizeof folder, "/proc/self/fd/%d", dirFd);
+        const ssize_t n = ::readlink(folder, path, sizeof path - 1);
+        if (n > 0) g_onTemporaryFile(std::string(path, static_cast<size_t>(n)), name);
+    }
     return fd;
 }
