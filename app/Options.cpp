@@ -264,12 +264,7 @@ bool CheckGameTables(std::string* error, std::vector<std::string>* notices) {
         return fail();
     }
     // The cards and combinations are read as a hand reads them, only nothing is made of them.
-    if (std::string wrong; !Pelmora::RulesData::CheckShipped(&wrong)) {
-        why = wrong.rfind("cannot read", 0) == 0
-                  ? wrong
-                  : "the rules tables " + dir + "cards.json and " + dir + "combinations.json are damaged: " + wrong;
-        return fail();
-    }
+    if (!Pelmora::RulesData::CheckShipped(&why)) return fail();
     const std::string money = dir + "enemy_money.json";
     const auto moneyText = platform::Files::ReadAll(money);
     if (!moneyText) {

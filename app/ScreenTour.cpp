@@ -752,6 +752,21 @@ const std::vector<State>& States() {
         UIUserDeck::onDeckDetail.Call(b->enemyDeck());
         return true;
          }},
+        // The September animal taken as double pee, in the pee row of the player's detail panel.
+        {"detail_september_pee",
+         [] {
+        PlayBoard* b = PlayBoard::instance();
+        CardGroup* pee = b && b->playerDeck() ? b->playerDeck()->GetGroup(Card::TYPE::PEE_DOUBLE) : nullptr;
+        const Card* prefab = RulesData::GetPrefab(901);
+        Card* animal = pee && prefab ? Card::Instantiate(prefab, &pee->transform()) : nullptr;
+        if (!animal) return false;
+        animal->isOpened(true);
+        animal->SetType(Card::TYPE::PEE_DOUBLE);
+        pee->SetCard(animal);
+        Step();
+        UIUserDeck::onDeckDetail.Call(b->playerDeck());
+        return true;
+         }},
         {"super_bet",
          [] {
         auto* p = Popup<UIPopupSuperBet>();

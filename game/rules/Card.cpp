@@ -25,13 +25,13 @@ const Tamri::StaticReset kResetCard(
 } // namespace
 
 Card::Card(int number, TYPE type, int peeScore, std::string face)
-    : m_iNumber(number), m_eType(type), m_iPeeScore(peeScore), m_szFace(std::move(face)) {}
+    : m_iNumber(number), m_eType(type), m_eFaceType(type), m_iPeeScore(peeScore), m_szFace(std::move(face)) {}
 
 Card::~Card() = default;
 
 void Card::SetData(int number, TYPE type, int peeScore, std::string face) {
     m_iNumber = number;
-    m_eType = type;
+    m_eType = m_eFaceType = type;
     m_iPeeScore = peeScore;
     m_szFace = std::move(face);
 }
@@ -110,17 +110,14 @@ void Card::OnStart() {
     ShowGuide(false);
     ApplyOpen();
     if (auto* g = m_uiGuide.get()) g->SetState(m_hand.m_eGuideState);
-    m_bSeeThroughShown = true;
-    ApplySeeThrough();
+    // A closure rather than a bound member: Renew gives the card a new identity, which a bound
+    // member would read as the card's end, and the card keeps its updater through it.
+    m_hand.m_bSeeThrough.SetUpdater(EventOn<>([this] { ApplySeeThrough(); }), true);
 }
 
-void Card::OnDestroyed() { m_bSeeThroughShown = false; }
+void Card::OnDestroyed() { m_hand.m_bSeeThrough.DelUpdater(); }
 
-void Card::SeeThrough(bool on) {
-    if (on == m_hand.m_bSeeThrough) return;
-    m_hand.m_bSeeThrough = on;
-    if (m_bSeeThroughShown) ApplySeeThrough();
-}
+void Card::SeeThrough(bool on) { m_hand.m_bSeeThrough.value(on); }
 
 // ---------------------------------------------------------------- face and back
 
@@ -154,7 +151,7 @@ void Card::FinishOpen() {
 void Card::ApplySeeThrough() {
     CardVisual* v = m_animator.get();
     if (!v || !v->hasBack()) return;
-    v->SetBackColor(1.f, 1.f, 1.f, m_hand.m_bSeeThrough ? 0.5f : 1.f);
+    v->SetBackColor(1.f, 1.f, 1.f, m_hand.m_bSeeThrough.value() ? 0.5f : 1.f);
 }
 
 // ---------------------------------------------------------------- type and hints

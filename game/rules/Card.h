@@ -73,6 +73,9 @@ public:
     int ID() const final { return m_iNumber * 100 + static_cast<int>(m_eType); }
     int number() const final { return m_iNumber; }
     TYPE type() const final { return m_eType; }
+    // The id of the card's face: its identity as dealt. A September animal typed as double pee
+    // counts as another card from then on, but shows the same face.
+    int faceID() const { return m_iNumber * 100 + static_cast<int>(m_eFaceType); }
 
     // ---- queries ----
     bool isPee() const { return IsPeeType(m_eType); }
@@ -102,7 +105,7 @@ public:
     }
     bool isMoving() const { return m_coMove && m_coMove->isRunning(); }
     bool isAnimating() const;
-    bool isSeeThrough() const { return m_hand.m_bSeeThrough; }
+    bool isSeeThrough() const { return m_hand.m_bSeeThrough.value(); }
     CardGuide* guide() const;
     bool hasGuide() const { return static_cast<bool>(m_uiGuide); }
     // Wakes the board's wait for the type choice (isTypeSelecting) when the type is set.
@@ -164,11 +167,26 @@ public:
     virtual bool isBombCard() const { return false; }
 
     // ---- kept between hands ----
+    // The see-through flag: an observable value whose updater is the card's own repaint of its
+    // back, set (and run at once) when the card first runs and removed when it is destroyed. A
+    // hand's reset (`= {}`) writes only the value, so the updater stays and repaints a back that
+    // was see-through; two flags are equal by their values. Never copied: no one but its card
+    // holds the updater.
+    class SeeThroughFlag : public EventValue<bool> {
+    public:
+        SeeThroughFlag() = default;
+        SeeThroughFlag(const SeeThroughFlag&) = delete;
+        SeeThroughFlag& operator=(const SeeThroughFlag& fresh) {
+            value(fresh.value());
+            return *this;
+        }
+        bool operator==(const SeeThroughFlag& o) const { return value() == o.value(); }
+    };
     // What a card holds for one hand: a new copy of its template starts with these values, and
     // Renew sets them all at once (`= {}`), so a field added here is reset with the others.
     struct HandState {
         bool m_isOpened = false;
-        bool m_bSeeThrough = false;
+        SeeThroughFlag m_bSeeThrough;
         bool m_bTypeSelecting = false;
         GUIDE_STATE m_eGuideState = GUIDE_STATE::NONE;
         EventType<Card*> m_onClickCard;
@@ -213,14 +231,12 @@ private:
 
     int m_iNumber = 0;
     TYPE m_eType = TYPE::PEE_A;
+    TYPE m_eFaceType = TYPE::PEE_A; // the type the card was dealt with (SetType leaves it)
     int m_iPeeScore = 0;
     std::string m_szFace;
     HandState m_hand; // what a hand changes belongs here, so that Renew resets it
     engine::Ref<CardGuide> m_uiGuide;
     engine::RectTransform* m_rectTransform = nullptr;
-    // The back shows see-through (m_hand.m_bSeeThrough); the back is repainted on a change from
-    // the start step until the card is destroyed.
-    bool m_bSeeThroughShown = false;
     // The move, the scale and the turn each run under their own runner, made on the first motion
     // that runs over frames (cards whose motions all end at once never need one).
     std::optional<Tamri::ManagedCoroutine> m_coMove, m_coScale, m_coRotate;

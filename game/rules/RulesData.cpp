@@ -1,6 +1,7 @@
 #include "game/rules/RulesData.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -82,149 +83,188 @@ bool ParseType(const std::string& s, Card::TYPE& out) {
     return false;
 }
 
-// A whole number of the member `key` from `lowest` on; `def` when the member is missing.
-bool WholeNumber(const nlohmann::json& j, const char* key, int lowest, int def, int& out) {
+constexpr const char* kCardsTable = "cards.json";
+constexpr const char* kCombinationsTable = "combinations.json";
+constexpr int kLargestNumber = 1'000'000;
+
+// What is wrong with the tables: the table, and what in it.
+struct Fault {
+    const char* table = kCardsTable;
+    std::string what;
+};
+
+// An entry of a table as a fault shows it: its text, cut short (at a whole character).
+std::string Shown(const nlohmann::json& j) {
+    std::string text = j.dump();
+    if (text.size() <= 80) return text;
+    size_t cut = 80;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut) + "...";
+}
+
+// Every member the play reads is required: the readers below give what is wrong with the member
+// `key` of the entry `j` in `what` ("has no "pee"", "has "pee" that is not ...") and false.
+const nlohmann::json* Member(const nlohmann::json& j, const char* key, std::string& what) {
     const auto it = j.find(key);
-    if (it == j.end()) {
-        out = def;
-        return true;
+    if (it != j.end()) return &*it;
+    what = std::string("has no \"") + key + "\"";
+    return nullptr;
+}
+
+bool WholeNumber(const nlohmann::json& j, const char* key, int lowest, int highest, int& out, std::string& what) {
+    const nlohmann::json* m = Member(j, key, what);
+    if (!m) return false;
+    if (!m->is_number_integer() || m->get<int64_t>() < lowest || m->get<int64_t>() > highest) {
+        what = std::string("has \"") + key + "\" that is not " +
+               (lowest == highest ? std::to_string(lowest)
+                                  : "a whole number from " + std::to_string(lowest) + " to " + std::to_string(highest));
+        return false;
     }
-    if (!it->is_number_integer() || it->get<int64_t>() < lowest || it->get<int64_t>() > 1'000'000) return false;
-    out = static_cast<int>(it->get<int64_t>());
+    out = static_cast<int>(m->get<int64_t>());
     return true;
 }
 
-// A card of the table: a number (`months`: 1 to 12, a month's card; otherwise above 12, a card of
-// no month), a known type, a pee value of 0 to 3 and the name of its face.
-bool ReadCard(const nlohmann::json& j, bool months, CardText& out, std::string& error) {
-    const std::string shown = j.is_object() ? j.dump().substr(0, 80) : std::string("?");
-    if (!j.is_object() || !j.contains("number") || !j.contains("type") || !j["type"].is_string() ||
-        !ParseType(j["type"].get<std::string>(), out.type)) {
-        error = "a card template needs a number and a known type: " + shown;
+bool Name(const nlohmann::json& j, const char* key, std::string& out, std::string& what) {
+    const nlohmann::json* m = Member(j, key, what);
+    if (!m) return false;
+    if (!m->is_string() || m->get_ref<const std::string&>().empty()) {
+        what = std::string("has \"") + key + "\" that is not a name";
         return false;
     }
-    if (!WholeNumber(j, "number", 1, 0, out.number) || (months ? out.number > 12 : out.number <= 12)) {
-        error = std::string("a card's number must be ") + (months ? "a month, 1 to 12" : "above 12 (no month)") + ": " +
-                shown;
-        return false;
-    }
-    if (!WholeNumber(j, "pee", 0, 0, out.pee) || out.pee > 3) {
-        error = "a card's pee value must be 0 to 3: " + shown;
-        return false;
-    }
-    if (j.contains("face") && !j["face"].is_string()) {
-        error = "a card's face must be a name: " + shown;
-        return false;
-    }
-    out.face = j.value("face", std::string());
+    out = m->get<std::string>();
     return true;
 }
 
-std::vector<std::string> Strings(const nlohmann::json& j, const char* key) {
-    std::vector<std::string> out;
-    if (j.contains(key) && j[key].is_array())
-        for (const auto& s : j[key])
-            if (s.is_string()) out.push_back(s.get<std::string>());
-    return out;
+bool Names(const nlohmann::json& j, const char* key, std::vector<std::string>& out, std::string& what) {
+    const nlohmann::json* m = Member(j, key, what);
+    if (!m) return false;
+    if (!m->is_array() || !std::all_of(m->begin(), m->end(), [](const nlohmann::json& s) { return s.is_string(); })) {
+        what = std::string("has \"") + key + "\" that is not a list of names";
+        return false;
+    }
+    out.clear();
+    for (const auto& s : *m) out.push_back(s.get<std::string>());
+    return true;
+}
+
+// A card of the table: a number from `lowest` to `highest` (a month, 1 to 12, for the 48 cards;
+// the bonus cards' and the bomb's own number), a known type, a pee value of 0 to 3 and the name
+// of its face.
+bool ReadCard(const nlohmann::json& j, int lowest, int highest, CardText& out, std::string& what) {
+    if (!j.is_object()) {
+        what = "is not an object";
+        return false;
+    }
+    std::string type;
+    if (!WholeNumber(j, "number", lowest, highest, out.number, what) || !Name(j, "type", type, what)) return false;
+    if (!ParseType(type, out.type)) {
+        what = "has the unknown type \"" + type + "\"";
+        return false;
+    }
+    return WholeNumber(j, "pee", 0, 3, out.pee, what) && Name(j, "face", out.face, what);
 }
 
 // Reads and checks both files; nothing is made yet. Every fault that would show only once a hand
-// is played (a repeated card or definition, a name or card that is not there) is found here.
-bool Read(const nlohmann::json& cj, const nlohmann::json& mj, Rules& r, std::string& error) {
+// is played (a member missing or of another kind, a repeated card or definition, a name or card
+// that is not there) is found here.
+bool Read(const nlohmann::json& cj, const nlohmann::json& mj, Rules& r, Fault& fault) {
+    std::string what;
+    auto fail = [&](const char* table, std::string text) {
+        fault = {table, std::move(text)};
+        return false;
+    };
+    auto cardsFault = [&](std::string text) { return fail(kCardsTable, std::move(text)); };
+    auto combisFault = [&](std::string text) { return fail(kCombinationsTable, std::move(text)); };
+
     // ---- card templates ----
-    if (!cj.is_object() || !mj.is_object()) {
-        error = "the card and combination tables must be JSON objects";
-        return false;
-    }
-    if (cj.contains("cardSize")) {
-        const auto& s = cj["cardSize"];
-        if (!s.is_array() || s.size() != 2 || !s[0].is_number() || !s[1].is_number() || s[0].get<float>() <= 0.f ||
-            s[1].get<float>() <= 0.f) {
-            error = "cards.json: cardSize must be a width and a height above 0";
-            return false;
-        }
-        r.size = {s[0].get<float>(), s[1].get<float>()};
-    }
-    if (!cj.contains("cards") || !cj["cards"].is_array() || cj["cards"].size() != 48) {
-        error = "cards.json must list the 48 cards";
-        return false;
-    }
+    if (!cj.is_object()) return cardsFault("the table is not a JSON object");
+    if (!mj.is_object()) return combisFault("the table is not a JSON object");
+    const nlohmann::json* size = Member(cj, "cardSize", what);
+    if (!size) return cardsFault("the table " + what);
+    auto positive = [](const nlohmann::json& v) {
+        return v.is_number() && std::isfinite(v.get<float>()) && v.get<float>() > 0.f;
+    };
+    if (!size->is_array() || size->size() != 2 || !positive((*size)[0]) || !positive((*size)[1]))
+        return cardsFault("the table has \"cardSize\" that is not a width and a height above 0");
+    r.size = {(*size)[0].get<float>(), (*size)[1].get<float>()};
+    const nlohmann::json* cards = Member(cj, "cards", what);
+    if (!cards) return cardsFault("the table " + what);
+    if (!cards->is_array() || cards->size() != 48)
+        return cardsFault("the table has \"cards\" that is not a list of the 48 cards");
     std::map<int, int> perMonth;
     std::set<int> seen;
-    auto add = [&](const nlohmann::json& j, bool months, std::vector<CardText>& list) {
+    // A card of `kind`, numbered as `number` says (from, to), added to `list`.
+    auto add = [&](const char* kind, const nlohmann::json& j, int from, int to, std::vector<CardText>& list) {
         CardText c;
-        if (!ReadCard(j, months, c, error)) return false;
-        if (!seen.insert(c.ID()).second) {
-            error = "cards.json lists the card " + std::to_string(c.ID()) + " twice";
-            return false;
-        }
-        if (months) ++perMonth[c.number];
+        if (!ReadCard(j, from, to, c, what))
+            return cardsFault(std::string("the ") + kind + " " + Shown(j) + " " + what);
+        if (!seen.insert(c.ID()).second)
+            return cardsFault("the table lists the card " + std::to_string(c.ID()) + " twice");
         list.push_back(std::move(c));
         return true;
     };
-    for (const auto& j : cj["cards"])
-        if (!add(j, true, r.cards)) return false;
+    for (const auto& j : *cards)
+        if (!add("card", j, 1, 12, r.cards)) return false;
+    for (const CardText& c : r.cards) ++perMonth[c.number];
     for (const auto& [month, count] : perMonth)
-        if (count != 4) {
-            error =
-                "cards.json lists " + std::to_string(count) + " cards of month " + std::to_string(month) + ", not 4";
-            return false;
-        }
-    if (cj.contains("bonus")) {
-        if (!cj["bonus"].is_array()) {
-            error = "cards.json: bonus must be a list of cards";
-            return false;
-        }
-        for (const auto& j : cj["bonus"])
-            if (!add(j, false, r.bonus)) return false;
-    }
-    if (cj.contains("bomb")) {
-        std::vector<CardText> one;
-        if (!add(cj["bomb"], false, one)) return false;
-        r.bomb = one[0];
-    }
+        if (count != 4)
+            return cardsFault("the table lists " + std::to_string(count) + " cards of month " + std::to_string(month) +
+                              ", not 4");
+    // The board knows a bonus card and the bomb placeholder by their numbers.
+    const nlohmann::json* bonus = Member(cj, "bonus", what);
+    if (!bonus) return cardsFault("the table " + what);
+    if (!bonus->is_array()) return cardsFault("the table has \"bonus\" that is not a list of cards");
+    for (const auto& j : *bonus)
+        if (!add("bonus card", j, Defines::Card::Number::JOKER, Defines::Card::Number::JOKER, r.bonus)) return false;
+    const nlohmann::json* bomb = Member(cj, "bomb", what);
+    if (!bomb) return cardsFault("the table " + what);
+    std::vector<CardText> one;
+    if (!add("bomb card", *bomb, Defines::Card::Number::BOMB, Defines::Card::Number::BOMB, one)) return false;
+    r.bomb = one[0];
 
     // ---- combinations (two passes: make, then link by id) ----
-    if (!mj.contains("combinations") || !mj["combinations"].is_array()) {
-        error = "combinations.json lists no combinations";
-        return false;
-    }
+    const nlohmann::json* combis = Member(mj, "combinations", what);
+    if (!combis) return combisFault("the table " + what);
+    if (!combis->is_array()) return combisFault("the table has \"combinations\" that is not a list");
     std::vector<std::pair<const nlohmann::json*, CombinationPtr>> made;
-    for (const auto& j : mj["combinations"]) {
-        if (!j.is_object()) {
-            error = "a combination that is not an object";
-            return false;
-        }
-        const std::string name = j.value("name", "");
-        const std::string id = j.value("id", name);
-        const std::string kind = j.value("kind", "");
-        const std::string test = j.value("test", "");
-        if (name.empty() || r.combinations.count(id)) {
-            error = "a combination without a name, or a repeated id: " + id;
-            return false;
-        }
-        int score = 0, count = 0, multiplier = 0;
-        if (!WholeNumber(j, "score", 0, 0, score) || !WholeNumber(j, "count", 1, 0, count) ||
-            !WholeNumber(j, "multiplier", 1, 2, multiplier)) {
-            error = "a score, count or multiplier of " + id + " is not a whole number of its range";
-            return false;
-        }
+    for (const auto& j : *combis) {
+        if (!j.is_object()) return combisFault("the combination " + Shown(j) + " is not an object");
+        std::string name, kind, test;
+        if (!Name(j, "name", name, what)) return combisFault("the combination " + Shown(j) + " " + what);
+        // An id of its own only where two definitions share one displayed name.
+        std::string id = name;
+        if (j.contains("id") && !Name(j, "id", id, what)) return combisFault("the combination " + name + " " + what);
+        if (r.combinations.count(id)) return combisFault("the table lists the combination " + id + " twice");
+        if (!Name(j, "kind", kind, what)) return combisFault("the combination " + id + " " + what);
+        // Each kind is made with its own number; all but a group and a warning are decided by a test.
+        int number = 0;
+        auto read = [&](const char* key, int lowest) {
+            return WholeNumber(j, key, lowest, kLargestNumber, number, what);
+        };
         CombinationPtr c;
-        if (kind == "count") c = std::make_shared<CombiCount>(name, count);
-        else if (kind == "gwang") c = std::make_shared<CombiGwang>(name, score);
-        else if (kind == "cards") c = std::make_shared<CombiCards>(name, score);
-        else if (kind == "group") c = std::make_shared<CombiGroup>(name);
-        else if (kind == "bak") c = std::make_shared<CombiBak>(name, multiplier);
-        else if (kind == "round") c = std::make_shared<CombiRound>(name, score);
-        else if (kind == "warning") c = std::make_shared<CombiWarning>(name);
-        if (!c) {
-            error = "unknown combination kind '" + kind + "' of " + id;
-            return false;
+        bool tested = true;
+        if (kind == "count") {
+            if (read("count", 1)) c = std::make_shared<CombiCount>(name, number);
+        } else if (kind == "gwang") {
+            if (read("score", 0)) c = std::make_shared<CombiGwang>(name, number);
+        } else if (kind == "cards") {
+            if (read("score", 0)) c = std::make_shared<CombiCards>(name, number);
+        } else if (kind == "bak") {
+            if (read("multiplier", 1)) c = std::make_shared<CombiBak>(name, number);
+        } else if (kind == "round") {
+            if (read("score", 0)) c = std::make_shared<CombiRound>(name, number);
+        } else if (kind == "group") {
+            c = std::make_shared<CombiGroup>(name);
+            tested = false;
+        } else if (kind == "warning") {
+            c = std::make_shared<CombiWarning>(name);
+            tested = false;
+        } else {
+            return combisFault("the combination " + id + " has the unknown kind \"" + kind + "\"");
         }
-        if (!test.empty() && !c->BindTest(test)) {
-            error = "unknown test '" + test + "' of " + id;
-            return false;
-        }
+        if (!c || (tested && !Name(j, "test", test, what))) return combisFault("the combination " + id + " " + what);
+        if (tested && !c->BindTest(test))
+            return combisFault("the combination " + id + " has the unknown test \"" + test + "\"");
         r.combinations[id] = c;
         made.emplace_back(&j, c);
     }
@@ -232,113 +272,108 @@ bool Read(const nlohmann::json& cj, const nlohmann::json& mj, Rules& r, std::str
         auto it = r.combinations.find(id);
         return it == r.combinations.end() ? nullptr : it->second;
     };
+    // The combinations named by `key` of `j`, each one of the table.
+    auto linked =
+        [&](const nlohmann::json& j, const char* key, const Combination& c, std::vector<CombinationPtr>& out) {
+        std::vector<std::string> ids;
+        if (!Names(j, key, ids, what)) return combisFault("the combination " + c.name() + " " + what);
+        for (const auto& id : ids) {
+            CombinationPtr x = find(id);
+            if (!x) return combisFault("the combination " + c.name() + " names an unknown combination " + id);
+            out.push_back(std::move(x));
+        }
+        return true;
+    };
     for (auto& [jp, c] : made) {
         const nlohmann::json& j = *jp;
-        if (auto* cards = dynamic_cast<CombiCards*>(c.get())) {
+        if (auto* set = dynamic_cast<CombiCards*>(c.get())) {
+            const nlohmann::json* list = Member(j, "cards", what);
+            if (!list) return combisFault("the card set " + c->name() + " " + what);
+            if (!list->is_array())
+                return combisFault("the card set " + c->name() + " has \"cards\" that is not a list");
             std::vector<int> ids;
-            for (const auto& idj : j.value("cards", nlohmann::json::array())) {
+            for (const auto& idj : *list) {
                 const int cardId = idj.is_number_integer() && idj.get<int64_t>() >= 0 && idj.get<int64_t>() <= INT32_MAX
                                        ? static_cast<int>(idj.get<int64_t>())
                                        : -1;
                 const bool known =
                     std::any_of(r.cards.begin(), r.cards.end(), [&](const CardText& x) { return x.ID() == cardId; });
-                if (!known) {
-                    error = "card set " + c->name() + " names an unknown card " + idj.dump();
-                    return false;
-                }
-                if (std::find(ids.begin(), ids.end(), cardId) != ids.end()) {
-                    error = "card set " + c->name() + " names the card " + std::to_string(cardId) + " twice";
-                    return false;
-                }
+                if (!known) return combisFault("the card set " + c->name() + " names an unknown card " + idj.dump());
+                if (std::find(ids.begin(), ids.end(), cardId) != ids.end())
+                    return combisFault("the card set " + c->name() + " names the card " + std::to_string(cardId) +
+                                       " twice");
                 ids.push_back(cardId);
             }
-            r.cardSets.emplace_back(cards, std::move(ids));
-            if (j.contains("warning")) {
-                cards->m_combiWarning = std::dynamic_pointer_cast<CombiWarning>(find(j.value("warning", "")));
-                if (!cards->m_combiWarning) {
-                    error = "card set " + c->name() + " names an unknown warning";
-                    return false;
-                }
-            }
+            r.cardSets.emplace_back(set, std::move(ids));
+            std::string warning;
+            if (!Name(j, "warning", warning, what)) return combisFault("the card set " + c->name() + " " + what);
+            set->m_combiWarning = std::dynamic_pointer_cast<CombiWarning>(find(warning));
+            if (!set->m_combiWarning)
+                return combisFault("the card set " + c->name() + " names an unknown warning " + warning);
         } else if (auto* group = dynamic_cast<CombiGroup*>(c.get())) {
-            for (const auto& id : Strings(j, "checkers")) {
-                CombinationPtr x = find(id);
-                if (!x) {
-                    error = "group " + c->name() + " names an unknown combination " + id;
-                    return false;
-                }
-                group->m_lstCheckers.push_back(x);
-            }
+            if (!linked(j, "checkers", *c, group->m_lstCheckers)) return false;
         } else if (auto* bak = dynamic_cast<CombiBak*>(c.get())) {
-            for (const auto& id : Strings(j, "enemy")) {
-                CombinationPtr x = find(id);
-                if (!x) {
-                    error = "penalty " + c->name() + " names an unknown combination " + id;
-                    return false;
-                }
-                bak->m_lstEnemyCombination.push_back(x);
-            }
+            if (!linked(j, "enemy", *c, bak->m_lstEnemyCombination)) return false;
         }
     }
 
     // ---- the layout of a captured-card area: every type in exactly one group ----
-    const nlohmann::json deck = mj.value("deck", nlohmann::json::object());
+    const nlohmann::json* deck = Member(mj, "deck", what);
+    if (!deck) return combisFault("the table " + what);
+    if (!deck->is_object()) return combisFault("the table has \"deck\" that is not an object");
+    const nlohmann::json* groups = Member(*deck, "groups", what);
+    if (!groups) return combisFault("the deck " + what);
+    if (!groups->is_array()) return combisFault("the deck has \"groups\" that is not a list");
     std::map<Card::TYPE, std::string> grouped;
-    for (const auto& g : deck.value("groups", nlohmann::json::array())) {
+    for (const auto& g : *groups) {
+        if (!g.is_object()) return combisFault("the deck group " + Shown(g) + " is not an object");
         GroupLayout layout;
-        layout.name = g.value("name", "Group");
-        for (const auto& t : Strings(g, "types")) {
+        if (!Name(g, "name", layout.name, what)) return combisFault("the deck group " + Shown(g) + " " + what);
+        std::vector<std::string> types;
+        if (!Names(g, "types", types, what) || !Names(g, "own", layout.own, what) ||
+            !Names(g, "enemy", layout.enemy, what))
+            return combisFault("the deck group " + layout.name + " " + what);
+        for (const auto& t : types) {
             Card::TYPE type;
-            if (!ParseType(t, type)) {
-                error = "group " + layout.name + " names an unknown type " + t;
-                return false;
-            }
-            if (!grouped.emplace(type, layout.name).second) {
-                error =
-                    "the type " + t + " is in two groups of the deck (" + grouped[type] + " and " + layout.name + ")";
-                return false;
-            }
+            if (!ParseType(t, type))
+                return combisFault("the deck group " + layout.name + " names an unknown type " + t);
+            if (!grouped.emplace(type, layout.name).second)
+                return combisFault("the type " + t + " is in two groups of the deck (" + grouped[type] + " and " +
+                                   layout.name + ")");
             layout.types.push_back(type);
         }
-        layout.own = Strings(g, "own");
-        layout.enemy = Strings(g, "enemy");
         for (const auto* list : {&layout.own, &layout.enemy})
             for (const auto& id : *list)
-                if (!find(id)) {
-                    error = "group " + layout.name + " names an unknown combination " + id;
-                    return false;
-                }
+                if (!find(id))
+                    return combisFault("the deck group " + layout.name + " names an unknown combination " + id);
         r.groups.push_back(std::move(layout));
     }
     for (const auto& [n, type] : kTypeNames)
-        if (!grouped.count(type)) {
-            error = std::string("no group of the deck takes the type ") + n;
-            return false;
-        }
-    const nlohmann::json round = deck.value("round", nlohmann::json::object());
-    r.roundPlayer = round.value("player", "");
-    r.roundEnemy = round.value("enemy", "");
+        if (!grouped.count(type)) return combisFault(std::string("no group of the deck takes the type ") + n);
+    const nlohmann::json* round = Member(*deck, "round", what);
+    if (!round) return combisFault("the deck " + what);
+    if (!round->is_object()) return combisFault("the deck has \"round\" that is not an object");
+    if (!Name(*round, "player", r.roundPlayer, what) || !Name(*round, "enemy", r.roundEnemy, what))
+        return combisFault("the deck's round " + what);
     for (const std::string* id : {&r.roundPlayer, &r.roundEnemy})
-        if (!std::dynamic_pointer_cast<CombiRound>(find(*id))) {
-            error = "the deck's round combination '" + *id + "' is not a round combination of the table";
-            return false;
-        }
+        if (!std::dynamic_pointer_cast<CombiRound>(find(*id)))
+            return combisFault("the deck's round combination '" + *id + "' is not a round combination of the table");
     return true;
 }
 
 // Reads both texts (JSON with a nesting limit) and checks them.
-bool ReadTexts(const std::string& cardsJson, const std::string& combinationsJson, Rules& r, std::string& error) {
+bool ReadTexts(const std::string& cardsJson, const std::string& combinationsJson, Rules& r, Fault& fault) {
     const nlohmann::json cj = engine::json::Parse(cardsJson);
     const nlohmann::json mj = engine::json::Parse(combinationsJson);
     if (cj.is_discarded() || mj.is_discarded()) {
-        error = std::string("unreadable rules data: ") + (cj.is_discarded() ? "cards.json" : "combinations.json") +
-                " is not JSON (or is nested too deeply)";
+        fault = {cj.is_discarded() ? kCardsTable : kCombinationsTable,
+                 "the text is not JSON (or is nested too deeply)"};
         return false;
     }
     try {
-        return Read(cj, mj, r, error);
-    } catch (const std::exception& e) { // a member of another type than the table's
-        error = std::string("unreadable rules data: ") + e.what();
+        return Read(cj, mj, r, fault);
+    } catch (const std::exception& e) { // cannot happen: every member's kind is checked before it is read
+        fault = {kCardsTable, std::string("unreadable rules data: ") + e.what()};
         return false;
     }
 }
@@ -386,9 +421,10 @@ void RulesData::Reset() {
 }
 
 bool RulesData::LoadFromText(const std::string& cardsJson, const std::string& combinationsJson, std::string* error) {
-    std::string err;
     Rules rules;
-    if (!ReadTexts(cardsJson, combinationsJson, rules, err)) {
+    Fault fault;
+    if (!ReadTexts(cardsJson, combinationsJson, rules, fault)) {
+        const std::string err = std::string(fault.table) + ": " + fault.what;
         Debug::LogErrorFormat("RulesData::Load() is failed! {0}", err);
         if (error) *error = err;
         return false;
@@ -401,13 +437,15 @@ bool RulesData::LoadFromText(const std::string& cardsJson, const std::string& co
 }
 
 namespace {
+std::string TablesDir() { return platform::Files::AssetsDir() + "/game/"; }
+
 // The shipped texts of both files; false with `error` naming the one that cannot be read.
 bool ReadShipped(std::string& cards, std::string& combinations, std::string* error) {
-    const std::string dir = platform::Files::AssetsDir() + "/game/";
-    auto c = platform::Files::ReadAll(dir + "cards.json");
-    auto m = platform::Files::ReadAll(dir + "combinations.json");
+    const std::string dir = TablesDir();
+    auto c = platform::Files::ReadAll(dir + kCardsTable);
+    auto m = platform::Files::ReadAll(dir + kCombinationsTable);
     if (!c || !m) {
-        if (error) *error = "cannot read " + dir + (c ? "combinations.json" : "cards.json");
+        if (error) *error = "cannot read " + dir + (c ? kCombinationsTable : kCardsTable);
         return false;
     }
     cards = std::move(*c);
@@ -426,9 +464,9 @@ bool RulesData::CheckShipped(std::string* error) {
     std::string cards, combinations;
     if (!ReadShipped(cards, combinations, error)) return false;
     Rules rules;
-    std::string err;
-    if (ReadTexts(cards, combinations, rules, err)) return true;
-    if (error) *error = err;
+    Fault fault;
+    if (ReadTexts(cards, combinations, rules, fault)) return true;
+    if (error) *error = "the rules table " + TablesDir() + fault.table + " is damaged: " + fault.what;
     return false;
 }
 

@@ -22,13 +22,16 @@ public:
     RulesData() = delete;
 
     // Reads the shipped files. True when both JSON files were read; on a failure the previous
-    // data stay and `error` names the problem. Cheap when already loaded.
+    // data stay and `error` names the problem. Cheap when already loaded. Every member the play
+    // reads must be in the tables: none is filled in.
     static bool Load(std::string* error = nullptr);
-    // The same from texts (tests and tools).
+    // The same from texts (tests and tools); `error` begins with the table's file name
+    // ("cards.json: the card ... has no \"pee\"").
     static bool LoadFromText(const std::string& cardsJson, const std::string& combinationsJson,
                              std::string* error = nullptr);
     // Reads and checks the shipped files as Load does, without making anything of them (the
-    // start-up check): false with `error` naming what a hand would meet.
+    // start-up check): false with `error`, one line naming the table's path and what a hand
+    // would meet in it.
     static bool CheckShipped(std::string* error = nullptr);
     // Loaded, and the templates still exist (an engine reset destroys them).
     static bool isLoaded();

@@ -41,7 +41,7 @@ TEST_F(RulesDataTest, ADamagedTableIsRefusedByTheReadingThatPlaysIt) {
         const char* says;
     };
     const Case cases[] = {
-        {"a repeated combination", cards, Repeat(combis, "\"오광\""), "repeated id: 오광"},
+        {"a repeated combination", cards, Repeat(combis, "\"오광\""), "lists the combination 오광 twice"},
         {"a card set's card made negative", cards, Edit(combis, "[201, 401, 801]", "[-201, 401, 801]"),
          "names an unknown card -201"},
         {"a card set naming a card twice", cards, Edit(combis, "[201, 401, 801]", "[201, 201, 801]"),
@@ -62,10 +62,11 @@ TEST_F(RulesDataTest, ADamagedTableIsRefusedByTheReadingThatPlaysIt) {
          "lists the card 100 twice"},
         {"a bonus card of a month",
          Edit(cards, "{\"number\": 15, \"type\": \"PEE_A\"", "{\"number\": 5, \"type\": \"PEE_A\""), combis,
-         "above 12"},
-        {"a negative pee", Edit(cards, "\"pee\": 1", "\"pee\": -1"), combis, "pee value"},
+         "\"number\" that is not 15"},
+        {"a negative pee", Edit(cards, "\"pee\": 1", "\"pee\": -1"), combis,
+         "\"pee\" that is not a whole number from 0 to 3"},
         {"a number as text", Edit(cards, "{\"number\": 1,", "{\"number\": \"1\","), combis, "1 to 12"},
-        {"zeros after the table", cards + std::string(64, '\0'), combis, "cards.json is not JSON"},
+        {"zeros after the table", cards + std::string(64, '\0'), combis, "cards.json: the text is not JSON"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,6 +79,79 @@ TEST_F(RulesDataTest, ADamagedTableIsRefusedByTheReadingThatPlaysIt) {
     std::string error;
     EXPECT_TRUE(RulesData::CheckShipped(&error)) << error;
     EXPECT_TRUE(RulesData::LoadFromText(cards, combis, &error)) << error;
+}
+
+// Every member the play reads must be in the tables: a missing one (or one of another kind) is
+// refused with the table and the member named, never filled in.
+TEST_F(RulesDataTest, EveryMemberThePlayReadsIsRequired) {
+    const std::string cards = Shipped("cards.json"), combis = Shipped("combinations.json");
+    struct Case {
+        std::string cards, combinations;
+        const char* says;
+    };
+    auto card = [&](const std::string& from, const std::string& to, const char* says) {
+        return Case{Edit(cards, from, to), combis, says};
+    };
+    auto combi = [&](const std::string& from, const std::string& to, const char* says) {
+        return Case{cards, Edit(combis, from, to), says};
+    };
+    const Case cases[] = {
+        card("\"cardSize\"", "\"size\"", "cards.json: the table has no \"cardSize\""),
+        card("\"cards\": [", "\"card\": [", "cards.json: the table has no \"cards\""),
+        card("{\"number\": 1, \"type\": \"GWANG\", ", "{\"type\": \"GWANG\", ",
+             "cards.json: the card {\"face\":\"card_0100\",\"pee\":0,\"type\":\"GWANG\"} has no \"number\""),
+        card("{\"number\": 1, \"type\": \"GWANG\", ", "{\"number\": 1, ",
+             "cards.json: the card {\"face\":\"card_0100\",\"number\":1,\"pee\":0} has no \"type\""),
+        card("\"type\": \"PEE_A\", \"pee\": 1, ", "\"type\": \"PEE_A\", ",
+             "cards.json: the card {\"face\":\"card_0103\",\"number\":1,\"type\":\"PEE_A\"} has no \"pee\""),
+        card(", \"face\": \"card_0100\"", "",
+             "cards.json: the card {\"number\":1,\"pee\":0,\"type\":\"GWANG\"} has no \"face\""),
+        card("\"bonus\"", "\"bonuses\"", "cards.json: the table has no \"bonus\""),
+        card("\"type\": \"PEE_A\", \"pee\": 2, ", "\"type\": \"PEE_A\", ",
+             "cards.json: the bonus card {\"face\":\"card_1503\",\"number\":15,\"type\":\"PEE_A\"} has no \"pee\""),
+        card("{\"number\": 15, ", "{\"number\": 1200, ",
+             "cards.json: the bonus card {\"face\":\"card_1503\",\"number\":1200,\"pee\":2,\"type\":\"PEE_A\"} has "
+             "\"number\" that is not 15"),
+        card("\"bomb\"", "\"bombs\"", "cards.json: the table has no \"bomb\""),
+        card("{\"number\": 20, ", "{\"number\": 21, ",
+             "cards.json: the bomb card {\"face\":\"card_bomb\",\"number\":21,\"pee\":0,\"type\":\"GWANG\"} has "
+             "\"number\" that is not 20"),
+        combi("\"combinations\": [", "\"combination\": [", "combinations.json: the table has no \"combinations\""),
+        combi("{\"name\": \"오광\", ", "{",
+              "combinations.json: the combination {\"kind\":\"gwang\",\"score\":15,\"test\":\"Check5Gwang\"} has no "
+              "\"name\""),
+        combi("\"kind\": \"gwang\", \"score\": 15, ", "\"score\": 15, ",
+              "combinations.json: the combination 오광 has no \"kind\""),
+        combi(", \"test\": \"Check5Gwang\"", "", "combinations.json: the combination 오광 has no \"test\""),
+        combi("\"Check5Gwang\"", "\"Check6Gwang\"",
+              "combinations.json: the combination 오광 has the unknown test \"Check6Gwang\""),
+        combi("\"score\": 15, ", "", "combinations.json: the combination 오광 has no \"score\""),
+        combi("\"count\": 5, ", "", "combinations.json: the combination 멍 has no \"count\""),
+        combi("\"multiplier\": 2, ", "", "combinations.json: the combination 광박 has no \"multiplier\""),
+        combi(", \"checkers\": [\"오광\", \"사광\", \"비삼광\", \"삼광\"]", "",
+              "combinations.json: the combination 광 has no \"checkers\""),
+        combi("\"cards\": [201, 401, 801], ", "", "combinations.json: the card set 고도리 has no \"cards\""),
+        combi(", \"warning\": \"고도리 주의\"", "", "combinations.json: the card set 고도리 has no \"warning\""),
+        combi("\"enemy\": [\"오광\", \"사광\", \"비삼광\", \"삼광\"], ", "",
+              "combinations.json: the combination 광박 has no \"enemy\""),
+        combi("\"deck\"", "\"decks\"", "combinations.json: the table has no \"deck\""),
+        combi("\"groups\"", "\"group\"", "combinations.json: the deck has no \"groups\""),
+        combi("{\"name\": \"Gwang\", ", "{",
+              "combinations.json: the deck group {\"enemy\":[\"광박\"],\"own\":[\"광\"],\"types\":[\"GWANG\"]} has no "
+              "\"name\""),
+        combi("\"types\": [\"GWANG\"], ", "", "combinations.json: the deck group Gwang has no \"types\""),
+        combi("\"own\": [\"멍\"], ", "", "combinations.json: the deck group Mung has no \"own\""),
+        combi("\"enemy\": [\"피박\"]", "\"enemy\": 7",
+              "combinations.json: the deck group Pee has \"enemy\" that is not a list of names"),
+        combi("\"round\": {", "\"rounds\": {", "combinations.json: the deck has no \"round\""),
+        combi("\"player\": \"총통:player\", ", "", "combinations.json: the deck's round has no \"player\""),
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        std::string error;
+        EXPECT_FALSE(RulesData::LoadFromText(c.cards, c.combinations, &error));
+        EXPECT_EQ(error, c.says);
+    }
 }
 
 // Mutated tables (and the enemy-money tables) read as rules or are refused with a reason; a refused

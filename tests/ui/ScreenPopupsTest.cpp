@@ -6,6 +6,7 @@
 #include "data/ChildMaker.h"
 #include "engine/ui/Text.h"
 #include "game/rules/Calculator.h"
+#include "game/rules/CardGroup.h"
 #include "game/rules/Defines.h"
 #include "game/rules/Level.h"
 #include "game/rules/ResultInfo.h"
@@ -336,6 +337,39 @@ TEST_F(ScreenTest, NotEnoughMoneyAndLottoItem) {
     item->Initialize(10000);
     EXPECT_EQ(item->m_txtName->text, "1만" + Text::CURRENCY);
     EXPECT_FALSE(item->m_objSelected->activeSelf());
+}
+
+// The September animal taken as double pee (its type changed, so its id is none of the 48
+// faces') shows its own face in the detail panel's pee row, not a blank card.
+TEST_F(ScreenTest, ASeptemberAnimalTakenAsDoublePeeKeepsItsFaceInTheDetail) {
+    Start();
+    UserDeck* deck = board->playerDeck();
+    CardGroup* pee = deck->GetGroup(Card::TYPE::PEE_DOUBLE);
+    ASSERT_NE(pee, nullptr);
+    Card* animal = Card::Instantiate(RulesData::GetPrefab(901), &pee->transform());
+    ASSERT_NE(animal, nullptr);
+    animal->isOpened(true);
+    ASSERT_TRUE(animal->CheckGroup());
+    animal->SetType(Card::TYPE::PEE_DOUBLE); // as the type question's 쌍피 answers
+    pee->SetCard(animal);
+    Frame();
+    ASSERT_EQ(animal->ID(), 905);
+    UIUserDeck::onDeckDetail.Call(deck);
+    ASSERT_TRUE(Shown("PopupCanvas/DeckDetail/Root"));
+    std::vector<engine::Transform*> rows;
+    for (engine::Transform* ch : Find("PopupCanvas/DeckDetail/Root")->transform().children())
+        if (ch->gameObject().name() == "Cards") rows.push_back(ch);
+    ASSERT_EQ(rows.size(), 4u);
+    std::vector<engine::ui::Image*> shown;
+    for (engine::Transform* ch : rows[3]->children())
+        if (!ch->gameObject().isDestroying()) shown.push_back(ch->gameObject().GetComponent<engine::ui::Image>());
+    ASSERT_EQ(shown.size(), 1u);
+    ASSERT_NE(shown[0], nullptr);
+    const auto face = UiKit::CardFace(901, animal->peeScore());
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(shown[0]->sprite, face);
+    // Its picture wherever a card is shown by its picture (the choice popups, the result panel).
+    EXPECT_EQ(animal->picture(), face);
 }
 
 } // namespace

@@ -1115,7 +1115,7 @@ GameObject* ConsentQuestion() {
 
 void BuildGameScreens() {
     Card::onDecorate = [](GameObject& go) { UICardVisual::Decorate(go); };
-    Card::onPicture = [](const Card& card) { return UiKit::CardFace(card.ID(), card.peeScore()); };
+    Card::onPicture = [](const Card& card) { return UiKit::CardFace(card.faceID(), card.peeScore()); };
     platform::AdConsent::SetQuestionMaker(ConsentQuestion);
     if (!engine::ui::EventSystem::current() && !GameObject::Find("EventSystem")) engine::ui::MakeEventSystem();
 

@@ -35,8 +35,8 @@ void UICardVisual::Bind() {
     const Card* card = gameObject().GetComponent<Card>();
     if (!card) return;
     m_bBound = true;
-    // The picture of the card as dealt: a September animal chosen as double pee keeps its face.
-    if (auto* f = m_imgFace.get()) f->sprite = UiKit::CardFace(card->ID(), card->peeScore());
+    // A September animal chosen as double pee keeps its face.
+    if (auto* f = m_imgFace.get()) f->sprite = UiKit::CardFace(card->faceID(), card->peeScore());
 }
 
 void UICardVisual::Apply() {
