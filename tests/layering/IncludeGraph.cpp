@@ -453,7 +453,8 @@ private:
         if (!m_stack.empty() && m_stack.back().ours) {
             const Frame& here = m_stack.back();
             std::string at = *here.ours + ":" + std::to_string(m_line);
-            if (m_named != here.name) at += " (line " + std::to_string(m_line) + " of \"" + m_named + "\" by a #line)";
+            if (m_named != here.name) // renumbered too: no line of the file itself
+                at = *here.ours + " (at \"" + m_named + "\":" + std::to_string(m_line) + " by a #line)";
             m_pending = Pending{*here.ours, here.path, at, name, bracket};
         }
         ++m_line;
