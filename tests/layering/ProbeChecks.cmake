@@ -284,14 +284,14 @@ plant_append(CMakeLists.txt "target_precompile_headers(pelmora_engine PRIVATE ga
 expect("a precompiled header of a higher layer" RECONFIGURE FAILS layers
   MATCHES "${engine_opens_up}" "<build>/CMakeFiles/pelmora_engine.dir/cmake_pch.hxx:[0-9]+ ${up}")
 plant_write(engine/ProbeGen.h.in "#pragma once\n#include \"game/rules/Defines.h\"\n")
-plant_append(CMakeLists.txt "configure_file(engine/ProbeGen.h.in \${CMAKE_BINARY_DIR}/engine/gen/ProbeGen.h COPYONLY)
-target_include_directories(pelmora_engine PRIVATE \${CMAKE_BINARY_DIR}/engine/gen)")
+plant_append(CMakeLists.txt "configure_file(engine/ProbeGen.h.in ${TB}/engine/gen/ProbeGen.h COPYONLY)
+target_include_directories(pelmora_engine PRIVATE ${TB}/engine/gen)")
 plant_append(engine/Component.cpp "#include \"ProbeGen.h\"")
 expect("a header the build makes includes a higher layer" RECONFIGURE FAILS layers
   MATCHES "<build>/engine/gen/ProbeGen.h:2 ${up}" "${engine_opens_up}")
-plant_write(engine/ProbeTop.h.in "#pragma once\n")
-plant_append(CMakeLists.txt "configure_file(engine/ProbeTop.h.in \${CMAKE_BINARY_DIR}/gen/ProbeTop.h COPYONLY)
-target_include_directories(pelmora_engine PRIVATE \${CMAKE_BINARY_DIR}/gen)")
+plant_write(engine/ProbeTop.h.in "#pragma once\nint probeTop();\n")
+plant_append(CMakeLists.txt "configure_file(engine/ProbeTop.h.in ${TB}/gen/ProbeTop.h COPYONLY)
+target_include_directories(pelmora_engine PRIVATE ${TB}/gen)")
 plant_append(engine/Component.cpp "#include \"ProbeTop.h\"")
 expect("a header the build makes outside every layer's place" RECONFIGURE FAILS layers
   MATCHES "<build>/gen/ProbeTop.h: made by the build in gen/ProbeTop.h, a place that mirrors no layer folder")
@@ -301,7 +301,7 @@ expect("an include folder of a higher layer in the compile options" RECONFIGURE 
 plant_append(CMakeLists.txt "target_sources(pelmora_engine PRIVATE $<TARGET_OBJECTS:pelmora_game_rules>)")
 expect("the objects of a higher layer among the sources" RECONFIGURE FAILS layers
   MATCHES "pelmora_engine takes CMakeFiles/pelmora_game_rules.dir/game/rules/[^ ]*\\.o, an object of pelmora_game_rules")
-plant_append(CMakeLists.txt "target_link_options(pelmora_engine INTERFACE -Wl,\${CMAKE_BINARY_DIR}/libpelmora_game_flow.a)")
+plant_append(CMakeLists.txt "target_link_options(pelmora_engine INTERFACE -Wl,${TB}/libpelmora_game_flow.a)")
 expect("a higher layer's library in the link options" RECONFIGURE FAILS layers
   MATCHES "test_engine links [^ ]*/libpelmora_game_flow.a \\(written -Wl,[^ ]*/libpelmora_game_flow.a\\), which pelmora_game_flow makes")
 plant_append(CMakeLists.txt "target_link_libraries(pelmora_engine PUBLIC pelmora_game_flow)")
