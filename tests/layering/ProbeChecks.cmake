@@ -4,8 +4,8 @@
 # that quick: only units whose files a probe changes are preprocessed again). Each probe plants
 # faults, reconfigures when it changes what the build is made of, writes the graph again and expects
 # the checks it names to fail with texts naming the fault; then it puts the tree back. The
-# untouched copy must pass every check. The probes are in four groups (GROUP: written, reach, links,
-# cycles), each on its own copy, run by CTest as LayeringProbeTest.<group> after IncludeGraph:
+# untouched copy must pass every check. The probes are in five groups (GROUP: written, reach, links,
+# built, cycles), each on its own copy, run by CTest as LayeringProbeTest.<group> after IncludeGraph:
 #   cmake -DGROUP=<group> -DBUILD=<build folder> -DWORK=<scratch folder> -DGRAPH_TOOL=<include_graph>
 #         -DSYMBOL_TOOL=<layer_symbols> -DNM=<nm> -DAR=<ar> -DCLANG_FORMAT=<clang-format>
 #         -DCONFIG=<cmake options, |-separated> -P tests/layering/ProbeChecks.cmake
@@ -14,8 +14,8 @@
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
 set(HERE ${CMAKE_CURRENT_LIST_DIR})
-if(NOT GROUP MATCHES "^(written|reach|links|cycles)$")
-  message(FATAL_ERROR "GROUP is one of written, reach, links, cycles: ${GROUP}")
+if(NOT GROUP MATCHES "^(written|reach|links|built|cycles)$")
+  message(FATAL_ERROR "GROUP is one of written, reach, links, built, cycles: ${GROUP}")
 endif()
 
 string(REPLACE "|" ";" CONFIG "${CONFIG}")
@@ -276,6 +276,24 @@ plant_replace(CMakeLists.txt "pelmora_layer(engine       DIRS engine RECURSE)"
 plant_append(engine/Component.cpp "#include \"Defines.h\"")
 expect("an include folder of a higher layer" RECONFIGURE FAILS layers
   MATCHES "pelmora_engine is given the include folder game/rules/ of game/rules/" "${engine_up} \\(written Defines.h\\)")
+plant_append(CMakeLists.txt "target_link_libraries(pelmora_engine PUBLIC pelmora_game_flow)")
+expect("an upward link" RECONFIGURE FAILS layers MATCHES "pelmora_engine links pelmora_game_flow, a higher layer")
+plant_write(tools/probe_tool.cpp "int main() { return 0; }\n")
+expect("a tool without a layer" RECONFIGURE FAILS configure)
+if(CONFIG MATCHES "PELMORA_BENCH=(ON|TRUE|1)")
+  plant_replace(CMakeLists.txt "set(PELMORA_BENCH_LAYER app)" "set(PELMORA_BENCH_LAYER engine)")
+  expect("a benchmark above its layer" RECONFIGURE FAILS layers MATCHES "bench/[^ ]*:[0-9]+ includes [^ ]* \\([^ ]* is not linked by bench_")
+endif()
+plant_replace(CMakeLists.txt "DIRS game/rules RECURSE LINKS framework" "DIRS game/rules RECURSE LINKS services framework")
+expect("a link nothing uses" RECONFIGURE FAILS layers MATCHES "pelmora_game_rules links pelmora_services, but none")
+plant_replace(CMakeLists.txt "DIRS game/rules RECURSE LINKS framework platform engine" "DIRS game/rules RECURSE LINKS platform engine")
+expect("a used layer not linked" RECONFIGURE FAILS layers
+  MATCHES "game/rules/[^ ]*:[0-9]+ includes (framework|data)/[^ ]* \\((framework|data)/ is not linked")
+
+
+endif()
+
+if(GROUP STREQUAL "built")
 # What the build gives the compiler and the linker besides includes and links.
 set(engine_opens_up "game/rules/Defines.h: opened by the units of pelmora_engine")
 plant_append(CMakeLists.txt "target_compile_options(pelmora_engine PRIVATE -include ${TREE}/game/rules/Defines.h)")
@@ -304,19 +322,6 @@ expect("the objects of a higher layer among the sources" RECONFIGURE FAILS layer
 plant_append(CMakeLists.txt "target_link_options(pelmora_engine INTERFACE -Wl,${TB}/libpelmora_game_flow.a)")
 expect("a higher layer's library in the link options" RECONFIGURE FAILS layers
   MATCHES "test_engine links [^ ]*/libpelmora_game_flow.a \\(written -Wl,[^ ]*/libpelmora_game_flow.a\\), which pelmora_game_flow makes")
-plant_append(CMakeLists.txt "target_link_libraries(pelmora_engine PUBLIC pelmora_game_flow)")
-expect("an upward link" RECONFIGURE FAILS layers MATCHES "pelmora_engine links pelmora_game_flow, a higher layer")
-plant_write(tools/probe_tool.cpp "int main() { return 0; }\n")
-expect("a tool without a layer" RECONFIGURE FAILS configure)
-if(CONFIG MATCHES "PELMORA_BENCH=(ON|TRUE|1)")
-  plant_replace(CMakeLists.txt "set(PELMORA_BENCH_LAYER app)" "set(PELMORA_BENCH_LAYER engine)")
-  expect("a benchmark above its layer" RECONFIGURE FAILS layers MATCHES "bench/[^ ]*:[0-9]+ includes [^ ]* \\([^ ]* is not linked by bench_")
-endif()
-plant_replace(CMakeLists.txt "DIRS game/rules RECURSE LINKS framework" "DIRS game/rules RECURSE LINKS services framework")
-expect("a link nothing uses" RECONFIGURE FAILS layers MATCHES "pelmora_game_rules links pelmora_services, but none")
-plant_replace(CMakeLists.txt "DIRS game/rules RECURSE LINKS framework platform engine" "DIRS game/rules RECURSE LINKS platform engine")
-expect("a used layer not linked" RECONFIGURE FAILS layers
-  MATCHES "game/rules/[^ ]*:[0-9]+ includes (framework|data)/[^ ]* \\((framework|data)/ is not linked")
 
 # An engine file that declares a function of the game's flow itself and calls it, with no include:
 # the copy's engine library is the build's with that file's object added, beside the build's other
