@@ -16,7 +16,9 @@ if(NOT version MATCHES "version 14\\.")
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/../tests/layering/Layers.cmake)
+# Files of the source tree only: what the build makes itself is laid out by its maker.
 set(files ${GRAPH_FILES})
+list(FILTER files EXCLUDE REGEX "^<build>/")
 if(NOT files)
   message(FATAL_ERROR "no C++ file of ours in ${BUILD}/structure/graph.cmake")
 endif()

@@ -53,7 +53,8 @@ endfunction()
 # pelmora_write_structure(): once every target is made (it runs deferred, at the end of the top
 # folder), writes <build>/structure/targets.cmake for the structure checks (tests/layering/): the
 # layers in order with their folders, and every target of ours with its type, every library it
-# links and every include folder it is given (its own and those it passes on), as they are set.
+# links and every include folder it is given (its own and those it passes on), as they are set;
+# and <build>/structure/files.cmake: the file each of them makes.
 function(pelmora_write_structure)
   set(out "# Written at configure time by cmake/Pelmora.cmake: do not edit.\n")
   string(APPEND out "set(STRUCTURE_ROOT [==[${CMAKE_SOURCE_DIR}]==])\n")
@@ -96,6 +97,15 @@ function(pelmora_write_structure)
     endforeach()
   endforeach()
   file(WRITE ${CMAKE_BINARY_DIR}/structure/targets.cmake "${out}")
+  # The file each library and executable of ours makes, as the generate step names it.
+  set(files "# Written at generate time by cmake/Pelmora.cmake: do not edit.\n")
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|EXECUTABLE)$")
+      string(APPEND files "set(TARGET_FILE_${t} [==[$<TARGET_FILE:${t}>]==])\n")
+    endif()
+  endforeach()
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/structure/files.cmake CONTENT "${files}")
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL pelmora_write_structure)
 

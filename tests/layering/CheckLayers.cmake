@@ -1,15 +1,23 @@
-# The layering check, on what the build is made of (Layers.cmake): every include that the compiler
-# follows from a file of ours reaches only its own layer and the layers that layer links, and every
-# library of ours that a target links or every include folder in the tree it is given lies in such a
-# layer. A layer's file is one in the layer's folders (the most specific one); it may reach what the
-# layer's library links, directly or through others. Any other file (tests, tools, benchmarks and
-# their helpers) may reach what each target whose units open it links. A layer links no higher
-# layer, and no layer that none of its files includes. Run by CTest as LayeringTest, after the
-# build and IncludeGraph:
+# The layering check, on what the build is made of (Layers.cmake and the build's build.ninja). A
+# layer's file is one in the layer's folders (the most specific one; a file the build made counts as
+# the folder its place in the build folder mirrors). Every target may reach its own layer and the
+# layers it links, directly or through others:
+# - every file of ours that the compiler opens for a target's units lies in a layer it may reach;
+# - every include folder of ours that a target is given (by target_include_directories, or found in
+#   its compile commands: -I, -iquote, -isystem, -idirafter, whatever set them) lies in such a layer;
+# - every object, library and link option on a target's own link line (build.ninja: its inputs,
+#   LINK_LIBRARIES, LINK_FLAGS and LINK_PATH, -Wl, lists, -l names) that is made by a target of ours
+#   is made by one it may reach; a layer's library takes only objects of its own;
+# - an include from a layer's file reaches its own layer or a layer its library links directly
+#   (each layer links exactly the layers its files include: none it never includes, none it reaches
+#   only through another); any other file (tests, tools, benchmarks and their helpers, CMake's own
+#   files) may include what each target whose units open it may reach;
+# - a layer links no higher layer.
+# Run by CTest as LayeringTest, after the build and IncludeGraph:
 #   cmake -DBUILD=<build folder> -P tests/layering/CheckLayers.cmake
-# It fails naming each include (file, line, the name written) that reaches a layer not linked, each
-# upward link or include folder, each link no file uses, and each file that lies in no layer folder
-# nor in tests/, tools/ or bench/.
+# It fails naming each include (file, line, the name written), file, folder or link entry that breaks
+# a rule, each link no file uses, and each file that lies in no layer folder nor in tests/, tools/ or
+# bench/.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
 
@@ -25,9 +33,20 @@ endfunction()
 set(failures "")
 set(checked 0)
 
-# Links and include folders, target by target.
+# check_folder(<target> <folder, relative or <build>/...>): an include folder a target is given.
+macro(check_folder t rel)
+  folder_of("${rel}" folder)
+  if(NOT folder)
+    if(NOT rel MATCHES "^<build>/")
+      list(APPEND failures "${t} is given the include folder ${rel}/, which lies in no layer folder (only the tree's top is one)")
+    endif()
+  elseif(NOT FOLDER_LAYER_${folder} IN_LIST REACH_${t})
+    list(APPEND failures "${t} is given the include folder ${rel}/ of ${folder}/, a layer it does not link")
+  endif()
+endmacro()
+
+# Links and include folders, target by target, as set and as the compile commands have them.
 foreach(t ${OUR_TARGETS})
-  target_closure(${t} reach)
   if(DEFINED LAYER_OF_${t})
     set(mine ${LAYER_OF_${t}})
     foreach(d ${DEPS_${t}})
@@ -49,14 +68,85 @@ foreach(t ${OUR_TARGETS})
       continue()
     endif()
     file(RELATIVE_PATH rel ${ROOT} ${dir})
-    folder_of("${rel}" folder)
-    if(NOT folder)
-      list(APPEND failures "${t} is given the include folder ${rel}/, which lies in no layer folder (only the tree's top is one)")
-    elseif(NOT FOLDER_LAYER_${folder} IN_LIST reach)
-      list(APPEND failures "${t} is given the include folder ${rel}/ of ${folder}/, a layer it does not link")
+    check_folder(${t} "${rel}")
+  endforeach()
+  foreach(rel ${GRAPH_FOLDERS_${t}})
+    if(NOT rel MATCHES "^<build>/CMakeFiles/")
+      check_folder(${t} "${rel}")
     endif()
   endforeach()
 endforeach()
+
+# The link lines, as the build runs them: each link statement of build.ninja, with the target whose
+# objects it takes (OBJECT_DIR) and what it makes (TARGET_FILE).
+file(STRINGS ${BUILD}/build.ninja ninja
+  REGEX "^build |^  (LINK_FLAGS|LINK_LIBRARIES|LINK_PATH|OBJECT_DIR|TARGET_FILE) = ")
+set(statements "")
+set(n 0)
+set(linking FALSE)
+foreach(line IN LISTS ninja)
+  if(line MATCHES "^build [^:]+: [A-Za-z0-9_]+_LINKER__[A-Za-z0-9_]+ ?(.*)$")
+    math(EXPR n "${n} + 1")
+    list(APPEND statements ${n})
+    string(REGEX REPLACE " \\|.*$" "" LINK_INPUTS_${n} "${CMAKE_MATCH_1}")
+    set(LINK_ENTRIES_${n} "")
+    set(linking TRUE)
+  elseif(line MATCHES "^build ")
+    set(linking FALSE)
+  elseif(NOT linking)
+  elseif(line MATCHES "^  OBJECT_DIR = CMakeFiles/(.*)\\.dir$")
+    set(LINK_TARGET_${n} ${CMAKE_MATCH_1})
+  elseif(line MATCHES "^  TARGET_FILE = (.*)$")
+    cmake_path(ABSOLUTE_PATH CMAKE_MATCH_1 BASE_DIRECTORY ${BUILD} NORMALIZE OUTPUT_VARIABLE made)
+    set(LINK_OUTPUT_${n} ${made})
+  elseif(line MATCHES "^  [A-Z_]+ = (.*)$")
+    string(APPEND LINK_ENTRIES_${n} " ${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+foreach(s ${statements})
+  if(DEFINED LINK_TARGET_${s} AND DEFINED LINK_OUTPUT_${s})
+    set(MADE_BY_${LINK_OUTPUT_${s}} ${LINK_TARGET_${s}})
+    get_filename_component(name ${LINK_OUTPUT_${s}} NAME)
+    set(MADE_BY_NAME_${name} ${LINK_TARGET_${s}})
+  endif()
+endforeach()
+foreach(s ${statements})
+  set(t ${LINK_TARGET_${s}})
+  if(NOT t IN_LIST OUR_TARGETS)
+    continue()
+  endif()
+  separate_arguments(inputs UNIX_COMMAND "${LINK_INPUTS_${s}}")
+  foreach(input ${inputs})
+    if(input MATCHES "^CMakeFiles/(.*)\\.dir/" AND NOT CMAKE_MATCH_1 STREQUAL t)
+      set(o ${CMAKE_MATCH_1})
+      if(DEFINED LAYER_OF_${t} OR (DEFINED LAYER_OF_${o} AND NOT LAYER_OF_${o} IN_LIST REACH_${t}))
+        list(APPEND failures "${t} takes ${input}, an object of ${o}, into what it makes")
+      endif()
+    endif()
+  endforeach()
+  separate_arguments(entries UNIX_COMMAND "${LINK_ENTRIES_${s}}")
+  foreach(entry ${entries} ${inputs})
+    string(REGEX REPLACE "^-Wl," "" parts "${entry}")
+    string(REPLACE "," ";" parts "${parts}")
+    foreach(part ${parts})
+      set(o "")
+      if(part MATCHES "^-l:(.+)$")
+        set(o "${MADE_BY_NAME_${CMAKE_MATCH_1}}")
+      elseif(part MATCHES "^-l(.+)$")
+        set(o "${MADE_BY_NAME_lib${CMAKE_MATCH_1}.a}${MADE_BY_NAME_lib${CMAKE_MATCH_1}.so}")
+      elseif(NOT part MATCHES "^-")
+        cmake_path(ABSOLUTE_PATH part BASE_DIRECTORY ${BUILD} NORMALIZE OUTPUT_VARIABLE path)
+        set(o "${MADE_BY_${path}}")
+      endif()
+      if(o AND DEFINED LAYER_OF_${o} AND NOT LAYER_OF_${o} IN_LIST REACH_${t})
+        list(APPEND failures "${t} links ${part} (written ${entry}), which ${o} makes, a layer it does not link")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(n EQUAL 0)
+  message(FATAL_ERROR "no link statement in ${BUILD}/build.ninja (the structure checks read a Ninja build)")
+endif()
 
 # The target that compiles each source.
 foreach(t ${GRAPH_TARGETS})
@@ -65,9 +155,10 @@ foreach(t ${GRAPH_TARGETS})
   endforeach()
 endforeach()
 
-# check_includes(<file> <allowed layers> <mine> <context text>): each include of the file reaches
-# the allowed layers; with <mine> (the file's layer), records the layers it uses.
-macro(check_includes file layers mine context)
+# check_includes(<allowed layers> <mine> <context text>): each include of the file ${file} reaches
+# the allowed layers (a macro: the name of a file the build made is no text to substitute); with <mine> (the file's layer), records the layers it uses and names those
+# its library reaches only through another.
+macro(check_includes layers mine context)
   allowed_folders("${layers}" allowed)
   foreach(inc ${GRAPH_INC_${file}})
     math(EXPR checked "${checked} + 1")
@@ -84,27 +175,43 @@ macro(check_includes file layers mine context)
     endif()
     if(NOT theirs IN_LIST allowed)
       edge_text(${file} ${inc} text)
-      list(APPEND failures "${text} (${theirs}/ is not linked${context})")
+      if(NOT "${mine}" STREQUAL "" AND FOLDER_LAYER_${theirs} IN_LIST REACH_pelmora_${mine})
+        list(APPEND failures "${text} (${theirs}/ is reached only through another layer${context}: link it directly)")
+      else()
+        list(APPEND failures "${text} (${theirs}/ is not linked${context})")
+      endif()
     endif()
   endforeach()
 endmacro()
 
 foreach(file ${GRAPH_FILES})
   folder_of("${file}" folder)
+  string(REGEX REPLACE "^<build>/" "" place "${file}")
   if(folder)
     set(mine ${FOLDER_LAYER_${folder}})
-    target_closure(pelmora_${mine} reach)
-    check_includes(${file} "${mine};${reach}" ${mine} " by pelmora_${mine}")
+    set(direct ${mine})
+    foreach(d ${DEPS_pelmora_${mine}})
+      if(DEFINED LAYER_OF_${d})
+        list(APPEND direct ${LAYER_OF_${d}})
+      endif()
+    endforeach()
+    check_includes("${direct}" ${mine} " by pelmora_${mine}")
     foreach(t ${COMPILED_BY_${file}})
       if(DEFINED LAYER_OF_${t} AND NOT LAYER_OF_${t} STREQUAL mine)
         list(APPEND failures "${file}: compiled into ${t}, but lies in ${folder}/ of pelmora_${mine}")
       endif()
     endforeach()
-  elseif(file MATCHES "^(tests|tools|bench)/")
     foreach(t ${GRAPH_SEEN_BY_${file}})
-      target_closure(${t} reach)
-      check_includes(${file} "${reach}" "" " by ${t}, whose unit opens it")
+      if(NOT mine IN_LIST REACH_${t})
+        list(APPEND failures "${file}: opened by the units of ${t}, but lies in ${folder}/ of pelmora_${mine}, a layer ${t} does not link")
+      endif()
     endforeach()
+  elseif(place MATCHES "^(tests|tools|bench)/" OR file MATCHES "^<build>/CMakeFiles/")
+    foreach(t ${GRAPH_SEEN_BY_${file}})
+      check_includes("${REACH_${t}}" "" " by ${t}, whose unit opens it")
+    endforeach()
+  elseif(file MATCHES "^<build>/")
+    list(APPEND failures "${file}: made by the build in ${place}, a place that mirrors no layer folder, nor tests/, tools/ or bench/")
   else()
     list(APPEND failures "${file}: lies in no layer folder, nor in tests/, tools/ or bench/")
   endif()
@@ -122,6 +229,7 @@ endforeach()
 if(checked EQUAL 0)
   message(FATAL_ERROR "no include between files of ours in ${BUILD}/structure/graph.cmake")
 endif()
+list(REMOVE_DUPLICATES failures)
 list(LENGTH failures n)
 if(n GREATER 0)
   list(JOIN failures "\n  " text)

@@ -7,9 +7,12 @@
 // own search order (beside the including file, then the -iquote, -I, -isystem and -idirafter
 // folders of the command) and must be one the unit opened before, or the graph fails.
 //   include_graph <source root> <build dir> <out.cmake> [<jobs> [<cache dir> [<folder left out>...]]]
-// writes a CMake script of the files of ours (real paths inside the source root and outside the
-// build dir, relative to the root) that the build compiles or opens, which target's units open
-// each, and the includes between them with the line and the name written. A file of ours named as
+// writes a CMake script of the files of ours that the build compiles or opens (real paths inside
+// the source root, relative to it; a file the build made is "<build>/" and its path in the build
+// dir), which target's units open each (the files the command forces in with -include or -imacros
+// among them), the folders of ours each target's commands search, and the includes between files
+// of ours with the line and the name written. An include belongs to the file the compiler entered,
+// whatever name a #line directive gives its text. A file of ours named as
 // C++ (by its extension) that no unit compiles or opens is preprocessed on its own, with the
 // command of the nearest unit, but in the folders the configuration leaves out (bench/ without
 // benchmarks). With a cache folder a unit whose command and files of ours are unchanged is not
@@ -40,7 +43,7 @@ namespace {
 
 struct Edge {
     std::string from, to; // relative to the root
-    int line = 0;
+    std::string at; // <file>:<line>, as the compiler numbered it
     std::string written;
 };
 
@@ -106,7 +109,8 @@ std::string ReplaceAll(std::string s, const std::string& from, const std::string
     return s;
 }
 
-// The real path of a file, relative to the root when it is ours; nullopt when it is not.
+// The real path of a file, relative to the root when it is ours, or "<build>/" and its path in the
+// build folder when the build made it; nullopt when it is neither.
 class Paths {
 public:
     std::optional<std::string> Ours(const std::string& path, const std::string& dir) {
@@ -122,9 +126,8 @@ public:
         const fs::path real = fs::canonical(p, ec);
         if (!ec) {
             const std::string r = real.string();
-            if (r.rfind(g_root + "/", 0) == 0 && r.rfind(g_build + "/", 0) != 0) {
-                result = r.substr(g_root.size() + 1);
-            }
+            if (r.rfind(g_build + "/", 0) == 0) result = "<build>/" + r.substr(g_build.size() + 1);
+            else if (r.rfind(g_root + "/", 0) == 0) result = r.substr(g_root.size() + 1);
         }
         std::lock_guard lock(m_mutex);
         m_cache[key] = result;
@@ -210,6 +213,7 @@ struct Command {
     std::vector<std::string> args; // to run, -E -dI in place of -c and no output file
     std::string directory;
     std::vector<std::string> quote, bracket; // search folders, in the compiler's order
+    std::vector<std::string> forced; // files read before the source (-include, -imacros)
     std::string key; // the command with the root and build dir named
     size_t source = 0; // the index of the source file among the args
 };
@@ -280,7 +284,9 @@ Command MakeCommand(const nlohmann::json& entry) {
             return false;
         };
         bool next = false;
-        if (a.rfind("-iquote", 0) == 0) next = folder("-iquote", iquote);
+        if (a.rfind("-include", 0) == 0) next = folder("-include", c.forced);
+        else if (a.rfind("-imacros", 0) == 0) next = folder("-imacros", c.forced);
+        else if (a.rfind("-iquote", 0) == 0) next = folder("-iquote", iquote);
         else if (a.rfind("-isystem", 0) == 0) next = folder("-isystem", isystem);
         else if (a.rfind("-idirafter", 0) == 0) next = folder("-idirafter", iafter);
         else if (a.rfind("-I", 0) == 0) next = folder("-I", idir);
@@ -298,6 +304,7 @@ Command MakeCommand(const nlohmann::json& entry) {
         }
         return v;
     };
+    c.forced = absolute(c.forced);
     iquote = absolute(iquote);
     idir = absolute(idir);
     isystem = absolute(isystem);
@@ -312,8 +319,10 @@ Command MakeCommand(const nlohmann::json& entry) {
     return c;
 }
 
-// A line marker: # <line> "<file>" <flags>.
-bool ParseMarker(const std::string& line, int& number, std::string& file, bool& enters) {
+// A line marker: # <line> "<file>" <flags>. The flag says whether the compiler enters the file (1),
+// returns to it from one it included (2), or neither (0: the first text of the unit, a jump over
+// lines, or a #line directive that gives the text another name or number).
+bool ParseMarker(const std::string& line, int& number, std::string& file, int& flag) {
     if (line.size() < 4 || line[0] != '#' || line[1] != ' ' || !std::isdigit(static_cast<unsigned char>(line[2])))
         return false;
     size_t i = 2;
@@ -326,10 +335,11 @@ bool ParseMarker(const std::string& line, int& number, std::string& file, bool& 
         if (line[i] == '\\' && i + 1 < line.size()) ++i;
         file += line[i];
     }
-    enters = false;
+    flag = 0;
     std::istringstream flags(line.substr(std::min(i + 1, line.size())));
     int f;
-    while (flags >> f) enters = enters || f == 1;
+    while (flags >> f)
+        if (f == 1 || f == 2) flag = f;
     return true;
 }
 
@@ -350,6 +360,153 @@ bool ParseDirective(const std::string& line, std::string& name, bool& bracket) {
     return true;
 }
 
+std::string RealPath(const std::string& path, const std::string& dir) {
+    fs::path p(path);
+    if (p.is_relative()) p = fs::path(dir) / p;
+    std::error_code ec;
+    return fs::canonical(p, ec).string();
+}
+
+// Reads the text the compiler writes for one unit (-E -dI), line by line, into the unit: the files
+// of ours it opens and the includes between them. The includes are given to the file the compiler
+// is reading, as it entered it: a #line directive renames and renumbers the text, but the file that
+// wrote the include stays the one that was opened.
+class UnitReader {
+public:
+    UnitReader(const Command& cmd, Unit& unit) : m_cmd(cmd), m_unit(unit) {}
+
+    void Line(const std::string& line) {
+        if (!m_raw.Inside() && !line.empty() && line[0] == '#') {
+            int number, flag;
+            std::string file, name;
+            bool bracket;
+            if (ParseMarker(line, number, file, flag)) {
+                Marker(number, file, flag);
+                return;
+            }
+            if (ParseDirective(line, name, bracket)) {
+                Directive(name, bracket);
+                return;
+            }
+        }
+        Settle();
+        m_raw.Scan(line);
+        ++m_line;
+    }
+
+    void End() {
+        Settle();
+        if (m_raw.Inside() && m_unit.error.empty()) m_unit.error = "the preprocessed text ends inside a raw string";
+        if (!m_unit.alone) m_opened.insert(m_unit.source); // the main file: the compiler enters it unmarked
+        m_unit.opened.assign(m_opened.begin(), m_opened.end());
+        for (auto& [k, e] : m_edges) m_unit.edges.push_back(e);
+    }
+
+private:
+    struct Frame {
+        std::string name; // as the compiler named it when it entered the file
+        std::string path; // the real path
+        std::optional<std::string> ours;
+    };
+    struct Pending {
+        std::string from; // ours
+        std::string includer; // the real path of the including file
+        std::string at;
+        std::string name;
+        bool bracket;
+    };
+
+    void Marker(int number, const std::string& file, int flag) {
+        if (m_pending && flag == 1) {
+            if (auto ours = Enter(file)) AddEdge(*m_pending, *ours);
+            m_pending.reset();
+        } else {
+            // Between an include and the file it opens the compiler may name the including text
+            // again; any other marker means the include opened no file.
+            if (!(flag == 0 && file == m_named)) Settle();
+            if (flag == 1) Enter(file);
+        }
+        if (flag == 2 && m_stack.size() > 1) m_stack.pop_back();
+        if (flag == 0 && m_stack.size() == 1 && !m_main && file != "<built-in>" && file != "<command-line>") {
+            // The unit's own text begins: whatever a later marker names it, it is the main file.
+            m_main = true;
+            m_stack[0] = Frame{file, RealPath(file, m_cmd.directory),
+                               m_unit.alone ? std::nullopt : std::optional(m_unit.source)};
+        }
+        if (m_stack.empty()) m_stack.push_back(Frame{file, "", std::nullopt}); // <built-in> and the like
+        m_named = file;
+        m_line = number;
+    }
+
+    // Records a file the compiler enters; its name relative to the root when it is ours.
+    std::optional<std::string> Enter(const std::string& file) {
+        const std::string real = RealPath(file, m_cmd.directory);
+        m_openedAny.insert(real);
+        auto ours = g_paths.Ours(file, m_cmd.directory);
+        if (ours) m_opened.insert(*ours);
+        m_stack.push_back(Frame{file, real, ours});
+        return ours;
+    }
+
+    void Directive(const std::string& name, bool bracket) {
+        Settle();
+        if (!m_stack.empty() && m_stack.back().ours) {
+            const Frame& here = m_stack.back();
+            std::string at = *here.ours + ":" + std::to_string(m_line);
+            if (m_named != here.name) // renumbered too: no line of the file itself
+                at = *here.ours + " (at \"" + m_named + "\":" + std::to_string(m_line) + " by a #line)";
+            m_pending = Pending{*here.ours, here.path, at, name, bracket};
+        }
+        ++m_line;
+    }
+
+    void AddEdge(const Pending& p, const std::string& to) {
+        auto key = std::make_pair(p.from, to);
+        if (!m_edges.count(key)) m_edges[key] = Edge{p.from, to, p.at, p.name};
+    }
+
+    // An include that opened nothing: the compiler had opened its file before in this unit. It is
+    // found by the command's search order, and must be a file opened before.
+    void Settle() {
+        if (!m_pending) return;
+        const Pending p = *m_pending;
+        m_pending.reset();
+        std::vector<fs::path> candidates;
+        if (fs::path(p.name).is_absolute()) {
+            candidates.push_back(p.name);
+        } else {
+            if (!p.bracket) candidates.push_back(fs::path(p.includer).parent_path() / p.name);
+            for (const auto& d : p.bracket ? m_cmd.bracket : m_cmd.quote) candidates.push_back(fs::path(d) / p.name);
+        }
+        for (const auto& c : candidates) {
+            if (!IsFile(c)) continue;
+            std::error_code ec;
+            const std::string real = fs::canonical(c, ec).string();
+            if (!m_openedAny.count(real)) {
+                m_unit.error = p.at + ": cannot tell which file #include " +
+                               (p.bracket ? "<" + p.name + ">" : "\"" + p.name + "\"") +
+                               " is: the compiler opened none, and " + c.string() + " was not opened before";
+                return;
+            }
+            if (auto ours = g_paths.Ours(real, "/")) AddEdge(p, *ours);
+            return;
+        }
+        // Found in none of the command's folders: a header of the system.
+    }
+
+    const Command& m_cmd;
+    Unit& m_unit;
+    std::vector<Frame> m_stack; // the files being read, the innermost last
+    bool m_main = false; // whether the unit's own text has begun
+    std::string m_named; // the name the last marker gave the text
+    int m_line = 0;
+    RawStrings m_raw;
+    std::optional<Pending> m_pending; // an include whose file is not known yet
+    std::set<std::string> m_opened; // ours
+    std::set<std::string> m_openedAny; // real paths
+    std::map<std::pair<std::string, std::string>, Edge> m_edges;
+};
+
 void Preprocess(const Command& cmd, Unit& unit) {
     std::string shell = "cd " + Quote(cmd.directory) + " &&";
     for (const auto& a : cmd.args) shell += " " + Quote(a);
@@ -358,55 +515,7 @@ void Preprocess(const Command& cmd, Unit& unit) {
         unit.error = "cannot run the compiler";
         return;
     }
-    std::set<std::string> opened; // real paths relative to the root, of ours
-    std::set<std::string> openedAny;
-    std::map<std::pair<std::string, std::string>, Edge> edges;
-    std::string current; // the file the text comes from, as the compiler names it
-    int lineNo = 0;
-    RawStrings raw;
-    struct Pending {
-        std::string from; // ours, relative
-        std::string includer;
-        int line;
-        std::string name;
-        bool bracket;
-    };
-    std::optional<Pending> pending;
-    auto addEdge = [&](const Pending& p, const std::string& to) {
-        auto key = std::make_pair(p.from, to);
-        if (!edges.count(key)) edges[key] = Edge{p.from, to, p.line, p.name};
-    };
-    // An include that opened nothing: the compiler had opened its file before in this unit.
-    auto settle = [&]() {
-        if (!pending) return;
-        const Pending p = *pending;
-        pending.reset();
-        std::vector<fs::path> candidates;
-        if (fs::path(p.name).is_absolute()) {
-            candidates.push_back(p.name);
-        } else {
-            if (!p.bracket) {
-                fs::path here = fs::path(p.includer).parent_path();
-                if (here.is_relative()) here = fs::path(cmd.directory) / here;
-                candidates.push_back(here / p.name);
-            }
-            for (const auto& d : p.bracket ? cmd.bracket : cmd.quote) candidates.push_back(fs::path(d) / p.name);
-        }
-        for (const auto& c : candidates) {
-            if (!IsFile(c)) continue;
-            std::error_code ec;
-            const std::string real = fs::canonical(c, ec).string();
-            if (!openedAny.count(real)) {
-                unit.error = p.from + ":" + std::to_string(p.line) + ": cannot tell which file #include " +
-                             (p.bracket ? "<" + p.name + ">" : "\"" + p.name + "\"") +
-                             " is: the compiler opened none, and " + c.string() + " was not opened before";
-                return;
-            }
-            if (auto ours = g_paths.Ours(real, "/")) addEdge(p, *ours);
-            return;
-        }
-        // Found in none of the command's folders: a header of the system.
-    };
+    UnitReader reader(cmd, unit);
     char* buf = nullptr;
     size_t cap = 0;
     ssize_t len;
@@ -414,56 +523,19 @@ void Preprocess(const Command& cmd, Unit& unit) {
     while ((len = getline(&buf, &cap, pipe)) > 0) {
         line.assign(buf, len);
         if (!line.empty() && line.back() == '\n') line.pop_back();
-        if (!raw.Inside() && !line.empty() && line[0] == '#') {
-            int number;
-            std::string file;
-            bool enters;
-            if (ParseMarker(line, number, file, enters)) {
-                if (pending && enters) {
-                    fs::path p(file);
-                    if (p.is_relative()) p = fs::path(cmd.directory) / p;
-                    std::error_code ec;
-                    openedAny.insert(fs::canonical(p, ec).string());
-                    const auto ours = g_paths.Ours(file, cmd.directory);
-                    if (ours) addEdge(*pending, *ours);
-                    pending.reset();
-                } else if (pending && !(file == current && !enters)) {
-                    settle();
-                }
-                if (enters) {
-                    fs::path p(file);
-                    if (p.is_relative()) p = fs::path(cmd.directory) / p;
-                    std::error_code ec;
-                    openedAny.insert(fs::canonical(p, ec).string());
-                    if (auto ours = g_paths.Ours(file, cmd.directory)) opened.insert(*ours);
-                }
-                current = file;
-                lineNo = number;
-                continue;
-            }
-            std::string name;
-            bool bracket;
-            if (ParseDirective(line, name, bracket)) {
-                settle();
-                if (auto from = g_paths.Ours(current, cmd.directory)) {
-                    pending = Pending{*from, current, lineNo, name, bracket};
-                }
-                ++lineNo;
-                continue;
-            }
-        }
-        settle();
-        raw.Scan(line);
-        ++lineNo;
+        reader.Line(line);
     }
-    settle();
     free(buf);
     const int rc = pclose(pipe);
+    reader.End();
     if (rc != 0 && unit.error.empty()) unit.error = "the compiler failed (" + std::to_string(rc) + "): " + shell;
-    if (raw.Inside() && unit.error.empty()) unit.error = "the preprocessed text ends inside a raw string";
-    if (!unit.alone) opened.insert(unit.source); // the main file, named without an entering marker
-    unit.opened.assign(opened.begin(), opened.end());
-    for (auto& [k, e] : edges) unit.edges.push_back(e);
+}
+
+// Where a file of ours lies: under the root, or under the build folder ("<build>/...").
+std::string OnDisk(const std::string& ours) {
+    static const std::string built = "<build>/";
+    if (ours.rfind(built, 0) == 0) return g_build + "/" + ours.substr(built.size());
+    return g_root + "/" + ours;
 }
 
 // FNV-1a of a file's bytes, as text; empty when it cannot be read.
@@ -488,7 +560,7 @@ public:
             std::lock_guard lock(m_mutex);
             if (auto it = m_hash.find(rel); it != m_hash.end()) return it->second;
         }
-        const std::string h = HashOf(g_root + "/" + rel);
+        const std::string h = HashOf(OnDisk(rel));
         std::lock_guard lock(m_mutex);
         return m_hash[rel] = h;
     }
@@ -508,7 +580,7 @@ std::string CacheName(const std::string& key) {
     return std::to_string(h) + ".unit";
 }
 
-// A cached unit: the key, "F <file> <hash>" per file of ours opened, "E <from> <to> <line> <name>".
+// A cached unit: the key, "F <file> <hash>" per file of ours opened, "E <from> <to> <where> <name>".
 bool ReadCache(const fs::path& file, const std::string& key, Unit& unit) {
     std::ifstream in(file);
     if (!in) return false;
@@ -528,7 +600,7 @@ bool ReadCache(const fs::path& file, const std::string& key, Unit& unit) {
             u.opened.push_back(f);
         } else if (tag == "E") {
             Edge e;
-            s >> std::quoted(e.from) >> std::quoted(e.to) >> e.line >> std::quoted(e.written);
+            s >> std::quoted(e.from) >> std::quoted(e.to) >> std::quoted(e.at) >> std::quoted(e.written);
             u.edges.push_back(e);
         }
     }
@@ -545,7 +617,7 @@ void WriteCache(const fs::path& file, const std::string& key, const Unit& unit) 
         out << key << "\n--\n";
         for (const auto& f : unit.opened) out << "F " << std::quoted(f) << ' ' << g_hashes.Of(f) << '\n';
         for (const auto& e : unit.edges)
-            out << "E " << std::quoted(e.from) << ' ' << std::quoted(e.to) << ' ' << e.line << ' '
+            out << "E " << std::quoted(e.from) << ' ' << std::quoted(e.to) << ' ' << std::quoted(e.at) << ' '
                 << std::quoted(e.written) << '\n';
         if (!out) return;
     }
@@ -563,33 +635,42 @@ std::string Cm(const std::string& s) {
     return q + "\"";
 }
 
-} // namespace
+struct Options {
+    std::string out;
+    unsigned jobs = 1;
+    std::string cacheDir;
+    std::vector<std::string> unbuilt; // folders this configuration leaves out of the build
+};
 
-int main(int argc, char** argv) {
+bool ParseOptions(int argc, char** argv, Options& o) {
     if (argc < 4) {
         std::cerr << "usage: include_graph <source root> <build dir> <out.cmake> [<jobs> [<cache dir> [<folder left "
                      "out>...]]]\n";
-        return 2;
+        return false;
     }
     std::error_code ec;
     g_root = fs::canonical(argv[1], ec).string();
     if (ec) {
         std::cerr << "include_graph: no source folder " << argv[1] << "\n";
-        return 2;
+        return false;
     }
     g_build = fs::canonical(argv[2], ec).string();
     if (ec) {
         std::cerr << "include_graph: no build folder " << argv[2] << "\n";
-        return 2;
+        return false;
     }
-    const std::string out = argv[3];
-    unsigned jobs = argc > 4 ? static_cast<unsigned>(std::atoi(argv[4])) : std::thread::hardware_concurrency();
-    if (jobs == 0) jobs = 1;
-    const std::string cacheDir = argc > 5 ? argv[5] : "";
-    std::vector<std::string> unbuilt; // folders this configuration leaves out of the build
-    for (int i = 6; i < argc; ++i) unbuilt.push_back(std::string(argv[i]) + "/");
-    if (!cacheDir.empty()) fs::create_directories(cacheDir, ec);
+    o.out = argv[3];
+    o.jobs = argc > 4 ? static_cast<unsigned>(std::atoi(argv[4])) : std::thread::hardware_concurrency();
+    if (o.jobs == 0) o.jobs = 1;
+    o.cacheDir = argc > 5 ? argv[5] : "";
+    for (int i = 6; i < argc; ++i) o.unbuilt.push_back(std::string(argv[i]) + "/");
+    if (!o.cacheDir.empty()) fs::create_directories(o.cacheDir, ec);
+    return true;
+}
 
+// The units of the build's compile_commands.json whose source is ours, with the target each
+// belongs to (CMake puts a target's objects in CMakeFiles/<target>.dir/).
+bool ReadUnits(std::vector<Command>& commands, std::vector<Unit>& units) {
     nlohmann::json db;
     try {
         std::ifstream in(g_build + "/compile_commands.json");
@@ -597,24 +678,21 @@ int main(int argc, char** argv) {
         db = nlohmann::json::parse(in);
     } catch (const std::exception& e) {
         std::cerr << "include_graph: " << g_build << "/compile_commands.json: " << e.what() << "\n";
-        return 1;
+        return false;
     }
-    std::vector<Command> commands;
-    std::vector<Unit> units;
     for (const auto& entry : db) {
         const std::string file = entry.at("file").get<std::string>();
-        const std::string output = entry.value("output", "");
-        std::string objects = output;
+        std::string objects = entry.value("output", "");
         if (objects.empty()) {
             const auto args = entry.contains("command") ? SplitCommand(entry["command"].get<std::string>())
                                                         : std::vector<std::string>{};
             for (size_t i = 0; i + 1 < args.size(); ++i)
                 if (args[i] == "-o") objects = args[i + 1];
         }
-        // The precompiled headers that CMake makes for a target: not a file of ours.
+        // The precompiled header that CMake compiles for a target: the header it names is read by
+        // each unit of the target, through -include.
         if (file.find("/cmake_pch.hxx.cxx") != std::string::npos) continue;
         Unit u;
-        // CMake puts a target's objects in CMakeFiles/<target>.dir/.
         const size_t dir = objects.find(".dir/");
         if (dir != std::string::npos) {
             const size_t start = objects.rfind("CMakeFiles/", dir);
@@ -625,32 +703,36 @@ int main(int argc, char** argv) {
         commands.push_back(MakeCommand(entry));
         units.push_back(u);
     }
+    return true;
+}
 
-    std::atomic<size_t> reused{0};
-    auto runAll = [&](size_t from) {
-        std::atomic<size_t> next{from};
-        std::vector<std::thread> pool;
-        for (unsigned t = 0; t < jobs; ++t) {
-            pool.emplace_back([&] {
-                for (size_t i; (i = next++) < units.size();) {
-                    fs::path cached;
-                    if (!cacheDir.empty()) {
-                        cached = fs::path(cacheDir) / CacheName(commands[i].key);
-                        if (ReadCache(cached, commands[i].key, units[i])) {
-                            ++reused;
-                            continue;
-                        }
+// Preprocesses the units from <from> on, <jobs> at a time, or takes them from the cache.
+size_t RunAll(const std::vector<Command>& commands, std::vector<Unit>& units, size_t from, const Options& o) {
+    std::atomic<size_t> next{from}, reused{0};
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < o.jobs; ++t) {
+        pool.emplace_back([&] {
+            for (size_t i; (i = next++) < units.size();) {
+                fs::path cached;
+                if (!o.cacheDir.empty()) {
+                    cached = fs::path(o.cacheDir) / CacheName(commands[i].key);
+                    if (ReadCache(cached, commands[i].key, units[i])) {
+                        ++reused;
+                        continue;
                     }
-                    Preprocess(commands[i], units[i]);
-                    if (!cacheDir.empty() && units[i].error.empty()) WriteCache(cached, commands[i].key, units[i]);
                 }
-            });
-        }
-        for (auto& t : pool) t.join();
-    };
-    runAll(0);
-    // A file named as C++ that no unit compiles or opens is read on its own, with the command of the
-    // unit whose source lies nearest (the longest common folder), so that it is checked as well.
+                Preprocess(commands[i], units[i]);
+                if (!o.cacheDir.empty() && units[i].error.empty()) WriteCache(cached, commands[i].key, units[i]);
+            }
+        });
+    }
+    for (auto& t : pool) t.join();
+    return reused;
+}
+
+// A file named as C++ that no unit compiles or opens becomes a unit of its own, with the command of
+// the unit whose source lies nearest (the longest common folder), so that it is checked as well.
+void AddUnopened(const Options& o, std::vector<Command>& commands, std::vector<Unit>& units) {
     std::set<std::string> seen;
     for (const auto& u : units) {
         seen.insert(u.source);
@@ -659,7 +741,7 @@ int main(int argc, char** argv) {
     const size_t built = units.size();
     for (const auto& f : NamedCxxFiles()) {
         if (seen.count(f) || built == 0) continue;
-        if (std::any_of(unbuilt.begin(), unbuilt.end(), [&](const std::string& d) { return f.rfind(d, 0) == 0; }))
+        if (std::any_of(o.unbuilt.begin(), o.unbuilt.end(), [&](const std::string& d) { return f.rfind(d, 0) == 0; }))
             continue;
         size_t best = 0, bestLength = 0;
         for (size_t i = 0; i < built; ++i) {
@@ -679,74 +761,102 @@ int main(int argc, char** argv) {
         commands.push_back(AloneCommand(commands[best], g_root + "/" + f));
         units.push_back(u);
     }
-    runAll(built);
+}
 
-    bool failed = false;
-    std::map<std::string, std::set<std::string>> sourcesOf, seenBy, includes;
+struct Graph {
+    size_t units = 0;
+    std::map<std::string, std::set<std::string>> sourcesOf, seenBy, includes, folders;
     std::map<std::string, Edge> where;
     std::set<std::string> alone;
-    for (const auto& u : units) {
+};
+
+// Gathers what the units read; false (after saying why) when one of them failed.
+bool Collect(const std::vector<Command>& commands, const std::vector<Unit>& units, Graph& g) {
+    bool failed = false;
+    g.units = units.size();
+    for (size_t i = 0; i < units.size(); ++i) {
+        const Unit& u = units[i];
         if (!u.error.empty()) {
             std::cerr << "include_graph: " << u.source << ": " << u.error << "\n";
             failed = true;
             continue;
         }
-        if (u.alone) alone.insert(u.source);
-        else sourcesOf[u.target].insert(u.source);
-        seenBy[u.source].insert(u.target);
-        for (const auto& f : u.opened) seenBy[f].insert(u.target);
+        if (u.alone) g.alone.insert(u.source);
+        else g.sourcesOf[u.target].insert(u.source);
+        g.seenBy[u.source].insert(u.target);
+        for (const auto& f : u.opened) g.seenBy[f].insert(u.target);
+        // What the command itself gives the compiler: folders to search, files read before the source.
+        if (!u.alone) {
+            for (const auto* dirs : {&commands[i].quote, &commands[i].bracket})
+                for (const auto& d : *dirs)
+                    if (auto ours = g_paths.Ours(d, "/")) g.folders[u.target].insert(*ours);
+            for (const auto& f : commands[i].forced)
+                if (auto ours = g_paths.Ours(f, "/")) g.seenBy[*ours].insert(u.target);
+        }
         for (const auto& e : u.edges) {
             if (e.from == e.to) continue;
-            includes[e.from].insert(e.to);
-            where.try_emplace(e.from + "__to__" + e.to, e);
+            g.includes[e.from].insert(e.to);
+            g.where.try_emplace(e.from + "__to__" + e.to, e);
         }
     }
-    if (failed) return 1;
+    return !failed;
+}
 
+bool WriteGraph(const std::string& out, const Graph& g) {
     const std::string tmp = out + ".tmp";
     {
         std::ofstream o(tmp);
         o << "# Written by include_graph from " << g_build << "/compile_commands.json: do not edit.\n";
-        o << "set(GRAPH_UNITS " << units.size() << ")\n";
+        o << "set(GRAPH_UNITS " << g.units << ")\n";
         o << "set(GRAPH_TARGETS";
-        for (const auto& [t, s] : sourcesOf) o << ' ' << Cm(t);
+        for (const auto& [t, s] : g.sourcesOf) o << ' ' << Cm(t);
         o << ")\n";
-        for (const auto& [t, s] : sourcesOf) {
-            o << "set(GRAPH_SOURCES_" << t;
-            for (const auto& f : s) o << ' ' << Cm(f);
+        auto list = [&](const std::string& name, const std::set<std::string>& values) {
+            o << "set(" << Cm(name);
+            for (const auto& v : values) o << ' ' << Cm(v);
             o << ")\n";
-        }
-        o << "set(GRAPH_ALONE";
-        for (const auto& f : alone) o << ' ' << Cm(f);
-        o << ")\n";
-        o << "set(GRAPH_FILES";
-        for (const auto& [f, t] : seenBy) o << ' ' << Cm(f);
-        o << ")\n";
-        for (const auto& [f, ts] : seenBy) {
-            o << "set(" << Cm("GRAPH_SEEN_BY_" + f);
-            for (const auto& t : ts) o << ' ' << Cm(t);
-            o << ")\n";
-        }
-        for (const auto& [f, to] : includes) {
-            o << "set(" << Cm("GRAPH_INC_" + f);
-            for (const auto& t : to) o << ' ' << Cm(t);
-            o << ")\n";
-        }
-        for (const auto& [k, e] : where) {
-            o << "set(" << Cm("GRAPH_AT_" + k) << ' ' << Cm(e.from + ":" + std::to_string(e.line)) << ")\n";
+        };
+        for (const auto& [t, s] : g.sourcesOf) list("GRAPH_SOURCES_" + t, s);
+        for (const auto& [t, s] : g.folders) list("GRAPH_FOLDERS_" + t, s);
+        list("GRAPH_ALONE", g.alone);
+        std::set<std::string> files;
+        for (const auto& [f, t] : g.seenBy) files.insert(f);
+        list("GRAPH_FILES", files);
+        for (const auto& [f, ts] : g.seenBy) list("GRAPH_SEEN_BY_" + f, ts);
+        for (const auto& [f, to] : g.includes) list("GRAPH_INC_" + f, to);
+        for (const auto& [k, e] : g.where) {
+            o << "set(" << Cm("GRAPH_AT_" + k) << ' ' << Cm(e.at) << ")\n";
             o << "set(" << Cm("GRAPH_AS_" + k) << ' ' << Cm(e.written) << ")\n";
         }
         if (!o) {
             std::cerr << "include_graph: cannot write " << tmp << "\n";
-            return 1;
+            return false;
         }
     }
+    std::error_code ec;
     fs::rename(tmp, out, ec);
     if (ec) {
         std::cerr << "include_graph: cannot write " << out << ": " << ec.message() << "\n";
-        return 1;
+        return false;
     }
-    std::cout << "include_graph: " << units.size() << " units (" << reused << " unchanged), " << seenBy.size()
-              << " files of ours, " << where.size() << " includes between them\n";
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!ParseOptions(argc, argv, options)) return 2;
+    std::vector<Command> commands;
+    std::vector<Unit> units;
+    if (!ReadUnits(commands, units)) return 1;
+    size_t reused = RunAll(commands, units, 0, options);
+    const size_t built = units.size();
+    AddUnopened(options, commands, units);
+    reused += RunAll(commands, units, built, options);
+    Graph graph;
+    if (!Collect(commands, units, graph) || !WriteGraph(options.out, graph)) return 1;
+    std::cout << "include_graph: " << units.size() << " units (" << reused << " unchanged), " << graph.seenBy.size()
+              << " files of ours, " << graph.where.size() << " includes between them\n";
     return 0;
 }

@@ -9,11 +9,14 @@
 #       (GRAPH_FILES), the sources of each target (GRAPH_SOURCES_<target>), the targets whose units
 #       open a file (GRAPH_SEEN_BY_<file>), and what each file includes as the compiler followed it
 #       (GRAPH_INC_<file>; GRAPH_AT_<file>__to__<included> the line, GRAPH_AS_<file>__to__<included> the name
-#       written, after macros)
+#       written, after macros), and the folders of ours each target's compile commands search
+#       (GRAPH_FOLDERS_<target>). A file the build made is named "<build>/<its path in the build
+#       folder>".
 # It sets ROOT (the source folder), FOLDERS (every layer folder, most specific first) and
-# FOLDER_LAYER_<folder>, LAYER_OF_<target> for the layers' libraries, and DEPS_<target> (the targets
-# of ours it links, however written), and the functions folder_of(<path> <out>),
-# target_closure(<target> <out-layers>) and edge_text(<file> <included> <out>).
+# FOLDER_LAYER_<folder>, LAYER_OF_<target> for the layers' libraries, DEPS_<target> (the targets of
+# ours it links, however written) and REACH_<target> (the layers it links, directly or through
+# others, its own first), and the functions folder_of(<path> <out>), target_closure(<target>
+# <out-layers>) and edge_text(<file> <included> <out>).
 if(NOT BUILD OR NOT EXISTS ${BUILD}/structure/targets.cmake)
   message(FATAL_ERROR "no configured build folder given (-DBUILD=<build folder>): ${BUILD}")
 endif()
@@ -55,8 +58,12 @@ foreach(t ${OUR_TARGETS})
   endforeach()
 endforeach()
 
-# folder_of(<path> <out>): the layer folder a path lies in, or empty.
+# folder_of(<path> <out>): the layer folder a path lies in, or empty. A file the build made counts
+# as the folder its place in the build folder mirrors (CMake writes what a folder's CMakeLists.txt
+# makes in that folder's place in the build folder), so <build>/engine/gen/Version.h lies in engine/;
+# CMake's own files for a target (<build>/CMakeFiles/<target>.dir/) lie in no layer folder.
 function(folder_of path out)
+  string(REGEX REPLACE "^<build>/" "" path "${path}")
   foreach(f ${FOLDERS})
     string(LENGTH "${f}/" n)
     string(SUBSTRING "${path}/" 0 ${n} head)
@@ -96,3 +103,7 @@ function(edge_text file inc out)
   endif()
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
+
+foreach(t ${OUR_TARGETS})
+  target_closure(${t} REACH_${t})
+endforeach()

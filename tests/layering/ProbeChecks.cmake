@@ -4,15 +4,18 @@
 # that quick: only units whose files a probe changes are preprocessed again). Each probe plants
 # faults, reconfigures when it changes what the build is made of, writes the graph again and expects
 # the checks it names to fail with texts naming the fault; then it puts the tree back. The
-# untouched copy must pass every check. The probes are in four groups (GROUP: written, reach, links,
-# cycles), each on its own copy, run by CTest as LayeringProbeTest.<group> after IncludeGraph:
+# untouched copy must pass every check. The probes are in five groups (GROUP: written, reach, links,
+# built, cycles), each on its own copy, run by CTest as LayeringProbeTest.<group> after IncludeGraph:
 #   cmake -DGROUP=<group> -DBUILD=<build folder> -DWORK=<scratch folder> -DGRAPH_TOOL=<include_graph>
-#         -DCLANG_FORMAT=<clang-format> -DCONFIG=<cmake options, |-separated> -P tests/layering/ProbeChecks.cmake
+#         -DSYMBOL_TOOL=<layer_symbols> -DNM=<nm> -DAR=<ar> -DCLANG_FORMAT=<clang-format>
+#         -DCONFIG=<cmake options, |-separated> -P tests/layering/ProbeChecks.cmake
+# The symbol check needs built libraries: its probe builds the one object it plants in the copy and
+# adds it to a copy of the build's own library of that layer, beside the build's other libraries.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
 set(HERE ${CMAKE_CURRENT_LIST_DIR})
-if(NOT GROUP MATCHES "^(written|reach|links|cycles)$")
-  message(FATAL_ERROR "GROUP is one of written, reach, links, cycles: ${GROUP}")
+if(NOT GROUP MATCHES "^(written|reach|links|built|cycles)$")
+  message(FATAL_ERROR "GROUP is one of written, reach, links, built, cycles: ${GROUP}")
 endif()
 
 string(REPLACE "|" ";" CONFIG "${CONFIG}")
@@ -22,7 +25,9 @@ file(REMOVE_RECURSE ${WORK})
 file(COPY ${ROOT}/CMakeLists.txt ${ROOT}/.clang-format DESTINATION ${TREE})
 file(COPY ${ROOT}/cmake DESTINATION ${TREE})
 file(COPY ${ROOT}/tests/layering DESTINATION ${TREE}/tests)
-foreach(f ${GRAPH_FILES})
+set(tree_files ${GRAPH_FILES})
+list(FILTER tree_files EXCLUDE REGEX "^<build>/")
+foreach(f ${tree_files})
   get_filename_component(d ${f} DIRECTORY)
   file(COPY ${ROOT}/${f} DESTINATION ${TREE}/${d})
 endforeach()
@@ -203,6 +208,14 @@ plant_write(engine/CycB.h "#pragma once\n#include \"engine/CycA.h\"\n")
 plant_append(engine/Component.cpp "#include \"engine/CycA.h\"")
 expect("a cycle through a template file" FAILS cycles headers
   MATCHES "engine/Cyc[AB] -> engine/Cyc[AB] closes a cycle" "engine/CycB.h -> engine/CycA.h closes a cycle")
+# A #line directive renames the text that follows, but the include stays the file's own.
+plant_append(engine/Component.cpp "#line 1 \"generated_by_tool.cpp\"\n#include \"game/rules/Defines.h\"")
+expect("an include after a #line naming a file not ours" FAILS layers
+  MATCHES "engine/Component.cpp \\(at \"generated_by_tool.cpp\":1 by a #line\\) ${up}"
+  "game/rules/Defines.h: opened by the units of pelmora_engine")
+plant_append(engine/Component.cpp "#line 1 \"${TREE}/game/rules/Defines.cpp\"\n#include \"game/rules/Defines.h\"")
+expect("an include after a #line naming another layer's file" FAILS layers
+  MATCHES "engine/Component.cpp \\(at \"[^\"]*game/rules/Defines.cpp\":1 by a #line\\) ${up}")
 # A raw string in a test that holds an include line is text, not an include.
 plant_append(tests/engine/TimeTest.cpp "[[maybe_unused]] static const char* kProbe = R\"x(\n#include \"game/PlayBoard.h\"\n)x\";")
 expect("an include line inside a raw string")
@@ -216,6 +229,9 @@ expect("rules include a service" FAILS layers MATCHES "game/rules/Card.cpp:[0-9]
 plant_write(game/rules/Probe.h "#pragma once\n#include \"ui/framework/UIPopupOk.h\"\n")
 plant_append(game/rules/Card.cpp "#include \"game/rules/Probe.h\"")
 expect("rules include the framework UI" FAILS layers MATCHES "game/rules/Probe.h:2 includes ui/framework/UIPopupOk.h")
+plant_append(game/CommonUI.cpp "#include \"ui/framework/UIPopupOk.h\"")
+expect("the flow includes a layer it reaches only through another" FAILS layers
+  MATCHES "game/CommonUI.cpp:[0-9]+ includes ui/framework/UIPopupOk.h \\(ui/framework/ is reached only through another layer by pelmora_game_flow")
 plant_append(engine/Component.cpp "#include \"framework/EventEx.h\"")
 expect("engine includes the framework" FAILS layers MATCHES "engine/Component.cpp:[0-9]+ includes framework/EventEx.h")
 plant_append(game/rules/Card.cpp "#include <game/PlayBoard.h>")
@@ -273,6 +289,74 @@ expect("a link nothing uses" RECONFIGURE FAILS layers MATCHES "pelmora_game_rule
 plant_replace(CMakeLists.txt "DIRS game/rules RECURSE LINKS framework platform engine" "DIRS game/rules RECURSE LINKS platform engine")
 expect("a used layer not linked" RECONFIGURE FAILS layers
   MATCHES "game/rules/[^ ]*:[0-9]+ includes (framework|data)/[^ ]* \\((framework|data)/ is not linked")
+
+
+endif()
+
+if(GROUP STREQUAL "built")
+# What the build gives the compiler and the linker besides includes and links.
+set(engine_opens_up "game/rules/Defines.h: opened by the units of pelmora_engine")
+plant_append(CMakeLists.txt "target_compile_options(pelmora_engine PRIVATE -include ${TREE}/game/rules/Defines.h)")
+expect("a file forced in by a compile option" RECONFIGURE FAILS layers MATCHES "${engine_opens_up}")
+plant_append(CMakeLists.txt "target_precompile_headers(pelmora_engine PRIVATE game/rules/Defines.h)")
+expect("a precompiled header of a higher layer" RECONFIGURE FAILS layers
+  MATCHES "${engine_opens_up}" "<build>/CMakeFiles/pelmora_engine.dir/cmake_pch.hxx:[0-9]+ ${up}")
+plant_write(engine/ProbeGen.h.in "#pragma once\n#include \"game/rules/Defines.h\"\n")
+plant_append(CMakeLists.txt "configure_file(engine/ProbeGen.h.in ${TB}/engine/gen/ProbeGen.h COPYONLY)
+target_include_directories(pelmora_engine PRIVATE ${TB}/engine/gen)")
+plant_append(engine/Component.cpp "#include \"ProbeGen.h\"")
+expect("a header the build makes includes a higher layer" RECONFIGURE FAILS layers
+  MATCHES "<build>/engine/gen/ProbeGen.h:2 ${up}" "${engine_opens_up}")
+plant_write(engine/ProbeTop.h.in "#pragma once\nint probeTop();\n")
+plant_append(CMakeLists.txt "configure_file(engine/ProbeTop.h.in ${TB}/gen/ProbeTop.h COPYONLY)
+target_include_directories(pelmora_engine PRIVATE ${TB}/gen)")
+plant_append(engine/Component.cpp "#include \"ProbeTop.h\"")
+expect("a header the build makes outside every layer's place" RECONFIGURE FAILS layers
+  MATCHES "<build>/gen/ProbeTop.h: made by the build in gen/ProbeTop.h, a place that mirrors no layer folder")
+plant_append(CMakeLists.txt "target_compile_options(pelmora_engine PRIVATE -I${TREE}/game/rules)")
+expect("an include folder of a higher layer in the compile options" RECONFIGURE FAILS layers
+  MATCHES "pelmora_engine is given the include folder game/rules/ of game/rules/")
+plant_append(CMakeLists.txt "target_sources(pelmora_engine PRIVATE $<TARGET_OBJECTS:pelmora_game_rules>)")
+expect("the objects of a higher layer among the sources" RECONFIGURE FAILS layers
+  MATCHES "pelmora_engine takes CMakeFiles/pelmora_game_rules.dir/game/rules/[^ ]*\\.o, an object of pelmora_game_rules")
+plant_append(CMakeLists.txt "target_link_options(pelmora_engine INTERFACE -Wl,${TB}/libpelmora_game_flow.a)")
+expect("a higher layer's library in the link options" RECONFIGURE FAILS layers
+  MATCHES "test_engine links [^ ]*/libpelmora_game_flow.a \\(written -Wl,[^ ]*/libpelmora_game_flow.a\\), which pelmora_game_flow makes")
+
+# An engine file that declares a function of the game's flow itself and calls it, with no include:
+# the copy's engine library is the build's with that file's object added, beside the build's other
+# libraries.
+plant_write(engine/ProbeCall.cpp "namespace Pelmora {\nclass AIPlayManager {\npublic:\n    void RecvReadyGame();\n};\n} // namespace Pelmora\nvoid ProbeCall(Pelmora::AIPlayManager& m) { m.RecvReadyGame(); }\n")
+configure_copy(rc text)
+set(STALE TRUE)
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${TB} --target CMakeFiles/pelmora_engine.dir/engine/ProbeCall.cpp.o
+  RESULT_VARIABLE rc OUTPUT_VARIABLE text ERROR_VARIABLE text)
+include(${STRUCTURE_BUILD}/structure/files.cmake)
+set(built_files)
+foreach(l ${LAYERS})
+  list(APPEND built_files "${TARGET_FILE_pelmora_${l}}")
+endforeach()
+include(${TB}/structure/files.cmake)
+foreach(l ${LAYERS})
+  list(POP_FRONT built_files built)
+  if(l STREQUAL "engine")
+    file(COPY_FILE ${built} ${TARGET_FILE_pelmora_${l}})
+  else()
+    file(CREATE_LINK ${built} ${TARGET_FILE_pelmora_${l}} SYMBOLIC)
+  endif()
+endforeach()
+execute_process(COMMAND ${AR} r ${TARGET_FILE_pelmora_engine} ${TB}/CMakeFiles/pelmora_engine.dir/engine/ProbeCall.cpp.o
+  RESULT_VARIABLE ar_rc ERROR_VARIABLE ar_text)
+run_checks(failed out)
+execute_process(COMMAND ${CMAKE_COMMAND} -DBUILD=${TB} -DNM=${NM} -DSYMBOL_TOOL=${SYMBOL_TOOL} -P ${HERE}/CheckSymbols.cmake
+  RESULT_VARIABLE sym_rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+put_back()
+set(call "pelmora_engine \\(ProbeCall.cpp.o\\) uses Pelmora::AIPlayManager::RecvReadyGame\\(\\) [^ ]*, which pelmora_game_flow defines")
+if(NOT rc EQUAL 0 OR NOT ar_rc EQUAL 0)
+  list(APPEND failures "a call declared upward: the probe's object was not built:\n${text}${ar_text}")
+elseif(sym_rc EQUAL 0 OR NOT out MATCHES "${call}")
+  list(APPEND failures "a call declared upward: the symbol check did not say (${call}):\n${out}")
+endif()
 
 endif()
 

@@ -1,0 +1,139 @@
+// layer_symbols: the symbols each layer's library uses, as the linker will look for them. For every
+// library given, every symbol one of its objects needs and none of them defines must, when one of
+// the libraries given defines it, be defined by a library it may use:
+//   layer_symbols <nm> <library>=<archive>=<library it may use>,... ...
+// It runs <nm> on each archive and prints one line per symbol that a library takes from one it may
+// not use (the object that needs it, the symbol, the library and object that define it), and fails
+// when there is any. A symbol none of the libraries defines (the system's, a third party's) is left
+// to the linker.
+#include <cxxabi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Library {
+    std::string name, archive;
+    std::set<std::string> uses; // the libraries it may take symbols from
+    std::map<std::string, std::string> defines, needs; // symbol -> the object (the first)
+    std::string error;
+};
+
+std::string Quote(const std::string& a) {
+    std::string q = "'";
+    for (char c : a) {
+        if (c == '\'') q += "'\\''";
+        else q += c;
+    }
+    return q + "'";
+}
+
+// Reads `nm -P -A -g` of the archive: "<archive>[<object>]: <symbol> <type> ...". A symbol of type
+// U is needed; w and v are weak needs that the linker may leave unmet; every other type defines it.
+void Read(const std::string& nm, Library& lib) {
+    FILE* pipe = popen((Quote(nm) + " -P -A -g " + Quote(lib.archive) + " 2>&1").c_str(), "r");
+    if (!pipe) {
+        lib.error = "cannot run " + nm;
+        return;
+    }
+    char* buf = nullptr;
+    size_t cap = 0;
+    std::string last;
+    while (getline(&buf, &cap, pipe) > 0) {
+        std::string line(buf);
+        last = line;
+        const size_t open = line.find('['), close = line.find("]: ");
+        if (open == std::string::npos || close == std::string::npos || close < open) continue;
+        const std::string object = line.substr(open + 1, close - open - 1);
+        std::istringstream rest(line.substr(close + 3));
+        std::string symbol, type;
+        if (!(rest >> symbol >> type) || type.size() != 1) continue;
+        if (type == "U") lib.needs.try_emplace(symbol, object);
+        else if (type != "w" && type != "v") lib.defines.try_emplace(symbol, object);
+    }
+    free(buf);
+    if (pclose(pipe) != 0) lib.error = nm + " failed on " + lib.archive + ": " + last;
+}
+
+std::string Demangled(const std::string& symbol) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> text(abi::__cxa_demangle(symbol.c_str(), nullptr, nullptr, &status),
+                                                std::free);
+    return status == 0 && text ? text.get() : symbol;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::cerr << "usage: layer_symbols <nm> <library>=<archive>=<library it may use>,... ...\n";
+        return 2;
+    }
+    const std::string nm = argv[1];
+    std::vector<Library> libs;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const size_t a = arg.find('='), b = arg.find('=', a + 1);
+        if (a == std::string::npos || b == std::string::npos) {
+            std::cerr << "layer_symbols: not <library>=<archive>=<uses>: " << arg << "\n";
+            return 2;
+        }
+        Library lib;
+        lib.name = arg.substr(0, a);
+        lib.archive = arg.substr(a + 1, b - a - 1);
+        std::istringstream uses(arg.substr(b + 1));
+        for (std::string u; std::getline(uses, u, ',');)
+            if (!u.empty()) lib.uses.insert(u);
+        libs.push_back(lib);
+    }
+    std::vector<std::thread> pool;
+    for (auto& lib : libs) pool.emplace_back([&] { Read(nm, lib); });
+    for (auto& t : pool) t.join();
+    bool failed = false;
+    for (const auto& lib : libs) {
+        if (!lib.error.empty()) {
+            std::cerr << "layer_symbols: " << lib.error << "\n";
+            failed = true;
+        }
+    }
+    if (failed) return 1;
+
+    size_t faults = 0, taken = 0;
+    for (const auto& lib : libs) {
+        for (const auto& [symbol, object] : lib.needs) {
+            if (lib.defines.count(symbol)) continue;
+            const Library* allowed = nullptr;
+            std::vector<const Library*> others;
+            for (const auto& other : libs) {
+                if (&other == &lib || !other.defines.count(symbol)) continue;
+                if (lib.uses.count(other.name)) allowed = &other;
+                else others.push_back(&other);
+            }
+            if (allowed) {
+                ++taken;
+            } else if (!others.empty()) {
+                const Library& from = *others.front();
+                std::cout << lib.name << " (" << object << ") uses " << Demangled(symbol) << " [" << symbol
+                          << "], which " << from.name << " defines (" << from.defines.at(symbol)
+                          << "), a library it does not link\n";
+                ++faults;
+            }
+        }
+    }
+    if (faults > 0) {
+        std::cout << faults << " symbol(s) taken from a library not linked\n";
+        return 1;
+    }
+    std::cout << "layer_symbols: " << libs.size() << " libraries, " << taken
+              << " symbols each takes from another of ours, all from a library it links\n";
+    return 0;
+}
