@@ -9,18 +9,20 @@ namespace {
 // A hand laid out from a stored arrangement: the human holds its player cards, the computer its
 // enemy cards, the table its open cards, one a pile.
 TEST_F(HandScript, AStoredArrangementLaysOutTheHand) {
+    Start(); // the card templates
+    ASSERT_FALSE(HasFatalFailure());
     auto cards = [](std::initializer_list<int> ids) {
         std::vector<const Card*> out;
         for (int id : ids) out.push_back(RulesData::GetPrefab(id));
         return out;
     };
-    const CardSet set{cards({100, 204, 1003}), cards({501, 601}), cards({101, 203, 300, 401, 502, 603, 702, 803})};
+    const CardSet set{cards({100, 204, 1003}), cards({501, 601}), cards({103, 203, 300, 401, 502, 603, 702, 803})};
     autoAfterScript = false;
     BeginHand(Deal::Of(set, true));
     ASSERT_TRUE(Drive([&] { return WaitsForHumanThrow(); }));
     for (int id : {100, 204, 1003}) EXPECT_NE(InHand(board->playerHand(), id), nullptr) << id;
     for (int id : {501, 601}) EXPECT_NE(InHand(board->enemyHand(), id), nullptr) << id;
-    for (int id : {101, 203, 300, 401, 502, 603, 702, 803}) {
+    for (int id : {103, 203, 300, 401, 502, 603, 702, 803}) {
         CardOpenSpace* pile = Pile(id / 100);
         ASSERT_NE(pile, nullptr) << id;
         ASSERT_EQ(pile->cards().size(), 1u) << id;

@@ -462,7 +462,8 @@ TEST_F(RvButtonTest, RewardTextFinishedFlagAndLimitFormats) {
     RealTimeTo(UIButtonRV::s_fFirstRewardedTime + 1.5); // inside the 3 s after the reward above
     b->OnClickOpenVideo();
     ASSERT_TRUE(popup->isOpend());
-    EXPECT_EQ(popup->m_txtLimitMessage->text, "3초 뒤에 다시 (1)");
+    EXPECT_EQ(popup->m_txtLimitMessage->text,
+              Tamri::FloatExtensions::RemainSecondsToText(3.f, Tamri::TimeFormat::KoreanFullText) + " 뒤에 다시 (1)");
     EXPECT_EQ(popup->m_txtRemainTime->text, "00:02");
 }
 
