@@ -201,7 +201,7 @@ void AIPlayManager::LevelUp(LevelPtr newLevel, int64_t newEnemyMoney, EventOn<> 
         onChangedLevel.Call(Level::GetLevelNoLimit(userLevel().PreValue()), newLevel, onConfirm);
         return;
     }
-    enemyMoneyValue().SetValue(std::max<int64_t>(0, newEnemyMoney));
+    s_iEnemyMoney().SetValue(std::max<int64_t>(0, newEnemyMoney));
     if (onConfirm) onConfirm.Invoke();
 }
 

@@ -29,18 +29,19 @@ using Tamri::RESULT_CODE;
 
 namespace {
 
-// The persistent values and options, made on first use and remade after a test reset (the
-// cloud layer forgets pending set-ups when it is reset, so the values must be made anew).
-struct Store {
-    CloudObEncInt level{"CLOUD_LEVEL", PersistenceType::Highest, 0, 0};
-    CloudObEncLong playerMoney{"CLOUD_PLAYER_MONEY", PersistenceType::Latest, 0, 0};
-    CloudObEncLong enemyMoney{"CLOUD_ENEMY_MONEY", PersistenceType::Latest, 0, 0};
-    CloudData<RecordSave> record{"CLOUD_PLAY_RECORD", PersistenceType::Latest, nullptr, nullptr};
-    CloudObEncInt specialReward{"SPECIAL_REWARD", PersistenceType::Highest, 0, 0};
-    CloudData<std::vector<bool>> superBets{"CLOUD_SUPER_BET", PersistenceType::Latest, nullptr, nullptr};
+// The persistent values and the house rules, made together on first use (in this order, the
+// order the cloud layer moves them in) and dropped by the test reset, so that the next use makes
+// them anew.
+struct Statics {
+    CloudObEncInt s_iUserLevel{"CLOUD_LEVEL", PersistenceType::Highest, 0, 0};
+    CloudObEncLong s_iPlayerMoney{"CLOUD_PLAYER_MONEY", PersistenceType::Latest, 0, 0};
+    CloudObEncLong s_iEnemyMoney{"CLOUD_ENEMY_MONEY", PersistenceType::Latest, 0, 0};
+    CloudData<RecordSave> s_playRecord{"CLOUD_PLAY_RECORD", PersistenceType::Latest, nullptr, nullptr};
+    CloudObEncInt s_iSpecialReward{"SPECIAL_REWARD", PersistenceType::Highest, 0, 0};
+    CloudData<std::vector<bool>> s_lstSuperBets{"CLOUD_SUPER_BET", PersistenceType::Latest, nullptr, nullptr};
 
-    Tamri::PrefsBool openShakeCard{"OPEN_SHAKE_CARD", Defines::Option::OPEN_SHAKE_CARD};
-    Tamri::PrefsInt bonusPeeCount{"BONUS_PEE_COUNT", PlayManager::DEFAULT_BONUS_CARD_COUNT};
+    Tamri::PrefsBool isOpenShakeCard{"OPEN_SHAKE_CARD", Defines::Option::OPEN_SHAKE_CARD};
+    Tamri::PrefsInt bonesPeeCount{"BONUS_PEE_COUNT", PlayManager::DEFAULT_BONUS_CARD_COUNT};
     Tamri::PrefsBool stealOnBonusPee{"STEAL_ON_BONUS_PEE", true};
     Tamri::PrefsBool stealOnKiss{"STEAL_ON_KISS", true};
     Tamri::PrefsBool stealOnDouble{"STEAL_ON_DOUBLE", true};
@@ -48,14 +49,14 @@ struct Store {
     Tamri::PrefsBool confirmShake{"CONFIRM_SHAKE", Defines::Option::CONFIRM_SHAKE};
 };
 
-std::unique_ptr<Store>& StorePtr() {
-    static std::unique_ptr<Store> s;
+std::unique_ptr<Statics>& StaticsPtr() {
+    static std::unique_ptr<Statics> s;
     return s;
 }
 
-Store& S() {
-    auto& s = StorePtr();
-    if (!s) s = std::make_unique<Store>();
+Statics& S() {
+    auto& s = StaticsPtr();
+    if (!s) s = std::make_unique<Statics>();
     return *s;
 }
 
@@ -63,38 +64,41 @@ Store& S() {
 
 // ---------------------------------------------------------------- persistent values
 
-ObEncInt& PlayManager::userLevel() { return S().level.observer(); }
-ObEncLong& PlayManager::playerMoney() { return S().playerMoney.observer(); }
-ObEncLong& PlayManager::enemyMoney() { return S().enemyMoney.observer(); }
-Tamri::CloudObEncInt& PlayManager::specialReward() { return S().specialReward; }
-Tamri::CloudObEncLong& PlayManager::playerMoneyValue() { return S().playerMoney; }
-Tamri::CloudObEncLong& PlayManager::enemyMoneyValue() { return S().enemyMoney; }
-Tamri::CloudObEncInt& PlayManager::userLevelValue() { return S().level; }
+CloudObEncInt& PlayManager::s_iUserLevel() { return S().s_iUserLevel; }
+CloudObEncLong& PlayManager::s_iPlayerMoney() { return S().s_iPlayerMoney; }
+CloudObEncLong& PlayManager::s_iEnemyMoney() { return S().s_iEnemyMoney; }
+CloudData<RecordSave>& PlayManager::s_playRecord() { return S().s_playRecord; }
+CloudObEncInt& PlayManager::s_iSpecialReward() { return S().s_iSpecialReward; }
+CloudData<std::vector<bool>>& PlayManager::s_lstSuperBets() { return S().s_lstSuperBets; }
+
+ObEncInt& PlayManager::userLevel() { return s_iUserLevel().observer(); }
+ObEncLong& PlayManager::playerMoney() { return s_iPlayerMoney().observer(); }
+ObEncLong& PlayManager::enemyMoney() { return s_iEnemyMoney().observer(); }
 
 RecordSave& PlayManager::playRecord() {
-    auto& v = S().record;
+    auto& v = s_playRecord();
     if (!v.value()) v.value(std::make_shared<RecordSave>());
     return *v.value();
 }
 
 void PlayManager::SavePlayRecord() {
     playRecord(); // a record nobody has read yet is still saved as a record, not as none
-    S().record.SaveLocal();
+    s_playRecord().SaveLocal();
 }
 
 std::vector<bool>& PlayManager::superBetStatus() {
-    auto& v = S().superBets;
+    auto& v = s_lstSuperBets();
     if (!v.value()) v.value(std::make_shared<std::vector<bool>>());
     return *v.value();
 }
 
 void PlayManager::SaveSuperBetStatus() {
     superBetStatus();
-    S().superBets.SaveLocal();
+    s_lstSuperBets().SaveLocal();
 }
 
-Tamri::PrefsBool& PlayManager::isOpenShakeCard() { return S().openShakeCard; }
-Tamri::PrefsInt& PlayManager::bonesPeeCount() { return S().bonusPeeCount; }
+Tamri::PrefsBool& PlayManager::isOpenShakeCard() { return S().isOpenShakeCard; }
+Tamri::PrefsInt& PlayManager::bonesPeeCount() { return S().bonesPeeCount; }
 Tamri::PrefsBool& PlayManager::stealOnBonusPee() { return S().stealOnBonusPee; }
 Tamri::PrefsBool& PlayManager::stealOnKiss() { return S().stealOnKiss; }
 Tamri::PrefsBool& PlayManager::stealOnDouble() { return S().stealOnDouble; }
@@ -102,7 +106,7 @@ Tamri::PrefsBool& PlayManager::stealOnClean() { return S().stealOnClean; }
 Tamri::PrefsBool& PlayManager::confirmShake() { return S().confirmShake; }
 
 void PlayManager::ResetStatics() {
-    StorePtr().reset();
+    StaticsPtr().reset();
     currentStatus = EventValue<STATUS>(STATUS::WAITING);
     s_iSuperBetMulti = 0;
     s_iRepeatCount = 0;
@@ -153,20 +157,20 @@ void PlayManager::OnConfigLoadComplete() {
 bool PlayManager::HasStoredProgress() {
     // The player's level is the mark of a played game: a stored level of 1 or more. A level that
     // merely reads 0 (a value not loaded yet) is no first run.
-    const CloudObEncInt& level = S().level;
+    CloudObEncInt& level = s_iUserLevel();
     if (!level.HasLocal()) return false;
-    if (!level.isLoaded()) S().level.LoadLocal();
+    if (!level.isLoaded()) level.LoadLocal();
     return level.value() > 0;
 }
 
 void PlayManager::OnUserDataLoadComplete() {
     if (!HasStoredProgress()) {
         // First run: each value is written to the local store at once.
-        S().playerMoney.SetValue(10000);
+        s_iPlayerMoney().SetValue(10000);
         LevelPtr first = Level::GetLevel(1);
         PlayManager* m = flow();
         SetNewEnemy(first, m ? m->GetBaseMoney(first) : 0);
-        S().specialReward.SetValue(1);
+        s_iSpecialReward().SetValue(1);
     }
     isDataLoaded = true;
     onLoadComplete.Call();
@@ -258,27 +262,27 @@ int64_t PlayManager::SaturatedAdd(int64_t current, int64_t amount) {
 
 int64_t PlayManager::AddPlayerMoney(int64_t iAmount) {
     const int64_t v = SaturatedAdd(playerMoney().Value(), iAmount);
-    S().playerMoney.SetValue(v);
+    s_iPlayerMoney().SetValue(v);
     return v;
 }
 
 int64_t PlayManager::AddEnemyMoney(int64_t iAmount) {
     const int64_t v = SaturatedAdd(enemyMoney().Value(), iAmount);
-    S().enemyMoney.SetValue(v);
+    s_iEnemyMoney().SetValue(v);
     return v;
 }
 
 void PlayManager::RestorePlayerMoney(EventOn<> onClick) {
     // Stored at once, not left for a later save that a crash could prevent.
-    S().playerMoney.SetValue(defaultGameMoney());
+    s_iPlayerMoney().SetValue(defaultGameMoney());
     CommonUI::ShowNotice(Defines::Text::PLAYER_MONEY_RESTORE_TITLE, Defines::Text::PLAYER_MONEY_RESTORE_MESSAGE,
                          onClick);
 }
 
 void PlayManager::SetNewEnemy(LevelPtr newLevel, int64_t newEnemyMoney) {
     if (!newLevel) return;
-    S().level.SetValue(newLevel->no());
-    S().enemyMoney.SetValue(std::max<int64_t>(0, newEnemyMoney));
+    s_iUserLevel().SetValue(newLevel->no());
+    s_iEnemyMoney().SetValue(std::max<int64_t>(0, newEnemyMoney));
     FirebaseGostop::LogLevelUp(newLevel->no());
 }
 

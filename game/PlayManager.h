@@ -57,17 +57,24 @@ public:
     static inline EventType<int64_t> onRvRestoreBankruptcy;
 
     // ---- persistent values ----
+    // The cloud values, made together with the house rules on first use and made anew after the
+    // test reset.
+    static Tamri::CloudObEncInt& s_iUserLevel();
+    static Tamri::CloudObEncLong& s_iPlayerMoney();
+    static Tamri::CloudObEncLong& s_iEnemyMoney();
+    static Tamri::CloudData<RecordSave>& s_playRecord();
+    // Set to 1 on the first run; nothing else reads or writes it.
+    static Tamri::CloudObEncInt& s_iSpecialReward();
+    static Tamri::CloudData<std::vector<bool>>& s_lstSuperBets();
+
     static ObEncInt& userLevel();
     static ObEncLong& playerMoney();
     static ObEncLong& enemyMoney();
+    // The held record or list; an empty one is stored first when the value holds none.
     static RecordSave& playRecord();
     static void SavePlayRecord();
     static std::vector<bool>& superBetStatus();
     static void SaveSuperBetStatus();
-    static Tamri::CloudObEncInt& specialReward();
-    static Tamri::CloudObEncLong& playerMoneyValue();
-    static Tamri::CloudObEncLong& enemyMoneyValue();
-    static Tamri::CloudObEncInt& userLevelValue();
 
     // ---- house rules ----
     static Tamri::PrefsBool& isOpenShakeCard();

@@ -84,7 +84,7 @@ struct Progress {
         p.wins = PlayManager::playRecord().totalWin();
         p.plays = PlayManager::playRecord().totalPlayCount();
         p.superBets = PlayManager::superBetStatus();
-        p.specialReward = PlayManager::specialReward().value();
+        p.specialReward = PlayManager::s_iSpecialReward().value();
         return p;
     }
     bool operator==(const Progress&) const = default;
@@ -286,7 +286,7 @@ TEST_F(RestartTest, TheSnapshotSavedAfterALevelUpHoldsTheNewLevelAndMoney) {
     ASSERT_TRUE(Tamri::CloudManager::isSignedIn());
     ASSERT_EQ(PlayManager::playerMoney().Value(), 77777);
     // An opponent with almost nothing left: the first lost hand of the opponent raises the level.
-    PlayManager::enemyMoneyValue().SetValue(1);
+    PlayManager::s_iEnemyMoney().SetValue(1);
     ASSERT_TRUE(PlayUntil([] { return PlayManager::userLevel().Value() >= 2; }));
     Frame(10); // the snapshot is written on a later frame
     ASSERT_TRUE(std::filesystem::exists(m_dir + "/cloud/snapshot.json"));
@@ -947,7 +947,7 @@ TEST_F(RestartTest, AProfileMadeWhileSignedOutNeverOverwritesTheSnapshot) {
     EXPECT_EQ(PlayManager::enemyMoney().Value(), 400000);
 
     // A level-up saves the snapshot from there on.
-    PlayManager::enemyMoneyValue().SetValue(1);
+    PlayManager::s_iEnemyMoney().SetValue(1);
     ASSERT_TRUE(PlayUntil([] { return PlayManager::userLevel().Value() >= 6; }));
     Frame(10);
     const int64_t afterLevelUp = PlayManager::playerMoney().Value();

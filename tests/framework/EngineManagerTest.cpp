@@ -274,23 +274,41 @@ TEST_F(SmallPiecesTest, PlayLogComposesLinesButNeverOpensItsFile) {
     EXPECT_TRUE(fresh.GetLogPrefix("WIN").ends_with(",WIN,7")); // an empty value adds nothing
 }
 
-// Placed in a scene, the empty components live through frames and change nothing; the scene
-// value record keeps its key and its listener.
-TEST_F(SmallPiecesTest, EmptyComponentsAndTheSceneValueRecordStandReady) {
-    engine::GameObject* go = engine::GameObject::Create("Empty");
-    auto* identity = go->AddComponent<UserIdentity>();
-    auto* memory = go->AddComponent<MemoryManager>();
+// The empty components mark the object a scene places them on: the marked object is found by
+// them, and they take no part in its frames (its own component starts once and updates every
+// frame, and the object stays where it is). A copy of the scene value record carries its key and
+// calls its listener.
+TEST_F(SmallPiecesTest, EmptyComponentsMarkTheirObjectAndTakeNoPartInItsFrames) {
+    struct Steps : engine::Component {
+        int starts = 0, updates = 0;
+        void OnStart() override { ++starts; }
+        void OnUpdate() override { ++updates; }
+    };
+    engine::GameObject* marked = engine::GameObject::Create("Marked");
+    marked->transform().SetPosition(glm::vec3(3.f, 4.f, 0.f));
+    auto* steps = marked->AddComponent<Steps>();
+    auto* identity = marked->AddComponent<UserIdentity>();
+    auto* memory = marked->AddComponent<MemoryManager>();
+    engine::GameObject::Create("Other")->AddComponent<Steps>();
     for (int i = 0; i < 3; ++i) engine::Engine::Tick(0.1);
-    EXPECT_TRUE(engine::IsAlive(identity));
-    EXPECT_TRUE(engine::IsAlive(memory));
-    EXPECT_TRUE(go->activeSelf());
-    EXPECT_EQ(go->transform().position(), glm::vec3(0.f));
 
-    bool heard = false;
-    const SceneObject::SceneValue value{"AUTO", EventEx::On<bool>([&](bool b) { heard = b; })};
-    EXPECT_EQ(value.m_szKey, "AUTO");
-    value.m_onBool.Invoke(true);
-    EXPECT_TRUE(heard);
+    EXPECT_EQ(engine::SceneManager::FindObjectOfType<UserIdentity>(), identity);
+    EXPECT_EQ(engine::SceneManager::FindObjectOfType<MemoryManager>(), memory);
+    for (const engine::Component* c : std::vector<const engine::Component*>{identity, memory}) {
+        EXPECT_TRUE(c->isActiveAndEnabled());
+        EXPECT_EQ(&c->gameObject(), marked);
+    }
+    EXPECT_EQ(steps->starts, 1);
+    EXPECT_EQ(steps->updates, 3);
+    EXPECT_EQ(marked->transform().position(), glm::vec3(3.f, 4.f, 0.f));
+
+    std::vector<bool> heard;
+    const SceneObject::SceneValue value{"AUTO", EventEx::On<bool>([&](bool b) { heard.push_back(b); })};
+    const SceneObject::SceneValue copy = value;
+    EXPECT_EQ(copy.m_szKey, "AUTO");
+    copy.m_onBool.Invoke(true);
+    value.m_onBool.Invoke(false);
+    EXPECT_EQ(heard, (std::vector<bool>{true, false}));
 }
 
 } // namespace

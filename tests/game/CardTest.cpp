@@ -370,14 +370,4 @@ TEST_F(PileTest, LayingThrowingAndMovingPiles) {
     EXPECT_EQ(empty->shitDeck(), nullptr);
 }
 
-// The stored test arrangement nothing in the game reads keeps its three lists.
-TEST_F(CardTest, TestArrangementKeepsItsThreeLists) {
-    const Card* a = RulesData::GetPrefab(100);
-    const Card* b = RulesData::GetPrefab(200);
-    const CardSet set{{a}, {b, a}, {}};
-    EXPECT_EQ(set.playerCards(), std::vector<const Card*>{a});
-    EXPECT_EQ(set.enemyCards(), (std::vector<const Card*>{b, a}));
-    EXPECT_TRUE(set.openCards().empty());
-}
-
 } // namespace gametest

@@ -1,7 +1,10 @@
 // The flow's faults that must stay mended: money arithmetic, taps outside the human's throw,
-// routines of an old hand, the rewarded win prize, remote values out of range, and the
-// chongtong's play-on.
+// routines of an old hand, the rewarded win prize, remote values out of range, the chongtong's
+// play-on, and the game's funnel over the first hands.
 #include "tests/game/FlowFixture.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "game/rules/CardDeck.h"
 #include "game/rules/CardGroup.h"
@@ -9,6 +12,7 @@
 #include "game/rules/RecordManager.h"
 #include "game/rules/UserDeck.h"
 #include "game/rules/UserHand.h"
+#include "platform/Analytics.h"
 #include "platform/RemoteConfig.h"
 
 namespace flowtest {
@@ -28,15 +32,46 @@ TEST_F(FlowTest, MoneyAddsSaturateAndFloorAtZero) {
     }
 }
 
+// A first run's first four hands, as the analytics file holds them: each of the first three
+// hands logs its start step right after its level-start event and its end step right after its
+// level-end event; the fourth logs no step.
+TEST_F(FlowTest, TheFirstThreeHandsStepTheGamesFunnel) {
+    Start();
+    ASSERT_TRUE(RunUntil([] { return Tamri::FirebaseManager::isInitialized.value(); }, 600));
+    std::vector<std::string> ends;
+    answerer->onHandEnd = [&](const char* how) {
+        ends.emplace_back(how);
+        if (ends.size() == 4) answerer->Halt();
+    };
+    ASSERT_TRUE(PlayManager::ReqReadyGame());
+    ASSERT_TRUE(RunUntil([&] { return ends.size() == 4; }, 100000));
+    ASSERT_EQ(std::count(ends.begin(), ends.end(), "draw"), 0) << "a draw would start a hand without ending one";
+
+    platform::Analytics::WaitIdle();
+    std::vector<std::string> seen; // the level events and the play steps, in file order
+    std::ifstream in(m_dir + "/analytics.jsonl");
+    for (std::string line; std::getline(in, line);) {
+        const nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+        if (!j.is_object() || !j.contains("event") || !j["event"].is_string()) continue;
+        const std::string e = j["event"];
+        if (e == "level_start" || e == "level_end" || e.find("_PLAY_") != std::string::npos) seen.push_back(e);
+    }
+    const std::vector<std::string> expected = {"level_start", "FIRST_PLAY_START",  "level_end", "FIRST_PLAY_END",
+                                               "level_start", "SECOND_PLAY_START", "level_end", "SECOND_PLAY_END",
+                                               "level_start", "THIRD_PLAY_START",  "level_end", "THIRD_PLAY_END",
+                                               "level_start", "level_end"};
+    EXPECT_EQ(seen, expected);
+}
+
 TEST_F(FlowTest, FirstRunSetsUpThePlayerAndStoresItAtOnce) {
     Start();
     EXPECT_EQ(PlayManager::userLevel().Value(), 1);
     EXPECT_EQ(PlayManager::playerMoney().Value(), 10000);
     EXPECT_EQ(PlayManager::enemyMoney().Value(), 100 * Level::GetLevel(1)->betMoney());
-    EXPECT_EQ(PlayManager::specialReward().observer().Value(), 1);
+    EXPECT_EQ(PlayManager::s_iSpecialReward().observer().Value(), 1);
     // The local copies hold the first-run values without any later save.
-    EXPECT_TRUE(PlayManager::playerMoneyValue().HasLocal());
-    EXPECT_TRUE(PlayManager::userLevelValue().HasLocal());
+    EXPECT_TRUE(PlayManager::s_iPlayerMoney().HasLocal());
+    EXPECT_TRUE(PlayManager::s_iUserLevel().HasLocal());
 }
 
 // The human's chongtong against an opponent who can pay almost nothing, then the computer's

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "game/rules/CardGroup.h"
+#include "game/rules/CardOpenSpace.h"
 #include "tests/game/FlowFixture.h"
 
 namespace Pelmora {
@@ -28,6 +29,18 @@ namespace flowtest {
 // cards turned up, in move order; then the rest in ascending order, bonus cards last.
 struct Deal {
     std::vector<int> first, second, table, flips;
+
+    // A stored test arrangement: its player cards to the human, its enemy cards to the computer,
+    // its open cards on the table.
+    static Deal Of(const CardSet& set, bool humanFirst) {
+        auto ids = [](const std::vector<const Card*>& cards) {
+            std::vector<int> out;
+            for (const Card* c : cards) out.push_back(c ? c->ID() : 0);
+            return out;
+        };
+        const std::vector<int> human = ids(set.playerCards()), computer = ids(set.enemyCards());
+        return {humanFirst ? human : computer, humanFirst ? computer : human, ids(set.openCards()), {}};
+    }
 
     static std::vector<int> AllIds() {
         std::vector<int> ids;

@@ -268,7 +268,7 @@ TEST_F(HandScript, BankruptcyRestoresSevenBetsAndStoresThemAtOnce) {
     EXPECT_FALSE(PlayBoard::isPlaying());
     ASSERT_TRUE(RunUntil([] { return PlayBoard::isPlaying(); }));
     EXPECT_EQ(PlayManager::playerMoney().Value(), 7 * PlayManager::currentBet());
-    EXPECT_TRUE(PlayManager::playerMoneyValue().HasLocal());
+    EXPECT_TRUE(PlayManager::s_iPlayerMoney().HasLocal());
     EXPECT_EQ(PlayManager::currentStatus.value(), PlayManager::STATUS::PLAYING);
 }
 
@@ -286,7 +286,7 @@ TEST_F(HandScript, LevelRisesWhenTheComputerIsBroke) {
         SetUp();
         board = nullptr;
         Start();
-        PlayManager::userLevelValue().SetValue(c.from);
+        PlayManager::s_iUserLevel().SetValue(c.from);
         PlayManager::enemyMoney().Value(5);
         int levelUps = 0;
         PlayManager::onChangedLevel.Add(

@@ -1,10 +1,34 @@
 // Scripted hands of the take step: kiss, double, bonus cards, the clean table and every steal
 // option on and off; ppeok with its first-round payment, taking one's own ppeok back, and the
-// third ppeok that ends the hand.
+// third ppeok that ends the hand. A hand may be laid out from a stored test arrangement.
 #include "tests/game/HandScriptFixture.h"
 
 namespace flowtest {
 namespace {
+
+// A hand laid out from a stored arrangement: the human holds its player cards, the computer its
+// enemy cards, the table its open cards, one a pile.
+TEST_F(HandScript, AStoredArrangementLaysOutTheHand) {
+    Start(); // the card templates
+    ASSERT_FALSE(HasFatalFailure());
+    auto cards = [](std::initializer_list<int> ids) {
+        std::vector<const Card*> out;
+        for (int id : ids) out.push_back(RulesData::GetPrefab(id));
+        return out;
+    };
+    const CardSet set{cards({100, 204, 1003}), cards({501, 601}), cards({103, 203, 300, 401, 502, 603, 702, 803})};
+    autoAfterScript = false;
+    BeginHand(Deal::Of(set, true));
+    ASSERT_TRUE(Drive([&] { return WaitsForHumanThrow(); }));
+    for (int id : {100, 204, 1003}) EXPECT_NE(InHand(board->playerHand(), id), nullptr) << id;
+    for (int id : {501, 601}) EXPECT_NE(InHand(board->enemyHand(), id), nullptr) << id;
+    for (int id : {103, 203, 300, 401, 502, 603, 702, 803}) {
+        CardOpenSpace* pile = Pile(id / 100);
+        ASSERT_NE(pile, nullptr) << id;
+        ASSERT_EQ(pile->cards().size(), 1u) << id;
+        EXPECT_EQ(pile->cards().front()->ID(), id);
+    }
+}
 
 struct StealCase {
     const char* name;
@@ -178,7 +202,7 @@ TEST_F(HandScript, FirstPpeokPaysItsMakerInFullFromAPoorerPayer) {
     Start();
     answerer->onFirstPpeok = [&](int64_t m) { firstPaid.push_back(m); };
     const int64_t bet = PlayManager::currentBet();
-    PlayManager::enemyMoneyValue().SetValue(3 * bet);
+    PlayManager::s_iEnemyMoney().SetValue(3 * bet);
     const int64_t player = PlayManager::playerMoney().Value();
     humanPlays = {104, 100};
     autoAfterScript = false;

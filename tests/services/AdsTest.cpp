@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/CloudDailyObservableValue.h"
+#include "data/StringLocalizer.h"
 #include "engine/DateTime.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -429,26 +430,41 @@ TEST_F(RvButtonTest, DailyCountButtonFollowsTheDailyValueItIsGiven) {
     videos.SetValue(3);
 }
 
-// The button's operations nothing calls: the reward text goes through the localised text, the
-// finished flag reads the reward of the last video, and the limit popup's formats can be replaced.
+// The button's operations nothing calls, for the screens around it: the reward text shows the
+// localised text of its id; the finished flag reads true once a video has rewarded, unless the
+// button offers another; the limit popup writes its message and countdown in the formats given.
 TEST_F(RvButtonTest, RewardTextFinishedFlagAndLimitFormats) {
+    StartManager();
     Log log;
     UIButtonRV* b = MakeButton(log);
-    b->m_uiHandle.SetRewardText("NO_TEXT"); // no text: nothing
+    b->m_uiHandle.SetRewardText("VIDEO_REWARD_TEXT"); // no text yet: nothing
     b->m_uiHandle.m_txtReward = engine::ui::MakeText(&b->gameObject(), "Reward", "", 20, {}, {100, 30});
+    Tamri::StringLocalizer::s_dicLocalStrings["VIDEO_REWARD_TEXT"] = "광고 보고 두 배 받기";
     b->m_uiHandle.SetRewardText("VIDEO_REWARD_TEXT");
-    EXPECT_EQ(Tamri::TextEx::GetTextID(b->m_uiHandle.m_txtReward.get()), "VIDEO_REWARD_TEXT");
+    Frames(5);
+    EXPECT_EQ(b->m_uiHandle.m_txtReward->text, "광고 보고 두 배 받기");
+
     EXPECT_FALSE(b->isRewardFinished());
-    b->m_bRewarded = true;
+    b->OnClickOpenVideo();
+    for (int i = 0; i < 10 && log.events.size() < 3; ++i) Frames(1);
+    ASSERT_EQ(log.events, (std::vector<std::string>{"reward", "close(rewarded)", "complete"}));
     EXPECT_TRUE(b->isRewardFinished());
     b->m_isRewardAgain = true;
-    EXPECT_FALSE(b->isRewardFinished());
+    EXPECT_FALSE(b->isRewardFinished()) << "a button that offers another video is not finished";
 
-    UIPopupRvLimit::SetLimitMessageFormat("{0}", Tamri::TimeFormat::Default, Tamri::TimeFormat::EnglishFullText);
-    EXPECT_EQ(UIPopupRvLimit::s_szMessageFormat, "{0}");
-    EXPECT_EQ(UIPopupRvLimit::s_timeFormat, &Tamri::TimeFormat::Default);
-    EXPECT_EQ(UIPopupRvLimit::s_timeFormatRemainSec, &Tamri::TimeFormat::EnglishFullText);
-    UIPopupRvLimit::SetLimitMessageFormat("", Tamri::TimeFormat::EnglishFullText, Tamri::TimeFormat::DefaultHours);
+    engine::GameObject* go = engine::GameObject::Create("RvLimit", true);
+    auto* popup = go->AddComponent<UIPopupRvLimit>();
+    popup->m_txtLimitMessage = engine::ui::MakeText(go, "Message", "", 20, {}, {100, 30});
+    popup->m_txtRemainTime = engine::ui::MakeText(go, "Remain", "", 20, {}, {100, 30});
+    Frames(1);
+    UIPopupRvLimit::SetLimitMessageFormat("{0} 뒤에 다시 ({1})", Tamri::TimeFormat::KoreanFullText,
+                                          Tamri::TimeFormat::DefaultHours);
+    RealTimeTo(UIButtonRV::s_fFirstRewardedTime + 1.5); // inside the 3 s after the reward above
+    b->OnClickOpenVideo();
+    ASSERT_TRUE(popup->isOpend());
+    EXPECT_EQ(popup->m_txtLimitMessage->text,
+              Tamri::FloatExtensions::RemainSecondsToText(3.f, Tamri::TimeFormat::KoreanFullText) + " 뒤에 다시 (1)");
+    EXPECT_EQ(popup->m_txtRemainTime->text, "00:02");
 }
 
 } // namespace

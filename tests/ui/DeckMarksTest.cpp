@@ -3,7 +3,9 @@
 // holds the combination, beside the card that made it.
 #include "tests/game/GameFixture.h"
 
+#include "engine/ui/Build.h"
 #include "ui/game/UIDeckMarks.h"
+#include "ui/game/UIUserDeck.h"
 
 namespace gametest {
 namespace {
@@ -55,6 +57,38 @@ TEST_F(DeckMarkTest, CombiMarkSitsBesideTheCardThatMadeTheCombination) {
     // Its left-middle pivot on the card's bottom-left corner.
     EXPECT_EQ(rt->pivot, glm::vec2(0.f, 0.5f));
     EXPECT_EQ(rt->position(), corners[0]);
+}
+
+// A deck panel's counter (go, shake, ppeok): the object for "none" at 0 or less, the object for a
+// count above zero otherwise; each flag leaves its object as it is when off, and the number is
+// always written.
+TEST_F(DeckMarkTest, CounterShowsItsObjectForNoneAtZero) {
+    struct Case {
+        bool hideDisabled, hideCount;
+        int count;
+        bool disabled, enabled, number;
+        const char* text;
+    };
+    const Case cases[] = {
+        {true, true, 0, true, false, false, "0"},   {true, true, 3, false, true, true, "3"},
+        {true, true, -1, true, false, false, "-1"}, {false, false, 0, true, false, true, "0"},
+        {false, false, 2, true, true, true, "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + (c.hideDisabled ? " hiding" : " keeping"));
+        engine::GameObject* go = engine::GameObject::Create("Counter", true);
+        auto* counter = go->AddComponent<UITextCounter>();
+        counter->m_objDisabled = engine::GameObject::Create("None", &go->transform());
+        counter->m_objEnabled = engine::GameObject::Create("Some", &go->transform());
+        counter->m_txtCount = engine::ui::MakeText(go, "Count", "", 20, {}, {56.f, 24.f});
+        counter->m_bHideDisabled = c.hideDisabled;
+        counter->m_bHideCount = c.hideCount;
+        counter->SetCounter(c.count);
+        EXPECT_EQ(counter->m_objDisabled->activeSelf(), c.disabled);
+        EXPECT_EQ(counter->m_objEnabled->activeSelf(), c.enabled);
+        EXPECT_EQ(counter->m_txtCount->gameObject().activeSelf(), c.number);
+        EXPECT_EQ(counter->m_txtCount->text, c.text);
+    }
 }
 
 } // namespace

@@ -358,11 +358,23 @@ TEST_F(ScreenTest, HeaderTimeScaleTakesAndGivesBackItsPause) {
     Start();
     UIPlayBoard* header = engine::GameObject::Create("Header")->AddComponent<UIPlayBoard>();
     ASSERT_GT(engine::Time::timeScale(), 0.f);
-    header->TimeScale(0.f);
-    EXPECT_EQ(engine::Time::timeScale(), 0.f);
-    header->TimeScale(-1.f); // the same token: still one pause
-    header->TimeScale(2.f);
-    EXPECT_GT(engine::Time::timeScale(), 0.f);
+    // In turn; a second take is the same token, so one positive scale gives it back.
+    const std::pair<float, bool> steps[] = {{0.f, true},   {-1.f, true},  {2.f, false},
+                                            {-0.5f, true}, {0.5f, false}, {-3.f, true}};
+    for (const auto& [scale, paused] : steps) {
+        header->TimeScale(scale);
+        EXPECT_EQ(engine::Time::timeScale() == 0.f, paused) << "after a scale of " << scale;
+    }
+}
+
+// The layout's diagnostic line names the screen, the resolution level and the level's factor; a
+// level outside the factor table names none and reads nothing past the table's end.
+TEST(ScreenLayoutLineTest, NamesTheLevelsFactorAndGuardsTheTable) {
+    const std::pair<int, const char*> cases[] = {{0, "0.31640625"}, {2, "0.5625"}, {4, "1"},
+                                                 {-1, "none"},      {5, "none"},   {99, "none"}};
+    for (const auto& [level, rate] : cases)
+        EXPECT_EQ(UIHndInGame::ResolutionLine({1280.f, 720.f}, level),
+                  "[UIInGame.OnScreenResolution] 1280x720, level = " + std::to_string(level) + ", rate = " + rate);
 }
 
 } // namespace screentest

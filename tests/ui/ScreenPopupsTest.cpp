@@ -372,5 +372,47 @@ TEST_F(ScreenTest, ASeptemberAnimalTakenAsDoublePeeKeepsItsFaceInTheDetail) {
     EXPECT_EQ(animal->picture(), face);
 }
 
+// Three notices nothing in the game asks for, on the real popups: the special money notice shows
+// its texts and money and runs its OK; the level check lets the player's own level pass and names
+// the level a higher one needs; the attendance runs its confirm at once when nobody listens, and
+// otherwise hands it to the listener.
+TEST_F(ScreenTest, MoneyNoticeLevelCheckAndAttendance) {
+    Start();
+    int confirmed = 0;
+    const CommonUI::On confirm([&] { ++confirmed; });
+    CommonUI::ShowNoticeMoney("특별 보상", "출석 보상이 도착했습니다.", 50000, confirm);
+    ASSERT_TRUE(Shown("PopupCanvas/PopupSpecialOkMoney/Root"));
+    EXPECT_EQ(TextOf("PopupCanvas/PopupSpecialOkMoney/Root/Title"), "특별 보상");
+    EXPECT_EQ(TextOf("PopupCanvas/PopupSpecialOkMoney/Root/Message"), "출석 보상이 도착했습니다.");
+    EXPECT_EQ(TextOf("PopupCanvas/PopupSpecialOkMoney/Root/Money"), Text::GetEarnMoney(50000));
+    EXPECT_EQ(confirmed, 0);
+    ASSERT_TRUE(Tap(Find("PopupCanvas/PopupSpecialOkMoney/Root/Ok")));
+    EXPECT_FALSE(Shown("PopupCanvas/PopupSpecialOkMoney/Root"));
+    EXPECT_EQ(confirmed, 1);
+
+    ASSERT_EQ(PlayManager::userLevel().Value(), 1);
+    for (int need : {0, 1}) {
+        EXPECT_TRUE(CommonUI::CheckUserLevel(need, confirm)) << need;
+        EXPECT_FALSE(Shown("PopupCanvas/PopupOk/Root")) << need;
+    }
+    EXPECT_FALSE(CommonUI::CheckUserLevel(2, confirm));
+    ASSERT_TRUE(Shown("PopupCanvas/PopupOk/Root"));
+    EXPECT_EQ(TextOf("PopupCanvas/PopupOk/Root/Title"), "레벨이 부족합니다.");
+    EXPECT_EQ(TextOf("PopupCanvas/PopupOk/Root/Message"), "[LEVEL 2]이 되어야 합니다.");
+    EXPECT_EQ(confirmed, 1) << "the callback waits for the OK";
+    ASSERT_TRUE(Tap(Find("PopupCanvas/PopupOk/Root/Ok")));
+    EXPECT_EQ(confirmed, 2);
+
+    CommonUI::ShowAttendance(confirm);
+    EXPECT_EQ(confirmed, 3) << "nobody listens: confirmed at once";
+    CommonUI::On handed;
+    CommonUI::onShowAttendance.Add([&](CommonUI::On c) { handed = c; });
+    CommonUI::ShowAttendance(confirm);
+    EXPECT_EQ(confirmed, 3);
+    ASSERT_TRUE(handed);
+    handed.Invoke();
+    EXPECT_EQ(confirmed, 4);
+}
+
 } // namespace
 } // namespace screentest

@@ -1,7 +1,11 @@
 #include "ui/game/UIInGame.h"
 
+#include <cstdio>
+
 #include "engine/Engine.h"
 #include "engine/ui/Screen.h"
+#include "framework/Debug.h"
+#include "framework/EngineManager.h"
 #include "framework/GameObjectExtensions.h"
 #include "framework/StaticReset.h"
 #include "game/CommonUI.h"
@@ -54,6 +58,15 @@ void UIHndInGame::MatchCanvasScaler(glm::vec2 resolution) const {
     s->matchWidthOrHeight = screen > reference ? 1.f : 0.f;
 }
 
+std::string UIHndInGame::ResolutionLine(glm::vec2 resolution, int level) {
+    const std::vector<float>& rates = Tamri::EngineManager::resoultionRates;
+    char rate[32] = "none";
+    if (level >= 0 && level < static_cast<int>(rates.size()))
+        std::snprintf(rate, sizeof rate, "%.8g", static_cast<double>(rates[static_cast<size_t>(level)]));
+    return "[UIInGame.OnScreenResolution] " + std::to_string(static_cast<int>(resolution.x)) + "x" +
+           std::to_string(static_cast<int>(resolution.y)) + ", level = " + std::to_string(level) + ", rate = " + rate;
+}
+
 // ---------------------------------------------------------------- screen
 
 void UIInGame::OnStart() {
@@ -88,7 +101,10 @@ void UIInGame::OnClickPlay() {
 void UIInGame::OnPlayBoardStatus(PlayBoard::STATUS status) {
     m_uiHandle.ShowPlayMenu(status == PlayBoard::STATUS::NONE);
 }
-void UIInGame::OnScreenResolution(glm::vec2 resolution) { m_uiHandle.MatchCanvasScaler(resolution); }
+void UIInGame::OnScreenResolution(glm::vec2 resolution) {
+    m_uiHandle.MatchCanvasScaler(resolution);
+    Debug::Log(UIHndInGame::ResolutionLine(resolution, Tamri::EngineManager::GetScreenResolutionQuality()));
+}
 void UIInGame::OnInitializedFirebase(bool on) { m_uiHandle.ShowFirebase(on); }
 
 bool UIInGame::LeaveLand() {

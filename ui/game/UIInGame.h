@@ -3,6 +3,7 @@
 // back key) and the header of the card table (level, bet, record, super-bet gauge).
 #include <glm/vec2.hpp>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/Component.h"
@@ -33,6 +34,9 @@ struct UIHndInGame {
     void SetMoney(int64_t money) const;
     void ShowFirebase(bool show) const;
     void MatchCanvasScaler(glm::vec2 resolution) const;
+    // The layout's diagnostic line for a screen size and a screen-resolution level: the level's
+    // factor, or none for a level outside the factor table (nothing is read past its end).
+    static std::string ResolutionLine(glm::vec2 resolution, int level);
 };
 
 class UIInGame : public engine::Component {
