@@ -7,7 +7,6 @@
 #include "data/CloudValue.h"
 #include "data/EncryptPrefs.h"
 #include "engine/Engine.h"
-#include "engine/FileIO.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Scene.h"
 #include "framework/Debug.h"
@@ -267,7 +266,9 @@ std::string CloudManager::StorePlayer() {
 
 std::string CloudManager::KeptStoresFolder() {
     const std::string store = engine::PlayerPrefs::path();
-    return store.empty() ? std::string() : engine::FileIO::DirOf(store) + "/players";
+    if (store.empty()) return {};
+    const std::string dir = std::filesystem::path(store).parent_path().string();
+    return (dir.empty() ? std::string(".") : dir) + "/players";
 }
 
 void CloudManager::SwitchStore(const std::string& owner, const std::string& player) {
