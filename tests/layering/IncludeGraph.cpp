@@ -218,8 +218,10 @@ struct Command {
     size_t source = 0; // the index of the source file among the args
 };
 
+// The key of a unit's cached result: its command, and the layout of what is kept (raised when the
+// tool keeps more or otherwise, so that no result of an older tool is used again).
 void MakeKey(Command& c) {
-    std::string key;
+    std::string key = "include_graph 2\n";
     for (const auto& a : c.args) key += a + '\n';
     key += c.directory;
     c.key = ReplaceAll(ReplaceAll(key, g_build, "<build>"), g_root, "<root>");
@@ -427,8 +429,10 @@ private:
             if (flag == 1) Enter(file);
         }
         if (flag == 2 && m_stack.size() > 1) m_stack.pop_back();
-        if (flag == 0 && m_stack.size() == 1 && !m_main && file != "<built-in>" && file != "<command-line>") {
-            // The unit's own text begins: whatever a later marker names it, it is the main file.
+        if (file == "<command-line>") m_commandLine = true;
+        if (flag == 0 && m_stack.size() == 1 && !m_main && m_commandLine && file != "<command-line>") {
+            // The unit's own text begins after what the command line gives it (the working folder
+            // and <built-in> come before): whatever a later marker names it, it is the main file.
             m_main = true;
             m_stack[0] = Frame{file, RealPath(file, m_cmd.directory),
                                m_unit.alone ? std::nullopt : std::optional(m_unit.source)};
@@ -497,6 +501,7 @@ private:
     const Command& m_cmd;
     Unit& m_unit;
     std::vector<Frame> m_stack; // the files being read, the innermost last
+    bool m_commandLine = false; // whether the compiler has read what the command line gives
     bool m_main = false; // whether the unit's own text has begun
     std::string m_named; // the name the last marker gave the text
     int m_line = 0;
