@@ -219,6 +219,8 @@ TEST_F(DataFolderTest, AScreenshotThatCannotBeSavedEndsTheRunWithItsOwnCode) {
     Child game = Spawn(l);
     ASSERT_GT(game.pid, 0);
     ASSERT_TRUE(HoldsTheLock(game));
+    // Running frames (a terminate request before its window system is up ends it by the signal).
+    ASSERT_FALSE(SettledStore().empty());
     fs::remove_all(shots);
     std::ofstream(shots) << "a file";
     ::kill(game.pid, SIGTERM);
