@@ -188,6 +188,19 @@ protected:
         return std::any_of(notices.begin(), notices.end(),
                            [&](const std::string& n) { return n.find(words) != std::string::npos; });
     }
+    // The rows the error banner shows now, and whether one of them holds `words`.
+    static std::vector<std::string> BannerRows() {
+        std::vector<std::string> out;
+        if (engine::GameObject* banner = engine::GameObject::Find("ErrorBanner"))
+            for (auto* t : banner->GetComponentsInChildren<engine::ui::Text>())
+                if (t->gameObject().activeInHierarchy()) out.push_back(t->text);
+        return out;
+    }
+    static bool BannerShows(const std::string& words) {
+        const std::vector<std::string> rows = BannerRows();
+        return std::any_of(rows.begin(), rows.end(),
+                           [&](const std::string& row) { return row.find(words) != std::string::npos; });
+    }
     std::string BinaryLog() const {
         return {std::istreambuf_iterator<char>(std::ifstream(m_dir + "/binary.log").rdbuf()), {}};
     }
@@ -440,18 +453,6 @@ TEST_F(RestartTest, HandsPlayedOnAFullDiskAreShownKeptAndSavedWhenSpaceReturns) 
         std::ifstream in(store, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
-    auto bannerRows = [] {
-        std::vector<std::string> out;
-        if (engine::GameObject* banner = engine::GameObject::Find("ErrorBanner"))
-            for (auto* t : banner->GetComponentsInChildren<engine::ui::Text>())
-                if (t->gameObject().activeInHierarchy()) out.push_back(t->text);
-        return out;
-    };
-    auto shows = [&](const std::string& words) {
-        for (const std::string& row : bannerRows())
-            if (row.find(words) != std::string::npos) return true;
-        return false;
-    };
     Progress played;
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
@@ -472,16 +473,16 @@ TEST_F(RestartTest, HandsPlayedOnAFullDiskAreShownKeptAndSavedWhenSpaceReturns) 
                       round);
             // The player sees it on the table for as long as the progress is not saved, without
             // the file's name.
-            EXPECT_TRUE(shows("진행 상황을 저장하지 못했습니다")) << testing::PrintToString(bannerRows());
-            for (const std::string& row : bannerRows()) EXPECT_EQ(row.find("prefs.json"), std::string::npos) << row;
+            EXPECT_TRUE(BannerShows("진행 상황을 저장하지 못했습니다")) << testing::PrintToString(BannerRows());
+            for (const std::string& row : BannerRows()) EXPECT_EQ(row.find("prefs.json"), std::string::npos) << row;
         }
         // Space is back: a later try writes the hands kept in memory (the tries back off, up to a
         // minute apart, sooner after a change), and the player is told.
         for (int i = 0; i < 62 * 60 && !engine::ErrorLog::faults().empty(); ++i) Frame();
         EXPECT_TRUE(engine::ErrorLog::faults().empty());
         EXPECT_NE(engine::ErrorLog::reports().back().find("again"), std::string::npos);
-        EXPECT_TRUE(shows("다시 저장했습니다")) << testing::PrintToString(bannerRows());
-        EXPECT_FALSE(shows("저장하지 못했습니다"));
+        EXPECT_TRUE(BannerShows("다시 저장했습니다")) << testing::PrintToString(BannerRows());
+        EXPECT_FALSE(BannerShows("저장하지 못했습니다"));
     }
     const Progress saved = Progress::Read();
     EXPECT_GE(saved.plays, played.plays);
@@ -572,18 +573,6 @@ TEST_F(RestartTest, ABackupAndABestThatWaitForTheCloudSayWhichWhileTheStoreIsSav
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
-    auto bannerRows = [] {
-        std::vector<std::string> out;
-        if (engine::GameObject* banner = engine::GameObject::Find("ErrorBanner"))
-            for (auto* t : banner->GetComponentsInChildren<engine::ui::Text>())
-                if (t->gameObject().activeInHierarchy()) out.push_back(t->text);
-        return out;
-    };
-    auto shows = [&](const std::string& words) {
-        for (const std::string& row : bannerRows())
-            if (row.find(words) != std::string::npos) return true;
-        return false;
-    };
     auto standing = [](const std::string& sentence) {
         const auto notices = engine::ErrorLog::faultNotices();
         return std::find(notices.begin(), notices.end(), sentence) != notices.end();
@@ -616,9 +605,9 @@ TEST_F(RestartTest, ABackupAndABestThatWaitForTheCloudSayWhichWhileTheStoreIsSav
         ASSERT_TRUE(Press("PopupCanvas/PopupYesNo/Root/Yes"));
         Frame(120);
         EXPECT_TRUE(standing(backupSentence)) << testing::PrintToString(engine::ErrorLog::faultNotices());
-        EXPECT_TRUE(shows("클라우드에 백업하지 못했습니다")) << testing::PrintToString(bannerRows());
+        EXPECT_TRUE(BannerShows("클라우드에 백업하지 못했습니다")) << testing::PrintToString(BannerRows());
         EXPECT_FALSE(storeBlamed()) << testing::PrintToString(engine::ErrorLog::faultNotices());
-        EXPECT_FALSE(shows(storeSentence)) << testing::PrintToString(bannerRows());
+        EXPECT_FALSE(BannerShows(storeSentence)) << testing::PrintToString(BannerRows());
         Press("PopupCanvas/PopupOk/Root/Ok");
         Press("OptionCanvas/Option/Root/Contents/Close");
         Frame();
@@ -631,7 +620,7 @@ TEST_F(RestartTest, ABackupAndABestThatWaitForTheCloudSayWhichWhileTheStoreIsSav
         EXPECT_TRUE(standing(boardSentence)) << testing::PrintToString(engine::ErrorLog::faultNotices());
         EXPECT_TRUE(standing(backupSentence));
         EXPECT_FALSE(storeBlamed()) << testing::PrintToString(engine::ErrorLog::faultNotices());
-        EXPECT_FALSE(shows(storeSentence)) << testing::PrintToString(bannerRows());
+        EXPECT_FALSE(BannerShows(storeSentence)) << testing::PrintToString(BannerRows());
         EXPECT_EQ(read(cloud + "/snapshot.json"), snapshotBefore);
     }
 
@@ -651,7 +640,7 @@ TEST_F(RestartTest, ABackupAndABestThatWaitForTheCloudSayWhichWhileTheStoreIsSav
     EXPECT_TRUE(engine::ErrorLog::faults().empty()) << testing::PrintToString(engine::ErrorLog::faults());
     EXPECT_EQ(toldSaved, 1) << Reports();
     EXPECT_TRUE(bothThereWhenTold);
-    EXPECT_TRUE(shows("다시 저장했습니다")) << testing::PrintToString(bannerRows());
+    EXPECT_TRUE(BannerShows("다시 저장했습니다")) << testing::PrintToString(BannerRows());
 }
 
 // The player's stop and its settlement reach the disk in the same call: a game killed right after

@@ -37,6 +37,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "ShellQuote.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -90,15 +92,6 @@ std::vector<std::string> SplitCommand(const std::string& s) {
     }
     if (any) out.push_back(cur);
     return out;
-}
-
-std::string Quote(const std::string& a) {
-    std::string q = "'";
-    for (char c : a) {
-        if (c == '\'') q += "'\\''";
-        else q += c;
-    }
-    return q + "'";
 }
 
 std::string ReplaceAll(std::string s, const std::string& from, const std::string& to) {

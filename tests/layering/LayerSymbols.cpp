@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "ShellQuote.h"
+
 namespace {
 
 struct Library {
@@ -27,15 +29,6 @@ struct Library {
     std::map<std::string, std::string> defines, needs; // symbol -> the object (the first)
     std::string error;
 };
-
-std::string Quote(const std::string& a) {
-    std::string q = "'";
-    for (char c : a) {
-        if (c == '\'') q += "'\\''";
-        else q += c;
-    }
-    return q + "'";
-}
 
 // Reads `nm -P -A -g` of the archive: "<archive>[<object>]: <symbol> <type> ...". A symbol of type
 // U is needed; w and v are weak needs that the linker may leave unmet; every other type defines it.
