@@ -10,8 +10,14 @@
 namespace Pelmora {
 
 namespace {
-const Tamri::StaticReset kResetFirebaseGostop(
-    "FirebaseGostop", [] { FirebaseGostop::onInitializedAll.DeleteAll(); }, Tamri::StaticReset::Stage::GameFlow);
+// The game's funnel steps are registered once a run, when the class is first used; the reset of
+// all clears the registered steps, so they are registered again after it.
+bool s_funnelRegistered = false;
+void ResetStatics() {
+    FirebaseGostop::onInitializedAll.DeleteAll();
+    s_funnelRegistered = false;
+}
+const Tamri::StaticReset kResetFirebaseGostop("FirebaseGostop", &ResetStatics, Tamri::StaticReset::Stage::GameFlow);
 } // namespace
 
 using Tamri::FirebaseConfig;
@@ -79,10 +85,8 @@ void FirebaseGostop::InstallBuiltInPresets() {
 }
 
 void FirebaseGostop::EnsureFunnel() {
-    // Registered once per run, when the class is first used.
-    static bool done = false;
-    if (done) return;
-    done = true;
+    if (s_funnelRegistered) return;
+    s_funnelRegistered = true;
     FirebaseManager::Funnel::AddSteps<FUNNEL>();
 }
 
