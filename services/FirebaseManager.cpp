@@ -18,8 +18,11 @@ using ClientAnalytics = platform::Analytics;
 // Start-up
 
 platform::Analytics::App* FirebaseManager::baseInstance() {
-    if (!s_firebaseInstance.load() && !s_bInitializing.load()) InitFirebase();
-    return s_firebaseInstance.load();
+    if (platform::Analytics::App* app = s_firebaseInstance.load()) return app;
+    // Not up: the call is dropped, and starts the check unless one runs. (Read again after the
+    // start, a quick check's instance would let this one call through, and only sometimes.)
+    if (!s_bInitializing.load()) InitFirebase();
+    return nullptr;
 }
 
 void FirebaseManager::InitFirebase() {
