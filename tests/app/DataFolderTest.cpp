@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/FolderContents.h"
+
 #include "app/StartRefusal.h"
 #include "engine/ErrorLog.h"
 #include "platform/Files.h"
@@ -126,13 +128,6 @@ protected:
         }
         return store;
     }
-    // Every file in the data folder but the lock, byte for byte.
-    std::map<std::string, std::string> Contents() const {
-        std::map<std::string, std::string> files;
-        for (const auto& e : fs::recursive_directory_iterator(dir))
-            if (e.is_regular_file() && e.path().filename() != "pelmora.lock") files[e.path()] = ReadFile(e.path());
-        return files;
-    }
     std::string root, dir, settings;
 };
 
@@ -197,7 +192,7 @@ TEST_F(DataFolderTest, AfterTheLockIsLostNeitherTheLogNorAScreenshotThroughDotDo
     ASSERT_GT(game.pid, 0);
     ASSERT_TRUE(HoldsTheLock(game));
     ASSERT_FALSE(SettledStore().empty());
-    const auto kept = Contents();
+    const auto kept = testsupport::FolderContents(dir);
     ASSERT_TRUE(fs::remove(dir + "/pelmora.lock"));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ::kill(game.pid, SIGTERM);
@@ -206,7 +201,7 @@ TEST_F(DataFolderTest, AfterTheLockIsLostNeitherTheLogNorAScreenshotThroughDotDo
     EXPECT_NE(text.find("pelmora: nothing was written to the data folder after its lock was lost"), std::string::npos)
         << text;
     EXPECT_NE(text.find("cannot save the screenshot"), std::string::npos) << text;
-    EXPECT_EQ(Contents(), kept) << text;
+    EXPECT_EQ(testsupport::FolderContents(dir), kept) << text;
 }
 
 // A screenshot that cannot be saved (a file took its folder's place) ends the run with a code of

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "tests/FolderContents.h"
 #include "tests/app/MainSceneFixture.h"
 
 #include "data/CloudManager.h"
@@ -26,19 +27,6 @@ using mainscene::Frame;
 using Pelmora::PlayManager;
 
 namespace {
-
-// Every file under `dir` but the lock, byte for byte.
-std::map<std::string, std::string> Contents(const std::string& dir) {
-    std::map<std::string, std::string> files;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        if (!it->is_regular_file() || it->path().filename() == "pelmora.lock") continue;
-        std::ifstream in(it->path(), std::ios::binary);
-        files[fs::relative(it->path(), dir).string()] = std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    return files;
-}
 
 class LostLockTest : public ::testing::Test {
 protected:
@@ -98,7 +86,7 @@ TEST_F(LostLockTest, AWinAndABackupAfterTheLockIsLostWriteNothingInTheFolderHowe
             WinAndBackUp();
             ASSERT_TRUE(fs::exists(dir + "/cloud/snapshot.json"));
             ASSERT_TRUE(fs::exists(dir + "/cloud/leaderboards/TOP_WIN_COUNT.json"));
-            const auto kept = Contents(dir);
+            const auto kept = testsupport::FolderContents(dir);
 
             if (loss.moved) fs::rename(dir, moved);
             else fs::remove(dir + "/pelmora.lock");
@@ -108,9 +96,9 @@ TEST_F(LostLockTest, AWinAndABackupAfterTheLockIsLostWriteNothingInTheFolderHowe
 
             if (loss.moved) {
                 EXPECT_FALSE(fs::exists(dir)) << "nothing is made where the folder was";
-                EXPECT_EQ(Contents(moved), kept) << "nor written where it went";
+                EXPECT_EQ(testsupport::FolderContents(moved), kept) << "nor written where it went";
             } else {
-                EXPECT_EQ(Contents(dir), kept);
+                EXPECT_EQ(testsupport::FolderContents(dir), kept);
             }
             const auto faults = engine::ErrorLog::faults();
             EXPECT_NE(std::find(faults.begin(), faults.end(),

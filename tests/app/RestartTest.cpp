@@ -21,6 +21,7 @@
 
 #include "engine/res/Resources.h"
 #include "tests/DiskFull.h"
+#include "tests/FolderContents.h"
 #include "tests/ReadOnlyFolder.h"
 #include "tests/app/MainSceneFixture.h"
 
@@ -738,16 +739,8 @@ TEST_F(RestartTest, AStoreMadeWithAnotherCipherVectorIsAStartUpError) {
     };
     ASSERT_EQ(runOn(), 0) << std::ifstream(m_dir + "/binary.log").rdbuf();
     // Everything in the data folder, byte for byte (the lock's content is the game's own).
-    const auto folder = [&] {
-        std::map<std::string, std::string> files;
-        for (const auto& e : fs::recursive_directory_iterator(data))
-            if (e.is_regular_file() && e.path().filename() != "pelmora.lock")
-                files[e.path().string()] =
-                    std::string(std::istreambuf_iterator<char>(std::ifstream(e.path(), std::ios::binary).rdbuf()), {});
-        return files;
-    };
-    const auto before = folder();
-    ASSERT_TRUE(before.count(data + "/prefs.json"));
+    const auto before = testsupport::FolderContents(data);
+    ASSERT_TRUE(before.count("prefs.json"));
 
     std::string oneByte = shipped;
     oneByte[3] = static_cast<char>(oneByte[3] ^ 0x20);
@@ -758,7 +751,7 @@ TEST_F(RestartTest, AStoreMadeWithAnotherCipherVectorIsAStartUpError) {
         const std::string log{std::istreambuf_iterator<char>(std::ifstream(m_dir + "/binary.log").rdbuf()), {}};
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
         EXPECT_NE(log.find("made with another vector"), std::string::npos) << log;
-        EXPECT_EQ(folder(), before) << "nothing is written";
+        EXPECT_EQ(testsupport::FolderContents(data), before) << "nothing is written";
     }
     std::ofstream(vectorFile, std::ios::binary | std::ios::trunc) << shipped;
     EXPECT_EQ(runOn(), 0) << std::ifstream(m_dir + "/binary.log").rdbuf();

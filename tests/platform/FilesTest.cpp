@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/FolderContents.h"
+
 #include "engine/ErrorLog.h"
 #include "engine/FileIO.h"
 #include "engine/HeldFolder.h"
@@ -130,16 +132,6 @@ TEST_F(FilesTest, AHolderWhoseLockNoLongerHoldsItsPathWritesNothingMoreThere) {
     engine::ErrorLog::Reset();
 }
 
-// Every file under `dir`, byte for byte, and every folder (as an empty text).
-std::map<std::string, std::string> Contents(const std::string& dir) {
-    std::map<std::string, std::string> out;
-    for (const auto& e : fs::recursive_directory_iterator(dir)) {
-        std::ifstream in(e.path(), std::ios::binary);
-        out[e.path()] = e.is_directory() ? "" : std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    return out;
-}
-
 // The held folder is known by its real folder: once its lock is lost, no spelling of a path in it
 // (through a link, through "..", with "." and doubled slashes) makes, writes, appends to or renames
 // anything there, the error log's lines included; a folder moved away is not made again at its
@@ -156,10 +148,9 @@ TEST_F(FilesTest, AHeldFolderIsKnownByItsRealFolderHoweverAPathIsSpelled) {
     ASSERT_TRUE(platform::Files::WriteAtomic(spellings[0] + "/prefs.json", "{}")) << "written while it is held";
     engine::ErrorLog::SetFile(spellings[1] + "/pelmora.log");
     engine::ErrorLog::Add("a line while it is held");
-    auto kept = Contents(dir);
-    kept.erase(dir + "/pelmora.lock");
-    ASSERT_EQ(kept.count(dir + "/pelmora.log"), 1u);
-    ASSERT_EQ(kept.count(dir + "/prefs.json"), 1u);
+    const auto kept = testsupport::FolderContents(dir, {.folders = true});
+    ASSERT_EQ(kept.count("pelmora.log"), 1u);
+    ASSERT_EQ(kept.count("prefs.json"), 1u);
 
     fs::remove(dir + "/pelmora.lock");
     for (const std::string& at : spellings) {
@@ -172,7 +163,7 @@ TEST_F(FilesTest, AHeldFolderIsKnownByItsRealFolderHoweverAPathIsSpelled) {
         engine::ErrorLog::SetFile(at + "/pelmora.log");
         engine::ErrorLog::Add("a line after the loss, by " + at);
     }
-    EXPECT_EQ(Contents(dir), kept);
+    EXPECT_EQ(testsupport::FolderContents(dir, {.folders = true}), kept);
     const auto faults = engine::ErrorLog::faults();
     ASSERT_EQ(faults.size(), 1u);
     EXPECT_EQ(faults[0], "nothing was written to the data folder after its lock was lost");
