@@ -82,6 +82,9 @@ void CloudManager::Initialize() {
         const std::string& lost = engine::PlayerPrefs::setAsideFile();
         s_bLocalLost = !lost.empty() && lost != s_lostStoreSeen;
         s_lostStoreSeen = lost;
+        s_bLocalMissing =
+            !engine::PlayerPrefs::foundFile() && !engine::PlayerPrefs::path().empty() && !s_missingStoreSeen;
+        s_missingStoreSeen = true;
     }
     Service().SetStorePlayer(&CloudManager::StorePlayer);
     Service().Initialize(cloudSaveEnabled, autoSignIn, canAutoLoad);
@@ -118,6 +121,8 @@ void CloudManager::ResetStatics() {
     s_bAwaitingAutoLoad = false;
     s_bLocalLost = false;
     s_lostStoreSeen.clear();
+    s_bLocalMissing = false;
+    s_missingStoreSeen = false;
     callbackSignIn.DeleteAll();
     callbackSaveCloud.DeleteAll();
     callbackLoadCloud.DeleteAll();
@@ -366,7 +371,14 @@ void CloudManager::OnCloudLoadComplete(bool success) {
             engine::Engine::ReportError(
                 "CloudManager", "the local store could not be read; the progress was restored from the cloud snapshot",
                 "이 기기의 저장 파일을 읽을 수 없어 클라우드 백업으로 되살렸습니다.");
+        else if (atStart && s_bLocalMissing)
+            engine::Engine::ReportError(
+                "CloudManager",
+                "there is no local store on this device (a new device, or the store was removed); the progress "
+                "was restored from the cloud snapshot",
+                "이 기기에 저장 파일이 없어 클라우드 백업으로 진행 상황을 되살렸습니다.");
         s_bLocalLost = false;
+        s_bLocalMissing = false;
         OnPullComplete();
         code = RESULT_CODE::SUCCESS;
     } else {

@@ -207,6 +207,9 @@ private:
     // The local store was set aside as unreadable at this start.
     static inline bool s_bLocalLost = false;
     static inline std::string s_lostStoreSeen;
+    // No local store was found at this start (told once a run when a snapshot fills it).
+    static inline bool s_bLocalMissing = false;
+    static inline bool s_missingStoreSeen = false;
     static inline int s_subscribedService = 0;
     static inline std::vector<int> s_subscriptions;
     static inline ICloudDialogs* s_dialogs = nullptr;

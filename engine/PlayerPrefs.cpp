@@ -40,6 +40,7 @@ struct Store {
     std::map<std::string, Entry> entries;
     std::string path;
     std::string setAside;
+    bool found = false; // SetPath found a file (readable or not)
     bool dirty = false;
     bool writeBlocked = false; // the file could not be read nor set aside: never overwrite it
     std::string writeError; // why the last write of the store failed; empty once it went through
@@ -183,10 +184,12 @@ void Load(Store& s) {
     s.failures = 0;
     s.changedSinceFailure = false;
     s.setAside.clear();
+    s.found = false;
     ErrorLog::SetFault(kUnsavedKey, "");
     if (s.path.empty()) return;
     FileIO::RemoveStaleTemporaries(s.path);
     if (!FileIO::Exists(s.path)) return;
+    s.found = true;
 
     // Only a plain file of a store's size is read: a pipe or a device in its place (or behind a
     // link) would stall the start or never end.
@@ -466,6 +469,8 @@ bool PlayerPrefs::isDirty() { return S().dirty; }
 
 const std::string& PlayerPrefs::setAsideFile() { return S().setAside; }
 
+bool PlayerPrefs::foundFile() { return S().found; }
+
 std::string PlayerPrefs::SetAsideWhole() {
     Store& s = S();
     s.dirty = true;
@@ -513,6 +518,7 @@ void PlayerPrefs::Reset() {
     s.entries.clear();
     s.path.clear();
     s.setAside.clear();
+    s.found = false;
     s.dirty = false;
     s.writeBlocked = false;
     s.writeError.clear();

@@ -64,6 +64,9 @@ public:
     static bool isDirty();
     // The name the unreadable file was moved to by the last SetPath, empty when none was.
     static const std::string& setAsideFile();
+    // Whether the last SetPath found a store file there (readable or not): false on a device that
+    // has none yet, or once the file was removed.
+    static bool foundFile();
     // Sets the store's file aside as a whole ("<file>.bad-<time>[-n]") and goes on with the entries
     // in memory, which the next flush writes as a new file (the caller removes what must not stay).
     // Gives the name it was moved to; empty when there was no file, or when it could not be moved

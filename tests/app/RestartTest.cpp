@@ -996,6 +996,33 @@ TEST_F(RestartTest, ADamagedStoreIsRestoredOnlyFromASnapshotThatChecks) {
     }
 }
 
+// A store that is not there at all is filled from the backup, and the binary says so in one line:
+// on a new device that is the player's progress coming back, and where the store was removed it is
+// the hands since the backup that the player misses. A first run, with no backup, says nothing.
+TEST_F(RestartTest, ANoStoreStartFilledFromTheBackupSaysSo) {
+    Start();
+    ASSERT_TRUE(PlayHands(2));
+    Backup();
+    const Progress backedUp = Progress::Read();
+    Quit();
+    std::filesystem::remove(m_dir + "/prefs.json");
+    ASSERT_EQ(RunBinary(60), 0) << BinaryLog();
+    const std::string log = BinaryLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("there is no local store on this device (a new device, or the store was removed); the "
+                       "progress was restored from the cloud snapshot"),
+              std::string::npos)
+        << log;
+    Start();
+    EXPECT_EQ(Progress::Read(), backedUp);
+    Quit();
+
+    std::filesystem::remove_all(m_dir + "/cloud");
+    std::filesystem::remove(m_dir + "/prefs.json");
+    ASSERT_EQ(RunBinary(60), 0) << BinaryLog();
+    EXPECT_EQ(BinaryLog(), "");
+}
+
 // The player is who the data folder names, not one small file: a profile removed, damaged, cut
 // short or over its bound is made again, at the binary's next start, for the player the snapshot
 // names (or, never backed up, the one the store names), with one line; every hand is kept.
