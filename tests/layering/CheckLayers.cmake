@@ -156,8 +156,9 @@ foreach(t ${GRAPH_TARGETS})
 endforeach()
 
 # check_includes(<allowed layers> <mine> <context text>): each include of the file ${file} reaches
-# the allowed layers (a macro: the name of a file the build made is no text to substitute); with <mine> (the file's layer), records the layers it uses and names those
-# its library reaches only through another.
+# the allowed layers (a macro: the name of a file the build made is no text to substitute); with
+# <mine> (the file's layer), records the layers it uses and names those its library reaches only
+# through another.
 macro(check_includes layers mine context)
   allowed_folders("${layers}" allowed)
   foreach(inc ${GRAPH_INC_${file}})
