@@ -367,6 +367,22 @@ if(GROUP STREQUAL "built")
 set(engine_opens_up "game/rules/Defines.h: opened by the units of pelmora_engine")
 plant_append(CMakeLists.txt "target_compile_options(pelmora_engine PRIVATE -include ${TREE}/game/rules/Defines.h)")
 expect("a file forced in by a compile option" RECONFIGURE FAILS layers MATCHES "${engine_opens_up}")
+# Options in a response file (@file) on a unit's command line: the compiler reads them as the
+# command's own, so a change in the file is a change of the command, whatever the cache of units
+# holds from before.
+set(rsp "set_source_files_properties(engine/Component.cpp PROPERTIES COMPILE_OPTIONS @${TREE}/engine/Probe.rsp)")
+plant_append(CMakeLists.txt "${rsp}")
+plant_write(engine/Probe.rsp "-DPELMORA_PROBE\n")
+expect("a response file of harmless options" RECONFIGURE)
+plant_append(CMakeLists.txt "${rsp}")
+plant_write(engine/Probe.rsp "-DPELMORA_PROBE -include ${TREE}/game/rules/Defines.h\n")
+expect("a response file that forces in a higher layer's file once its unit is kept" RECONFIGURE FAILS layers
+  MATCHES "${engine_opens_up}")
+plant_append(CMakeLists.txt "${rsp}")
+plant_write(engine/Probe.rsp "-DPELMORA_PROBE @${TREE}/engine/ProbeInner.rsp\n")
+plant_write(engine/ProbeInner.rsp "'-I${TREE}/game/rules'\n")
+expect("an include folder of a higher layer in a response file that another names" RECONFIGURE FAILS layers
+  MATCHES "pelmora_engine is given the include folder game/rules/ of game/rules/")
 plant_append(CMakeLists.txt "target_precompile_headers(pelmora_engine PRIVATE game/rules/Defines.h)")
 expect("a precompiled header of a higher layer" RECONFIGURE FAILS layers
   MATCHES "${engine_opens_up}" "<build>/CMakeFiles/pelmora_engine.dir/cmake_pch.hxx:[0-9]+ ${up}")
