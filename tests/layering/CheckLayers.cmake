@@ -1,7 +1,7 @@
 # The layering check, on what the build is made of (Layers.cmake and the build's build.ninja). A
 # layer's file is one in the layer's folders (the most specific one; a file the build made counts as
 # the folder its place in the build folder mirrors). Every target may reach its own layer and the
-# layers it links, directly or through others:
+# layers it links, directly or through other targets, layers or not:
 # - every file of ours that the compiler opens for a target's units lies in a layer it may reach;
 # - every include folder of ours that a target is given (by target_include_directories, or found in
 #   its compile commands: -I, -iquote, -isystem, -idirafter, whatever set them) lies in such a layer;
@@ -12,7 +12,7 @@
 #   (each layer links exactly the layers its files include: none it never includes, none it reaches
 #   only through another); any other file (tests, tools, benchmarks and their helpers, CMake's own
 #   files) may include what each target whose units open it may reach;
-# - a layer links no higher layer.
+# - a layer links no higher layer, directly or through targets that are no layer.
 # Run by CTest as LayeringTest, after the build and IncludeGraph:
 #   cmake -DBUILD=<build folder> -P tests/layering/CheckLayers.cmake
 # It fails naming each include (file, line, the name written), file, folder or link entry that breaks
@@ -48,12 +48,37 @@ endmacro()
 # Links and include folders, target by target, as set and as the compile commands have them.
 foreach(t ${OUR_TARGETS})
   if(DEFINED LAYER_OF_${t})
+    # The layers it links directly or through targets that are no layer (an INTERFACE library that
+    # links a layer, say), each with the way there; a layer it reaches through another layer is
+    # that layer's link, judged there.
     set(mine ${LAYER_OF_${t}})
+    set(todo ${DEPS_${t}})
+    set(seen ${t})
     foreach(d ${DEPS_${t}})
-      if(DEFINED LAYER_OF_${d} AND LAYER_INDEX_${LAYER_OF_${d}} GREATER LAYER_INDEX_${mine})
-        list(APPEND failures "${t} links ${d}, a higher layer")
-      endif()
+      set(WAY_${t}_${d} "")
     endforeach()
+    while(todo)
+      list(POP_FRONT todo d)
+      if(d IN_LIST seen)
+        continue()
+      endif()
+      list(APPEND seen ${d})
+      if(NOT DEFINED LAYER_OF_${d})
+        foreach(next ${DEPS_${d}})
+          if(NOT DEFINED WAY_${t}_${next})
+            set(WAY_${t}_${next} ${WAY_${t}_${d}} ${d})
+          endif()
+        endforeach()
+        list(APPEND todo ${DEPS_${d}})
+      elseif(LAYER_INDEX_${LAYER_OF_${d}} GREATER LAYER_INDEX_${mine})
+        set(way "")
+        if(WAY_${t}_${d})
+          list(JOIN WAY_${t}_${d} " and " way)
+          set(way " through ${way}")
+        endif()
+        list(APPEND failures "${t} links ${d}${way}, a higher layer")
+      endif()
+    endwhile()
   endif()
   foreach(entry ${TARGET_INCLUDES_${t}})
     string(REGEX REPLACE "\\$<[A-Za-z_]+:|>" "" dir "${entry}")

@@ -1,7 +1,8 @@
-# The symbol check, on the built libraries: every symbol a layer's library needs that one of the
-# layers' libraries defines is defined by the library itself or by a layer it links, directly or
-# through others (what its own links give the linker, whatever its files include or declare). Run
-# by CTest as LayeringSymbolTest, after the build and IncludeGraph:
+# The symbol check, on the built libraries: every symbol a layer's library needs (a weak reference
+# too) that one of the layers' libraries defines is defined by the library itself or by a lower layer
+# it links, directly or through other targets, layers or not (what its own links give the linker,
+# whatever its files include or declare; a link upward gives it nothing). Run by CTest as
+# LayeringSymbolTest, after the build and IncludeGraph:
 #   cmake -DBUILD=<build folder> -DNM=<nm> -DSYMBOL_TOOL=<layer_symbols> -P tests/layering/CheckSymbols.cmake
 # The archives are those the build makes (<build>/structure/files.cmake, written by the configure
 # step with each target's file). It fails naming each symbol, the object that needs it and the
@@ -18,7 +19,9 @@ foreach(l ${LAYERS})
   endif()
   set(uses "")
   foreach(r ${REACH_pelmora_${l}})
-    list(APPEND uses pelmora_${r})
+    if(NOT LAYER_INDEX_${r} GREATER LAYER_INDEX_${l})
+      list(APPEND uses pelmora_${r})
+    endif()
   endforeach()
   list(JOIN uses "," uses)
   list(APPEND args "pelmora_${l}=${archive}=${uses}")
@@ -27,6 +30,6 @@ execute_process(COMMAND ${SYMBOL_TOOL} ${NM} ${args} RESULT_VARIABLE rc OUTPUT_V
 if(NOT rc EQUAL 0)
   string(STRIP "${out}${err}" text)
   string(REPLACE "\n" "\n  " text "${text}")
-  message(FATAL_ERROR "symbols taken from a layer not linked:\n  ${text}")
+  message(FATAL_ERROR "symbols taken from a layer not linked below:\n  ${text}")
 endif()
 message(STATUS "${out}")

@@ -15,8 +15,9 @@
 // whatever name a #line directive gives its text. A file of ours named as
 // C++ (by its extension) that no unit compiles or opens is preprocessed on its own, with the
 // command of the nearest unit, but in the folders the configuration leaves out (bench/ without
-// benchmarks). With a cache folder a unit whose command and files of ours are unchanged is not
-// preprocessed again.
+// benchmarks). A response file (@file) on a command is read in, as the compiler reads it. With a
+// cache folder a unit whose command (what its response files hold with it) and files of ours are
+// unchanged is not preprocessed again.
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -91,6 +92,71 @@ std::vector<std::string> SplitCommand(const std::string& s) {
         }
     }
     if (any) out.push_back(cur);
+    return out;
+}
+
+// The arguments of a response file as the compiler splits them: at white space, with quotes ('...',
+// "...") kept together and a backslash taking the next character as it is, inside quotes too.
+std::vector<std::string> ResponseArgs(const std::string& text) {
+    std::vector<std::string> out;
+    std::string cur;
+    bool any = false, escaped = false;
+    char quote = 0;
+    for (const char c : text) {
+        if (escaped) {
+            cur += c;
+            escaped = false;
+        } else if (c == '\\') {
+            escaped = any = true;
+        } else if (quote) {
+            if (c == quote) quote = 0;
+            else cur += c;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+            any = true;
+        } else if (std::isspace(static_cast<unsigned char>(c))) {
+            if (any) out.push_back(cur);
+            cur.clear();
+            any = false;
+        } else {
+            cur += c;
+            any = true;
+        }
+    }
+    if (any) out.push_back(cur);
+    return out;
+}
+
+// The whole text of a file (a path relative to <dir>); false when it is no file that can be read.
+bool ReadText(const std::string& dir, const std::string& path, std::string& text) {
+    fs::path p(path);
+    if (p.is_relative()) p = fs::path(dir) / p;
+    std::error_code ec;
+    if (!fs::is_regular_file(p, ec)) return false;
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+    return true;
+}
+
+// The arguments of a command with each response file (@file, named from the command's folder, as
+// are those it names in turn) replaced by the arguments it holds, as the compiler reads them. A name
+// that is no readable file stays as it is, as it does for the compiler; the first argument is the
+// compiler itself.
+std::vector<std::string> WithResponseFiles(const std::vector<std::string>& in, const std::string& dir, int depth = 0) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < in.size(); ++i) {
+        std::string text;
+        if ((i > 0 || depth > 0) && depth < 32 && in[i].size() > 1 && in[i][0] == '@' &&
+            ReadText(dir, in[i].substr(1), text)) {
+            const auto inner = WithResponseFiles(ResponseArgs(text), dir, depth + 1);
+            out.insert(out.end(), inner.begin(), inner.end());
+        } else {
+            out.push_back(in[i]);
+        }
+    }
     return out;
 }
 
@@ -211,8 +277,9 @@ struct Command {
     size_t source = 0; // the index of the source file among the args
 };
 
-// The key of a unit's cached result: its command, and the layout of what is kept (raised when the
-// tool keeps more or otherwise, so that no result of an older tool is used again).
+// The key of a unit's cached result: its command (with what its response files hold), and the
+// layout of what is kept (raised when the tool keeps more or otherwise, so that no result of an
+// older tool is used again).
 void MakeKey(Command& c) {
     std::string key = "include_graph 2\n";
     for (const auto& a : c.args) key += a + '\n';
@@ -262,6 +329,9 @@ Command MakeCommand(const nlohmann::json& entry) {
     } else {
         in = SplitCommand(entry.at("command").get<std::string>());
     }
+    // Run as the compiler reads it, so that what a response file gives is seen (and kept in the key)
+    // like the rest of the command.
+    in = WithResponseFiles(in, c.directory);
     std::vector<std::string> iquote, idir, isystem, iafter;
     for (size_t i = 0; i < in.size(); ++i) {
         const std::string& a = in[i];

@@ -1,6 +1,6 @@
 // layer_symbols: the symbols each layer's library uses, as the linker will look for them. For every
-// library given, every symbol one of its objects needs and none of them defines must, when one of
-// the libraries given defines it, be defined by a library it may use:
+// library given, every symbol one of its objects needs (weakly or not) and none of them defines
+// must, when one of the libraries given defines it, be defined by a library it may use:
 //   layer_symbols <nm> <library>=<archive>=<library it may use>,... ...
 // It runs <nm> on each archive and prints one line per symbol that a library takes from one it may
 // not use (the object that needs it, the symbol, the library and object that define it), and fails
@@ -31,7 +31,8 @@ struct Library {
 };
 
 // Reads `nm -P -A -g` of the archive: "<archive>[<object>]: <symbol> <type> ...". A symbol of type
-// U is needed; w and v are weak needs that the linker may leave unmet; every other type defines it.
+// U is needed, and so is one of type w or v: a weak need, which the linker leaves null when no
+// library defines it but fills with the code of one that does. Every other type defines it.
 void Read(const std::string& nm, Library& lib) {
     FILE* pipe = popen((Quote(nm) + " -P -A -g " + Quote(lib.archive) + " 2>&1").c_str(), "r");
     if (!pipe) {
@@ -50,8 +51,8 @@ void Read(const std::string& nm, Library& lib) {
         std::istringstream rest(line.substr(close + 3));
         std::string symbol, type;
         if (!(rest >> symbol >> type) || type.size() != 1) continue;
-        if (type == "U") lib.needs.try_emplace(symbol, object);
-        else if (type != "w" && type != "v") lib.defines.try_emplace(symbol, object);
+        if (type == "U" || type == "w" || type == "v") lib.needs.try_emplace(symbol, object);
+        else lib.defines.try_emplace(symbol, object);
     }
     free(buf);
     if (pclose(pipe) != 0) lib.error = nm + " failed on " + lib.archive + ": " + last;
@@ -117,16 +118,16 @@ int main(int argc, char** argv) {
                 const Library& from = *others.front();
                 std::cout << lib.name << " (" << object << ") uses " << Demangled(symbol) << " [" << symbol
                           << "], which " << from.name << " defines (" << from.defines.at(symbol)
-                          << "), a library it does not link\n";
+                          << "), a library it may not use\n";
                 ++faults;
             }
         }
     }
     if (faults > 0) {
-        std::cout << faults << " symbol(s) taken from a library not linked\n";
+        std::cout << faults << " symbol(s) taken from a library it may not use\n";
         return 1;
     }
     std::cout << "layer_symbols: " << libs.size() << " libraries, " << taken
-              << " symbols each takes from another of ours, all from a library it links\n";
+              << " symbols each takes from another of ours, all from a library it may use\n";
     return 0;
 }

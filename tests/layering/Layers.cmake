@@ -15,8 +15,8 @@
 # It sets ROOT (the source folder), FOLDERS (every layer folder, most specific first) and
 # FOLDER_LAYER_<folder>, LAYER_OF_<target> for the layers' libraries, DEPS_<target> (the targets of
 # ours it links, however written) and REACH_<target> (the layers it links, directly or through
-# others, its own first), and the functions folder_of(<path> <out>), target_closure(<target>
-# <out-layers>) and edge_text(<file> <included> <out>).
+# other targets, layers or not, its own first), and the functions folder_of(<path> <out>),
+# target_closure(<target> <out-layers>) and edge_text(<file> <included> <out>).
 if(NOT BUILD OR NOT EXISTS ${BUILD}/structure/targets.cmake)
   message(FATAL_ERROR "no configured build folder given (-DBUILD=<build folder>): ${BUILD}")
 endif()
@@ -75,8 +75,9 @@ function(folder_of path out)
   set(${out} "" PARENT_SCOPE)
 endfunction()
 
-# target_closure(<target> <out>): the layers a target links, directly or through other targets, with
-# its own layer first when it is a layer's library.
+# target_closure(<target> <out>): the layers a target links, directly or through other targets
+# (layers or not: an INTERFACE library that links a layer, say), with its own layer first when it is
+# a layer's library.
 function(target_closure target out)
   set(todo ${target})
   set(seen "")

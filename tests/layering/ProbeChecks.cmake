@@ -9,8 +9,9 @@
 #   cmake -DGROUP=<group> -DBUILD=<build folder> -DWORK=<scratch folder> -DGRAPH_TOOL=<include_graph>
 #         -DSYMBOL_TOOL=<layer_symbols> -DNM=<nm> -DAR=<ar> -DCLANG_FORMAT=<clang-format>
 #         -DCONFIG=<cmake options, |-separated> -P tests/layering/ProbeChecks.cmake
-# The symbol check needs built libraries: its probe builds the one object it plants in the copy and
-# adds it to a copy of the build's own library of that layer, beside the build's other libraries.
+# The symbol check needs built libraries: each of its probes builds the one object it plants in the
+# copy and adds it to a copy of the build's own library of that layer, beside the build's other
+# libraries.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
 set(HERE ${CMAKE_CURRENT_LIST_DIR})
@@ -166,6 +167,63 @@ function(expect name)
   set(failures ${failures} PARENT_SCOPE)
 endfunction()
 
+# expect_symbol(<name> <planted engine source> MATCHES <regex> [LAYERS <regex>]): with the plants
+# made since the last expect(), the copy is configured, the planted source is compiled and its object
+# added to a copy of the build's engine library, beside the build's other libraries. The symbol
+# check must fail saying <regex>; with LAYERS the layering check must fail too, saying that. Then
+# the tree is put back.
+function(expect_symbol name source)
+  cmake_parse_arguments(X "" "" "MATCHES;LAYERS" ${ARGN})
+  set(STALE TRUE PARENT_SCOPE)
+  set(object CMakeFiles/pelmora_engine.dir/${source}.o)
+  configure_copy(rc text)
+  if(rc EQUAL 0)
+    execute_process(COMMAND ${CMAKE_COMMAND} --build ${TB} --target ${object}
+      RESULT_VARIABLE rc OUTPUT_VARIABLE text ERROR_VARIABLE text)
+  endif()
+  if(rc EQUAL 0)
+    include(${TB}/structure/files.cmake)
+    foreach(l ${LAYERS})
+      file(REMOVE ${TARGET_FILE_pelmora_${l}})
+      if(l STREQUAL "engine")
+        file(COPY_FILE ${BUILT_FILE_${l}} ${TARGET_FILE_pelmora_${l}})
+      else()
+        file(CREATE_LINK ${BUILT_FILE_${l}} ${TARGET_FILE_pelmora_${l}} SYMBOLIC)
+      endif()
+    endforeach()
+    execute_process(COMMAND ${AR} r ${TARGET_FILE_pelmora_engine} ${TB}/${object} RESULT_VARIABLE rc ERROR_VARIABLE text)
+  endif()
+  if(NOT rc EQUAL 0)
+    list(APPEND failures "${name}: the probe's object was not built:\n${text}")
+  else()
+    # The graph is written again (the symbol check reads it), and the layering check runs with it.
+    if(X_LAYERS)
+      run_checks(failed text layers)
+    else()
+      run_checks(failed text)
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} -DBUILD=${TB} -DNM=${NM} -DSYMBOL_TOOL=${SYMBOL_TOOL} -P ${HERE}/CheckSymbols.cmake
+      RESULT_VARIABLE sym_rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if("graph" IN_LIST failed)
+      list(APPEND failures "${name}: ${text}")
+    elseif(sym_rc EQUAL 0 OR NOT out MATCHES "${X_MATCHES}")
+      list(APPEND failures "${name}: the symbol check did not say (${X_MATCHES}):\n${out}")
+    endif()
+    if(X_LAYERS AND (NOT "layers" IN_LIST failed OR NOT text MATCHES "${X_LAYERS}"))
+      list(APPEND failures "${name}: the layering check did not say (${X_LAYERS}):\n${text}")
+    endif()
+  endif()
+  put_back()
+  set(PLANTED "" PARENT_SCOPE)
+  set(failures ${failures} PARENT_SCOPE)
+endfunction()
+
+# The libraries the build made, which the symbol probes use as they are.
+include(${STRUCTURE_BUILD}/structure/files.cmake)
+foreach(l ${LAYERS})
+  set(BUILT_FILE_${l} "${TARGET_FILE_pelmora_${l}}")
+endforeach()
+
 configure_copy(rc text)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the copy of the tree does not configure:\n${text}")
@@ -180,6 +238,10 @@ if(failed)
 endif()
 
 set(up "includes game/rules/Defines.h")
+# An engine file that declares a function of the rules itself and calls it (the symbol probes).
+set(rules_decl "namespace Pelmora {\nclass Defines {\npublic:\n    struct Score {\n        static long GoMultiplier(int goCount)")
+set(rules_call "};\n};\n} // namespace Pelmora\nlong ProbeGo(int n) { return Pelmora::Defines::Score::GoMultiplier(n); }\n")
+set(go "Pelmora::Defines::Score::GoMultiplier\\(int\\) [^ ]*, which pelmora_game_rules defines")
 set(engine_up "engine/Component.cpp:[0-9]+ ${up}")
 if(GROUP STREQUAL "written")
 # An engine file reaching the rules, however the include is written or the file is named.
@@ -286,6 +348,13 @@ if(CONFIG MATCHES "PELMORA_BENCH=(ON|TRUE|1)")
 endif()
 plant_replace(CMakeLists.txt "DIRS game/rules RECURSE LINKS framework" "DIRS game/rules RECURSE LINKS services framework")
 expect("a link nothing uses" RECONFIGURE FAILS layers MATCHES "pelmora_game_rules links pelmora_services, but none")
+# A link upward through a target that is no layer, and an engine file that calls the rules through
+# its own declaration: both the link and the call are upward.
+plant_append(CMakeLists.txt "add_library(bridge INTERFACE)\ntarget_link_libraries(bridge INTERFACE pelmora_game_rules)\ntarget_link_libraries(pelmora_engine PUBLIC bridge)")
+plant_write(engine/ProbeBridge.cpp "${rules_decl};\n    ${rules_call}")
+expect_symbol("a call upward through a target that is no layer" engine/ProbeBridge.cpp
+  MATCHES "pelmora_engine \\(ProbeBridge.cpp.o\\) uses ${go}"
+  LAYERS "pelmora_engine links pelmora_game_rules through bridge, a higher layer")
 plant_replace(CMakeLists.txt "DIRS game/rules RECURSE LINKS framework platform engine" "DIRS game/rules RECURSE LINKS platform engine")
 expect("a used layer not linked" RECONFIGURE FAILS layers
   MATCHES "game/rules/[^ ]*:[0-9]+ includes (framework|data)/[^ ]* \\((framework|data)/ is not linked")
@@ -298,6 +367,22 @@ if(GROUP STREQUAL "built")
 set(engine_opens_up "game/rules/Defines.h: opened by the units of pelmora_engine")
 plant_append(CMakeLists.txt "target_compile_options(pelmora_engine PRIVATE -include ${TREE}/game/rules/Defines.h)")
 expect("a file forced in by a compile option" RECONFIGURE FAILS layers MATCHES "${engine_opens_up}")
+# Options in a response file (@file) on a unit's command line: the compiler reads them as the
+# command's own, so a change in the file is a change of the command, whatever the cache of units
+# holds from before.
+set(rsp "set_source_files_properties(engine/Component.cpp PROPERTIES COMPILE_OPTIONS @${TREE}/engine/Probe.rsp)")
+plant_append(CMakeLists.txt "${rsp}")
+plant_write(engine/Probe.rsp "-DPELMORA_PROBE\n")
+expect("a response file of harmless options" RECONFIGURE)
+plant_append(CMakeLists.txt "${rsp}")
+plant_write(engine/Probe.rsp "-DPELMORA_PROBE -include ${TREE}/game/rules/Defines.h\n")
+expect("a response file that forces in a higher layer's file once its unit is kept" RECONFIGURE FAILS layers
+  MATCHES "${engine_opens_up}")
+plant_append(CMakeLists.txt "${rsp}")
+plant_write(engine/Probe.rsp "-DPELMORA_PROBE @${TREE}/engine/ProbeInner.rsp\n")
+plant_write(engine/ProbeInner.rsp "'-I${TREE}/game/rules'\n")
+expect("an include folder of a higher layer in a response file that another names" RECONFIGURE FAILS layers
+  MATCHES "pelmora_engine is given the include folder game/rules/ of game/rules/")
 plant_append(CMakeLists.txt "target_precompile_headers(pelmora_engine PRIVATE game/rules/Defines.h)")
 expect("a precompiled header of a higher layer" RECONFIGURE FAILS layers
   MATCHES "${engine_opens_up}" "<build>/CMakeFiles/pelmora_engine.dir/cmake_pch.hxx:[0-9]+ ${up}")
@@ -323,40 +408,13 @@ plant_append(CMakeLists.txt "target_link_options(pelmora_engine INTERFACE -Wl,${
 expect("a higher layer's library in the link options" RECONFIGURE FAILS layers
   MATCHES "test_engine links [^ ]*/libpelmora_game_flow.a \\(written -Wl,[^ ]*/libpelmora_game_flow.a\\), which pelmora_game_flow makes")
 
-# An engine file that declares a function of the game's flow itself and calls it, with no include:
-# the copy's engine library is the build's with that file's object added, beside the build's other
-# libraries.
+# An engine file that calls a function of a higher layer through its own declaration, with no
+# include: a plain call, and a weak one (the linker takes the higher layer's code when it is there).
 plant_write(engine/ProbeCall.cpp "namespace Pelmora {\nclass AIPlayManager {\npublic:\n    void RecvReadyGame();\n};\n} // namespace Pelmora\nvoid ProbeCall(Pelmora::AIPlayManager& m) { m.RecvReadyGame(); }\n")
-configure_copy(rc text)
-set(STALE TRUE)
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${TB} --target CMakeFiles/pelmora_engine.dir/engine/ProbeCall.cpp.o
-  RESULT_VARIABLE rc OUTPUT_VARIABLE text ERROR_VARIABLE text)
-include(${STRUCTURE_BUILD}/structure/files.cmake)
-set(built_files)
-foreach(l ${LAYERS})
-  list(APPEND built_files "${TARGET_FILE_pelmora_${l}}")
-endforeach()
-include(${TB}/structure/files.cmake)
-foreach(l ${LAYERS})
-  list(POP_FRONT built_files built)
-  if(l STREQUAL "engine")
-    file(COPY_FILE ${built} ${TARGET_FILE_pelmora_${l}})
-  else()
-    file(CREATE_LINK ${built} ${TARGET_FILE_pelmora_${l}} SYMBOLIC)
-  endif()
-endforeach()
-execute_process(COMMAND ${AR} r ${TARGET_FILE_pelmora_engine} ${TB}/CMakeFiles/pelmora_engine.dir/engine/ProbeCall.cpp.o
-  RESULT_VARIABLE ar_rc ERROR_VARIABLE ar_text)
-run_checks(failed out)
-execute_process(COMMAND ${CMAKE_COMMAND} -DBUILD=${TB} -DNM=${NM} -DSYMBOL_TOOL=${SYMBOL_TOOL} -P ${HERE}/CheckSymbols.cmake
-  RESULT_VARIABLE sym_rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
-put_back()
-set(call "pelmora_engine \\(ProbeCall.cpp.o\\) uses Pelmora::AIPlayManager::RecvReadyGame\\(\\) [^ ]*, which pelmora_game_flow defines")
-if(NOT rc EQUAL 0 OR NOT ar_rc EQUAL 0)
-  list(APPEND failures "a call declared upward: the probe's object was not built:\n${text}${ar_text}")
-elseif(sym_rc EQUAL 0 OR NOT out MATCHES "${call}")
-  list(APPEND failures "a call declared upward: the symbol check did not say (${call}):\n${out}")
-endif()
+expect_symbol("a call declared upward" engine/ProbeCall.cpp
+  MATCHES "pelmora_engine \\(ProbeCall.cpp.o\\) uses Pelmora::AIPlayManager::RecvReadyGame\\(\\) [^ ]*, which pelmora_game_flow defines")
+plant_write(engine/ProbeWeak.cpp "${rules_decl} __attribute__((weak));\n    ${rules_call}")
+expect_symbol("a weak call declared upward" engine/ProbeWeak.cpp MATCHES "pelmora_engine \\(ProbeWeak.cpp.o\\) uses ${go}")
 
 endif()
 
