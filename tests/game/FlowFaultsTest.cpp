@@ -90,10 +90,12 @@ TEST_F(FlowTest, EachLevelUpLogsItsFunnelStepAfterItsEvent) {
         const nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
         if (!j.is_object() || !j.contains("event") || !j["event"].is_string()) continue;
         const std::string e = j["event"];
-        if (e == "level_up")
-            seen.push_back(e + " " +
-                           j.value("params", nlohmann::json::object()).value("level", nlohmann::json()).dump());
-        else if (e.rfind("LEVEL_UP_", 0) == 0) seen.push_back(e);
+        if (e == "level_up") {
+            const nlohmann::json params = j.value("params", nlohmann::json::object());
+            seen.push_back(e + " " + params.value("level", nlohmann::json()).dump());
+        } else if (e.rfind("LEVEL_UP_", 0) == 0) {
+            seen.push_back(e);
+        }
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"level_up 5", "LEVEL_UP_5", "level_up 15", "level_up 20", "LEVEL_UP_10",
                                               "LEVEL_UP_20"}));

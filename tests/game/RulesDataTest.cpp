@@ -58,7 +58,7 @@ TEST_F(RulesDataTest, ADamagedTableIsRefusedByTheReadingThatPlaysIt) {
          Edit(cards, "{\"number\": 12, \"type\": \"GWANG\"", "{\"number\": 13, \"type\": \"GWANG\""), combis,
          "1 to 12"},
         {"five cards of one month and three of another",
-         Edit(cards, "{\"number\": 2, \"type\": \"MUNG\"", "{\"number\": 1, \"type\": \"MUNG\""), combis,
+         Edit(cards, "{\"number\": 2, \"type\": \"PEE_B\"", "{\"number\": 1, \"type\": \"PEE_DOUBLE\""), combis,
          "lists 5 cards of month 1, not 4"},
         {"a card repeated in another's place",
          Edit(cards, "{\"number\": 1, \"type\": \"DDEE\"", "{\"number\": 1, \"type\": \"GWANG\""), combis,
