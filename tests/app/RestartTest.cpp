@@ -948,6 +948,33 @@ TEST_F(RestartTest, AProfileMadeWhileSignedOutNeverOverwritesTheSnapshot) {
     EXPECT_EQ(Progress::Read(), played);
 }
 
+// Two devices of one player: the one behind backs up after the one ahead reached its level. The
+// device ahead keeps its level at its next start (the highest of the two wins), takes the later
+// money, and its next backup holds its level again.
+TEST_F(RestartTest, ALaterBackupAtALowerLevelDoesNotLowerTheLevel) {
+    const std::string shared = SettingsWith("shared", {{"CLOUD_DIR", m_dir + "/shared-cloud"}});
+
+    mainscene::Start(m_dir, shared);
+    ASSERT_TRUE(Tamri::CloudManager::isSignedIn());
+    PlayManager::SetNewEnemy(Pelmora::Level::GetLevelNoLimit(8), 400000);
+    Quit();
+
+    mainscene::Start(m_dir + "/other-device", shared);
+    ASSERT_TRUE(Tamri::CloudManager::isSignedIn());
+    ASSERT_LT(PlayManager::userLevel().Value(), 3) << "level 8 was never backed up";
+    PlayManager::SetNewEnemy(Pelmora::Level::GetLevelNoLimit(3), 1357);
+    PlayManager::AddPlayerMoney(55555 - PlayManager::playerMoney().Value());
+    Backup();
+    Quit();
+
+    mainscene::Start(m_dir, shared);
+    ASSERT_TRUE(Tamri::CloudManager::isDataLoaded());
+    EXPECT_EQ(PlayManager::userLevel().Value(), 8);
+    EXPECT_EQ(PlayManager::playerMoney().Value(), 55555) << "the later money";
+    Backup();
+    EXPECT_EQ(SnapshotValues()["CLOUD_LEVEL"]["value"], 8);
+}
+
 // The snapshot beside the store is sealed: a damaged store is restored from a snapshot that checks,
 // with a word to the player, and never from one edited by hand.
 TEST_F(RestartTest, ADamagedStoreIsRestoredOnlyFromASnapshotThatChecks) {

@@ -229,18 +229,30 @@ TEST_F(ClockCase, FailedRefetchKeepsTheLastGoodOffset) {
     EXPECT_EQ(TimeManager::Now(), deviceUtc + kGap);
 }
 
+// The stored last fetch counts as expired once it lies more than five fetch intervals (3000 s)
+// from now, and a fetch that succeeds ends it; just under the limit it is still valid.
 TEST_F(ClockCase, StaleStoredFetchIsExpiredUntilAFetchSucceeds) {
-    Tamri::EncryptPrefs::SetLong("PREFS_LAST_FETCHED_SERVER_TIME", (deviceUtc - TimeSpan::FromSeconds(3001)).Ticks());
-    TimeServer server;
-    server.Set("/slow", 200, FileTimeJson(deviceUtc));
-    Settings::Set(TimeWorldClockApi::URL_SETTING, server.Url("/slow"));
-    auto* tm = AddClock();
-    Frame();
-    EXPECT_TRUE(TimeManager::isExpiredServerTime());
-    server.Release();
-    ASSERT_TRUE(WaitForFetch(tm));
-    Frame();
-    EXPECT_FALSE(TimeManager::isExpiredServerTime());
+    struct Case {
+        double secondsAgo;
+        bool expired;
+    };
+    for (const Case& c : {Case{3001, true}, Case{2999, false}}) {
+        SCOPED_TRACE(c.secondsAgo);
+        TearDown();
+        SetUp();
+        Tamri::EncryptPrefs::SetLong("PREFS_LAST_FETCHED_SERVER_TIME",
+                                     (deviceUtc - TimeSpan::FromSeconds(c.secondsAgo)).Ticks());
+        TimeServer server;
+        server.Set("/slow", 200, FileTimeJson(deviceUtc));
+        Settings::Set(TimeWorldClockApi::URL_SETTING, server.Url("/slow"));
+        auto* tm = AddClock();
+        Frame();
+        EXPECT_EQ(TimeManager::isExpiredServerTime(), c.expired);
+        server.Release();
+        ASSERT_TRUE(WaitForFetch(tm));
+        Frame();
+        EXPECT_FALSE(TimeManager::isExpiredServerTime());
+    }
 }
 
 // ---------------------------------------------------------------- focused time

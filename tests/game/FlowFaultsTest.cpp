@@ -1,10 +1,12 @@
 // The flow's faults that must stay mended: money arithmetic, taps outside the human's throw,
 // routines of an old hand, the rewarded win prize, remote values out of range, the chongtong's
-// play-on, and the game's funnel over the first hands.
+// play-on, and the game's funnel over the first hands and the level-ups.
 #include "tests/game/FlowFixture.h"
 
+#include <chrono>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "game/rules/CardDeck.h"
 #include "game/rules/CardGroup.h"
@@ -61,6 +63,42 @@ TEST_F(FlowTest, TheFirstThreeHandsStepTheGamesFunnel) {
                                                "level_start", "THIRD_PLAY_START",  "level_end", "THIRD_PLAY_END",
                                                "level_start", "level_end"};
     EXPECT_EQ(seen, expected);
+}
+
+// Each level-up logs the level-up event with the new level, then the funnel step of that level
+// when there is one: level 5 its own, level 15 none, level 20 the step of 10 it passed and its own.
+TEST_F(FlowTest, EachLevelUpLogsItsFunnelStepAfterItsEvent) {
+    Start();
+    // The analytics service comes up on its worker: waited for by real time.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!Tamri::FirebaseManager::isInitialized.value() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Frame();
+    }
+    ASSERT_TRUE(Tamri::FirebaseManager::isInitialized.value());
+    platform::Analytics::WaitIdle();
+    const std::string path = m_dir + "/analytics.jsonl";
+    std::error_code ec;
+    const auto before = std::filesystem::file_size(path, ec); // what the start logged
+    for (int level : {5, 15, 20}) PlayManager::SetNewEnemy(Level::GetLevel(level), 1000);
+
+    platform::Analytics::WaitIdle();
+    std::ifstream in(path);
+    if (!ec) in.seekg(static_cast<std::streamoff>(before));
+    std::vector<std::string> seen; // the level-up events and steps, in file order
+    for (std::string line; std::getline(in, line);) {
+        const nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+        if (!j.is_object() || !j.contains("event") || !j["event"].is_string()) continue;
+        const std::string e = j["event"];
+        if (e == "level_up") {
+            const nlohmann::json params = j.value("params", nlohmann::json::object());
+            seen.push_back(e + " " + params.value("level", nlohmann::json()).dump());
+        } else if (e.rfind("LEVEL_UP_", 0) == 0) {
+            seen.push_back(e);
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"level_up 5", "LEVEL_UP_5", "level_up 15", "level_up 20", "LEVEL_UP_10",
+                                              "LEVEL_UP_20"}));
 }
 
 TEST_F(FlowTest, FirstRunSetsUpThePlayerAndStoresItAtOnce) {

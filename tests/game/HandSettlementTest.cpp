@@ -1,6 +1,7 @@
 // Settlement of a stopped hand with every multiplier, the loser's money cap, bankruptcy, level-up
 // (past the level table too), chongtong stop and play-on, the draw and the next hand's
-// multiplier, go then stop, and the super bet after five hands.
+// multiplier, go then stop, the computer's go or stop, the loss video's refund, and the super bet
+// after five hands.
 #include "tests/game/HandScriptFixture.h"
 
 #include <algorithm>
@@ -258,6 +259,83 @@ TEST_F(HandScript, GoThenStopAsksAgainOnlyAboveTheGoScore) {
     answerer->onHandStart = [&] { questions = 0; };
     ASSERT_TRUE(PlayManager::ReqReadyGame());
     ASSERT_TRUE(RunUntil([&] { return done; }, 4000000)) << "no go then stop in the seeded hands";
+}
+
+// The computer at seven points decides at once by the human's total, points plus go calls: it
+// goes while the human holds 3 points and no go, and stops when the human holds 3 points and one.
+TEST_F(HandScript, TheComputerStopsOnlyWhenTheHumansTotalIsFourOrMore) {
+    struct Case {
+        int humanGo;
+        bool stops;
+    };
+    for (const Case& c : {Case{0, false}, Case{1, true}}) {
+        SCOPED_TRACE(c.humanGo);
+        TearDown();
+        SetUp();
+        board = nullptr;
+        humanMoves = enemyMoves = 0;
+        Start();
+        humanPlays = {904};
+        autoAfterScript = false;
+        // The human's 904 and the card it turns up (201) take nothing; then the computer moves.
+        BeginHand({{904}, {}, {401, 501, 601, 701, 801, 1001, 1103, 1201}, {201}});
+        ASSERT_TRUE(Drive([&] { return WaitsForHumanThrow(); }));
+        for (int id : kSeven) Give(board, board->enemyDeck(), id);
+        for (int id : {602, 902, 1002}) Give(board, board->playerDeck(), id); // 청단: 3 points
+        if (HasFatalFailure()) return;
+        for (int i = 0; i < c.humanGo; ++i) board->playerDeck()->GoGame(false);
+        // What the hand looked like when it ended (the next one may start within the same frame).
+        std::string end;
+        int humanTotal = -1, computerGo = -1;
+        answerer->onHandEnd = [&](const char* how) {
+            end = how;
+            humanTotal = board->playerDeck()->totalScore();
+            computerGo = board->enemyDeck()->goCount().Value();
+        };
+        ASSERT_TRUE(Drive([&] { return board->enemyDeck()->goCount().Value() > 0 || !end.empty(); }));
+        if (c.stops) {
+            EXPECT_EQ(end, "lose");
+            EXPECT_EQ(computerGo, 0);
+            EXPECT_EQ(humanTotal, 3 + c.humanGo);
+        } else {
+            EXPECT_EQ(end, "") << "the computer stopped";
+            EXPECT_EQ(board->enemyDeck()->goCount().Value(), 1);
+            EXPECT_EQ(board->playerDeck()->totalScore(), 3 + c.humanGo);
+        }
+    }
+}
+
+// The loss video gives back half of the loss just settled, rounded down, and the computer gives
+// it up: of 1001 lost (all the player had) 500 come back, of 1 lost nothing.
+TEST_F(HandScript, TheLossVideoGivesBackHalfTheLossRoundedDown) {
+    struct Case {
+        int64_t lost, back;
+    };
+    for (const Case& c : {Case{1001, 500}, Case{1, 0}}) {
+        SCOPED_TRACE(c.lost);
+        TearDown();
+        SetUp();
+        board = nullptr;
+        humanMoves = enemyMoves = 0;
+        Start();
+        PlayManager::s_iUserLevel().SetValue(24); // a bet of 150: seven points owe more than 1001
+        BeginHand({{}, {}, {401, 502, 603, 702, 803, 901, 1001, 1201}, {}});
+        ASSERT_TRUE(Drive([&] { return WaitsForHumanThrow(); }));
+        for (int id : kSeven) Give(board, board->enemyDeck(), id);
+        if (HasFatalFailure()) return;
+        PlayManager::playerMoney().Value(c.lost);
+        PlayBoard::currentStatus.value(PlayBoard::STATUS::ENEMY_TURN);
+        PlayManager::ReqStopPlay(true);
+        ASSERT_EQ(PlayBoard::currentStatus.value(), PlayBoard::STATUS::LOSE);
+        ASSERT_EQ(PlayManager::playerMoney().Value(), 0);
+        const int64_t enemy = PlayManager::enemyMoney().Value();
+        int64_t shown = -1;
+        PlayManager::onRvRestoreLoss.Add(Tamri::EventEx::On<int64_t>([&](int64_t m) { shown = m; }));
+        PlayManager::ReqRvRestoreLoss();
+        EXPECT_EQ(shown, c.back);
+        EXPECT_EQ(PlayManager::playerMoney().Value(), c.back);
+        EXPECT_EQ(PlayManager::enemyMoney().Value(), enemy - c.back);
+    }
 }
 
 TEST_F(HandScript, BankruptcyRestoresSevenBetsAndStoresThemAtOnce) {

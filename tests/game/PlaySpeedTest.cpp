@@ -1,14 +1,21 @@
 // The built-in play-speed presets: a card of the computer's move can be followed at the default
 // speed and better at the slowest, the fastest takes at most half the default's time, and every
-// preset is at least as quick as the one before it.
+// preset is at least as quick as the one before it. A preset that the remote configuration serves
+// is the one the board plays at.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <iterator>
+#include <thread>
+
+#include <nlohmann/json.hpp>
 
 #include "game/FirebaseGostop.h"
 #include "game/PlaySpeed.h"
+#include "tests/game/FlowFixture.h"
 
 namespace {
 
@@ -56,3 +63,39 @@ TEST(PlaySpeedTest, BuiltInPresetsKeepTheirBounds) {
 }
 
 } // namespace
+
+namespace flowtest {
+
+// The remote configuration's preset of the chosen speed reaches the board once the configuration
+// is ready (after the analytics service is up and the first fetch ended, both on workers).
+TEST_F(FlowTest, ARemotePresetIsTheOneTheBoardPlaysAt) {
+    const PlaySpeed remote = FirebaseGostop::BuiltInPreset(SPEED::SPEED_FAST_3).Scaled(2.f);
+    ASSERT_TRUE(remote.IsValid());
+    struct Served {
+        httplib::Server server;
+        std::thread thread;
+        ~Served() {
+            server.stop();
+            if (thread.joinable()) thread.join();
+        }
+    } served;
+    const std::string body =
+        nlohmann::json{{SpeedName(SPEED::SPEED_FAST_3), nlohmann::json::parse(remote.ToJson())}}.dump();
+    served.server.Get("/config", [body](const httplib::Request&, httplib::Response& res) {
+        res.set_content(body, "application/json");
+    });
+    const int port = served.server.bind_to_any_port("127.0.0.1");
+    served.thread = std::thread([&] { served.server.listen_after_bind(); });
+    while (!served.server.is_running()) std::this_thread::yield();
+    platform::Settings::Set("REMOTE_CONFIG_URL", "http://127.0.0.1:" + std::to_string(port) + "/config");
+
+    Start();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!(PlayBoard::speed() == remote) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Frame();
+    }
+    EXPECT_EQ(PlayBoard::speed(), remote);
+}
+
+} // namespace flowtest

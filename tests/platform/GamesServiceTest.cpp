@@ -640,6 +640,36 @@ TEST_F(GamesServiceTest, AScoreThatCannotBeWrittenIsKeptAndWrittenWithTheStoresR
     EXPECT_TRUE(a->unwrittenBoards().empty());
 }
 
+// A best kept from a write that failed (a full disk) goes with the next score of its board once
+// space is back: a lower later score does not replace it, a higher one does.
+TEST_F(GamesServiceTest, ABestThatWaitedForTheDiskIsNotReplacedByALowerLaterScore) {
+    engine::Time::SetFixedClock(true);
+    engine::Engine::SetErrorSink([](const std::string&) {});
+    engine::PlayerPrefs::SetPath(root + "/dataA/prefs.json");
+    struct Case {
+        int64_t waited, later, best;
+    };
+    for (const Case& c : {Case{900, 100, 900}, Case{900, 1000, 1000}}) {
+        SCOPED_TRACE(testing::Message() << c.waited << " waited, then " << c.later);
+        cloud = root + "/cloud-" + std::to_string(c.later);
+        auto a = Device();
+        {
+            testsupport::DiskFull full(16);
+            a->SubmitScore("BEST_SCORE", c.waited, {});
+            a->Flush();
+        }
+        ASSERT_EQ(a->unwrittenBoards(), std::vector<std::string>{"BEST_SCORE"});
+        std::vector<bool> results;
+        a->SubmitScore("BEST_SCORE", c.later, [&](bool ok) { results.push_back(ok); });
+        a->Flush();
+        EXPECT_EQ(results, std::vector<bool>{true});
+        const auto board = a->ReadLeaderboard("BEST_SCORE");
+        ASSERT_EQ(board.size(), 1u);
+        EXPECT_EQ(board[0].score, c.best);
+        EXPECT_TRUE(a->unwrittenBoards().empty());
+    }
+}
+
 // A profile that is not there is made again for the player the folder names: the snapshot's, else
 // the one the device's store names (an id of the service's shape only), with one line; a new
 // player only where nothing names one, and a first run says nothing.

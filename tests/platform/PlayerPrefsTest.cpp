@@ -414,6 +414,37 @@ TEST_F(PlayerPrefsTest, AWriteThatKeepsFailingIsRetriedAfterGrowingIntervalsNotA
     EXPECT_EQ(PlayerPrefs::GetInt("hands"), hands);
 }
 
+// Another writer's held writes that keep failing are tried on the same growing pause, also while
+// the store itself saves (a hand in play changes it at every frame): after 1, 3, 7 and 15 s, then a
+// second after the last try while something changes, never at every frame.
+TEST_F(PlayerPrefsTest, AWriterThatKeepsFailingIsRetriedAfterThePauseWhileTheStoreSaves) {
+    engine::Time::SetFixedClock(true);
+    PlayerPrefs::SetPath(file);
+    const PlayerPrefs::Unwritten board{"the board: cannot write c", "순위표에 올리지 못했습니다."};
+    int tries = 0;
+    const int writer = PlayerPrefs::AddWriter([&] {
+        ++tries;
+        return std::vector<PlayerPrefs::Unwritten>{board};
+    });
+    PlayerPrefs::WriteFailed(writer, {board});
+    const auto seconds = [](double s, const std::function<void()>& each = {}) {
+        for (int f = 0; f < static_cast<int>(s * 60); ++f) {
+            if (each) each();
+            engine::Engine::Tick(1.0 / 60);
+        }
+    };
+
+    seconds(20);
+    EXPECT_EQ(tries, 4);
+
+    int hands = 0;
+    seconds(3, [&] { PlayerPrefs::SetInt("hands", ++hands); });
+    EXPECT_GE(tries - 4, 3);
+    EXPECT_LE(tries - 4, 4) << "tried at every frame";
+    EXPECT_EQ(engine::ErrorLog::faultNotices(), std::vector<std::string>{board.notice});
+    engine::Time::SetFixedClock(false);
+}
+
 // Writes that another writer holds stand each in that writer's own words, and the store's sentence
 // only while the store itself is not written; "saved again" comes once, when everything is. What a
 // writer removed while it held a write still stands, and is never told saved.
