@@ -272,8 +272,8 @@ bool CheckGameTables(std::string* error, std::vector<std::string>* notices) {
         return fail();
     }
     for (const char* key : {"levels", "overLevel"})
-        if (!Pelmora::RulesData::EnemyMoneyTableFromText(*moneyText, key)) {
-            why = "the opponent-money table " + money + " is damaged (no usable \"" + key + "\" table)";
+        if (std::string wrong; !Pelmora::RulesData::EnemyMoneyTableFromText(*moneyText, key, &wrong)) {
+            why = "the opponent-money table " + money + " is damaged: " + wrong;
             return fail();
         }
 

@@ -1,42 +1,97 @@
 #include "game/rules/RandomBaseMoney.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
 #include <nlohmann/json.hpp>
-#include <set>
 #include <string>
 
 namespace Pelmora {
 
-bool RandomBaseMoney::IsUsable() const {
-    if (m_lstBetMoney.empty()) return false;
+namespace {
+// A row as the JSON form names it, below `path`.
+std::string RowName(const std::string& path, size_t i) {
+    return (path.empty() ? std::string() : path + ".") + "m_lstBetMoney[" + std::to_string(i) + "]";
+}
+} // namespace
+
+bool RandomBaseMoney::IsUsable(std::string* why, const std::string& path) const {
+    auto fail = [why](std::string what) {
+        if (why) *why = std::move(what);
+        return false;
+    };
+    if (m_lstBetMoney.empty()) return fail((path.empty() ? std::string("the table") : path) + " has no rows");
     double total = 0.0;
-    std::set<std::string> names;
-    std::set<int> values;
-    for (const auto& e : m_lstBetMoney) {
-        if (!e || !std::isfinite(e->proportion()) || e->proportion() < 0.f || e->value() < 1) return false;
+    std::map<std::string, size_t> names;
+    std::map<int, size_t> values;
+    for (size_t i = 0; i < m_lstBetMoney.size(); ++i) {
+        const auto& e = m_lstBetMoney[i];
+        if (!e) return fail(RowName(path, i) + " is none");
+        if (!std::isfinite(e->proportion()) || e->proportion() < 0.f)
+            return fail(RowName(path, i) + " has \"m_fProportion\" that is not a weight of 0 or more");
+        if (e->value() < 1) return fail(RowName(path, i) + " has \"m_value\" that is not a multiplier of 1 or more");
         // A repeated row would change the odds of every pick.
-        if (!values.insert(e->value()).second || (!e->name().empty() && !names.insert(e->name()).second)) return false;
+        if (auto [at, fresh] = values.emplace(e->value(), i); !fresh)
+            return fail(RowName(path, i) + " repeats the multiplier of " + RowName(path, at->second));
+        if (!e->name().empty())
+            if (auto [at, fresh] = names.emplace(e->name(), i); !fresh)
+                return fail(RowName(path, i) + " repeats the name of " + RowName(path, at->second));
         total += e->proportion();
     }
-    return total > 0.0;
+    if (total <= 0.0)
+        return fail("the weights of " + (path.empty() ? std::string("the table") : path) + " add up to 0");
+    return true;
+}
+
+bool ReadRandomBaseMoney(const nlohmann::json& j, RandomBaseMoney& table, std::string& what, const std::string& path) {
+    const std::string self = path.empty() ? std::string("the table") : path;
+    if (!j.is_object()) {
+        what = self + " is not an object";
+        return false;
+    }
+    const auto rows = j.find("m_lstBetMoney");
+    if (rows == j.end()) {
+        what = self + " has no \"m_lstBetMoney\"";
+        return false;
+    }
+    if (!rows->is_array()) {
+        what = self + " has \"m_lstBetMoney\" that is not a list";
+        return false;
+    }
+    RandomBaseMoney::List list;
+    for (size_t i = 0; i < rows->size(); ++i) {
+        const nlohmann::json& e = (*rows)[i];
+        auto fault = [&](std::string text) {
+            what = RowName(path, i) + " " + std::move(text);
+            return false;
+        };
+        if (!e.is_object()) return fault("is not an object");
+        std::string name;
+        if (const auto it = e.find("m_szName"); it != e.end()) {
+            if (!it->is_string()) return fault("has \"m_szName\" that is not a text");
+            name = it->get<std::string>();
+        }
+        const auto prop = e.find("m_fProportion");
+        if (prop == e.end()) return fault("has no \"m_fProportion\"");
+        // Read as a double first: a number past a float's range is refused, not made infinite.
+        const double weight = prop->is_number() ? prop->get<double>() : -1.0;
+        if (!(weight >= 0.0 && weight <= std::numeric_limits<float>::max()))
+            return fault("has \"m_fProportion\" that is not a weight of 0 or more");
+        const auto value = e.find("m_value");
+        if (value == e.end()) return fault("has no \"m_value\"");
+        if (!value->is_number_integer() || value->get<int64_t>() < 1 || value->get<int64_t>() > INT32_MAX)
+            return fault("has \"m_value\" that is not a whole number from 1 to " + std::to_string(INT32_MAX));
+        list.push_back(std::make_shared<BaseMoney>(static_cast<float>(weight), static_cast<int>(value->get<int64_t>()),
+                                                   std::move(name)));
+    }
+    table.listValues(std::move(list));
+    return true;
 }
 
 void from_json(const nlohmann::json& j, RandomBaseMoney& table) {
-    RandomBaseMoney::List list;
-    if (j.is_object()) {
-        auto it = j.find("m_lstBetMoney");
-        if (it != j.end() && !it->is_null()) {
-            for (const auto& e : it->get_ref<const nlohmann::json::array_t&>()) {
-                const std::string name = e.value("m_szName", std::string());
-                const float prop = e.value("m_fProportion", 0.f);
-                const int value = e.value("m_value", 0);
-                list.push_back(std::make_shared<BaseMoney>(prop, value, name));
-            }
-        }
-    } else {
-        throw nlohmann::json::type_error::create(302, "a money table is an object", &j);
-    }
-    table.listValues(std::move(list));
+    std::string what;
+    if (!ReadRandomBaseMoney(j, table, what)) throw nlohmann::json::type_error::create(302, what, &j);
 }
 
 void to_json(nlohmann::json& j, const RandomBaseMoney& table) {

@@ -32,14 +32,23 @@ public:
     const List& GetValueEnumerator() const { return m_lstBetMoney; }
     // Not empty, every entry present with a finite weight of 0 or more and a multiplier of 1 or
     // more, no two entries of one name or one multiplier (a repeated row), and a total weight
-    // above 0.
-    bool IsUsable() const;
+    // above 0. Otherwise false, with what is wrong in `why`, a row named as in the JSON form
+    // below `path` ("levels.m_lstBetMoney[1] repeats the multiplier of levels.m_lstBetMoney[0]").
+    bool IsUsable(std::string* why = nullptr, const std::string& path = {}) const;
 
 private:
     List m_lstBetMoney;
 };
 
 // The JSON form: {"m_lstBetMoney": [{"m_szName": "", "m_fProportion": 1, "m_value": 150}, …]}.
+// Every member a pick reads is required, none is filled in: the list, and each row's weight
+// `m_fProportion` (a number of 0 or more) and multiplier `m_value` (a whole number of 1 or more).
+// Only `m_szName` may be left out (an empty name): it labels a row, and no pick reads it.
+// False when a member is missing or of another kind, with `what` naming the row and the member
+// below `path` ("levels.m_lstBetMoney[1] has no \"m_fProportion\""); `table` is then unchanged.
+bool ReadRandomBaseMoney(const nlohmann::json& j, RandomBaseMoney& table, std::string& what,
+                         const std::string& path = {});
+// ReadRandomBaseMoney for the JSON reader: what is wrong is thrown as a JSON type error.
 void from_json(const nlohmann::json& j, RandomBaseMoney& table);
 void to_json(nlohmann::json& j, const RandomBaseMoney& table);
 

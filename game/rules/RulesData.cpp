@@ -500,16 +500,22 @@ std::shared_ptr<RandomBaseMoney> RulesData::EnemyMoneyTable(const std::string& k
     return EnemyMoneyTableFromText(*text, key);
 }
 
-std::shared_ptr<RandomBaseMoney> RulesData::EnemyMoneyTableFromText(const std::string& json, const std::string& key) {
+std::shared_ptr<RandomBaseMoney> RulesData::EnemyMoneyTableFromText(const std::string& json, const std::string& key,
+                                                                    std::string* error) {
+    auto fail = [&](std::string what) -> std::shared_ptr<RandomBaseMoney> {
+        Debug::LogWarningFormat("RulesData.EnemyMoneyTable({0}) - {1}", key, what);
+        if (error) *error = std::move(what);
+        return nullptr;
+    };
     const nlohmann::json j = engine::json::Parse(json);
-    if (!j.is_object() || !j.contains(key)) return nullptr;
-    try {
-        auto table = std::make_shared<RandomBaseMoney>(j.at(key).get<RandomBaseMoney>());
-        if (table->IsUsable()) return table;
-    } catch (const nlohmann::json::exception& e) {
-        Debug::LogWarningFormat("RulesData.EnemyMoneyTable({0}) - {1}", key, std::string(e.what()));
-    }
-    return nullptr;
+    if (j.is_discarded()) return fail("the text is not JSON (or is nested too deeply)");
+    if (!j.is_object()) return fail("the text is not a JSON object");
+    const auto it = j.find(key);
+    if (it == j.end()) return fail("the text has no \"" + key + "\"");
+    auto table = std::make_shared<RandomBaseMoney>();
+    std::string what;
+    if (!ReadRandomBaseMoney(*it, *table, what, key) || !table->IsUsable(&what, key)) return fail(what);
+    return table;
 }
 
 void RulesData::SetupCardDeck(CardDeck& deck) {

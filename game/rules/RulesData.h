@@ -47,9 +47,12 @@ public:
     // The level table (CSV with LEVEL and BET); empty when it cannot be read.
     static std::string LevelTableText();
     // An opponent-money table of game/enemy_money.json by its key ("levels": levels 2 up to the
-    // table's last, "overLevel": past it); none when the file, the key or the table is unusable.
+    // table's last, "overLevel": past it); none when the file, the key or the table is unusable
+    // (so is a row that lacks a member a draw reads), with what is wrong in `error`, naming the
+    // row and the member ("levels.m_lstBetMoney[1] has no \"m_fProportion\"").
     static std::shared_ptr<RandomBaseMoney> EnemyMoneyTable(const std::string& key);
-    static std::shared_ptr<RandomBaseMoney> EnemyMoneyTableFromText(const std::string& json, const std::string& key);
+    static std::shared_ptr<RandomBaseMoney> EnemyMoneyTableFromText(const std::string& json, const std::string& key,
+                                                                    std::string* error = nullptr);
 
     // Gives the draw pile its card, bonus and bomb templates.
     static void SetupCardDeck(CardDeck& deck);

@@ -72,27 +72,67 @@ TEST_F(EnemyMoneyTest, ShippedListsAreUsedAndDrawOnlyTheirMultipliers) {
     EXPECT_EQ(seen, (std::set<int64_t>{50, 100, 150}));
 }
 
-// A broken file or entry gives no list (the default multiplier then holds), never a throw.
-TEST_F(EnemyMoneyTest, UnusableTextsGiveNoList) {
-    for (const char* text :
-         {"", "not json", "[]", R"({"levels": 3})", R"({"other": {"m_lstBetMoney": []}})",
-          R"({"levels": {"m_lstBetMoney": 5}})", R"({"levels": {"m_lstBetMoney": [7]}})",
-          R"({"levels": {"m_lstBetMoney": []}})",
-          R"({"levels": {"m_lstBetMoney": [{"m_fProportion": 1, "m_value": 0}]}})",
-          R"({"levels": {"m_lstBetMoney": [{"m_fProportion": 0, "m_value": 150}]}})",
-          R"({"levels": {"m_lstBetMoney": [{"m_fProportion": "x", "m_value": 150}]}})",
-          // A row repeated: its odds would double.
-          R"({"levels": {"m_lstBetMoney": [{"m_szName": "usual", "m_fProportion": 50, "m_value": 100},
+// A broken file or entry gives no list (the default multiplier then holds), never a throw, and
+// says what is wrong, naming the row and the member (a member left out: RulesDataTest).
+TEST_F(EnemyMoneyTest, UnusableTextsGiveNoListAndNameTheRowAndMember) {
+    struct Case {
+        const char* key;
+        const char* text;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"levels", "", "the text is not JSON (or is nested too deeply)"},
+        {"levels", "not json", "the text is not JSON (or is nested too deeply)"},
+        {"levels", "[]", "the text is not a JSON object"},
+        {"levels", R"({"other": {"m_lstBetMoney": []}})", "the text has no \"levels\""},
+        {"levels", R"({"levels": 3})", "levels is not an object"},
+        {"levels", R"({"levels": {}})", "levels has no \"m_lstBetMoney\""},
+        {"levels", R"({"levels": {"m_lstBetMoney": null}})", "levels has \"m_lstBetMoney\" that is not a list"},
+        {"levels", R"({"levels": {"m_lstBetMoney": 5}})", "levels has \"m_lstBetMoney\" that is not a list"},
+        {"levels", R"({"levels": {"m_lstBetMoney": []}})", "levels has no rows"},
+        {"levels", R"({"levels": {"m_lstBetMoney": [7]}})", "levels.m_lstBetMoney[0] is not an object"},
+        // A member of another kind or out of its range.
+        {"levels", R"({"levels": {"m_lstBetMoney": [{"m_fProportion": "x", "m_value": 150}]}})",
+         "levels.m_lstBetMoney[0] has \"m_fProportion\" that is not a weight of 0 or more"},
+        {"levels", R"({"levels": {"m_lstBetMoney": [{"m_fProportion": true, "m_value": 150}]}})",
+         "levels.m_lstBetMoney[0] has \"m_fProportion\" that is not a weight of 0 or more"},
+        {"levels", R"({"levels": {"m_lstBetMoney": [{"m_fProportion": -1, "m_value": 150}]}})",
+         "levels.m_lstBetMoney[0] has \"m_fProportion\" that is not a weight of 0 or more"},
+        {"levels", R"({"levels": {"m_lstBetMoney": [{"m_fProportion": 1e300, "m_value": 150}]}})",
+         "levels.m_lstBetMoney[0] has \"m_fProportion\" that is not a weight of 0 or more"},
+        {"levels", R"({"levels": {"m_lstBetMoney": [{"m_fProportion": 1, "m_value": 0}]}})",
+         "levels.m_lstBetMoney[0] has \"m_value\" that is not a whole number from 1 to 2147483647"},
+        {"levels", R"({"levels": {"m_lstBetMoney": [{"m_fProportion": 1, "m_value": 150.5}]}})",
+         "levels.m_lstBetMoney[0] has \"m_value\" that is not a whole number from 1 to 2147483647"},
+        {"levels", R"({"levels": {"m_lstBetMoney": [{"m_fProportion": 1, "m_value": 4294967446}]}})",
+         "levels.m_lstBetMoney[0] has \"m_value\" that is not a whole number from 1 to 2147483647"},
+        {"levels", R"({"levels": {"m_lstBetMoney": [{"m_szName": 3, "m_fProportion": 1, "m_value": 150}]}})",
+         "levels.m_lstBetMoney[0] has \"m_szName\" that is not a text"},
+        {"levels", R"({"levels": {"m_lstBetMoney": [{"m_fProportion": 0, "m_value": 150}]}})",
+         "the weights of levels add up to 0"},
+        // A row repeated: its odds would double.
+        {"levels", R"({"levels": {"m_lstBetMoney": [{"m_szName": "usual", "m_fProportion": 50, "m_value": 100},
                                  {"m_szName": "usual", "m_fProportion": 50, "m_value": 100},
                                  {"m_szName": "rich", "m_fProportion": 15, "m_value": 200}]}})",
-          R"({"levels": {"m_lstBetMoney": [{"m_fProportion": 5, "m_value": 100},
-                                 {"m_fProportion": 1, "m_value": 100}]}})"}) {
-        SCOPED_TRACE(text);
-        EXPECT_EQ(RulesData::EnemyMoneyTableFromText(text, "levels"), nullptr);
+         "levels.m_lstBetMoney[1] repeats the multiplier of levels.m_lstBetMoney[0]"},
+        {"levels", R"({"levels": {"m_lstBetMoney": [{"m_fProportion": 5, "m_value": 100},
+                                 {"m_fProportion": 1, "m_value": 100}]}})",
+         "levels.m_lstBetMoney[1] repeats the multiplier of levels.m_lstBetMoney[0]"},
+        {"levels", R"({"levels": {"m_lstBetMoney": [{"m_szName": "a", "m_fProportion": 5, "m_value": 100},
+                                 {"m_szName": "a", "m_fProportion": 1, "m_value": 200}]}})",
+         "levels.m_lstBetMoney[1] repeats the name of levels.m_lstBetMoney[0]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string error;
+        EXPECT_EQ(RulesData::EnemyMoneyTableFromText(c.text, c.key, &error), nullptr);
+        EXPECT_EQ(error, c.says);
     }
+    std::string error;
     auto ok = RulesData::EnemyMoneyTableFromText(
-        R"({"levels": {"m_lstBetMoney": [{"m_fProportion": 2, "m_value": 120}]}})", "levels");
+        R"({"levels": {"m_lstBetMoney": [{"m_fProportion": 2, "m_value": 120}]}})", "levels", &error);
     ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(error, "");
     EXPECT_EQ(ok->PickValue(), 120);
 }
 

@@ -330,6 +330,10 @@ TEST(RemoteKeys, ValuesThatDoNotParseOrAreOutOfRangeGiveTheDefaults) {
     EXPECT_EQ(FirebaseGostop::GetInterstialInterval(), 2);
     EXPECT_EQ(FirebaseGostop::GetEqualShufflePercentMax(), 70);
     EXPECT_EQ(FirebaseGostop::GetAdvantageLevel(), 10);
+    // A row without its weight gives the caller's default (none), not a row of weight 0.
+    platform::RemoteConfig::SetDefaults(
+        {{"ENEMY_LEVEL_MONEY", R"({"m_lstBetMoney": [{"m_fProportion": 1, "m_value": 150}, {"m_value": 300}]})"}});
+    EXPECT_EQ(FirebaseGostop::GetRandomBaseMoney(), nullptr);
     platform::RemoteConfig::SetDefaults(
         {{"ENEMY_LEVEL_MONEY", R"({"m_lstBetMoney": [{"m_szName": "", "m_fProportion": 1, "m_value": 150}]})"},
          {"ADVANTAGE_LEVEL", "12"},

@@ -155,6 +155,44 @@ TEST_F(RulesDataTest, EveryMemberThePlayReadsIsRequired) {
         EXPECT_FALSE(RulesData::LoadFromText(c.cards, c.combinations, &error));
         EXPECT_EQ(error, c.says);
     }
+
+    // The opponent-money tables: a row's weight and multiplier in each (its name, which no pick
+    // reads, may be left out).
+    const std::string money = Shipped("enemy_money.json");
+    struct MoneyCase {
+        const char* key;
+        std::string text;
+        const char* says;
+    };
+    const MoneyCase moneyCases[] = {
+        {"levels", Edit(money, "\"levels\": {", "\"level\": {"), "the text has no \"levels\""},
+        {"levels", Edit(money, "\"m_lstBetMoney\"", "\"m_lstBetMoney_\""), "levels has no \"m_lstBetMoney\""},
+        {"levels", Edit(money, "\"usual\", \"m_fProportion\": 50", "\"usual\", \"m_fProportion_\": 50"),
+         "levels.m_lstBetMoney[0] has no \"m_fProportion\""},
+        {"levels", Edit(money, "\"richer\", \"m_fProportion\": 30", "\"richer\""),
+         "levels.m_lstBetMoney[1] has no \"m_fProportion\""},
+        {"levels", Edit(money, "\"m_fProportion\": 5, \"m_value\": 300", "\"m_fProportion\": 5"),
+         "levels.m_lstBetMoney[3] has no \"m_value\""},
+        {"overLevel",
+         Edit(money, "\"overLevel\": {\n    \"m_lstBetMoney\"", "\"overLevel\": {\n    \"m_lstBetMoney_\""),
+         "overLevel has no \"m_lstBetMoney\""},
+        {"overLevel", Edit(money, "\"m_fProportion\": 60, ", ""),
+         "overLevel.m_lstBetMoney[0] has no \"m_fProportion\""},
+        {"overLevel", Edit(money, "\"m_fProportion\": 10, \"m_value\": 150", "\"m_fProportion\": 10, \"m_valu\": 150"),
+         "overLevel.m_lstBetMoney[2] has no \"m_value\""},
+    };
+    for (const MoneyCase& c : moneyCases) {
+        SCOPED_TRACE(c.says);
+        std::string error;
+        EXPECT_EQ(RulesData::EnemyMoneyTableFromText(c.text, c.key, &error), nullptr);
+        EXPECT_EQ(error, c.says);
+    }
+    std::string error;
+    for (const char* key : {"levels", "overLevel"}) {
+        EXPECT_NE(RulesData::EnemyMoneyTableFromText(money, key, &error), nullptr) << error;
+        EXPECT_NE(RulesData::EnemyMoneyTableFromText(Edit(money, "\"m_szName\": \"rich\", ", ""), key, &error), nullptr)
+            << error;
+    }
 }
 
 // Mutated tables (and the enemy-money tables) read as rules or are refused with a reason; a refused
@@ -176,8 +214,11 @@ TEST_F(RulesDataTest, AnyDamageOfTheTablesIsReadOrRefused) {
         ASSERT_TRUE(RulesData::isLoaded());
     }
     for (const std::string& text : fuzz::Inputs(353, {Shipped("enemy_money.json")}, 1000, fuzz::kJsonAlphabet)) {
-        if (auto table = RulesData::EnemyMoneyTableFromText(text, "levels")) {
+        std::string error;
+        if (auto table = RulesData::EnemyMoneyTableFromText(text, "levels", &error)) {
             EXPECT_GE(table->PickValue(), 1);
+        } else {
+            EXPECT_FALSE(error.empty());
         }
     }
 }
