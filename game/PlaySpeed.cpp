@@ -52,9 +52,10 @@ void to_json(nlohmann::json& j, const PlaySpeed& s) {
 
 void from_json(const nlohmann::json& j, PlaySpeed& s) {
     if (!j.is_object()) throw nlohmann::json::type_error::create(302, "a play speed is an object", &j);
+    // Every member is required: one left out would read as 0 and move the cards at once.
     auto field = [&](const char* name, float& out) {
         auto it = j.find(name);
-        if (it == j.end()) return;
+        if (it == j.end()) throw nlohmann::json::type_error::create(302, std::string("no ") + name, &j);
         if (!it->is_number()) throw nlohmann::json::type_error::create(302, std::string(name) + " is not a number", &j);
         out = it->get<float>();
     };

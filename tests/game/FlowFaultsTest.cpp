@@ -314,6 +314,7 @@ TEST(RemoteKeys, ValuesThatDoNotParseOrAreOutOfRangeGiveTheDefaults) {
     platform::RemoteConfig::SetDefaults({
         {"SPEED_FAST", "{not json"},
         {"SPEED_SLOW", R"({"cardMoveDuration": -1, "cardFlipSpeed": 1})"},
+        {"SPEED_FAST_2", R"({"cardFlipSpeed": 1})"},
         {"SPEED_NORMAL", remote.ToJson()},
         {"ENEMY_LEVEL_MONEY", R"({"m_lstBetMoney": []})"},
         {"INTERSTIAL_INTERVAL", "0"},
@@ -326,6 +327,8 @@ TEST(RemoteKeys, ValuesThatDoNotParseOrAreOutOfRangeGiveTheDefaults) {
     EXPECT_EQ(FirebaseGostop::GetSpeed(SPEED::SPEED_FAST), fast);
     EXPECT_EQ(FirebaseGostop::GetSpeed(SPEED::SPEED_SLOW), FirebaseGostop::BuiltInPreset(SPEED::SPEED_SLOW));
     EXPECT_EQ(FirebaseGostop::GetSpeed(SPEED::SPEED_NORMAL), remote);
+    // A preset with members left out is not read as durations of 0.
+    EXPECT_EQ(FirebaseGostop::GetSpeed(SPEED::SPEED_FAST_2), FirebaseGostop::BuiltInPreset(SPEED::SPEED_FAST_2));
     EXPECT_EQ(FirebaseGostop::GetRandomBaseMoney(), nullptr);
     EXPECT_EQ(FirebaseGostop::GetInterstialInterval(), 2);
     EXPECT_EQ(FirebaseGostop::GetEqualShufflePercentMax(), 70);
