@@ -11,6 +11,7 @@
 #include "framework/MonoSingleton.h"
 #include "framework/StaticReset.h"
 #include "platform/LobbyRelay.h"
+#include "tests/FrameWait.h"
 
 using Qiv::NetLobbyManager;
 using STATUS = NetLobbyManager::STATUS;
@@ -45,14 +46,18 @@ protected:
         go->AddComponent<Qiv::NetMigrationManager>();
         return go->AddComponent<NetLobbyManager>();
     }
-    // Runs frames until the condition holds (the relay server, when given, is served as well).
-    bool RunUntil(const std::function<bool()>& done, platform::RelayServer* server = nullptr, int frames = 400) {
-        for (int i = 0; i < frames; ++i) {
-            if (done()) return true;
-            if (server) {
+    // Runs frames until the condition holds. Over the in-process relay the frames alone bring it
+    // about; the relay server, when given, answers from its socket threads, and is served each
+    // frame until the condition holds or real time runs out.
+    bool RunUntil(const std::function<bool()>& done, platform::RelayServer* server = nullptr, int maxFrames = 400) {
+        if (server)
+            return frames::StepUntil(done, [server] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 server->Poll();
-            }
+                engine::Engine::Tick(1.0 / 60.0);
+            });
+        for (int i = 0; i < maxFrames; ++i) {
+            if (done()) return true;
             engine::Engine::Tick(1.0 / 60.0);
         }
         return done();
@@ -390,12 +395,11 @@ TEST(RelayWire, MalformedStreamsEndTheConnection) {
     auto link = platform::ConnectTcpRelay(server.port());
     ASSERT_TRUE(link);
     auto waitFor = [&](const std::function<bool()>& cond) {
-        for (int i = 0; i < 2000 && !cond(); ++i) {
+        return frames::StepUntil(cond, [&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             server.Poll();
             link->Poll(frames);
-        }
-        return cond();
+        });
     };
     ASSERT_TRUE(waitFor([&] { return server.peerCount() == 1; }));
     platform::RelayFrame huge{1001, 0, std::string(platform::FrameDecoder::kMaxFrame, 'a')};

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/FolderContents.h"
+#include "tests/FrameWait.h"
 
 #include "app/StartRefusal.h"
 #include "engine/ErrorLog.h"
@@ -109,12 +110,10 @@ protected:
     std::vector<std::string> Game(int frames) const {
         return {"--headless", "--frames", std::to_string(frames), "--data-dir", dir, "--settings", settings};
     }
-    // Whether the game `child` names itself in the folder's lock file within a few seconds.
+    // Whether the game `child` comes to name itself in the folder's lock file.
     bool HoldsTheLock(const Child& child) const {
         const std::string lock = dir + "/pelmora.lock", pid = std::to_string(child.pid);
-        for (int i = 0; i < 500 && ReadFile(lock).find(pid) == std::string::npos; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        return ReadFile(lock).find(pid) != std::string::npos;
+        return frames::PollUntil([&] { return ReadFile(lock).find(pid) != std::string::npos; });
     }
     // The store once the game's start-up writes are done (it has been the same for a while), so
     // that no write of the start is half way (checked, not yet renamed) when the lock goes.
@@ -553,11 +552,12 @@ TEST_F(DataFolderTest, OfTwoGamesStartedAtOnceTheRefusedOneNamesTheHolder) {
         ASSERT_GT(games[0].pid, 0);
         ASSERT_GT(games[1].pid, 0);
         int ended = -1, status = 0;
-        for (int i = 0; i < 1500 && ended < 0; ++i) {
+        const auto oneEnded = [&] {
             for (int g = 0; g < 2 && ended < 0; ++g)
                 if (::waitpid(games[g].pid, &status, WNOHANG) == games[g].pid) ended = g;
-            if (ended < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+            return ended >= 0;
+        };
+        frames::StepUntil(oneEnded, [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); });
         const int holder = ended == 0 ? 1 : 0;
         std::string text;
         if (ended >= 0) {

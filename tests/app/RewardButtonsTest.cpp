@@ -58,6 +58,7 @@
 #include "services/PrizeManager.h"
 #include "services/UIButtonRV.h"
 #include "sim/HandRunner.h"
+#include "tests/FrameWait.h"
 #include "ui/game/UICardGuide.h"
 #include "ui/game/UIGamePopups.h"
 #include "ui/game/UIInGame.h"
@@ -103,25 +104,16 @@ public:
         Frame(2);
         return Press(path);
     }
-    // Frames until `done` holds; the ad network answers from its own threads, so each frame also
-    // gives them a moment of real time.
-    static bool WaitFor(const std::function<bool()>& done, int frames = 1500) {
-        for (int i = 0; i < frames && !done(); ++i) {
-            Frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
+    // Frames until `done` holds; the ad network and the local servers answer from their own
+    // threads, so each frame also gives them a moment of real time.
+    static bool WaitFor(const std::function<bool()>& done) {
+        return frames::Until(done, &frames::NoStep, std::chrono::milliseconds(1));
     }
-    // The network loads on its own thread: frames go on until it has a video (a few seconds of
-    // real time at most).
+    // The network loads on its own thread: frames go on until it has a video.
     static bool VideoReady() {
-        auto ready = [] { return platform::AdNetwork::HasRewardedVideo(Tamri::ADX::AdManager::rewardVideoUnit()); };
         Frame(2); // a screen that has just opened starts its buttons on the next frame
-        for (int i = 0; i < 1000 && !ready(); ++i) {
-            Frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return ready();
+        return frames::Until(
+            [] { return platform::AdNetwork::HasRewardedVideo(Tamri::ADX::AdManager::rewardVideoUnit()); });
     }
     static bool NoticeShown() {
         return Shown("PopupCanvas/PopupOk/Root") &&
@@ -260,7 +252,9 @@ TEST_F(MainSceneTest, SuperBetVideoMultipliesTheOfferByTen) {
     const int offer = PlayBoard::superBetMultiplier().Value();
     ASSERT_TRUE(PressVideo("PopupCanvas/PopupSuperBet/Root/Video/Button"));
     ASSERT_TRUE(WaitFor([] { return Shown("PopupCanvas/MultiSuperBet/Root"); }));
-    ASSERT_TRUE(WaitFor([] { return !Shown("PopupCanvas/MultiSuperBet/Root"); }, 400));
+    // The banner goes by itself, in the game's own time.
+    for (int i = 0; i < 400 && Shown("PopupCanvas/MultiSuperBet/Root"); ++i) Frame();
+    ASSERT_FALSE(Shown("PopupCanvas/MultiSuperBet/Root"));
     EXPECT_EQ(PlayBoard::superBetMultiplier().Value(), offer * 10);
 }
 
@@ -425,10 +419,10 @@ TEST_F(MainSceneTest, PrizeWinnerFormPostsOnlyAfterTheTermsAreAccepted) {
     Start(R"(, "PRIZE_CONFIG_URL": ")" + base + R"(/config")");
     auto* prize = Tamri::PrizeManager::instance();
     ASSERT_NE(prize, nullptr);
-    ASSERT_TRUE(WaitFor([] { return Tamri::PrizeManager::s_PrizeInfo.enable_Winner; }, 3000));
+    ASSERT_TRUE(WaitFor([] { return Tamri::PrizeManager::s_PrizeInfo.enable_Winner; }));
     prize->m_Winners = {platform::GamesService::Instance().playerId()};
     prize->RequestShowNotice();
-    ASSERT_TRUE(WaitFor([] { return Shown("PopupCanvas/PrizeWinner/Root"); }, 3000));
+    ASSERT_TRUE(WaitFor([] { return Shown("PopupCanvas/PrizeWinner/Root"); }));
     EXPECT_EQ(Text("PopupCanvas/PrizeWinner/Root/Title"), "당첨");
 
     auto field = [](const char* name) {
@@ -446,7 +440,7 @@ TEST_F(MainSceneTest, PrizeWinnerFormPostsOnlyAfterTheTermsAreAccepted) {
     ASSERT_TRUE(Press("PopupCanvas/PrizeWinner/Root/Confirm")); // the e-mail is missing
     EXPECT_EQ(Text("PopupCanvas/PopupOk/Root/Message"), Tamri::PrizeManager::NOTICE_FILL_ALL);
     ASSERT_TRUE(Press("PopupCanvas/PopupOk/Root/Ok"));
-    WaitFor([] { return false; }, 20);
+    frames::Settle();
     {
         std::lock_guard<std::mutex> lock(mutex);
         EXPECT_TRUE(posts.empty());
@@ -454,13 +448,11 @@ TEST_F(MainSceneTest, PrizeWinnerFormPostsOnlyAfterTheTermsAreAccepted) {
     field("Email")->SetText("hong@example.com");
     ASSERT_TRUE(Press("PopupCanvas/PrizeWinner/Root/Confirm"));
     EXPECT_FALSE(Shown("PopupCanvas/PrizeWinner/Root"));
-    ASSERT_TRUE(WaitFor(
-        [&] {
+    ASSERT_TRUE(WaitFor([&] {
         std::lock_guard<std::mutex> lock(mutex);
         return !posts.empty();
-        },
-        3000));
-    WaitFor([] { return false; }, 20);
+    }));
+    frames::Settle();
     std::lock_guard<std::mutex> lock(mutex);
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_NE(posts[0].find("phone=01012345678"), std::string::npos) << posts[0];
@@ -519,14 +511,14 @@ TEST_F(MainSceneTest, CrossPromotionOpensItsPopupAndShowsTheBanner) {
     ASSERT_NE(badge, nullptr);
     ASSERT_EQ(&badge->gameObject(), Find("GameCanvas/RatingBadge"));
     EXPECT_TRUE(Shown("GameCanvas/RatingBadge"));
-    ASSERT_TRUE(WaitFor([] { return Shown("PopupCanvas/CrossPromotion/Root"); }, 3000));
+    ASSERT_TRUE(WaitFor([] { return Shown("PopupCanvas/CrossPromotion/Root"); }));
     ASSERT_TRUE(Press("PopupCanvas/CrossPromotion/Root/Close"));
     EXPECT_FALSE(Shown("PopupCanvas/CrossPromotion/Root"));
     // Opened again (the popup may have opened before the badge was in place).
     auto* cross = Find("PopupCanvas/CrossPromotion")->GetComponent<Tamri::CrossPromotion>();
     ASSERT_NE(cross, nullptr);
     cross->ShowCrossPromotion();
-    ASSERT_TRUE(WaitFor([] { return Shown("PopupCanvas/CrossPromotion/Root"); }, 3000));
+    ASSERT_TRUE(WaitFor([] { return Shown("PopupCanvas/CrossPromotion/Root"); }));
     EXPECT_TRUE(badge->enabled());
     ASSERT_TRUE(Press("PopupCanvas/CrossPromotion/Root/Close"));
     mainscene::Frame(60);
@@ -537,7 +529,7 @@ TEST_F(MainSceneTest, CrossPromotionOpensItsPopupAndShowsTheBanner) {
     ASSERT_NE(group, nullptr);
     group->SetActive(false);
     group->SetActive(true);
-    EXPECT_TRUE(WaitFor([] { return Shown("GameCanvas/PlayMenu/Firebase/OtherGame"); }, 3000));
+    EXPECT_TRUE(WaitFor([] { return Shown("GameCanvas/PlayMenu/Firebase/OtherGame"); }));
 }
 
 } // namespace

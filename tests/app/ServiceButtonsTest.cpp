@@ -27,6 +27,7 @@
 #include "platform/Settings.h"
 #include "platform/UrlOpener.h"
 #include "services/UIButtonShare.h"
+#include "tests/FrameWait.h"
 
 namespace {
 
@@ -240,10 +241,11 @@ TEST_F(ServiceButtonsTest, ServiceFailuresAreToldInTheirOwnSentence) {
         Start(c.settings);
         std::vector<std::string> notices;
         auto told = [&](const std::string& n) { return std::find(notices.begin(), notices.end(), n) != notices.end(); };
-        for (int i = 0; i < 300 && !told(c.notice); ++i) {
+        // The analytics service starts on a worker: its file is first appended to once it is up.
+        frames::Until([&] {
             for (std::string& n : engine::ErrorLog::TakeNotices()) notices.push_back(std::move(n));
-            Frame();
-        }
+            return told(c.notice);
+        });
         const std::string heard = ::testing::PrintToString(engine::ErrorLog::reports());
         EXPECT_TRUE(told(c.notice)) << heard;
         EXPECT_FALSE(told(engine::ErrorLog::kGeneralNotice)) << heard;

@@ -256,7 +256,7 @@ protected:
         });
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::yield();
+        ASSERT_TRUE(frames::PollUntil([this] { return server.is_running(); }));
     }
     void TearDown() override {
         server.stop();

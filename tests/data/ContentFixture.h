@@ -25,6 +25,7 @@
 #include "platform/Bundle.h"
 #include "platform/Files.h"
 #include "platform/Settings.h"
+#include "tests/FrameWait.h"
 
 namespace contenttest {
 
@@ -119,8 +120,16 @@ protected:
         });
     }
     // Steps frames until `cond` holds. Transfers to the local test server run on worker threads,
-    // so each frame also gives them a moment of real time; the limit only stops a hung case.
-    template<class F> bool FramesUntil(F cond, int maxFrames = 3000) {
+    // so each frame also gives them a moment of real time, and real time bounds the wait.
+    template<class F> bool FramesUntil(F cond) {
+        int i = 0;
+        return frames::StepUntil(cond, [&] {
+            Frame();
+            if (i++ > 20) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        });
+    }
+    // At most `maxFrames` frames until `cond` holds, for what the game's own frames bring about.
+    template<class F> bool FramesUntil(F cond, int maxFrames) {
         for (int i = 0; i < maxFrames; ++i) {
             if (cond()) return true;
             Frame();

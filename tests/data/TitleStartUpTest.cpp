@@ -98,7 +98,7 @@ protected:
         server.set_mount_point("/", served);
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::yield();
+        EXPECT_TRUE(frames::PollUntil([this] { return server.is_running(); })) << "the server never started";
         return "http://127.0.0.1:" + std::to_string(port);
     }
     void StopServer() {

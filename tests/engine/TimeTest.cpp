@@ -10,6 +10,7 @@
 #include "engine/HandOverQueue.h"
 #include "engine/Input.h"
 #include "engine/Random.h"
+#include "tests/FrameWait.h"
 
 using namespace engine;
 using namespace enginetest;
@@ -86,9 +87,11 @@ TEST(HandOverQueue, WorkersPostAndTheOwnerDrainsEverythingOnce) {
             for (int i = 0; i < kEach; ++i) q.Post([&seen, t, i] { seen[t].push_back(i); });
         });
     go = true;
-    size_t drained = 0;
-    while (drained < size_t(kThreads) * kEach) drained += q.Drain(); // the main thread meanwhile
+    size_t drained = 0; // the main thread drains meanwhile
+    const bool all =
+        frames::StepUntil([&] { return drained >= size_t(kThreads) * kEach; }, [&] { drained += q.Drain(); });
     for (auto& w : workers) w.join();
+    ASSERT_TRUE(all) << drained << " drained";
     EXPECT_EQ(q.Drain(), 0u);
     for (int t = 0; t < kThreads; ++t) {
         ASSERT_EQ(seen[t].size(), size_t(kEach));

@@ -24,6 +24,7 @@
 #include "framework/StaticReset.h"
 #include "framework/TimeManager.h"
 #include "platform/Settings.h"
+#include "tests/FrameWait.h"
 
 namespace clocktest {
 
@@ -59,7 +60,7 @@ public:
         });
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running()) std::this_thread::yield();
+        EXPECT_TRUE(frames::PollUntil([this] { return m_server.is_running(); })) << "the time server never started";
     }
     ~TimeServer() { Stop(); }
 
@@ -147,13 +148,11 @@ protected:
     }
     // Frames that take no time, with a short real wait, until the clock's fetch cycle has ended.
     bool WaitForFetch(Tamri::TimeManager* tm, double maxSeconds = 5.0) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxSeconds);
-        while (tm->isFetching()) {
-            if (std::chrono::steady_clock::now() > until) return false;
+        const auto frame = [] {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             engine::Engine::Tick(0.0);
-        }
-        return true;
+        };
+        return frames::StepUntil([tm] { return !tm->isFetching(); }, frame, maxSeconds);
     }
     // A clock component in the scene; its start step runs at the next frame.
     Tamri::TimeManager* AddClock(float fetchInterval = 600.f) {

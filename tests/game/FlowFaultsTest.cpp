@@ -16,6 +16,7 @@
 #include "game/rules/UserHand.h"
 #include "platform/Analytics.h"
 #include "platform/RemoteConfig.h"
+#include "tests/FrameWait.h"
 
 namespace flowtest {
 namespace {
@@ -39,7 +40,8 @@ TEST_F(FlowTest, MoneyAddsSaturateAndFloorAtZero) {
 // level-end event; the fourth logs no step.
 TEST_F(FlowTest, TheFirstThreeHandsStepTheGamesFunnel) {
     Start();
-    ASSERT_TRUE(RunUntil([] { return Tamri::FirebaseManager::isInitialized.value(); }, 600));
+    // The analytics service comes up on a worker; the frames hear it once it is up.
+    ASSERT_TRUE(frames::Until([] { return Tamri::FirebaseManager::isInitialized.value(); }));
     std::vector<std::string> ends;
     answerer->onHandEnd = [&](const char* how) {
         ends.emplace_back(how);

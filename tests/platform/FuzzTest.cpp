@@ -22,6 +22,7 @@
 #include "platform/Nrbf.h"
 #include "platform/RemoteConfig.h"
 #include "platform/Settings.h"
+#include "tests/FrameWait.h"
 #include "tests/FuzzInput.h"
 
 namespace fs = std::filesystem;
@@ -238,7 +239,12 @@ TEST(RemoteConfigFuzz, AnyReplyGivesValuesOrAFailedFetch) {
         next = i;
         std::atomic<int> done{0};
         platform::RemoteConfig::FetchAsync([&](bool ok) { done = ok ? 1 : 2; });
-        while (!done) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        const auto pause = [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); };
+        if (!frames::StepUntil([&] { return done != 0; }, pause)) {
+            platform::RemoteConfig::Reset(); // its worker would call back into this round
+            ADD_FAILURE() << "fetch " << i << " never ended";
+            break;
+        }
         if (done == 1) {
             ++fetched;
             ASSERT_TRUE(platform::RemoteConfig::Activate());

@@ -13,6 +13,7 @@
 
 #include "engine/ui/Screenshot.h"
 #include "platform/PictureDecoder.h"
+#include "tests/FrameWait.h"
 #include "tests/FuzzInput.h"
 #include "tests/HostilePictures.h"
 
@@ -208,7 +209,7 @@ TEST(PictureDecoderTest, DecodesOnlyWhatTheHeaderSays) {
 
 TEST(PictureDecoderTest, WorkerHandsTheResultOverWhenPolled) {
     auto Await = [](PictureDecoder& job) {
-        for (int i = 0; i < 500 && !job.Poll(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        frames::PollUntil([&] { return job.Poll(); });
         return job.isDone();
     };
     auto job = PictureDecoder::Start(SmallPng(4, 5));

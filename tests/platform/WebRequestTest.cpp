@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 
+#include "tests/FrameWait.h"
+
 using platform::WebError;
 using platform::WebOptions;
 using platform::WebRequest;
@@ -70,7 +72,7 @@ protected:
         port = server.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port, 0);
         thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::yield();
+        ASSERT_TRUE(frames::PollUntil([this] { return server.is_running(); }));
     }
 
     void TearDown() override { StopServer(); }
@@ -89,10 +91,7 @@ protected:
     std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
 
     static const WebResult& WaitFor(const std::shared_ptr<WebRequest>& request) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!request->isDone() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        EXPECT_TRUE(request->isDone());
+        EXPECT_TRUE(frames::PollUntil([&] { return request->isDone(); }, 20));
         return request->result();
     }
 

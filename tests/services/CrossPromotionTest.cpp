@@ -32,7 +32,7 @@
 #include "services/CrossPromotion.h"
 #include "services/FirebaseManager.h"
 #include "services/UIButtonOtherGame.h"
-#include "tests/services/FrameWait.h"
+#include "tests/FrameWait.h"
 
 namespace {
 

@@ -29,6 +29,7 @@
 #include "services/FirebaseRecord.h"
 #include "services/PrizeManager.h"
 #include "services/ServiceUtil.h"
+#include "tests/FrameWait.h"
 #include "tests/FuzzInput.h"
 
 namespace {
@@ -94,10 +95,11 @@ protected:
     void RunEach(
         const std::vector<std::string>& replies, Make make, After after = [](const std::string&) {}) {
         m_replies = &replies;
+        const auto pause = [] { std::this_thread::sleep_for(std::chrono::microseconds(100)); };
         for (size_t i = 0; i < replies.size(); ++i) {
             m_next = i;
             engine::Routine r = make(Url());
-            while (r.MoveNext()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+            ASSERT_TRUE(frames::StepUntil([&] { return !r.MoveNext(); }, pause)) << "reply " << i;
             after(replies[i]);
         }
     }

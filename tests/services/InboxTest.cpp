@@ -33,7 +33,7 @@
 #include "services/FirebaseMailBox.h"
 #include "services/FirebaseNoticeBoard.h"
 #include "services/UIMailBox.h"
-#include "tests/services/FrameWait.h"
+#include "tests/FrameWait.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ protected:
         });
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(frames::PollUntil([this] { return m_server.is_running(); }));
         platform::Settings::Set("REMOTE_CONFIG_URL", "http://127.0.0.1:" + std::to_string(m_port) + "/config");
     }
     void TearDown() override {

@@ -30,8 +30,8 @@
 #include "platform/GamesService.h"
 #include "platform/Settings.h"
 #include "services/PrizeManager.h"
+#include "tests/FrameWait.h"
 #include "tests/HostilePictures.h"
-#include "tests/services/FrameWait.h"
 
 namespace {
 

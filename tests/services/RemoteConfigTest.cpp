@@ -20,6 +20,7 @@
 #include "platform/RemoteConfig.h"
 #include "platform/Settings.h"
 #include "services/FirebaseConfig.h"
+#include "tests/FrameWait.h"
 #include "tests/FuzzInput.h"
 
 namespace {
@@ -58,10 +59,11 @@ protected:
         std::atomic<int> done{0};
         bool ok = false;
         if (!FirebaseConfig::FetchAsync(Tamri::EventEx::On<bool>([&](bool r) { ok = r, done = 1; }))) return false;
-        for (int i = 0; i < 500 && !done; ++i) {
+        const auto drain = [&] {
             FirebaseConfig::DrainCallbacks();
             if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        };
+        frames::StepUntil([&] { return done == 1; }, drain);
         *result = ok;
         return done == 1;
     }
@@ -167,8 +169,7 @@ TEST_F(RemoteConfigTest, EndingTheClientDoesNotWaitOnAHungServer) {
 
     std::atomic<bool> completed{false};
     platform::RemoteConfig::FetchAsync([&](bool) { completed = true; });
-    for (int i = 0; i < 500 && !asked; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(asked);
+    ASSERT_TRUE(frames::PollUntil([&] { return asked.load(); }));
     const auto t0 = std::chrono::steady_clock::now();
     platform::RemoteConfig::Reset();
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
