@@ -3,10 +3,8 @@
 // play-on, and the game's funnel over the first hands and the level-ups.
 #include "tests/game/FlowFixture.h"
 
-#include <chrono>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include "game/rules/CardDeck.h"
 #include "game/rules/CardGroup.h"
@@ -71,13 +69,8 @@ TEST_F(FlowTest, TheFirstThreeHandsStepTheGamesFunnel) {
 // when there is one: level 5 its own, level 15 none, level 20 the step of 10 it passed and its own.
 TEST_F(FlowTest, EachLevelUpLogsItsFunnelStepAfterItsEvent) {
     Start();
-    // The analytics service comes up on its worker: waited for by real time.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!Tamri::FirebaseManager::isInitialized.value() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        Frame();
-    }
-    ASSERT_TRUE(Tamri::FirebaseManager::isInitialized.value());
+    // The analytics service comes up on a worker; the frames hear it once it is up.
+    ASSERT_TRUE(frames::Until([] { return Tamri::FirebaseManager::isInitialized.value(); }));
     platform::Analytics::WaitIdle();
     const std::string path = m_dir + "/analytics.jsonl";
     std::error_code ec;

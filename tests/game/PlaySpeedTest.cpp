@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <iterator>
 #include <thread>
 
@@ -15,6 +14,7 @@
 
 #include "game/FirebaseGostop.h"
 #include "game/PlaySpeed.h"
+#include "tests/FrameWait.h"
 #include "tests/game/FlowFixture.h"
 
 namespace {
@@ -86,15 +86,12 @@ TEST_F(FlowTest, ARemotePresetIsTheOneTheBoardPlaysAt) {
     });
     const int port = served.server.bind_to_any_port("127.0.0.1");
     served.thread = std::thread([&] { served.server.listen_after_bind(); });
-    while (!served.server.is_running()) std::this_thread::yield();
+    ASSERT_TRUE(frames::PollUntil([&] { return served.server.is_running(); }));
     platform::Settings::Set("REMOTE_CONFIG_URL", "http://127.0.0.1:" + std::to_string(port) + "/config");
 
     Start();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!(PlayBoard::speed() == remote) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        Frame();
-    }
+    // The analytics service and the first fetch end on workers; the frames hear them.
+    frames::Until([&] { return PlayBoard::speed() == remote; });
     EXPECT_EQ(PlayBoard::speed(), remote);
 }
 
