@@ -450,15 +450,22 @@ void BoardButtons(GameObject* canvas) {
     propGo->GetComponent<engine::ui::Button>()->onClick.AddPersistentListener([p] {
         if (p) p->OnClickShowCombi();
     });
+}
 
-    // The play speeds 1 to 5 after their caption.
+// The play speeds 1 to 5 after their caption, beside the table's header: above the play menu, so
+// that a speed can be chosen on the title as well as during a hand, and inside the safe area like
+// the table.
+void PlaySpeedButtons(GameObject* canvas) {
+    GameObject* speeds = UiKit::Stretched(canvas, "PlaySpeeds");
+    if (auto* safeArea = canvas->GetComponent<Tamri::UICanvasSafeArea>())
+        safeArea->m_arrRectTransforms.push_back(speeds);
     GameObject* caption =
-        &UiKit::PanelImage(canvas, "SpeedCaption", UiArt::PanelStyle::Dark, {-614.f, 108.f}, {42.f, 30.f}, false)
+        &UiKit::PanelImage(speeds, "SpeedCaption", UiArt::PanelStyle::Dark, {-614.f, 108.f}, {42.f, 30.f}, false)
              ->gameObject();
     Label(caption, "Text", "속도", 16, {0.f, 0.f}, {40.f, 28.f}, TextAnchor::MiddleCenter, kCream, true);
     const char* names[5] = {"1", "2", "3", "4", "5"};
     for (int i = 0; i < 5; ++i) {
-        GameObject* go = &UiKit::Button(canvas, "Speed", names[i], {-574.f + 32.f * static_cast<float>(i), 108.f},
+        GameObject* go = &UiKit::Button(speeds, "Speed", names[i], {-574.f + 32.f * static_cast<float>(i), 108.f},
                                         {29.f, 30.f}, BC::Gray, {}, 16)
                               ->gameObject();
         auto* s = go->AddComponent<UIButtonPlaySpeed>();
@@ -1141,6 +1148,7 @@ void BuildGameScreens() {
     BoardButtons(table);
     StoreText(table);
     PlayMenu(canvas);
+    PlaySpeedButtons(canvas);
     LandReturn(canvas);
 
     GameObject* layer = UiKit::Canvas("PopupCanvas", UiKit::Layer::kPopups);
