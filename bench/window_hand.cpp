@@ -77,7 +77,7 @@ protected:
             return;
         }
         if (m.played && !m.autoPlay && PlayBoard::isPlaying() && !PlayBoard::isAutoPlay().Value() &&
-            m_input.Click("GameCanvas/SafeArea/AutoPlay")) {
+            m_input.Click("GameCanvas/BoardControls/AutoPlay")) {
             m.autoPlay = true;
             m_cpu0 = m_lastCpu = CpuSeconds();
             m_t0 = std::chrono::steady_clock::now();

@@ -120,7 +120,7 @@ TEST_F(ScreenLayersTest, DeviceInsetsMoveTheTableIntoTheSafeArea) {
     Start(2340, 1080);
     auto* fitter = Find("GameCanvas")->GetComponent<Tamri::UICanvasSafeArea>();
     ASSERT_NE(fitter, nullptr);
-    const char* moving[] = {"GameCanvas/SafeArea/PlayerPanel", "GameCanvas/SafeArea/AutoPlay", "PlayBoard"};
+    const char* moving[] = {"GameCanvas/SafeArea/PlayerPanel", "GameCanvas/BoardControls/AutoPlay", "PlayBoard"};
     const char* staying[] = {"GameCanvas/Felt", "GameCanvas/PlayMenu/Panel"};
     auto centres = [&](const auto& paths) {
         std::vector<glm::vec2> out;

@@ -82,7 +82,7 @@ protected:
                 return;
             }
             if (o.played && !o.autoPlay && PlayBoard::isPlaying() && !PlayBoard::isAutoPlay().Value() &&
-                m_input.Click("GameCanvas/SafeArea/AutoPlay")) {
+                m_input.Click("GameCanvas/BoardControls/AutoPlay")) {
                 o.autoPlay = true;
                 return;
             }
@@ -238,11 +238,11 @@ protected:
             if (r.totalPlayCount() < 3 || r.totalWin() < 1) {
                 if (!m_input.Click("GameCanvas/PlayMenu/Play") && PlayBoard::isPlaying() &&
                     !PlayBoard::isAutoPlay().Value())
-                    m_input.Click("GameCanvas/SafeArea/AutoPlay");
+                    m_input.Click("GameCanvas/BoardControls/AutoPlay");
                 break;
             }
             // Enough: auto play off, and the options in the player's own turn of the next hand.
-            if (PlayBoard::isAutoPlay().Value()) m_input.Click("GameCanvas/SafeArea/AutoPlay");
+            if (PlayBoard::isAutoPlay().Value()) m_input.Click("GameCanvas/BoardControls/AutoPlay");
             else if (PlayBoard* b = PlayBoard::instance();
                      b && PlayBoard::currentStatus.value() == PlayBoard::STATUS::PLAYER_TURN && b->isWaitingTurn()) {
                 o.handsPlayed = true;

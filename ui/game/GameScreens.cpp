@@ -349,7 +349,8 @@ void BakTags(GameObject* canvas, PlayBoard* board, bool player, float y) {
     }
 }
 
-void SidePanel(GameObject* canvas, PlayBoard* board, bool player, float y) {
+// One side's panel of money, score and counters; its detail button is among the board's controls.
+UIUserDeck* SidePanel(GameObject* canvas, PlayBoard* board, bool player, float y) {
     GameObject* panel = &UiKit::PanelImage(canvas, player ? "PlayerPanel" : "EnemyPanel", UiArt::PanelStyle::Dark,
                                            {-538.f, y}, {190.f, 170.f}, false)
                              ->gameObject();
@@ -369,9 +370,14 @@ void SidePanel(GameObject* canvas, PlayBoard* board, bool player, float y) {
     view->m_delayMoney.m_colDefault = kGold;
     view->m_delayMoney.m_colPositive = Color::Bytes(120, 255, 120);
     view->m_delayMoney.m_colNegative = Color::Bytes(255, 110, 110);
+    return view;
+}
+
+// The detail button in the top-right corner of the side panel at height `y`.
+void DetailButton(GameObject* controls, const std::string& name, UIUserDeck* view, float y) {
     engine::Ref<UIUserDeck> ref(view);
     UiKit::Button(
-        panel, "Detail", "상세", {66.f, 62.f}, {50.f, 28.f}, BC::Gray,
+        controls, name, "상세", {-538.f + 66.f, y + 62.f}, {50.f, 28.f}, BC::Gray,
         [ref] {
         if (UIUserDeck* v = ref.get()) v->OnClickDetail();
         },
@@ -450,8 +456,10 @@ void BoardButtons(GameObject* canvas) {
     propGo->GetComponent<engine::ui::Button>()->onClick.AddPersistentListener([p] {
         if (p) p->OnClickShowCombi();
     });
+}
 
-    // The play speeds 1 to 5 after their caption.
+// The play speeds 1 to 5 after their caption, beside the table's header.
+void PlaySpeedButtons(GameObject* canvas) {
     GameObject* caption =
         &UiKit::PanelImage(canvas, "SpeedCaption", UiArt::PanelStyle::Dark, {-614.f, 108.f}, {42.f, 30.f}, false)
              ->gameObject();
@@ -469,6 +477,19 @@ void BoardButtons(GameObject* canvas) {
             if (r) r->OnClick();
         });
     }
+}
+
+// The table's buttons on a node of their own above the play menu, so that each one takes its tap
+// on the title as it does during a hand (the menu's dim covers the rest of the table), and inside
+// the safe area like the table. The popups and panels stay above them.
+void BoardControls(GameObject* canvas, UIUserDeck* enemy, UIUserDeck* player) {
+    GameObject* controls = UiKit::Stretched(canvas, "BoardControls");
+    if (auto* safeArea = canvas->GetComponent<Tamri::UICanvasSafeArea>())
+        safeArea->m_arrRectTransforms.push_back(controls);
+    DetailButton(controls, "EnemyDetail", enemy, 260.f);
+    DetailButton(controls, "PlayerDetail", player, -260.f);
+    BoardButtons(controls);
+    PlaySpeedButtons(controls);
 }
 
 // A line of the store build in the table's bottom-right corner, on a text of its own: the
@@ -1132,15 +1153,15 @@ void BuildGameScreens() {
     if (GameObject* go = GameObject::Find("PlayBoard")) board = go->GetComponent<PlayBoard>();
     if (board) LayoutBoard(board, table);
 
-    SidePanel(table, board, false, 260.f);
-    SidePanel(table, board, true, -260.f);
+    UIUserDeck* enemyView = SidePanel(table, board, false, 260.f);
+    UIUserDeck* playerView = SidePanel(table, board, true, -260.f);
     TurnMarks(table);
     BakTags(table, board, false, 260.f);
     BakTags(table, board, true, -260.f);
     TableHeader(table);
-    BoardButtons(table);
     StoreText(table);
     PlayMenu(canvas);
+    BoardControls(canvas, enemyView, playerView);
     LandReturn(canvas);
 
     GameObject* layer = UiKit::Canvas("PopupCanvas", UiKit::Layer::kPopups);
