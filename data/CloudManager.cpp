@@ -328,7 +328,9 @@ void CloudManager::SwitchStore(const std::string& owner, const std::string& play
             "; " + fate +
             (back ? "; this player's own store kept here before (" + mine +
                         ") came back and is merged with their cloud snapshot"
-                  : "; this player's progress comes from their cloud snapshot (a first-run profile without one)") +
+             : Service().HasSnapshotFor(player)
+                 ? "; this player's progress comes from their cloud snapshot"
+                 : "; this player has no store kept here and no cloud snapshot, so they start as a new player") +
             (unreadable.empty() ? std::string() : "; the store kept here for this player " + unreadable),
         !kept  ? "다른 플레이어의 저장 파일이라 따로 옮겨 두고 이 플레이어의 진행 상황을 불러왔습니다."
         : back ? "다른 플레이어의 진행 상황은 그 플레이어가 다시 로그인할 때까지 보관해 두고, 이 플레이어의 "

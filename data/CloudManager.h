@@ -40,7 +40,9 @@
 // language, rule options, frame rate, ...) stays with the device. The signed-in player's own copy
 // kept there before comes back in its place, with one line, and their snapshot is merged with it by
 // each value's rule: another player's progress never shows here nor reaches this player's
-// snapshot, and nobody's is lost. Signed out nothing is checked.
+// snapshot, and nobody's is lost. A snapshot of another player in the cloud folder is kept for
+// them by the service (GamesService, players/<id>.json) and comes back when they sign in there.
+// Signed out nothing is checked.
 //
 // Quit: the loaded values are written to the local store (nothing before any load).
 // Main thread only; the service delivers its events on the main thread.

@@ -221,6 +221,16 @@ std::string FileIO::WriteAside(const std::string& path, const std::string& bytes
     return WriteAtomic(name, bytes, error) ? name : "";
 }
 
+bool FileIO::Remove(const std::string& path, std::string* error) {
+    HeldFolder::Folder f;
+    if (!HeldFolder::OpenFor(path, false, &f, error)) return false;
+    const bool removed = Step(
+        f, path, "cannot remove", [&] { return ::unlinkat(f.fd(), f.name().c_str(), 0) == 0 || errno == ENOENT; },
+        error);
+    ErrorLog::ReportFolderLoss();
+    return removed;
+}
+
 bool FileIO::StillHeld() {
     const bool held = HeldFolder::StillHeld();
     ErrorLog::ReportFolderLoss();

@@ -1420,4 +1420,82 @@ TEST_F(RestartTest, AStoreWithADamagedEntryIsSetAsideBeforeItIsWrittenOver) {
     EXPECT_EQ(PlayManager::enemyMoney().Value(), 0);
 }
 
+// A player backs up at 12 hands; on a new device (no store) another account is signed in on the
+// cloud folder: the backup is that player's, kept for them in the cloud folder's players/, not set
+// aside as damaged. When they sign in again, it comes back with all 12 hands, and each line says
+// what happened. While players/ takes no file, the backup stays where it is until it can be kept.
+TEST_F(RestartTest, AnotherPlayersBackupOnAStartWithNoStoreIsKeptForThemAndComesBack) {
+    namespace fs = std::filesystem;
+    const std::string cloud = m_dir + "/cloud";
+    const std::string other = "0123456789abcdef";
+    for (const bool keptFolderWritable : {true, false}) {
+        SCOPED_TRACE(keptFolderWritable ? "players/ takes files" : "players/ takes no file at first");
+        for (const auto& e : fs::directory_iterator(m_dir))
+            if (e.path() != m_settings) fs::remove_all(e.path());
+        Start();
+        const std::string player = platform::GamesService::Instance().playerId();
+        ASSERT_TRUE(PlayHands(12));
+        Backup();
+        const Progress backedUp = Progress::Read();
+        Quit();
+        const std::string profile = platform::Files::ReadAll(cloud + "/profile.json").value();
+        const std::string snapshot = platform::Files::ReadAll(cloud + "/snapshot.json").value();
+        const std::string keptAs = cloud + "/players/" + player + ".json";
+
+        // A new device, and another account signed in on the cloud folder.
+        fs::remove(m_dir + "/prefs.json");
+        std::ofstream(cloud + "/profile.json", std::ios::trunc)
+            << nlohmann::json{{"playerId", other}, {"playerName", "Player"}}.dump();
+        if (!keptFolderWritable) {
+            fs::create_directories(cloud + "/players");
+            testsupport::ReadOnlyFolder readOnly({cloud + "/players"});
+            if (!readOnly.holds()) continue;
+            ASSERT_EQ(RunBinary(60), 0) << BinaryLog();
+            const std::string log = BinaryLog();
+            EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+            EXPECT_NE(log.find("belongs to another player (" + player + "), not to " + other +
+                               ", and could not be kept for that player as " + keptAs),
+                      std::string::npos)
+                << log;
+            EXPECT_EQ(platform::Files::ReadAll(cloud + "/snapshot.json").value(), snapshot) << "left as it is";
+        }
+        ASSERT_EQ(RunBinary(60), 0) << BinaryLog();
+        std::string log = BinaryLog();
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find("the cloud snapshot " + cloud + "/snapshot.json belongs to another player (" + player +
+                           "), not to " + other + "; it was kept for that player as " + keptAs),
+                  std::string::npos)
+            << log;
+        EXPECT_TRUE(fs::exists(keptAs));
+        for (const auto& e : fs::directory_iterator(cloud))
+            EXPECT_EQ(e.path().filename().string().find(".bad-"), std::string::npos) << e.path();
+
+        // The first player signs in again: the other's store is kept for them, and the backup comes
+        // back with every hand.
+        std::ofstream(cloud + "/profile.json", std::ios::trunc) << profile;
+        ASSERT_EQ(RunBinary(60), 0) << BinaryLog();
+        log = BinaryLog();
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+        EXPECT_NE(log.find("belongs to another player (" + other + "), not to " + player), std::string::npos) << log;
+        EXPECT_NE(log.find("this player's progress comes from their cloud snapshot"), std::string::npos) << log;
+        EXPECT_EQ(log.find("first-run"), std::string::npos) << log;
+        EXPECT_EQ(log.find("new player"), std::string::npos) << log;
+        EXPECT_NE(log.find("the cloud snapshot kept for this player (" + player + ") as " + keptAs + " came back as " +
+                           cloud + "/snapshot.json"),
+                  std::string::npos)
+            << log;
+        EXPECT_FALSE(fs::exists(keptAs));
+        EXPECT_TRUE(fs::exists(m_dir + "/players/" + other + ".json"));
+
+        CollectReports();
+        Start();
+        EXPECT_EQ(platform::GamesService::Instance().playerId(), player);
+        EXPECT_EQ(Progress::Read(), backedUp);
+        EXPECT_EQ(Progress::Read().plays, 12);
+        EXPECT_TRUE(m_reports.empty()) << Reports();
+        Quit();
+        engine::Engine::SetErrorSink(nullptr);
+    }
+}
+
 } // namespace
