@@ -510,6 +510,21 @@ TEST_F(GamesServiceTest, ASnapshotOfAnotherPlayerIsKeptForThemAndComesBack) {
     EXPECT_FALSE(fs::exists(keptForMe));
     EXPECT_TRUE(fs::exists(keptForOther));
     EXPECT_EQ(asideFiles(), 0);
+
+    // A kept snapshot that no longer opens is set aside as a damaged one is, with one line.
+    std::string kept = platform::Files::ReadAll(keptForOther).value();
+    kept[kept.size() / 2] = kept[kept.size() / 2] == 'A' ? 'B' : 'A';
+    std::ofstream(keptForOther, std::ios::binary | std::ios::trunc) << kept;
+    std::ofstream(profile, std::ios::trunc) << nlohmann::json{{"playerId", other}, {"playerName", "B"}}.dump();
+    lines.clear();
+    {
+        auto theirs = Device();
+        EXPECT_FALSE(Load(*theirs));
+        EXPECT_FALSE(fs::exists(keptForOther));
+        EXPECT_EQ(asideFiles(), 1);
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_NE(lines[1].find("refused " + keptForOther), std::string::npos) << lines[1];
+    }
     engine::Engine::SetErrorSink(nullptr);
 }
 
