@@ -70,14 +70,27 @@ public:
         if (m_cloudDateTime) EncryptPrefs::SetLong(m_cloudDateTime->key(), m_localDateTime.Ticks());
     }
     void PullLocal() override {
+        bool dateDamaged = false;
         if (m_cloudDateTime) {
             const std::string k = m_cloudDateTime->key();
             const int64_t def = m_cloudDateTime->defaultValue();
             m_localDateTime = engine::DateTime(detail::SafeRead(
-                "CloudDailyObservableValue.PullLocal()", k, [&] { return EncryptPrefs::GetLong(k, def); }, def));
+                "CloudDailyObservableValue.PullLocal()", k,
+                [&] {
+                const int64_t ticks = EncryptPrefs::GetLong(k, def);
+                dateDamaged = EncryptPrefs::lastReadDamaged();
+                return ticks;
+                },
+                def));
         }
         Pulling guard(*this);
         Base::PullLocal();
+        if (dateDamaged) {
+            // As for the value: the date waits, unwritten, for the snapshot's.
+            m_cloudDateTime->value(m_cloudDateTime->defaultValue());
+            m_cloudDateTime->writeTime(0);
+            this->MarkLocalDamaged(*m_cloudDateTime);
+        }
     }
 
     // The daily part of the set-up: the date preference. The concrete form adds its own.

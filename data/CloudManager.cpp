@@ -78,6 +78,7 @@ void CloudManager::Initialize() {
         // the automatic load merges the snapshot with them by each value's rule; the values count
         // as loaded only when that load (or the fall-back to the local store) completes.
         CloudValue::ReqPullLocal();
+        CloudValue::AwaitMerge(true);
         // Told once per set-aside store, not again at a scene reload.
         const std::string& lost = engine::PlayerPrefs::setAsideFile();
         s_bLocalLost = !lost.empty() && lost != s_lostStoreSeen;
@@ -88,7 +89,7 @@ void CloudManager::Initialize() {
     }
     Service().SetStorePlayer(&CloudManager::StorePlayer);
     Service().Initialize(cloudSaveEnabled, autoSignIn, canAutoLoad);
-    if (!canAutoLoad) LoadLocal();
+    if (!canAutoLoad) LoadLocalFor("the cloud snapshot is not loaded at the start");
 }
 
 void CloudManager::Subscribe() {
@@ -191,9 +192,13 @@ RESULT_CODE CloudManager::SaveLocal() {
     return RESULT_CODE::SUCCESS;
 }
 
-void CloudManager::LoadLocal() {
+void CloudManager::LoadLocal() { LoadLocalFor("the values were read from this device only"); }
+
+void CloudManager::LoadLocalFor(const std::string& why) {
     Debug::Log("LoadLocal()");
     CloudValue::ReqPullLocal();
+    CloudValue::AwaitMerge(false);
+    CloudValue::ReqReportDamaged(false, why);
     OnPullComplete();
 }
 
@@ -215,7 +220,9 @@ void CloudManager::FallBackToLocal(const char* why, bool report) {
                                     std::string(signInFailed ? "게임 서비스에 로그인하지 못했습니다."
                                                              : "클라우드 백업을 불러오지 못했습니다.") +
                                         " 이 기기에 저장된 진행 상황으로 계속합니다.");
-    LoadLocal();
+    LoadLocalFor(signInFailed                        ? "the games service could not be signed in to"
+                 : std::string(why) == "no snapshot" ? "there is no cloud snapshot"
+                                                     : "the cloud snapshot could not be loaded");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -321,7 +328,9 @@ void CloudManager::SwitchStore(const std::string& owner, const std::string& play
             "; " + fate +
             (back ? "; this player's own store kept here before (" + mine +
                         ") came back and is merged with their cloud snapshot"
-                  : "; this player's progress comes from their cloud snapshot (a first-run profile without one)") +
+             : Service().HasSnapshotFor(player)
+                 ? "; this player's progress comes from their cloud snapshot"
+                 : "; this player has no store kept here and no cloud snapshot, so they start as a new player") +
             (unreadable.empty() ? std::string() : "; the store kept here for this player " + unreadable),
         !kept  ? "다른 플레이어의 저장 파일이라 따로 옮겨 두고 이 플레이어의 진행 상황을 불러왔습니다."
         : back ? "다른 플레이어의 진행 상황은 그 플레이어가 다시 로그인할 때까지 보관해 두고, 이 플레이어의 "
@@ -333,7 +342,11 @@ void CloudManager::SwitchStore(const std::string& owner, const std::string& play
     // preferences count as unwritten, or as written when the copies were), and this player's
     // snapshot is merged into them by each value's rule (at the start the service loads it next).
     CloudValue::ReqForgetWrites();
+    // Damage met in the store as it was is not this player's: it went, as it was, with the store
+    // kept for its player (told when they come back).
+    EncryptPrefs::ForgetDamageFound();
     CloudValue::ReqPullLocal();
+    CloudValue::AwaitMerge(true);
     CloudValue::ReqCommitCloud();
     if (!s_bAwaitingAutoLoad) {
         s_bAwaitingAutoLoad = true;
@@ -365,6 +378,8 @@ void CloudManager::OnCloudLoadComplete(bool success) {
         const bool atStart = s_bAwaitingAutoLoad;
         s_bAwaitingAutoLoad = false;
         CloudValue::ReqPullCloud();
+        CloudValue::AwaitMerge(false);
+        CloudValue::ReqReportDamaged(true, "the cloud snapshot holds none");
         CloudValue::MarkReconciled();
         CloudValue::ReqPushLocal();
         if (atStart && s_bLocalLost)

@@ -24,6 +24,10 @@
 //     fails the values come from the local store. Without automatic load they come from the
 //     local store at once. Either load raises onLoadComplete, which opens play.
 //   An explicit LoadCloud (a restore) always replaces the local values with the snapshot's.
+//   A local copy that cannot be read (see CloudValue) takes the snapshot's value at that load, or
+//   keeps its default when there is none or none loads; once the load is over (or the values come
+//   from the local store) one line names the store, each such copy and where its value came from,
+//   and the store as it was found is set aside.
 //
 // The local store names the player it belongs to (the service's player id, kStoreOwnerKey) and the
 // cloud folder that player signs in from (kStoreCloudKey); a profile that cannot be read is made
@@ -36,7 +40,9 @@
 // language, rule options, frame rate, ...) stays with the device. The signed-in player's own copy
 // kept there before comes back in its place, with one line, and their snapshot is merged with it by
 // each value's rule: another player's progress never shows here nor reaches this player's
-// snapshot, and nobody's is lost. Signed out nothing is checked.
+// snapshot, and nobody's is lost. A snapshot of another player in the cloud folder is kept for
+// them by the service (GamesService, players/<id>.json) and comes back when they sign in there.
+// Signed out nothing is checked.
 //
 // Quit: the loaded values are written to the local store (nothing before any load).
 // Main thread only; the service delivers its events on the main thread.
@@ -173,6 +179,8 @@ private:
     static void OnPullComplete();
     static void RunAndClear(EventEx::Type<RESULT_CODE>& queue, RESULT_CODE code);
     static void FallBackToLocal(const char* why, bool report);
+    // LoadLocal, with why no snapshot gives the values (for the line on copies that cannot be read).
+    static void LoadLocalFor(const std::string& why);
 
     // The service's events.
     static void OnInitializeComplete();

@@ -32,6 +32,7 @@ CloudValue::~CloudValue() {
     onPullLocal.Delete(EventEx::Bind<&CloudValue::LoadLocal>(this));
     if (m_pendingInit) onInitialized.Delete(m_pendingInit);
     s_values.erase(std::remove(s_values.begin(), s_values.end(), this), s_values.end());
+    std::erase_if(s_damaged, [this](const DamagedCopy& d) { return d.owner == this; });
 }
 
 void CloudValue::ScheduleInitialize(EventEx::On<> init) {
@@ -42,6 +43,7 @@ void CloudValue::ScheduleInitialize(EventEx::On<> init) {
         if (s_bPulled) {
             LoadLocal();
             ReportRefusedTimes();
+            if (!s_bMergeAhead) ReqReportDamaged(false, "it is read from this device only");
         }
         return;
     }
@@ -63,6 +65,7 @@ void CloudValue::ReqInitialize() {
         for (CloudValue* v : waiting)
             if (std::find(s_values.begin(), s_values.end(), v) != s_values.end()) v->LoadLocal();
     ReportRefusedTimes();
+    if (s_bPulled && !s_bMergeAhead) ReqReportDamaged(false, "it is read from this device only");
 }
 
 void CloudValue::ResetLayer() {
@@ -70,11 +73,14 @@ void CloudValue::ResetLayer() {
     s_bPulled = false;
     s_bReconciled = false;
     s_refusedTimes.clear();
+    s_damaged.clear();
+    s_bMergeAhead = false;
     onInitialized.DeleteAll();
     // A value that outlives the reset (a function's static) waits for the next initialisation
     // again, as if just made: its cloud preference belonged to the games service being reset.
     for (CloudValue* v : s_values) {
         v->m_bLoaded = false;
+        v->m_bLocalDamaged = false;
         v->m_lLocalWriteTime = 0;
         v->ForgetStoredCopy();
         v->m_pendingInit = v->m_init;
@@ -90,11 +96,49 @@ void CloudValue::ReqPullCloud() {
 void CloudValue::ReqPushLocal() { onPushLocal.Call(); }
 void CloudValue::ReqPullLocal() {
     s_bPulled = true;
+    s_damaged.clear(); // each value finds its copy damaged or not again
     s_bReconciled = detail::SafeRead(
         "CloudValue.ReqPullLocal()", kReconciledKey, [] { return EncryptPrefs::GetBool(kReconciledKey, false); },
         false);
     onPullLocal.Call();
     ReportRefusedTimes();
+}
+
+void CloudValue::BeginLocalPull() {
+    m_bLocalDamaged = false;
+    std::erase_if(s_damaged, [this](const DamagedCopy& d) { return d.owner == this; });
+}
+
+void CloudValue::MarkLocalDamaged(platform::CloudPreferenceBase& pref) {
+    EncryptPrefs::NoteDamageFound();
+    m_bLocalDamaged = true;
+    if (&pref == preference()) m_lLocalWriteTime = kUnreconciledWrite;
+    s_damaged.push_back({this, &pref});
+}
+
+bool CloudValue::DamagePending() const {
+    return std::any_of(s_damaged.begin(), s_damaged.end(), [this](const DamagedCopy& d) { return d.owner == this; });
+}
+
+void CloudValue::ReqReportDamaged(bool merged, const std::string& why) {
+    if (s_damaged.empty()) return;
+    std::vector<EncryptPrefs::DamagedEntry> entries;
+    for (const auto& [owner, pref] : s_damaged) {
+        // A preference that holds a write after the load took a snapshot entry (it was left
+        // unwritten and uncommitted since the pull).
+        const bool fromSnapshot = merged && pref->writeTime() != 0;
+        if (!fromSnapshot) {
+            // The default is no write of the player's: older than any snapshot entry until it
+            // changes, so a later load still gives the snapshot's value where there is one.
+            if (pref == owner->preference()) owner->m_lLocalWriteTime = kUnreconciledWrite;
+            pref->writeTime(kUnreconciledWrite);
+        }
+        entries.push_back({pref->key(),
+                           fromSnapshot ? "took the cloud snapshot's value" : "took its default (" + why + ")",
+                           fromSnapshot});
+    }
+    s_damaged.clear();
+    EncryptPrefs::ReportDamaged(entries);
 }
 
 void CloudValue::MarkReconciled() {
@@ -187,6 +231,8 @@ bool CloudValue::ReqHasLocal() {
 
 void CloudValue::SaveCloud() {
     if (m_bLoaded) {
+        // A damaged copy's default waits for the snapshot: it is no write of the player's.
+        if (DamagePending()) return;
         CommitCloud();
         return;
     }
@@ -261,6 +307,8 @@ std::string CloudDataGetString(const std::string& key, const std::string& defaul
 }
 
 bool CloudDataHasKey(const std::string& key) { return LocalHas(key); }
+
+bool LocalReadDamaged() noexcept { return EncryptPrefs::lastReadDamaged(); }
 
 std::shared_ptr<platform::nrbf::SurrogateSelector> CloudDataSurrogates() {
     auto ss = std::make_shared<platform::nrbf::SurrogateSelector>();

@@ -28,6 +28,14 @@
 //   CloudData<T>                          a serialisable object, stored as the Base64 text of its
 //                                         binary object serialisation
 //
+// A local copy that cannot be read (its text does not decipher, or an object's text does not
+// decode) is a damaged entry: the value takes its default for now, and its cloud preference counts
+// as unwritten and is not committed, so that the snapshot load that follows gives it the
+// snapshot's value by the value's rule. When the load is over (or none follows) the cloud manager
+// tells the player which entries could not be read and where each value came from
+// (ReqReportDamaged), and the store as it was found is set aside; the entries that read keep their
+// values. A value left at its default counts as older than any snapshot entry until it changes.
+//
 // The observable forms also write their local copy whenever their observable changes outside a
 // pull once the value is loaded, so a value set on the observer (first-run money, a bankruptcy
 // restore) is never left for a later save that a crash could prevent.
@@ -38,6 +46,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -95,11 +104,24 @@ public:
     static std::vector<std::string> ReqLocalKeys();
     // Whether the values have been pulled (from the local store or the snapshot) this run.
     static bool isPulled() noexcept { return s_bPulled; }
+    // Tells the player, in one line, the values whose local copies the last pull found damaged and
+    // where each one's value came from: after a snapshot load that merged (`merged`), a value
+    // whose preference took a snapshot entry has the snapshot's value; every other one keeps its
+    // default, for the reason `why` ("the cloud snapshot holds none", ...). Nothing when none was
+    // found damaged.
+    static void ReqReportDamaged(bool merged, const std::string& why);
+    // Whether a snapshot load is to merge with the local copies read now (the cloud manager's
+    // automatic load): a value made meanwhile waits for it with a damaged copy, and is told with
+    // the others; otherwise it is told at once.
+    static void AwaitMerge(bool ahead) noexcept { s_bMergeAhead = ahead; }
     // Tamri::ResetAll: the layer counts as not initialised nor pulled again and pending set-up
     // steps are dropped.
     static void ResetLayer();
 
     bool isLoaded() const noexcept { return m_bLoaded; }
+    // Whether the last pull from the local store found this value's copy damaged (it then took the
+    // snapshot's value or its default, see ReqReportDamaged).
+    bool wasLocalDamaged() const noexcept { return m_bLocalDamaged; }
 
     // The guarded steps that the broadcast lists hold.
     void SaveCloud();
@@ -153,6 +175,12 @@ protected:
     // A stored time that no clock can give is refused as damaged (the copy counts as older than
     // any snapshot entry), with one line for all the values of a pull.
     void StoreLocalWrite(const std::string& key, bool changed);
+    // The pull found the local copy of `pref` (this value's preference, or another one it keeps,
+    // as a daily value's date) damaged: it is at its default and the preference, unwritten, waits
+    // for the snapshot (see ReqReportDamaged).
+    void MarkLocalDamaged(platform::CloudPreferenceBase& pref);
+    // A pull of the local copy begins: whether it is damaged is found again.
+    void BeginLocalPull();
     void RestoreLocalWrite(platform::CloudPreferenceBase& pref);
     static void ReportRefusedTimes();
     int64_t m_lLocalWriteTime = 0; // 0: none known yet
@@ -168,6 +196,7 @@ protected:
     void ForgetStoredCopy();
 
     bool m_bLoaded = false;
+    bool m_bLocalDamaged = false;
 
 private:
     std::string m_storedCopy; // the stored texts of the copy and its write time as last written
@@ -182,6 +211,13 @@ private:
     static inline bool s_bPulled = false;
     static inline bool s_bReconciled = false;
     static inline std::vector<std::string> s_refusedTimes; // keys whose stored times were refused
+    struct DamagedCopy {
+        CloudValue* owner;
+        platform::CloudPreferenceBase* pref;
+    };
+    static inline std::vector<DamagedCopy> s_damaged; // damaged local copies not told yet
+    bool DamagePending() const;
+    static inline bool s_bMergeAhead = false;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -211,6 +247,9 @@ template<class F, class T> T SafeRead(const char* what, const std::string& key, 
     }
     return def;
 }
+
+// Whether the local read just made met a damaged entry (EncryptPrefs::lastReadDamaged).
+bool LocalReadDamaged() noexcept;
 
 } // namespace detail
 
@@ -280,12 +319,28 @@ public:
     void PullLocal() override {
         if (!m_cloudValue) return;
         this->ForgetStoredCopy();
+        this->BeginLocalPull();
         const std::string k = key();
         const T def = defaultValue();
+        bool damaged = false;
         const T v = detail::SafeRead(
-            "CloudValue.PullLocal()", k, [&] { return m_localPuller.Call(k, def); }, def);
+            "CloudValue.PullLocal()", k,
+            [&] {
+            const T read = m_localPuller.Call(k, def);
+            damaged = detail::LocalReadDamaged();
+            return read;
+            },
+            def);
         this->value(v);
         m_lastLocal = Convert::ToCloud(v);
+        if (damaged) {
+            // Nothing of it is known: the preference holds the default unwritten, so a snapshot
+            // entry takes its place.
+            m_cloudValue->value(m_cloudValue->defaultValue());
+            m_cloudValue->writeTime(0);
+            this->MarkLocalDamaged(*m_cloudValue);
+            return;
+        }
         // A stored copy is a write of this device's own: the preference takes it with its time.
         if (this->HasLocal()) {
             m_cloudValue->value(*m_lastLocal);
@@ -484,11 +539,28 @@ public:
     void PullLocal() override {
         if (!m_cloudValue) return;
         this->ForgetStoredCopy();
+        this->BeginLocalPull();
         const std::string k = m_cloudValue->key();
+        bool damaged = false;
         const std::string text = detail::SafeRead(
-            "CloudData.PullLocal()", k, [&] { return detail::CloudDataGetString(k, m_cloudValue->defaultValue()); },
+            "CloudData.PullLocal()", k,
+            [&] {
+            std::string read = detail::CloudDataGetString(k, m_cloudValue->defaultValue());
+            damaged = detail::LocalReadDamaged();
+            return read;
+            },
             m_cloudValue->defaultValue());
-        m_localValue = ToCloudValue(text, defaultValue());
+        if (!damaged) m_localValue = Decode(text, defaultValue(), damaged);
+        if (damaged) {
+            // A text that does not decipher or decode: the default for now, and the preference
+            // holds the default unwritten, so a snapshot entry takes its place.
+            m_localValue = defaultValue();
+            m_cloudValue->value(m_cloudValue->defaultValue());
+            m_cloudValue->writeTime(0);
+            m_lastLocalText = CurrentText();
+            this->MarkLocalDamaged(*m_cloudValue);
+            return;
+        }
         m_lastLocalText = text;
         if (HasLocal()) {
             m_cloudValue->value(text);
@@ -539,6 +611,26 @@ public:
     const std::shared_ptr<platform::CloudPrefText>& cloudPreference() const noexcept { return m_cloudValue; }
 
 private:
+    // ToCloudValue that tells a text that cannot be decoded (not Base64, not a serialised T):
+    // `failed` set and defaultValue given.
+    static Ptr Decode(const std::string& cloudString, const Ptr& defaultValue, bool& failed) {
+        if (cloudString.empty()) return defaultValue;
+        auto bytes = platform::crypto::Base64Decode(cloudString);
+        if (!bytes) {
+            failed = true;
+            return defaultValue;
+        }
+        try {
+            return defaultBinaryFormatter().template Deserialize<T>(
+                std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+        } catch (const std::exception& e) {
+            Debug::LogErrorFormat("CloudData<{0}>.PullLocal() - the local copy does not decode : {1}", TypeName<T>(),
+                                  e.what());
+            failed = true;
+            return defaultValue;
+        }
+    }
+
     // Whether the text of the last write can be kept with a copy of the object it was made from.
     static constexpr bool kRemembersText = std::equality_comparable<T> && std::copy_constructible<T>;
 

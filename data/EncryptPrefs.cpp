@@ -5,8 +5,10 @@
 #include <unordered_map>
 
 #include "data/AesEncryptor.h"
+#include "engine/Engine.h"
 #include "engine/PlayerPrefs.h"
 #include "framework/Debug.h"
+#include "framework/StaticReset.h"
 #include "platform/Files.h"
 #include "platform/Settings.h"
 
@@ -32,18 +34,48 @@ const Bytes& EnsureVector() {
 
 constexpr const char* kNoVector = "the vector resource encryptprefs is missing or shorter than 16 bytes";
 
+bool& LastDamaged() {
+    static bool damaged = false;
+    return damaged;
+}
+
 template<class T, class Decrypt>
 T Get(const char* op, const std::string& key, T defaultValue, const char* postfix, Decrypt decrypt) {
+    LastDamaged() = false;
+    std::optional<Bytes> bytes;
     try {
         std::string stored = engine::PlayerPrefs::GetString(EncryptPrefs::StoredName(key));
-        auto bytes = EncryptPrefs::GetEncryptedData(stored, postfix);
-        if (!bytes) return defaultValue;
+        bytes = EncryptPrefs::GetEncryptedData(stored, postfix);
+    } catch (const std::exception& e) { // no name (no vector or key): nothing of the entry is known
+        Debug::LogErrorFormat("EncryptPrefs.{0}({1}) is failed! the default is used : {2}", op, key, e.what());
+        return defaultValue;
+    }
+    if (!bytes) return defaultValue;
+    try {
         return decrypt(*bytes);
     } catch (const std::exception& e) {
+        LastDamaged() = true;
         Debug::LogErrorFormat("EncryptPrefs.{0}({1}) is failed! the default is used : {2}", op, key, e.what());
         return defaultValue;
     }
 }
+
+// The store's damaged entries of this run: the copy of the store as it was found, and the
+// settings waiting for the end of a batch.
+struct Damage {
+    std::string copiedFrom; // the store file copied aside in this run
+    std::string copy; // its copy
+    std::optional<std::string> found; // the store as it stood when the damage was met
+    int batches = 0;
+    std::vector<std::string> settings;
+};
+
+Damage& D() {
+    static Damage d;
+    return d;
+}
+
+const StaticReset kResetEncryptPrefs("EncryptPrefs", &EncryptPrefs::ResetDamage, StaticReset::Stage::Framework);
 
 std::string& LastStored() {
     static std::string text;
@@ -170,6 +202,91 @@ void EncryptPrefs::SetBool(const std::string& key, bool value) {
 }
 void EncryptPrefs::SetShort(const std::string& key, int16_t value) {
     Set("SetShort", key, SHORT_POSTFIX, [&] { return AesEncryptor::Encrypt(value); });
+}
+
+bool EncryptPrefs::lastReadDamaged() noexcept { return LastDamaged(); }
+
+void EncryptPrefs::ReportDamaged(const std::vector<DamagedEntry>& entries) {
+    if (entries.empty()) return;
+    Damage& d = D();
+    const std::string& store = engine::PlayerPrefs::path();
+    // The store as it stood when the damage was met, before anything was written over it; a copy
+    // made earlier in this run holds the entries found damaged since as well (nothing wrote them).
+    std::string kept;
+    if (store.empty()) {
+        kept = "the store lives in memory only, so there is no file to set aside";
+    } else if (d.copiedFrom == store && !d.copy.empty()) {
+        kept = "the store as it was found was set aside earlier in this run as " + d.copy;
+    } else {
+        std::string error;
+        d.copy = engine::PlayerPrefs::CopyAside(d.found ? *d.found : engine::PlayerPrefs::StoreText(), &error);
+        d.copiedFrom = store;
+        kept = d.copy.empty() ? "the store as it was found could not be set aside yet (" + error +
+                                    "); it is set aside before the store is written again"
+                              : "the store as it was found was set aside as " + d.copy;
+    }
+    d.found.reset();
+    std::string each;
+    bool anySnapshot = false, anyDefault = false;
+    for (const DamagedEntry& e : entries) {
+        each += (each.empty() ? "" : ", ") + e.key + " " + e.cameFrom;
+        (e.fromSnapshot ? anySnapshot : anyDefault) = true;
+    }
+    const size_t n = entries.size();
+    const std::string notice = std::string(anySnapshot && anyDefault ? "저장 파일의 일부 값을 읽을 수 없어 클라우드 "
+                                                                       "백업의 값과 처음 값으로 채웠습니다."
+                                           : anySnapshot ? "저장 파일의 일부 값을 읽을 수 없어 클라우드 백업의 "
+                                                           "값으로 되살렸습니다."
+                                                         : "저장 파일의 일부 값을 읽을 수 없어 처음 값으로 "
+                                                           "되돌렸습니다.") +
+                               (d.copy.empty() || store.empty() ? "" : " 원래 파일은 따로 보관해 두었습니다.");
+    engine::Engine::ReportError("EncryptPrefs",
+                                "the store " + (store.empty() ? std::string("in memory") : store) + " held " +
+                                    std::to_string(n) + (n == 1 ? " entry" : " entries") +
+                                    " that could not be read (the text does not decipher, or is no stored value): " +
+                                    each + "; " + kept + "; every other entry keeps its value",
+                                notice);
+}
+
+void EncryptPrefs::NoteDamageFound() {
+    Damage& d = D();
+    if (!d.found && !engine::PlayerPrefs::path().empty()) d.found = engine::PlayerPrefs::StoreText();
+}
+
+void EncryptPrefs::ForgetDamageFound() {
+    Damage& d = D();
+    if (d.settings.empty()) d.found.reset();
+}
+
+void EncryptPrefs::ReportDamagedSetting(const std::string& key) {
+    NoteDamageFound();
+    Damage& d = D();
+    if (d.batches > 0) {
+        if (std::find(d.settings.begin(), d.settings.end(), key) == d.settings.end()) d.settings.push_back(key);
+        return;
+    }
+    ReportDamaged({{key, "took its default (a setting of this device, kept in the store only)", false}});
+}
+
+EncryptPrefs::DamageBatch::DamageBatch() { ++D().batches; }
+
+EncryptPrefs::DamageBatch::~DamageBatch() {
+    Damage& d = D();
+    if (--d.batches > 0 || d.settings.empty()) return;
+    std::vector<DamagedEntry> entries;
+    for (const std::string& key : d.settings)
+        entries.push_back({key, "took its default (a setting of this device, kept in the store only)", false});
+    d.settings.clear();
+    ReportDamaged(entries);
+}
+
+void EncryptPrefs::ResetDamage() {
+    Damage& d = D();
+    d.copiedFrom.clear();
+    d.copy.clear();
+    d.found.reset();
+    d.settings.clear();
+    LastDamaged() = false;
 }
 
 bool EncryptPrefs::HasKey(const std::string& key) {

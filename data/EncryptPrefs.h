@@ -10,9 +10,11 @@
 //
 // Reading with another type's suffix, a missing entry or a text that is not Base64 gives the
 // default. A value that is Base64 but does not decipher (made under another key, damaged) also
-// gives the default: the failure is logged, the entry is left as it is (a later set replaces it)
-// and the game goes on. Without the vector resource (missing or shorter than 16 bytes) the store
-// refuses to read (defaults) and to write (nothing stored), and logs why.
+// gives the default: the entry is left as it is (a later set replaces it), lastReadDamaged tells
+// the caller, and the game goes on. The readers of the player's values and settings (the cloud
+// values, the typed settings) then set the store as it was found aside and tell the player which
+// entries could not be read and where their values came from (ReportDamaged). Without the vector resource (missing or
+// shorter than 16 bytes) the store refuses to read (defaults) and to write (nothing stored), and logs why.
 //
 // Writes go to the engine's store in memory; it writes its file at the end of the frame (Save
 // writes at once). Main thread only.
@@ -72,6 +74,42 @@ public:
     // holds none or it does not open.
     static std::string GetStringFrom(const std::vector<std::pair<std::string, std::string>>& entries,
                                      const std::string& key, const std::string& defaultValue = "");
+
+    // Whether the last typed get met a damaged entry: a text with the type's suffix that is Base64
+    // but does not decipher to a value of the type (changed, cut short, made under another key).
+    // That get gave its default.
+    static bool lastReadDamaged() noexcept;
+
+    // An entry that could not be read, and where the value that replaces it came from.
+    struct DamagedEntry {
+        std::string key;
+        std::string cameFrom; // e.g. "took the cloud snapshot's value"
+        bool fromSnapshot = false;
+    };
+    // A damaged entry was just met: the store as it stands now, before anything is written over
+    // it, is what ReportDamaged sets aside (taken once until then).
+    static void NoteDamageFound();
+    // The damage met since NoteDamageFound is not to be told after all (the entries went with a
+    // store kept for another player, as they were).
+    static void ForgetDamageFound();
+    // Tells the player, in one line, the store and each entry that could not be read, with where
+    // its value came from; before that the store as it was found (NoteDamageFound) is set aside
+    // beside its file ("<file>.bad-<time>", once a run: later damage of the same run is in that
+    // copy too), so nothing in it is gone for good. The entries that read keep their values.
+    static void ReportDamaged(const std::vector<DamagedEntry>& entries);
+    // A typed setting (a value of this device, kept in the store only) whose entry could not be
+    // read: told at once, or at the end of the open DamageBatch together with the others.
+    static void ReportDamagedSetting(const std::string& key);
+    // While one lives, the settings found damaged are told in one line when the last one ends.
+    class DamageBatch {
+    public:
+        DamageBatch();
+        ~DamageBatch();
+        DamageBatch(const DamageBatch&) = delete;
+        DamageBatch& operator=(const DamageBatch&) = delete;
+    };
+    // Tamri::ResetAll: a new run sets its store aside again.
+    static void ResetDamage();
 
     static bool HasKey(const std::string& key);
     // The text stored for `key` as it stands in the preference store (empty when there is none),

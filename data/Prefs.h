@@ -14,7 +14,9 @@
 //
 // Storage: PrefsBool and PrefsInt as ints ("!I", a bool as 1 or 0, read true above 0), PrefsFloat
 // as a float ("!F"), PrefsLong as a long ("!L"), PrefsDateTime as its ticks in a long ("!L", read
-// back of unspecified kind). An unreadable entry reads as the cached value (the store logs it).
+// back of unspecified kind). An entry that cannot be read (its text does not decipher) reads as
+// the cached value, the default at the first read: the store as it was found is set aside, the
+// player is told, and the value read is written in its place, so the next start reads it.
 // Main thread only.
 #include <cmath>
 #include <cstdint>
@@ -100,6 +102,10 @@ public:
     // Reads the store (the cached value is the default) and caches the result.
     T Value() const {
         T v = Access::Read(m_szKey, m_currentValue);
+        if (EncryptPrefs::lastReadDamaged()) {
+            EncryptPrefs::ReportDamagedSetting(m_szKey);
+            Access::Write(m_szKey, v);
+        }
         m_bInitialized = true;
         m_currentValue = v;
         return v;

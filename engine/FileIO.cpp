@@ -192,8 +192,10 @@ bool FileIO::Exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Moves the file to "<path>.bad-<time>[-n]"; the new name, or empty when it could not be moved.
-std::string FileIO::SetAside(const std::string& path) {
+namespace {
+
+// A name beside `path` that no file has: "<path>.bad-<time>[-n]".
+std::string AsideName(const std::string& path) {
     std::time_t now = std::time(nullptr);
     std::tm tm{};
     gmtime_r(&now, &tm);
@@ -201,9 +203,32 @@ std::string FileIO::SetAside(const std::string& path) {
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
     std::string base = path + ".bad-" + stamp;
     std::string name = base;
-    for (int n = 1; Exists(name); ++n) name = base + "-" + std::to_string(n);
+    for (int n = 1; FileIO::Exists(name); ++n) name = base + "-" + std::to_string(n);
+    return name;
+}
+
+} // namespace
+
+// Moves the file to "<path>.bad-<time>[-n]"; the new name, or empty when it could not be moved.
+std::string FileIO::SetAside(const std::string& path) {
+    const std::string name = AsideName(path);
     // A folder this game no longer holds is left as it is.
     return Rename(path, name) ? name : "";
+}
+
+std::string FileIO::WriteAside(const std::string& path, const std::string& bytes, std::string* error) {
+    const std::string name = AsideName(path);
+    return WriteAtomic(name, bytes, error) ? name : "";
+}
+
+bool FileIO::Remove(const std::string& path, std::string* error) {
+    HeldFolder::Folder f;
+    if (!HeldFolder::OpenFor(path, false, &f, error)) return false;
+    const bool removed = Step(
+        f, path, "cannot remove", [&] { return ::unlinkat(f.fd(), f.name().c_str(), 0) == 0 || errno == ENOENT; },
+        error);
+    ErrorLog::ReportFolderLoss();
+    return removed;
 }
 
 bool FileIO::StillHeld() {

@@ -41,6 +41,12 @@ struct FileIO {
     // Moves an unreadable file to "<path>.bad-<time>[-n]"; the new name, or empty when it could
     // not be moved.
     static std::string SetAside(const std::string& path);
+    // Writes `bytes` beside `path` as "<path>.bad-<time>[-n]" (whole or not at all), leaving the
+    // file where it is: what a file read on with a part of it damaged held. The new name, or empty
+    // with `error` telling why when it could not be written.
+    static std::string WriteAside(const std::string& path, const std::string& bytes, std::string* error = nullptr);
+    // Removes a file; false with `error` telling why (a file that is not there is no error).
+    static bool Remove(const std::string& path, std::string* error = nullptr);
 
     // Whether the data folder is still this process's (true when none is held); a loss is told
     // here too, whether or not a write met it.

@@ -43,6 +43,7 @@ struct Store {
     bool found = false; // SetPath found a file (readable or not)
     bool dirty = false;
     bool writeBlocked = false; // the file could not be read nor set aside: never overwrite it
+    std::optional<std::string> copyFirst; // a copy of the store to set aside before the file is written
     std::string writeError; // why the last write of the store failed; empty once it went through
     // Retries of a write that keeps failing: the frame-end flush waits 1 s after the first
     // failure, twice as long after each next one up to a minute, or 1 s after the last try once
@@ -81,6 +82,7 @@ constexpr const char* kSavedAgainNotice = "진행 상황을 다시 저장했습�
 constexpr const char* kBlockedNotice = "저장 파일을 읽을 수 없어 이번 진행 상황은 저장되지 않습니다.";
 constexpr const char* kKeptNotice = "저장 파일이 손상되어 읽을 수 있는 값만 불러왔습니다.";
 constexpr const char* kDefaultsNotice = "저장 파일이 손상되어 처음 상태로 시작합니다.";
+constexpr const char* kCopiedNotice = "저장 파일의 원래 내용을 따로 보관해 두었습니다.";
 
 void Report(const std::string& what, const char* notice) { Engine::ReportError("PlayerPrefs", what, notice); }
 
@@ -185,6 +187,7 @@ void Load(Store& s) {
     s.changedSinceFailure = false;
     s.setAside.clear();
     s.found = false;
+    s.copyFirst.reset();
     ErrorLog::SetFault(kUnsavedKey, "");
     if (s.path.empty()) return;
     FileIO::RemoveStaleTemporaries(s.path);
@@ -266,7 +269,18 @@ bool RetryWriters(Store& s) {
 // last good file stays, and the failure is reported once until a write goes through).
 bool WriteStore(Store& s) {
     std::string error;
-    if (FileIO::WriteAtomic(s.path, Serialise(s), &error)) {
+    if (s.copyFirst) {
+        std::string why;
+        const std::string copy = FileIO::WriteAside(s.path, *s.copyFirst, &why);
+        if (copy.empty()) {
+            error = "the store as it was found must be set aside before it is written over (" + why + ")";
+        } else {
+            s.copyFirst.reset();
+            Report("the store as it was found was set aside as " + copy + " before it was written again",
+                   kCopiedNotice);
+        }
+    }
+    if (!s.copyFirst && FileIO::WriteAtomic(s.path, Serialise(s), &error)) {
         s.dirty = false;
         s.writeError.clear();
         return true;
@@ -480,6 +494,21 @@ std::string PlayerPrefs::SetAsideWhole() {
     return moved;
 }
 
+std::string PlayerPrefs::StoreText() { return Serialise(S()); }
+
+std::string PlayerPrefs::CopyAside(const std::string& text, std::string* error) {
+    Store& s = S();
+    if (s.path.empty()) {
+        if (error) *error = "the store lives in memory only";
+        return {};
+    }
+    // A copy still waiting to be written was taken first: it is the one to keep.
+    if (!s.copyFirst) s.copyFirst = text;
+    std::string copy = FileIO::WriteAside(s.path, *s.copyFirst, error);
+    if (!copy.empty()) s.copyFirst.reset();
+    return copy;
+}
+
 bool PlayerPrefs::WriteCopy(const std::string& path, std::string* error) {
     if (path.empty() || path == S().path) {
         if (error) *error = "no file to write the copy to";
@@ -521,6 +550,7 @@ void PlayerPrefs::Reset() {
     s.found = false;
     s.dirty = false;
     s.writeBlocked = false;
+    s.copyFirst.reset();
     s.writeError.clear();
     s.failures = 0;
     s.changedSinceFailure = false;

@@ -72,6 +72,16 @@ public:
     // Gives the name it was moved to; empty when there was no file, or when it could not be moved
     // (then nothing is written over it in this run).
     static std::string SetAsideWhole();
+    // The store as it stands in memory, as its file would hold it.
+    static std::string StoreText();
+    // Writes `text` (a StoreText taken before) beside the store's file as "<file>.bad-<time>[-n]",
+    // leaving the file in place: the store read on with some entries that cannot be read, kept as
+    // it was found. The copy's name; empty, with `error` telling why, when the store lives in
+    // memory only or the copy could not be written. A copy that could not be written (a full disk)
+    // is kept and written before the store's file is next written over (and in place of a later
+    // copy asked for meanwhile): while it cannot be, each write of the store fails as a write
+    // that failed does (kept in memory, tried again), and a line tells the copy once it is made.
+    static std::string CopyAside(const std::string& text, std::string* error = nullptr);
     // Writes the store as it stands in memory to the file `path` (whole or not at all), leaving the
     // store's own file as it is: a copy kept apart (the store of a player who signed out of this
     // device). False, with `error` naming the cause, when it could not be written.

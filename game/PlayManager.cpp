@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "data/CloudManager.h"
+#include "data/EncryptPrefs.h"
 #include "engine/Scene.h"
 #include "framework/Debug.h"
 #include "framework/StaticReset.h"
@@ -155,12 +156,13 @@ void PlayManager::OnConfigLoadComplete() {
 }
 
 bool PlayManager::HasStoredProgress() {
-    // The player's level is the mark of a played game: a stored level of 1 or more. A level that
-    // merely reads 0 (a value not loaded yet) is no first run.
+    // The player's level is the mark of a played game: a stored level of 1 or more, or a stored
+    // level that could not be read. A level that merely reads 0 (a value not loaded yet) is no
+    // first run.
     CloudObEncInt& level = s_iUserLevel();
     if (!level.HasLocal()) return false;
     if (!level.isLoaded()) level.LoadLocal();
-    return level.value() > 0;
+    return level.value() > 0 || level.wasLocalDamaged();
 }
 
 void PlayManager::OnUserDataLoadComplete() {
@@ -171,6 +173,19 @@ void PlayManager::OnUserDataLoadComplete() {
         PlayManager* m = flow();
         SetNewEnemy(first, m ? m->GetBaseMoney(first) : 0);
         s_iSpecialReward().SetValue(1);
+    } else if (userLevel().Value() < 1) {
+        // A stored level that could not be read, with no backup to give it: the player goes on
+        // from the first level with everything else they have.
+        s_iUserLevel().SetValue(1);
+    }
+    {
+        // The house rules are read together now, so an option whose entry cannot be read is told
+        // at the start, in one line with the others.
+        Tamri::EncryptPrefs::DamageBatch batch;
+        for (Tamri::PrefsBool* option : {&isOpenShakeCard(), &stealOnBonusPee(), &stealOnKiss(), &stealOnDouble(),
+                                         &stealOnClean(), &confirmShake()})
+            option->Value();
+        bonesPeeCount().Value();
     }
     isDataLoaded = true;
     onLoadComplete.Call();

@@ -316,6 +316,21 @@ std::string Files::SetAside(const std::string& path) {
     return engine::FileIO::SetAside(path);
 }
 
+bool Files::Remove(const std::string& path, std::string* error) {
+    {
+        std::lock_guard<std::mutex> guard(g_memLock);
+        if (const std::string n = InMemoryLocked(path); !n.empty()) {
+            if (g_mem.dirs.count(n)) {
+                if (error) *error = "cannot remove " + path + ": a folder has that name";
+                return false;
+            }
+            g_mem.files.erase(n);
+            return true;
+        }
+    }
+    return engine::FileIO::Remove(path, error);
+}
+
 bool Files::Append(const std::string& path, const std::string& bytes) {
     {
         std::lock_guard<std::mutex> guard(g_memLock);

@@ -33,6 +33,8 @@ public:
     // Moves an unreadable file out of the way under a new name ("<name>.bad-<time>[-n]") and
     // returns that name, or an empty text when it could not be moved.
     static std::string SetAside(const std::string& path);
+    // Removes a file; false with `error` telling why (a file that is not there is no error).
+    static bool Remove(const std::string& path, std::string* error = nullptr);
     // Appends to the file (made, with its folder, when missing); false when it cannot be written.
     static bool Append(const std::string& path, const std::string& bytes);
 

@@ -109,7 +109,8 @@ constexpr const char* kBoardWaits = "순위표에 기록을 올리지 못했습�
 // A score names its player: it is not written before the profile that names that player.
 constexpr const char* kWaitsForProfile = "it waits for the profile, which names its player";
 
-enum class ReadResult { Ok, Missing, Corrupt };
+// OtherPlayer: a sealed snapshot that opens and belongs to another player.
+enum class ReadResult { Ok, Missing, Corrupt, OtherPlayer };
 
 } // namespace
 
@@ -188,30 +189,37 @@ std::string SealText(const std::string& text) {
     return out;
 }
 
-// With `sealedFor` the file is a sealed snapshot that must belong to that player. A file of more
-// than `maxBytes` is not read.
+// With `sealedFor` the file is a sealed snapshot that must belong to that player; with
+// `otherPlayer` too, one that opens and names another player (by an id the service makes) is no
+// damage: it is given as it is, with that player's id, and left in place. A file of more than
+// `maxBytes` is not read.
 ReadResult ReadJsonObject(const std::string& path, size_t maxBytes, json& out, const char* where,
-                          GamesService::WrittenFile* last = nullptr, const std::string* sealedFor = nullptr) {
+                          GamesService::WrittenFile* last = nullptr, const std::string* sealedFor = nullptr,
+                          std::string* otherPlayer = nullptr) {
     if (!Files::Exists(path)) return ReadResult::Missing;
     std::string unread;
     auto bytes = Files::ReadAll(path, maxBytes, &unread);
     std::string why;
     if (bytes) {
-        if (last && last->valid && *bytes == last->text &&
-            (!sealedFor || sealedFor->empty() || BelongsTo(last->value, *sealedFor, why))) {
-            out = std::move(last->value);
+        json j;
+        if (last && last->valid && *bytes == last->text) j = std::move(last->value);
+        else j = sealedFor ? OpenSealed(*bytes, "", why) : engine::json::Parse(*bytes);
+        if (last) {
             last->valid = false;
-            return ReadResult::Ok;
+            last->text = std::move(*bytes);
         }
-        json j = why.empty() ? (sealedFor ? OpenSealed(*bytes, *sealedFor, why) : engine::json::Parse(*bytes))
-                             : json(json::value_t::discarded);
         if (!j.is_discarded() && j.is_object()) {
-            out = std::move(j);
-            if (last) {
-                last->valid = false;
-                last->text = std::move(*bytes);
+            if (!sealedFor || sealedFor->empty() || BelongsTo(j, *sealedFor, why)) {
+                out = std::move(j);
+                return ReadResult::Ok;
             }
-            return ReadResult::Ok;
+            const auto named = j.find("player");
+            if (otherPlayer && named != j.end() && named->is_string() &&
+                GamesService::IsPlayerId(named->get_ref<const std::string&>())) {
+                *otherPlayer = named->get<std::string>();
+                out = std::move(j);
+                return ReadResult::OtherPlayer;
+            }
         }
     }
     if (last) last->valid = false;
@@ -298,6 +306,38 @@ bool EntryTimed(const json& e) {
 
 // A stored snapshot entry is usable when it is an object with kind, a clock's time and value.
 bool EntryUsable(const json& e) { return EntryShaped(e) && EntryTimed(e); }
+
+// The rule a stored entry was saved with (Latest when it names none).
+int EntryRule(const json& e) {
+    const auto r = e.find("rule");
+    return r != e.end() && r->is_number_integer() ? r->get<int>() : static_cast<int>(PersistenceRule::Latest);
+}
+
+// Merges the entries of another stored snapshot of the same player into `into`, each key by its
+// entry's rule: an entry `into` lacks (or holds unusable) is taken; Latest takes the later write,
+// Highest the higher value and Lowest the lower one (the later write on a tie). Entries of another
+// kind than the one there are left out.
+void MergeStoredValues(json& into, const json& from) {
+    for (const auto& [key, e] : from.items()) {
+        if (!EntryUsable(e)) continue;
+        auto it = into.find(key);
+        if (it == into.end() || !EntryUsable(*it)) {
+            into[key] = e;
+            continue;
+        }
+        if ((*it)["kind"] != e["kind"]) continue;
+        const json& mine = (*it)["value"];
+        const json& theirs = e["value"];
+        const bool later = e["time"].get<int64_t>() > (*it)["time"].get<int64_t>();
+        bool take = later;
+        switch (static_cast<PersistenceRule>(EntryRule(*it))) {
+        case PersistenceRule::Latest: break;
+        case PersistenceRule::Highest: take = mine < theirs || (!(theirs < mine) && later); break;
+        case PersistenceRule::Lowest: take = theirs < mine || (!(mine < theirs) && later); break;
+        }
+        if (take) *it = e;
+    }
+}
 
 // A snapshot key as a line may show it: the service's keys are letters, digits and '_'.
 std::string PrintableKey(const std::string& key) {
@@ -547,6 +587,104 @@ bool GamesService::IsPlayerId(const std::string& id) {
     });
 }
 
+struct GamesService::StoredSnapshot {
+    json values = json::object(); // the entries by key
+    bool found = false; // a snapshot of this player was there
+    bool shaped = true; // and it held its entries as a snapshot does
+    bool blocked = false; // another player's snapshot stands that could not be kept
+    std::string error; // why, when blocked
+};
+
+std::string GamesService::KeptSnapshotPath(const std::string& id) const {
+    return IsPlayerId(id) ? m_cloudDir + "/players/" + id + ".json" : std::string();
+}
+
+bool GamesService::HasSnapshotFor(const std::string& player) const {
+    if (!IsPlayerId(player)) return false;
+    return Files::Exists(KeptSnapshotPath(player)) || SnapshotPlayer() == player;
+}
+
+bool GamesService::KeepSnapshotFor(const std::string& other, json snapshot, const std::string& path, const char* where,
+                                   std::string& error) {
+    const std::string keptAs = KeptSnapshotPath(other);
+    auto values = snapshot.find("values");
+    if (values == snapshot.end() || !values->is_object()) {
+        snapshot["values"] = json::object();
+        values = snapshot.find("values");
+    }
+    // One kept for them before (they have not signed in here since): both are theirs.
+    json before;
+    if (ReadJsonObject(keptAs, kSnapshotBytes, before, where, nullptr, &other) == ReadResult::Ok)
+        if (auto v = before.find("values"); v != before.end() && v->is_object()) MergeStoredValues(*values, *v);
+    std::string why;
+    if (!Files::MakeDirs(m_cloudDir + "/players")) why = "cannot make the folder " + m_cloudDir + "/players";
+    else if (WriteJson(keptAs, kSnapshotBytes, std::move(snapshot), why, {.sealed = true})) {
+        // Kept: the cloud folder's snapshot is this player's from here on. A copy left behind is
+        // kept again, as it is, by the next read.
+        std::string left;
+        Files::Remove(path, &left);
+        engine::Engine::ReportError(
+            where,
+            "the cloud snapshot " + path + " belongs to another player (" + other + "), not to " + m_playerId +
+                "; it was kept for that player as " + keptAs +
+                " and comes back when they sign in on this cloud folder again",
+            "다른 플레이어의 클라우드 백업은 그 플레이어가 다시 로그인할 때까지 보관해 두었습니다.");
+        return true;
+    }
+    error = "the cloud snapshot " + path + " belongs to another player (" + other + "), not to " + m_playerId +
+            ", and could not be kept for that player as " + keptAs + " (" + why +
+            "); it stays where it is, and nothing of this player is written over it";
+    return false;
+}
+
+GamesService::StoredSnapshot GamesService::ReadStoredSnapshot(const char* where) {
+    StoredSnapshot out;
+    const std::string path = m_cloudDir + "/snapshot.json";
+    json stored;
+    std::string other;
+    const ReadResult read =
+        ReadJsonObject(path, kSnapshotBytes, stored, where, &m_written->snapshot, &m_playerId, &other);
+    if (read == ReadResult::OtherPlayer) {
+        out.blocked = !KeepSnapshotFor(other, std::move(stored), path, where, out.error);
+    } else if (read == ReadResult::Ok) {
+        out.found = true;
+        if (auto v = stored.find("values"); v != stored.end() && v->is_object()) out.values = std::move(*v);
+        else out.shaped = false;
+    }
+    // The snapshot kept for this player when another one signed in on this cloud folder: theirs,
+    // merged with what the folder holds of them, comes back as the folder's snapshot.
+    const std::string keptPath = KeptSnapshotPath(m_playerId);
+    json kept;
+    if (keptPath.empty() ||
+        ReadJsonObject(keptPath, kSnapshotBytes, kept, where, nullptr, &m_playerId) != ReadResult::Ok)
+        return out;
+    if (auto v = kept.find("values"); v != kept.end() && v->is_object()) MergeStoredValues(out.values, *v);
+    out.found = true;
+    out.shaped = true;
+    std::string why = out.error;
+    if (!out.blocked) {
+        json snapshot = json::object();
+        snapshot["format"] = kSnapshotFormat;
+        snapshot["player"] = m_playerId;
+        snapshot["values"] = out.values;
+        if (WriteJson(path, kSnapshotBytes, std::move(snapshot), why, {.sealed = true, .last = &m_written->snapshot})) {
+            std::string left; // a copy left behind is merged again, as it is, by the next read
+            Files::Remove(keptPath, &left);
+            engine::Engine::ReportError(where,
+                                        "the cloud snapshot kept for this player (" + m_playerId + ") as " + keptPath +
+                                            " came back as " + path + ", merged by each value's rule",
+                                        "보관해 둔 이 플레이어의 클라우드 백업을 되찾았습니다.");
+            return out;
+        }
+    }
+    engine::Engine::ReportError(where,
+                                "the cloud snapshot kept for this player (" + m_playerId + ") as " + keptPath +
+                                    " is merged into their progress and stays there until it can come back as " + path +
+                                    " (" + why + ")",
+                                "보관해 둔 이 플레이어의 클라우드 백업을 불러왔습니다.");
+    return out;
+}
+
 std::string GamesService::SnapshotPlayer() const {
     if (!hasSnapshotKey()) return {};
     const auto bytes = Files::ReadAll(m_cloudDir + "/snapshot.json", kSnapshotBytes);
@@ -698,11 +836,12 @@ bool GamesService::WriteSnapshot(std::string& error) {
         return false;
     }
     const std::string path = m_cloudDir + "/snapshot.json";
-    json stored;
-    if (ReadJsonObject(path, kSnapshotBytes, stored, where, &m_written->snapshot, &m_playerId) != ReadResult::Ok)
-        stored = json::object();
-    json values = json::object();
-    if (auto v = stored.find("values"); v != stored.end() && v->is_object()) values = std::move(*v);
+    StoredSnapshot stored = ReadStoredSnapshot(where);
+    if (stored.blocked) {
+        error = stored.error;
+        return false;
+    }
+    json values = std::move(stored.values);
     for (const auto& entry : values)
         if (EntryUsable(entry)) SeeStamp(entry["time"].get<int64_t>());
     for (auto& [key, pref] : m_prefs) {
@@ -753,18 +892,19 @@ void GamesService::LoadSnapshot() {
             return;
         }
         const std::string path = m_cloudDir + "/snapshot.json";
-        json stored;
-        const ReadResult read =
-            ReadJsonObject(path, kSnapshotBytes, stored, "GamesService::LoadSnapshot", nullptr, &m_playerId);
-        if (read != ReadResult::Ok || !stored.contains("values") || !stored["values"].is_object()) {
-            m_lastLoadFoundNone = read != ReadResult::Ok;
+        StoredSnapshot stored = ReadStoredSnapshot("GamesService::LoadSnapshot");
+        if (stored.blocked)
+            engine::Engine::ReportError("GamesService::LoadSnapshot", stored.error,
+                                        "다른 플레이어의 클라우드 백업을 보관하지 못해 그대로 두었습니다.");
+        if (!stored.found || !stored.shaped) {
+            m_lastLoadFoundNone = !stored.found;
             onCloudLoadComplete.Raise(false);
             return;
         }
         std::vector<std::string> changed;
         std::string refused;
         int refusedCount = 0;
-        for (auto& [key, entry] : stored["values"].items()) {
+        for (auto& [key, entry] : stored.values.items()) {
             if (EntryShaped(entry) && !EntryTimed(entry)) {
                 if (++refusedCount <= 8) refused += (refused.empty() ? "" : ", ") + PrintableKey(key);
                 continue;

@@ -15,8 +15,14 @@
 //                               crypto::Seal) under the snapshot key, with the id of the player
 //                               it belongs to inside the seal; a snapshot that is not sealed,
 //                               whose seal does not check (edited by hand, damaged, sealed under
-//                               another key) or that belongs to another player (or names none) is
-//                               refused: set aside and reported
+//                               another key) or that names no player is refused: set aside and
+//                               reported
+//   players/<id>.json           the snapshot of another player found in snapshot.json (another
+//                               account signed in on this folder), kept for that player as it is,
+//                               with one line; when they sign in here again it is merged with what
+//                               snapshot.json holds of them, by each entry's rule, and comes back
+//                               as snapshot.json. While one that could not be kept stands in
+//                               snapshot.json, nothing is written over it
 //   leaderboards/<board>.json   one file per board, the best score of each player
 // Two data folders that share one cloud folder behave like two devices of one player.
 // Every file is written whole or not at all.
@@ -261,9 +267,13 @@ public:
     // The stored snapshot's JSON text, opened; none when there is none or it does not open
     // (tools and tests; nothing is set aside).
     std::optional<std::string> ReadSnapshotText() const;
-    // True when the last load that completed found no usable snapshot to merge (none stored, or
-    // the stored one was refused and set aside), as opposed to failing to reach it.
+    // True when the last load that completed found no usable snapshot to merge (none stored, the
+    // stored one was refused and set aside, or it is another player's), as opposed to failing to
+    // reach it.
     bool lastLoadFoundNone() const noexcept { return m_lastLoadFoundNone; }
+    // Whether the cloud folder holds a snapshot of `player`: snapshot.json names them, or one is
+    // kept for them (players/<id>.json). Nothing is set aside or kept here.
+    bool HasSnapshotFor(const std::string& player) const;
 
     // ---- leaderboards ----
     // Board ids are letters, digits, '_' and '-' (1 to 64); others fail. Keeps the player's best
@@ -302,6 +312,16 @@ private:
     // The player the stored snapshot names, when it opens under the key; empty otherwise (nothing
     // is set aside: the load that follows says what is wrong with it).
     std::string SnapshotPlayer() const;
+    // Where the snapshot of the player `id` is kept while another player's is the folder's (empty
+    // for an id the service does not make).
+    std::string KeptSnapshotPath(const std::string& id) const;
+    // What the cloud folder holds of the signed-in player's snapshot (see players/<id>.json above).
+    struct StoredSnapshot; // GamesService.cpp
+    StoredSnapshot ReadStoredSnapshot(const char* where);
+    // Keeps `snapshot`, read from `path`, for the player `other`; false with `error` when it could
+    // not be (it is left where it is).
+    bool KeepSnapshotFor(const std::string& other, nlohmann::json snapshot, const std::string& path, const char* where,
+                         std::string& error);
     // Writes `score` of the player to the board's file when it is better than the stored one;
     // false with `error` naming the file when the file could not be written.
     bool WriteBest(const std::string& board, const std::string& playerId, const std::string& playerName, int64_t score,

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,69 @@ protected:
         const std::vector<std::string> rows = BannerRows();
         return std::any_of(rows.begin(), rows.end(),
                            [&](const std::string& row) { return row.find(words) != std::string::npos; });
+    }
+    // Damages the entry of `key` in the store file (`prefs`, the data folder's by default) as a
+    // changed byte would: the file stays JSON and the entry Base64 with its suffix, but it no
+    // longer deciphers (`notAnObject`: it deciphers to a text that is no stored object). Gives the
+    // file's bytes after.
+    std::string DamageEntry(const std::string& key, bool notAnObject = false, std::string prefs = "") const {
+        if (prefs.empty()) prefs = m_dir + "/prefs.json";
+        nlohmann::json j = nlohmann::json::parse(std::ifstream(prefs));
+        const std::string name = Tamri::EncryptPrefs::EncryptKey(key);
+        EXPECT_TRUE(j["string"].contains(name)) << key << " is not stored";
+        std::string text = j["string"][name].get<std::string>();
+        const std::string suffix = text.substr(text.size() - 2);
+        if (notAnObject) {
+            text = Tamri::AesEncryptor::Encrypt(std::string("not a stored object")) + suffix;
+        } else {
+            platform::Bytes raw = platform::crypto::Base64Decode(text.substr(0, text.size() - 2)).value();
+            const platform::Bytes before = raw;
+            for (int x = 1; x < 256; ++x) {
+                raw = before;
+                raw.back() ^= static_cast<uint8_t>(x);
+                try {
+                    Tamri::AesEncryptor::Decrypt(raw);
+                } catch (const std::exception&) {
+                    break; // the padding no longer checks
+                }
+            }
+            text = platform::crypto::Base64Encode(raw) + suffix;
+        }
+        j["string"][name] = text;
+        std::ofstream(prefs, std::ios::trunc) << j.dump(1, '\t');
+        return platform::Files::ReadAll(prefs).value();
+    }
+    // The copies of the store set aside in the data folder, by name, with their bytes.
+    std::map<std::string, std::string> StoresSetAside() const {
+        std::map<std::string, std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(m_dir))
+            if (e.path().filename().string().rfind("prefs.json.bad-", 0) == 0)
+                out[e.path().string()] = platform::Files::ReadAll(e.path().string()).value();
+        return out;
+    }
+    // Whether the store text `copy` holds every entry of the store text `found`: the same text, or
+    // for an enciphered one written again since (a new vector) the same value.
+    static bool HoldsEveryEntry(const std::string& copy, const std::string& found) {
+        const nlohmann::json c = nlohmann::json::parse(copy, nullptr, false);
+        const nlohmann::json f = nlohmann::json::parse(found, nullptr, false);
+        if (!c.is_object() || !f.is_object()) return false;
+        const auto plain = [](const std::string& text) -> std::optional<platform::Bytes> {
+            const auto raw = platform::crypto::Base64Decode(text.substr(0, text.size() < 2 ? 0 : text.size() - 2));
+            try {
+                if (raw) return Tamri::AesEncryptor::Decrypt(*raw);
+            } catch (const std::exception&) {}
+            return std::nullopt;
+        };
+        for (const char* section : {"int", "float", "string"})
+            for (const auto& [key, value] : f[section].items()) {
+                if (!c[section].contains(key)) return false;
+                if (c[section][key] == value) continue;
+                if (!value.is_string() || !c[section][key].is_string()) return false;
+                const std::string a = value.get<std::string>(), b = c[section][key].get<std::string>();
+                const auto pa = plain(a), pb = plain(b);
+                if (a.substr(a.size() - 2) != b.substr(b.size() - 2) || !pa || pa != pb) return false;
+            }
+        return true;
     }
     std::string BinaryLog() const {
         return {std::istreambuf_iterator<char>(std::ifstream(m_dir + "/binary.log").rdbuf()), {}};
@@ -1189,6 +1253,276 @@ TEST_F(RestartTest, AnAccountSwitchKeepsEachPlayersProgressForThemAndTheOptionsO
     EXPECT_EQ(Progress::Read(), a);
     Quit();
     engine::Engine::SetErrorSink(nullptr);
+}
+
+// One entry of the store that no longer deciphers (a changed byte), or an object's text that
+// does not decode, of every kind the player keeps: the binary's next start keeps every entry that
+// reads, takes the backup's value for the damaged one where there is a backup (by the value's own
+// rule) and its default otherwise, never starts a first run over intact values, sets the store as
+// it was found aside and says so in one line naming the entry and where its value came from. The
+// start after it reads what that start wrote, with nothing more to say.
+TEST_F(RestartTest, ADamagedEntryTakesTheBackupOrItsDefaultAndEveryOtherValueIsKept) {
+    namespace fs = std::filesystem;
+    struct Kept {
+        Progress progress;
+        bool openShakeCard = false;
+        int bonusCards = 0;
+        int64_t lastFetched = 0; // the clock's date of the last server time, in ticks
+        static Kept Read() {
+            return {
+                Progress::Read(), PlayManager::isOpenShakeCard().Value(), PlayManager::bonesPeeCount().Value(),
+                Tamri::PrefsDateTime("PREFS_LAST_FETCHED_SERVER_TIME", engine::DateTime::MinValue()).Value().Ticks()};
+        }
+        bool operator==(const Kept&) const = default;
+    };
+    const auto print = [](const Kept& k) {
+        return testing::PrintToString(k.progress) + ", open shake " + std::to_string(k.openShakeCard) + ", bonus " +
+               std::to_string(k.bonusCards) + ", fetched " + std::to_string(k.lastFetched);
+    };
+    const std::string snapshotValue = "took the cloud snapshot's value";
+    const std::string noSnapshot = "took its default (there is no cloud snapshot)";
+    const std::string deviceSetting = "took its default (a setting of this device, kept in the store only)";
+    const struct {
+        const char* key;
+        bool notAnObject; // the text deciphers but is no stored object
+        bool backedUp;
+        const std::string& cameFrom;
+        std::function<void(Kept&, const Kept& backup)> damaged; // what the damage changes
+    } rows[] =
+        {
+            // No backup: level 0 is no level to play; the player goes on from level 1 with their money.
+            {"CLOUD_LEVEL", false, false, noSnapshot, [](Kept& k, const Kept&) { k.progress.level = 1; }},
+            {"CLOUD_LEVEL", false, true, snapshotValue,
+             [](Kept& k, const Kept& b) { k.progress.level = b.progress.level; }},
+            {"CLOUD_PLAYER_MONEY", false, false, noSnapshot, [](Kept& k, const Kept&) { k.progress.money = 0; }},
+            {"CLOUD_PLAYER_MONEY", false, true, snapshotValue,
+             [](Kept& k, const Kept& b) { k.progress.money = b.progress.money; }},
+            {"CLOUD_ENEMY_MONEY", false, true, snapshotValue,
+             [](Kept& k, const Kept& b) { k.progress.enemyMoney = b.progress.enemyMoney; }},
+            {"SPECIAL_REWARD", false, false, noSnapshot, [](Kept& k, const Kept&) { k.progress.specialReward = 0; }},
+            {"CLOUD_PLAY_RECORD", false, true, snapshotValue,
+             [](Kept& k, const Kept& b) {
+        k.progress.wins = b.progress.wins;
+        k.progress.plays = b.progress.plays;
+             }},
+            {"CLOUD_PLAY_RECORD", true, false, noSnapshot,
+             [](Kept& k, const Kept&) { k.progress.wins = k.progress.plays = 0; }},
+            {"CLOUD_SUPER_BET", true, true, snapshotValue,
+             [](Kept& k, const Kept& b) { k.progress.superBets = b.progress.superBets; }},
+            {"OPEN_SHAKE_CARD", false, false, deviceSetting, [](Kept& k, const Kept&) { k.openShakeCard = false; }},
+            {"BONUS_PEE_COUNT", false, false, deviceSetting, [](Kept& k, const Kept&) { k.bonusCards = 3; }},
+            {"PREFS_LAST_FETCHED_SERVER_TIME", false, false, deviceSetting,
+             [](Kept& k, const Kept&) { k.lastFetched = engine::DateTime::MinValue().Ticks(); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.key) + (row.notAnObject ? " (no stored object)" : "") +
+                     (row.backedUp ? ", backed up" : ", no backup"));
+        for (const auto& e : fs::directory_iterator(m_dir))
+            if (e.path() != m_settings) fs::remove_all(e.path());
+        m_reports.clear();
+
+        // Level 7, 777,777, a record, super bets, two house rules and a server time.
+        Start();
+        PlayManager::SetNewEnemy(Pelmora::Level::GetLevelNoLimit(7), 4321);
+        PlayManager::AddPlayerMoney(777777 - PlayManager::playerMoney().Value());
+        PlayManager::playRecord().IncTotalWin(9, 1, 3000);
+        PlayManager::playRecord().IncTotalLose(200);
+        PlayManager::SavePlayRecord();
+        PlayManager::superBetStatus() = {true, false, true};
+        PlayManager::SaveSuperBetStatus();
+        PlayManager::isOpenShakeCard().Value(true);
+        PlayManager::bonesPeeCount().Value(5);
+        Tamri::PrefsDateTime("PREFS_LAST_FETCHED_SERVER_TIME", engine::DateTime::MinValue())
+            .Value(engine::DateTime(2030, 5, 6, 7, 8, 9));
+        Kept backup;
+        if (row.backedUp) {
+            Backup();
+            backup = Kept::Read();
+            // Played on after the backup: every value differs from the backup's.
+            PlayManager::SetNewEnemy(Pelmora::Level::GetLevelNoLimit(9), 5555);
+            PlayManager::AddPlayerMoney(111111);
+            PlayManager::playRecord().IncTotalWin(7, 0, 900);
+            PlayManager::SavePlayRecord();
+            PlayManager::superBetStatus() = {false};
+            PlayManager::SaveSuperBetStatus();
+        }
+        Kept expected = Kept::Read();
+        Quit();
+        const std::string found = DamageEntry(row.key, row.notAnObject);
+
+        ASSERT_EQ(RunBinary(60), 0) << BinaryLog();
+        const std::string log = BinaryLog();
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find("the store " + m_dir + "/prefs.json held 1 entry that could not be read"), std::string::npos)
+            << log;
+        EXPECT_NE(log.find(std::string(row.key) + " " + row.cameFrom), std::string::npos) << log;
+        const auto aside = StoresSetAside();
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_TRUE(HoldsEveryEntry(aside.begin()->second, found)) << "the store as it was found";
+        EXPECT_NE(log.find("set aside as " + aside.begin()->first), std::string::npos) << log;
+
+        CollectReports();
+        Start();
+        row.damaged(expected, backup);
+        const Kept now = Kept::Read();
+        EXPECT_TRUE(now == expected) << print(now) << "\n expected " << print(expected);
+        EXPECT_FALSE(Reported("could not be read")) << Reports();
+        Quit();
+        engine::Engine::SetErrorSink(nullptr);
+    }
+
+    // In a window the player reads it in the corner, in their own words.
+    DamageEntry("CLOUD_PLAYER_MONEY");
+    Start();
+    EXPECT_TRUE(
+        Told("저장 파일의 일부 값을 읽을 수 없어 처음 값으로 되돌렸습니다. 원래 파일은 따로 보관해 두었습니다."));
+}
+
+// The store kept for a player who signed out of this device, with one entry damaged: when they
+// sign in again it comes back with every other value, the damaged one takes their backup's value
+// (not the default, which is no write of theirs), and one line says so.
+TEST_F(RestartTest, ADamagedEntryOfAStoreKeptForAPlayerTakesTheirBackupWhenTheyComeBack) {
+    const std::string accountA = SettingsWith("account-a", {{"CLOUD_DIR", m_dir + "/cloud-a"}});
+    const std::string accountB = SettingsWith("account-b", {{"CLOUD_DIR", m_dir + "/cloud-b"}});
+    mainscene::Start(m_dir, accountA);
+    const std::string idA = platform::GamesService::Instance().playerId();
+    ASSERT_TRUE(PlayHands(3));
+    Backup();
+    const Progress backedUp = Progress::Read();
+    ASSERT_TRUE(PlayHands(2));
+    PlayManager::AddPlayerMoney(12345);
+    Progress expected = Progress::Read();
+    ASSERT_NE(expected.money, backedUp.money);
+    Quit();
+    mainscene::Start(m_dir, accountB);
+    Quit();
+    DamageEntry("CLOUD_PLAYER_MONEY", false, m_dir + "/players/" + idA + ".json");
+
+    CollectReports();
+    mainscene::Start(m_dir, accountA);
+    expected.money = backedUp.money;
+    EXPECT_EQ(Progress::Read(), expected);
+    EXPECT_EQ(std::count_if(m_reports.begin(), m_reports.end(),
+                            [](const std::string& r) { return r.find("could not be read") != std::string::npos; }),
+              1)
+        << Reports();
+    EXPECT_TRUE(Reported("CLOUD_PLAYER_MONEY took the cloud snapshot's value")) << Reports();
+    Quit();
+    engine::Engine::SetErrorSink(nullptr);
+}
+
+// A damaged entry found while nothing can be written (a full disk): the line says the store could
+// not be set aside yet, and the store is not written over until it has been. Once space is back
+// the store as it was found is set aside first, then the store is saved.
+TEST_F(RestartTest, AStoreWithADamagedEntryIsSetAsideBeforeItIsWrittenOver) {
+    Start();
+    PlayManager::AddPlayerMoney(777777 - PlayManager::playerMoney().Value());
+    PlayManager::SetNewEnemy(Pelmora::Level::GetLevelNoLimit(7), 4321);
+    Quit();
+    const std::string found = DamageEntry("CLOUD_ENEMY_MONEY");
+    const std::string prefs = m_dir + "/prefs.json";
+    CollectReports();
+    {
+        testsupport::DiskFull full(found.size() / 2);
+        Start();
+        EXPECT_TRUE(Reported("CLOUD_ENEMY_MONEY took its default")) << Reports();
+        EXPECT_TRUE(Reported("could not be set aside yet")) << Reports();
+        PlayManager::AddPlayerMoney(1); // a change to save
+        Frame(120);
+        EXPECT_EQ(platform::Files::ReadAll(prefs).value(), found) << "not written over";
+        EXPECT_TRUE(StoresSetAside().empty());
+    }
+    for (int i = 0; i < 62 * 60 && !engine::ErrorLog::faults().empty(); ++i) Frame();
+    EXPECT_TRUE(engine::ErrorLog::faults().empty()) << testing::PrintToString(engine::ErrorLog::faults());
+    const auto aside = StoresSetAside();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(HoldsEveryEntry(aside.begin()->second, found));
+    EXPECT_TRUE(Reported("set aside as " + aside.begin()->first + " before it was written again")) << Reports();
+    Quit();
+    engine::Engine::SetErrorSink(nullptr);
+
+    Start();
+    EXPECT_EQ(PlayManager::playerMoney().Value(), 777778);
+    EXPECT_EQ(PlayManager::userLevel().Value(), 7);
+    EXPECT_EQ(PlayManager::enemyMoney().Value(), 0);
+}
+
+// A player backs up at 12 hands; on a new device (no store) another account is signed in on the
+// cloud folder: the backup is that player's, kept for them in the cloud folder's players/, not set
+// aside as damaged. When they sign in again, it comes back with all 12 hands, and each line says
+// what happened. While players/ takes no file, the backup stays where it is until it can be kept.
+TEST_F(RestartTest, AnotherPlayersBackupOnAStartWithNoStoreIsKeptForThemAndComesBack) {
+    namespace fs = std::filesystem;
+    const std::string cloud = m_dir + "/cloud";
+    const std::string other = "0123456789abcdef";
+    for (const bool keptFolderWritable : {true, false}) {
+        SCOPED_TRACE(keptFolderWritable ? "players/ takes files" : "players/ takes no file at first");
+        for (const auto& e : fs::directory_iterator(m_dir))
+            if (e.path() != m_settings) fs::remove_all(e.path());
+        Start();
+        const std::string player = platform::GamesService::Instance().playerId();
+        ASSERT_TRUE(PlayHands(12));
+        Backup();
+        const Progress backedUp = Progress::Read();
+        Quit();
+        const std::string profile = platform::Files::ReadAll(cloud + "/profile.json").value();
+        const std::string snapshot = platform::Files::ReadAll(cloud + "/snapshot.json").value();
+        const std::string keptAs = cloud + "/players/" + player + ".json";
+
+        // A new device, and another account signed in on the cloud folder.
+        fs::remove(m_dir + "/prefs.json");
+        std::ofstream(cloud + "/profile.json", std::ios::trunc)
+            << nlohmann::json{{"playerId", other}, {"playerName", "Player"}}.dump();
+        if (!keptFolderWritable) {
+            fs::create_directories(cloud + "/players");
+            testsupport::ReadOnlyFolder readOnly({cloud + "/players"});
+            if (!readOnly.holds()) continue;
+            ASSERT_EQ(RunBinary(60), 0) << BinaryLog();
+            const std::string log = BinaryLog();
+            EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+            EXPECT_NE(log.find("belongs to another player (" + player + "), not to " + other +
+                               ", and could not be kept for that player as " + keptAs),
+                      std::string::npos)
+                << log;
+            EXPECT_EQ(platform::Files::ReadAll(cloud + "/snapshot.json").value(), snapshot) << "left as it is";
+        }
+        ASSERT_EQ(RunBinary(60), 0) << BinaryLog();
+        std::string log = BinaryLog();
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find("the cloud snapshot " + cloud + "/snapshot.json belongs to another player (" + player +
+                           "), not to " + other + "; it was kept for that player as " + keptAs),
+                  std::string::npos)
+            << log;
+        EXPECT_TRUE(fs::exists(keptAs));
+        for (const auto& e : fs::directory_iterator(cloud))
+            EXPECT_EQ(e.path().filename().string().find(".bad-"), std::string::npos) << e.path();
+
+        // The first player signs in again: the other's store is kept for them, and the backup comes
+        // back with every hand.
+        std::ofstream(cloud + "/profile.json", std::ios::trunc) << profile;
+        ASSERT_EQ(RunBinary(60), 0) << BinaryLog();
+        log = BinaryLog();
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+        EXPECT_NE(log.find("belongs to another player (" + other + "), not to " + player), std::string::npos) << log;
+        EXPECT_NE(log.find("this player's progress comes from their cloud snapshot"), std::string::npos) << log;
+        EXPECT_EQ(log.find("first-run"), std::string::npos) << log;
+        EXPECT_EQ(log.find("new player"), std::string::npos) << log;
+        EXPECT_NE(log.find("the cloud snapshot kept for this player (" + player + ") as " + keptAs + " came back as " +
+                           cloud + "/snapshot.json"),
+                  std::string::npos)
+            << log;
+        EXPECT_FALSE(fs::exists(keptAs));
+        EXPECT_TRUE(fs::exists(m_dir + "/players/" + other + ".json"));
+
+        CollectReports();
+        Start();
+        EXPECT_EQ(platform::GamesService::Instance().playerId(), player);
+        EXPECT_EQ(Progress::Read(), backedUp);
+        EXPECT_EQ(Progress::Read().plays, 12);
+        EXPECT_TRUE(m_reports.empty()) << Reports();
+        Quit();
+        engine::Engine::SetErrorSink(nullptr);
+    }
 }
 
 } // namespace

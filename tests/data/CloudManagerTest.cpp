@@ -4,6 +4,7 @@
 #include "tests/data/CloudFixture.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -13,7 +14,9 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/GameObject.h"
+#include "engine/PlayerPrefs.h"
 #include "engine/Scene.h"
+#include "platform/Crypto.h"
 
 using namespace Tamri;
 
@@ -264,6 +267,91 @@ TEST_F(CloudManagerTest, FirstRunMoneySetOnTheObserverSurvivesACrash) {
     Frames(1);
     EXPECT_EQ(values->money.value(), 10000);
     EXPECT_EQ(values->level.value(), 1);
+}
+
+// Local copies that do not decipher, of an int, a long and a date: at the start each waits,
+// uncommitted, for the automatic load and takes the backup's value there, in one line with the
+// store set aside; the copies that read keep theirs. When the load fails the defaults stand and
+// count as older than the backup: a backup made then keeps the backup's values, and the next load
+// gives them back.
+TEST_F(CloudManagerTest, ADamagedLocalCopyTakesTheBackupsValueOrItsDefaultUntilOneLoads) {
+    std::unique_ptr<CloudValueDateTime> date;
+    const auto makeDate = [&] {
+        date = std::make_unique<CloudValueDateTime>("CLOUD_DATE", PersistenceType::Latest, engine::DateTime(1),
+                                                    engine::DateTime(1));
+    };
+    const engine::DateTime backedUpDate(2030, 1, 2);
+    Start("A", true, makeDate);
+    Frames(5);
+    date->SetValue(backedUpDate);
+    values->bets.value(std::make_shared<Bools>(Bools{true}));
+    PlayAndBackUp(5, 900);
+    values->level.SetValue(6); // played on after the backup
+    values->money.SetValue(950);
+    date->SetValue(engine::DateTime(2031, 1, 1));
+    const auto damage = [](const char* key, const char* suffix) {
+        engine::PlayerPrefs::SetString(EncryptPrefs::EncryptKey(key),
+                                       platform::crypto::Base64Encode(std::string(32, '\x07')) + suffix);
+    };
+    std::vector<std::string> lines;
+    engine::Engine::SetErrorSink([&](const std::string& line) { lines.push_back(line); });
+    const auto aside = [&] {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(m_root + "/dataA"))
+            if (e.path().filename().string().rfind("prefs.json.bad-", 0) == 0) ++n;
+        return n;
+    };
+
+    damage("CLOUD_LEVEL", "!I");
+    damage("CLOUD_DATE", "!L");
+    date.reset();
+    Start("A", true, makeDate);
+    Frames(5);
+    ASSERT_TRUE(CloudManager::isDataLoaded());
+    EXPECT_EQ(values->level.value(), 5);
+    EXPECT_EQ(date->value().Ticks(), backedUpDate.Ticks());
+    EXPECT_EQ(values->money.value(), 950) << "a copy that reads keeps its value";
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("held 2 entries that could not be read"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("CLOUD_DATE took the cloud snapshot's value, CLOUD_LEVEL took the cloud snapshot's value"),
+              std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[0].find("set aside as " + m_root + "/dataA/prefs.json.bad-"), std::string::npos) << lines[0];
+    EXPECT_EQ(aside(), 1);
+
+    // The load fails: the defaults stand, and a backup made then does not put them over the
+    // backup's values.
+    lines.clear();
+    damage("CLOUD_PLAYER_MONEY", "!L");
+    damage("CLOUD_DATE", "!L");
+    date.reset();
+    Start("A", true, [&] {
+        makeDate();
+        platform::Settings::Set("GAMES_SERVICE_FAIL_LOAD", true);
+    });
+    Frames(5);
+    ASSERT_TRUE(CloudManager::isDataLoaded());
+    EXPECT_EQ(values->money.value(), 0);
+    EXPECT_EQ(date->value().Ticks(), 1);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("CLOUD_PLAYER_MONEY took its default (the cloud snapshot could not be loaded)"),
+              std::string::npos)
+        << lines.back();
+    RESULT_CODE code = RESULT_CODE::ERROR_UNKNOWN;
+    CloudManager::SaveCloud(EventEx::On<RESULT_CODE>([&](RESULT_CODE c) { code = c; }));
+    Frames(3);
+    ASSERT_EQ(code, RESULT_CODE::SUCCESS);
+    platform::Settings::Set("GAMES_SERVICE_FAIL_LOAD", false);
+    engine::Engine::Quit();
+    Frames(1);
+    date.reset();
+    Start("A", true, makeDate);
+    Frames(5);
+    EXPECT_EQ(values->money.value(), 900);
+    EXPECT_EQ(date->value().Ticks(), backedUpDate.Ticks());
+    EXPECT_EQ(values->level.value(), 5);
+    engine::Engine::SetErrorSink(nullptr);
+    date.reset();
 }
 
 TEST_F(CloudManagerTest, ASceneReloadDoesNotSubscribeTwice) {

@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <stdexcept>
 #include <vector>
 
 #include "data/AesEncryptor.h"
+#include "engine/Engine.h"
 #include "engine/PlayerPrefs.h"
+#include "platform/Crypto.h"
 #include "platform/Settings.h"
 
 using namespace Tamri;
@@ -113,6 +117,56 @@ TEST_F(PrefsTest, AnUnreadableEntryReadsAsTheCachedValue) {
     EXPECT_EQ(v, 4);
     level.Value(6); // replaces the entry
     EXPECT_EQ(EncryptPrefs::GetInt("PREFS_LEVEL"), 6);
+}
+
+// A setting whose entry does not decipher reads as its default, is written back so the next
+// start reads it, and is told once: the store as it was found set aside; the settings read in one
+// batch in one line.
+TEST_F(PrefsTest, DamagedSettingsAreWrittenBackAndToldOnceWithTheStoreSetAside) {
+    std::vector<std::string> lines;
+    engine::Engine::SetErrorSink([&](const std::string& line) { lines.push_back(line); });
+    const auto damage = [](const char* key) {
+        engine::PlayerPrefs::SetString(EncryptPrefs::EncryptKey(key),
+                                       platform::crypto::Base64Encode(platform::Bytes(32, 7)) + "!I");
+    };
+    EncryptPrefs::SetInt("PREFS_KEPT", 41);
+    damage("PREFS_A");
+    damage("PREFS_B");
+    ClearDirty();
+    const std::string found = engine::PlayerPrefs::StoreText();
+    PrefsBool a("PREFS_A", true);
+    PrefsInt b("PREFS_B", 3);
+    {
+        EncryptPrefs::DamageBatch batch;
+        EXPECT_TRUE(a.Value());
+        EXPECT_EQ(b.Value(), 3);
+        EXPECT_TRUE(lines.empty()) << "told when the batch ends";
+    }
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("held 2 entries that could not be read"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("PREFS_A took its default"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("PREFS_B took its default"), std::string::npos) << lines[0];
+    // Written back: read again, and by another setting of the key, without a word.
+    EXPECT_EQ(PrefsInt("PREFS_B", 9).Value(), 3);
+    EXPECT_TRUE(PrefsBool("PREFS_A", false).Value());
+    EXPECT_EQ(EncryptPrefs::GetInt("PREFS_KEPT"), 41);
+    EXPECT_EQ(lines.size(), 1u);
+    std::vector<std::string> copies;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) copies.push_back(e.path().string());
+    std::sort(copies.begin(), copies.end());
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_NE(lines[0].find("set aside as " + copies[1]), std::string::npos) << lines[0];
+    std::ifstream in(copies[1]);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), found);
+
+    // Outside a batch: told at once; the copy made before holds it too.
+    damage("PREFS_C");
+    EXPECT_EQ(PrefsInt("PREFS_C", 8).Value(), 8);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[1].find("PREFS_C took its default"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find("set aside earlier in this run as " + copies[1]), std::string::npos) << lines[1];
+    engine::Engine::SetErrorSink(nullptr);
+    EncryptPrefs::ResetDamage();
 }
 
 TEST_F(PrefsTest, NaNAlwaysWritesAndNotifies) {

@@ -360,55 +360,170 @@ TEST_F(GamesServiceTest, UnreadableSnapshotIsSetAsideAndTheLoadFails) {
     EXPECT_EQ(aside, static_cast<int>(bad.size()));
 }
 
-// The seal covers the player: another player's snapshot under the same key (copied into this
-// cloud folder), or one that names no player, is refused with a line and set aside; this
-// player's next save starts a snapshot of its own.
-TEST_F(GamesServiceTest, ASnapshotOfAnotherPlayerIsRefusedAndSetAside) {
+// The seal covers the player: a snapshot that names no player is refused with a line and set
+// aside; this player's next save starts a snapshot of its own.
+TEST_F(GamesServiceTest, ASnapshotThatNamesNoPlayerIsRefusedAndSetAside) {
     auto mine = Device();
     auto level = mine->CreateInt("CLOUD_LEVEL", PersistenceRule::Highest, 7, 0);
     level->value(7);
     ASSERT_TRUE(Save(*mine));
     const std::string path = cloud + "/snapshot.json";
-    const std::string own = platform::Files::ReadAll(path).value();
-
-    // Another player (a cloud folder of its own) at level 23.
-    const std::string mainCloud = cloud;
-    cloud = root + "/other-cloud";
-    auto other = Device();
-    ASSERT_NE(other->playerId(), mine->playerId());
-    other->CreateInt("CLOUD_LEVEL", PersistenceRule::Highest, 0, 0)->value(23);
-    ASSERT_TRUE(Save(*other));
-    const std::string foreign = platform::Files::ReadAll(cloud + "/snapshot.json").value();
-    std::string unnamed = own;
-    {
-        EditSealed(path, [](nlohmann::json& j) { j.erase("player"); });
-        unnamed = platform::Files::ReadAll(path).value();
-    }
-    cloud = mainCloud;
+    EditSealed(path, [](nlohmann::json& j) { j.erase("player"); });
+    const std::string unnamed = platform::Files::ReadAll(path).value();
 
     std::vector<std::string> lines;
     engine::Engine::SetErrorSink([&](const std::string& line) { lines.push_back(line); });
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {foreign, "belongs to another player (" + other->playerId() + "), not to " + mine->playerId()},
-        {unnamed, "names no player"}};
-    for (const auto& [bytes, says] : cases) {
-        SCOPED_TRACE(says);
-        lines.clear();
-        { std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes; }
-        EXPECT_FALSE(Load(*mine));
-        EXPECT_TRUE(mine->lastLoadFoundNone());
-        EXPECT_EQ(level->value(), 7);
-        EXPECT_FALSE(fs::exists(path)) << "set aside";
-        ASSERT_EQ(lines.size(), 1u);
-        EXPECT_NE(lines[0].find(says), std::string::npos) << lines[0];
-        EXPECT_NE(lines[0].find("set aside as " + path + ".bad-"), std::string::npos) << lines[0];
-        // A save over it: refused as well (never merged into), then a snapshot of this player.
-        { std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes; }
-        ASSERT_TRUE(Save(*mine));
-        auto again = Device();
-        auto seen = again->CreateInt("CLOUD_LEVEL", PersistenceRule::Highest, 0, 0);
-        ASSERT_TRUE(Load(*again));
-        EXPECT_EQ(seen->value(), 7);
+    EXPECT_FALSE(Load(*mine));
+    EXPECT_TRUE(mine->lastLoadFoundNone());
+    EXPECT_EQ(level->value(), 7);
+    EXPECT_FALSE(fs::exists(path)) << "set aside";
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("names no player"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("set aside as " + path + ".bad-"), std::string::npos) << lines[0];
+    // A save over it: refused as well (never merged into), then a snapshot of this player.
+    { std::ofstream(path, std::ios::binary | std::ios::trunc) << unnamed; }
+    ASSERT_TRUE(Save(*mine));
+    auto again = Device();
+    auto seen = again->CreateInt("CLOUD_LEVEL", PersistenceRule::Highest, 0, 0);
+    ASSERT_TRUE(Load(*again));
+    EXPECT_EQ(seen->value(), 7);
+    engine::Engine::SetErrorSink(nullptr);
+}
+
+// Another player's snapshot in this cloud folder (another account signed in on it) is that
+// player's progress: a load or a save of this player keeps it for them in players/<id>.json, with
+// one line, and starts this player's own. When they sign in on the folder again it comes back,
+// merged with what the folder holds of them by each entry's rule, and this player's is kept in
+// turn. While players/ takes no file, the other's snapshot stays where it is and no save of this
+// player is written over it.
+TEST_F(GamesServiceTest, ASnapshotOfAnotherPlayerIsKeptForThemAndComesBack) {
+    const std::string path = cloud + "/snapshot.json";
+    const std::string profile = cloud + "/profile.json";
+    // Another player (a cloud folder of its own) at level 23, with a money entry.
+    const std::string mainCloud = cloud;
+    cloud = root + "/other-cloud";
+    std::string other, foreign;
+    {
+        auto d = Device();
+        other = d->playerId();
+        d->CreateInt("CLOUD_LEVEL", PersistenceRule::Highest, 0, 0)->value(23);
+        d->CreateLong("CLOUD_PLAYER_MONEY", PersistenceRule::Latest, 0, 0)->value(2300);
+        ASSERT_TRUE(Save(*d));
+        foreign = platform::Files::ReadAll(cloud + "/snapshot.json").value();
+    }
+    cloud = mainCloud;
+    auto mine = Device();
+    const std::string me = mine->playerId();
+    ASSERT_NE(me, other);
+    const std::string myProfile = platform::Files::ReadAll(profile).value();
+    auto level = mine->CreateInt("CLOUD_LEVEL", PersistenceRule::Highest, 7, 0);
+    level->value(7);
+    const std::string keptForOther = cloud + "/players/" + other + ".json";
+    const std::string keptForMe = cloud + "/players/" + me + ".json";
+
+    std::vector<std::string> lines;
+    engine::Engine::SetErrorSink([&](const std::string& line) { lines.push_back(line); });
+    const auto asideFiles = [&] {
+        int n = 0;
+        for (const auto& e : fs::recursive_directory_iterator(cloud))
+            if (e.path().filename().string().find(".bad-") != std::string::npos) ++n;
+        return n;
+    };
+
+    // players/ takes no file: the other's snapshot stays as it is, nothing is written over it.
+    fs::create_directories(cloud + "/players");
+    { std::ofstream(path, std::ios::binary | std::ios::trunc) << foreign; }
+    {
+        testsupport::ReadOnlyFolder readOnly({cloud + "/players"});
+        if (readOnly.holds()) {
+            EXPECT_FALSE(Load(*mine));
+            EXPECT_EQ(level->value(), 7);
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NE(lines[0].find("could not be kept for that player as " + keptForOther), std::string::npos)
+                << lines[0];
+            EXPECT_FALSE(Save(*mine));
+            EXPECT_EQ(platform::Files::ReadAll(path).value(), foreign);
+            EXPECT_FALSE(fs::exists(keptForOther));
+            lines.clear();
+        }
+    }
+
+    // A save of this player over it: kept for its player first, then this player's own.
+    ASSERT_TRUE(Save(*mine));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("belongs to another player (" + other + "), not to " + me +
+                            "; it was kept for that player as " + keptForOther),
+              std::string::npos)
+        << lines[0];
+    EXPECT_TRUE(fs::exists(keptForOther));
+    EXPECT_EQ(asideFiles(), 0) << "kept, not set aside as damaged";
+    // A load finds it the same way.
+    lines.clear();
+    { std::ofstream(path, std::ios::binary | std::ios::trunc) << foreign; }
+    EXPECT_FALSE(Load(*mine));
+    EXPECT_TRUE(mine->lastLoadFoundNone());
+    EXPECT_EQ(level->value(), 7);
+    EXPECT_FALSE(fs::exists(path));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("kept for that player as " + keptForOther), std::string::npos) << lines[0];
+    ASSERT_TRUE(Save(*mine));
+
+    // Another copy of the other player's snapshot met later (written later: a lower level and
+    // other money) is merged with the one kept for them by each entry's rule.
+    const std::string mineSaved = platform::Files::ReadAll(path).value();
+    { std::ofstream(path, std::ios::binary | std::ios::trunc) << foreign; }
+    EditSealed(path, [](nlohmann::json& j) {
+        for (const char* key : {"CLOUD_LEVEL", "CLOUD_PLAYER_MONEY"})
+            j["values"][key]["time"] = j["values"][key]["time"].get<int64_t>() + 1;
+        j["values"]["CLOUD_LEVEL"]["value"] = 20;
+        j["values"]["CLOUD_PLAYER_MONEY"]["value"] = 2500;
+    });
+    EXPECT_FALSE(Load(*mine));
+    { std::ofstream(path, std::ios::binary | std::ios::trunc) << mineSaved; }
+
+    // The other player signs in on this folder again: theirs comes back, this player's is kept.
+    lines.clear();
+    std::ofstream(profile, std::ios::trunc) << nlohmann::json{{"playerId", other}, {"playerName", "B"}}.dump();
+    {
+        auto theirs = Device();
+        ASSERT_EQ(theirs->playerId(), other);
+        auto theirLevel = theirs->CreateInt("CLOUD_LEVEL", PersistenceRule::Highest, 0, 0);
+        auto theirMoney = theirs->CreateLong("CLOUD_PLAYER_MONEY", PersistenceRule::Latest, 0, 0);
+        ASSERT_TRUE(Load(*theirs));
+        EXPECT_EQ(theirLevel->value(), 23);
+        EXPECT_EQ(theirMoney->value(), 2500);
+        EXPECT_FALSE(fs::exists(keptForOther)) << "it came back";
+        EXPECT_TRUE(fs::exists(keptForMe));
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_NE(lines[0].find("kept for that player as " + keptForMe), std::string::npos) << lines[0];
+        EXPECT_NE(lines[1].find("kept for this player (" + other + ") as " + keptForOther + " came back as " + path),
+                  std::string::npos)
+            << lines[1];
+    }
+    // And this player's comes back to them in turn.
+    std::ofstream(profile, std::ios::trunc) << myProfile;
+    auto back = Device();
+    ASSERT_EQ(back->playerId(), me);
+    auto seen = back->CreateInt("CLOUD_LEVEL", PersistenceRule::Highest, 0, 0);
+    ASSERT_TRUE(Load(*back));
+    EXPECT_EQ(seen->value(), 7);
+    EXPECT_FALSE(fs::exists(keptForMe));
+    EXPECT_TRUE(fs::exists(keptForOther));
+    EXPECT_EQ(asideFiles(), 0);
+
+    // A kept snapshot that no longer opens is set aside as a damaged one is, with one line.
+    std::string kept = platform::Files::ReadAll(keptForOther).value();
+    kept[kept.size() / 2] = kept[kept.size() / 2] == 'A' ? 'B' : 'A';
+    std::ofstream(keptForOther, std::ios::binary | std::ios::trunc) << kept;
+    std::ofstream(profile, std::ios::trunc) << nlohmann::json{{"playerId", other}, {"playerName", "B"}}.dump();
+    lines.clear();
+    {
+        auto theirs = Device();
+        EXPECT_FALSE(Load(*theirs));
+        EXPECT_FALSE(fs::exists(keptForOther));
+        EXPECT_EQ(asideFiles(), 1);
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_NE(lines[1].find("refused " + keptForOther), std::string::npos) << lines[1];
     }
     engine::Engine::SetErrorSink(nullptr);
 }
