@@ -1512,11 +1512,12 @@ TEST_F(RestartTest, ADamagedEntryOfAStoreKeptForAPlayerTakesTheirBackupWhenTheyC
     const std::string idA = platform::GamesService::Instance().playerId();
     ASSERT_TRUE(PlayHands(3));
     Backup();
-    const Progress backedUp = Progress::Read();
     ASSERT_TRUE(PlayHands(2));
     PlayManager::AddPlayerMoney(12345);
     Progress expected = Progress::Read();
-    ASSERT_NE(expected.money, backedUp.money);
+    // The backup's money: the backup's, or a level-up's in the two hands after it.
+    const int64_t backedUpMoney = SnapshotValues()["CLOUD_PLAYER_MONEY"]["value"].get<int64_t>();
+    ASSERT_NE(expected.money, backedUpMoney);
     Quit();
     mainscene::Start(m_dir, accountB);
     Quit();
@@ -1524,7 +1525,7 @@ TEST_F(RestartTest, ADamagedEntryOfAStoreKeptForAPlayerTakesTheirBackupWhenTheyC
 
     CollectReports();
     mainscene::Start(m_dir, accountA);
-    expected.money = backedUp.money;
+    expected.money = backedUpMoney;
     EXPECT_EQ(Progress::Read(), expected);
     EXPECT_EQ(std::count_if(m_reports.begin(), m_reports.end(),
                             [](const std::string& r) { return r.find("could not be read") != std::string::npos; }),
