@@ -242,11 +242,67 @@ void CloudManager::OnSignedInChanged(bool signedIn) {
 void CloudManager::CheckStoreOwner() {
     const std::string player = Service().playerId();
     if (player.empty()) return;
-    const std::string owner = EncryptPrefs::GetString(kStoreOwnerKey, "");
+    const std::string cloud = CloudFolderName();
+    std::string owner = EncryptPrefs::GetString(kStoreOwnerKey, "");
+    const bool ownerDamaged = EncryptPrefs::lastReadDamaged();
+    const std::string named = EncryptPrefs::GetString(kStoreCloudKey, "");
+    const bool cloudDamaged = EncryptPrefs::lastReadDamaged();
+    if (ownerDamaged || cloudDamaged) {
+        // Taken as naming no player, the store would be adopted for whoever signs in: whose it is
+        // is decided from what the folder says, told, and the store as it was found set aside.
+        EncryptPrefs::NoteDamageFound();
+        std::vector<EncryptPrefs::DamagedEntry> entries;
+        if (ownerDamaged) {
+            std::string decided;
+            owner = OwnerFromFolder(player, cloudDamaged ? std::string() : named, decided);
+            entries.push_back({kStoreOwnerKey, decided, false, true});
+        }
+        if (cloudDamaged)
+            entries.push_back({kStoreCloudKey,
+                               owner.empty() || owner == player
+                                   ? "was written again with this cloud folder (" + cloud + "), the signed-in player's"
+                                   : "goes as it was with the store of its player",
+                               false, true});
+        EncryptPrefs::ReportDamaged(entries);
+        if (ownerDamaged) EncryptPrefs::SetString(kStoreOwnerKey, owner);
+    }
     if (!owner.empty() && owner != player) SwitchStore(owner, player);
     if (owner != player) EncryptPrefs::SetString(kStoreOwnerKey, player);
-    const std::string cloud = CloudFolderName();
     if (EncryptPrefs::GetString(kStoreCloudKey, "") != cloud) EncryptPrefs::SetString(kStoreCloudKey, cloud);
+}
+
+std::string CloudManager::OwnerFromFolder(const std::string& player, const std::string& named, std::string& decided) {
+    const std::string here = CloudFolderName();
+    std::string silent; // the other cloud folder the store names, when it names no player
+    if (!named.empty() && named != here) {
+        // Made signed in from another cloud folder: the store is the player's of that folder.
+        std::filesystem::path folder(named);
+        if (folder.is_relative()) folder = std::filesystem::path(platform::Files::DataDir()) / folder;
+        const std::string id = platform::GamesService::FolderPlayer(folder.string());
+        if (id == player) {
+            decided = "was taken to name the signed-in player " + player + ", whom the cloud folder it names (" +
+                      named + ") names too";
+            return id;
+        }
+        if (!id.empty()) {
+            decided = "was taken to name the player " + id + ", whom the cloud folder it names (" + named +
+                      ") names, not the signed-in player " + player;
+            return id;
+        }
+        silent = " (the cloud folder it names, " + named + ", names no player)";
+    }
+    // The player of this cloud folder: its snapshot's, else the one signed in (the profile's).
+    const std::string snapshot = Service().SnapshotPlayer();
+    if (!snapshot.empty() && snapshot != player) {
+        decided = "was taken to name the player " + snapshot +
+                  ", whom this cloud folder's snapshot names, not the signed-in player " + player + silent;
+        return snapshot;
+    }
+    decided = "was taken to name the signed-in player " + player +
+              (snapshot == player ? ", whom this cloud folder's snapshot names too"
+                                  : ": nothing in the folder names another player") +
+              silent;
+    return player;
 }
 
 std::string CloudManager::StorePlayer() {
@@ -345,6 +401,7 @@ void CloudManager::SwitchStore(const std::string& owner, const std::string& play
     // Damage met in the store as it was is not this player's: it went, as it was, with the store
     // kept for its player (told when they come back).
     EncryptPrefs::ForgetDamageFound();
+    CloudValue::ReqForgetDamaged();
     CloudValue::ReqPullLocal();
     CloudValue::AwaitMerge(true);
     CloudValue::ReqCommitCloud();

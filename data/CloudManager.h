@@ -33,11 +33,15 @@
 // cloud folder that player signs in from (kStoreCloudKey); a profile that cannot be read is made
 // again for that player when it is this folder (GamesService::SetStorePlayer). At every sign-in a
 // store that names no player (a first run, a store made signed out or before stores named their
-// player) is adopted for the signed-in player. A store that names another player (an account
-// switch, a store copied from another profile) is kept for that player: written whole to
-// players/<id>.json beside the store, and its player's part (the cloud values' copies, their write
-// times, the reconciled flag and the names above) leaves the store, while the rest (sound,
-// language, rule options, frame rate, ...) stays with the device. The signed-in player's own copy
+// player) is adopted for the signed-in player. An owner entry that cannot be read names no one
+// either, but the store is not adopted on that: its player is the one the folder names (the
+// player of the other cloud folder the store names, by that folder's profile or snapshot; else
+// this folder's snapshot's player; else the signed-in player), told in one line with the store as
+// it was found set aside. A store that names another player (an account switch, a store copied
+// from another profile) is kept for that player: written whole to players/<id>.json beside the
+// store, and its player's part (the cloud values' copies, their write times, the reconciled flag
+// and the names above) leaves the store, while the rest (sound, language, rule options, frame
+// rate, ...) stays with the device. The signed-in player's own copy
 // kept there before comes back in its place, with one line, and their snapshot is merged with it by
 // each value's rule: another player's progress never shows here nor reaches this player's
 // snapshot, and nobody's is lost. A snapshot of another player in the cloud folder is kept for
@@ -192,6 +196,10 @@ private:
     static void OnCloudNewCloudValues(const std::vector<std::string>& keys);
     static void SetGuestUser();
     static void CheckStoreOwner();
+    // Whose the store is when its owner entry cannot be read, from what the folder says: the player
+    // of the other cloud folder it names (`named`), else this folder's snapshot's player, else the
+    // signed-in player. `decided` tells what was decided, for the line.
+    static std::string OwnerFromFolder(const std::string& player, const std::string& named, std::string& decided);
     // The player the store names when it is one of the service's cloud folder (or the store names
     // no folder), else the player of this folder whose store is kept here; empty otherwise.
     static std::string StorePlayer();

@@ -12,6 +12,25 @@ namespace Tamri {
 
 namespace {
 const StaticReset kResetCloudValue("CloudValue", &CloudValue::ResetLayer, StaticReset::Stage::Framework);
+
+// Damaged entries of the values' bookkeeping (the reconciled flag, write times) not told yet, each
+// with what was decided in its place; told with the damaged copies (ReqReportDamaged).
+struct DamagedBookkeeping {
+    std::vector<EncryptPrefs::DamagedEntry> entries;
+    bool reconciled = false; // the reconciled flag, written as decided once told
+};
+DamagedBookkeeping& Bookkeeping() {
+    static DamagedBookkeeping b;
+    return b;
+}
+// Kept until told: a pull made again before then (the fall-back to the local store) finds an
+// entry once, or no more once it was written over (the reconciled flag at that load).
+void NoteDamagedBookkeeping(EncryptPrefs::DamagedEntry entry) {
+    std::vector<EncryptPrefs::DamagedEntry>& entries = Bookkeeping().entries;
+    if (std::none_of(entries.begin(), entries.end(),
+                     [&](const EncryptPrefs::DamagedEntry& e) { return e.key == entry.key; }))
+        entries.push_back(std::move(entry));
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -74,6 +93,8 @@ void CloudValue::ResetLayer() {
     s_bReconciled = false;
     s_refusedTimes.clear();
     s_damaged.clear();
+    Bookkeeping().entries.clear();
+    Bookkeeping().reconciled = false;
     s_bMergeAhead = false;
     onInitialized.DeleteAll();
     // A value that outlives the reset (a function's static) waits for the next initialisation
@@ -97,11 +118,48 @@ void CloudValue::ReqPushLocal() { onPushLocal.Call(); }
 void CloudValue::ReqPullLocal() {
     s_bPulled = true;
     s_damaged.clear(); // each value finds its copy damaged or not again
+    bool damaged = false;
     s_bReconciled = detail::SafeRead(
-        "CloudValue.ReqPullLocal()", kReconciledKey, [] { return EncryptPrefs::GetBool(kReconciledKey, false); },
+        "CloudValue.ReqPullLocal()", kReconciledKey,
+        [&] {
+        const bool reconciled = EncryptPrefs::GetBool(kReconciledKey, false);
+        damaged = detail::LocalReadDamaged();
+        return reconciled;
+        },
         false);
+    if (damaged) {
+        // Taken as not reconciled, every copy would lose to an older backup. Only a reconciled
+        // store holds write times of this device's clock: they tell.
+        EncryptPrefs::NoteDamageFound();
+        Bookkeeping().reconciled = true;
+        s_bReconciled = StoredClockTimes();
+        NoteDamagedBookkeeping(
+            {kReconciledKey,
+             s_bReconciled ? "was taken as reconciled with the cloud snapshot: write times of this device's clock "
+                             "stand beside the values"
+                           : "was taken as not reconciled with the cloud snapshot: no write time of this device's "
+                             "clock stands beside the values, so the copies count as older than the snapshot",
+             false, true});
+    }
     onPullLocal.Call();
     ReportRefusedTimes();
+}
+
+bool CloudValue::StoredClockTimes() {
+    for (const CloudValue* v : s_values) {
+        const std::string k = v->key();
+        if (k.empty() || !EncryptPrefs::HasKey(WriteTimeKey(k))) continue;
+        const int64_t t = detail::SafeRead(
+            "CloudValue.ReqPullLocal()", k, [&] { return EncryptPrefs::GetLong(WriteTimeKey(k), 0); }, int64_t{0});
+        if (t > kUnreconciledWrite && platform::CloudPreferenceBase::IsClockTime(t)) return true;
+    }
+    return false;
+}
+
+void CloudValue::ReqForgetDamaged() {
+    s_damaged.clear();
+    Bookkeeping().entries.clear();
+    Bookkeeping().reconciled = false;
 }
 
 void CloudValue::BeginLocalPull() {
@@ -121,7 +179,7 @@ bool CloudValue::DamagePending() const {
 }
 
 void CloudValue::ReqReportDamaged(bool merged, const std::string& why) {
-    if (s_damaged.empty()) return;
+    if (s_damaged.empty() && Bookkeeping().entries.empty()) return;
     std::vector<EncryptPrefs::DamagedEntry> entries;
     for (const auto& [owner, pref] : s_damaged) {
         // A preference that holds a write after the load took a snapshot entry (it was left
@@ -138,7 +196,12 @@ void CloudValue::ReqReportDamaged(bool merged, const std::string& why) {
                            fromSnapshot});
     }
     s_damaged.clear();
+    entries.insert(entries.end(), Bookkeeping().entries.begin(), Bookkeeping().entries.end());
+    Bookkeeping().entries.clear();
     EncryptPrefs::ReportDamaged(entries);
+    // Told and set aside: what was decided stands in the store from here on.
+    if (Bookkeeping().reconciled) EncryptPrefs::SetBool(kReconciledKey, s_bReconciled);
+    Bookkeeping().reconciled = false;
 }
 
 void CloudValue::MarkReconciled() {
@@ -187,12 +250,31 @@ void CloudValue::RestoreLocalWrite(platform::CloudPreferenceBase& pref) {
         const std::string k = WriteTimeKey(pref.key());
         if (EncryptPrefs::HasKey(k)) {
             constexpr int64_t kUnreadable = std::numeric_limits<int64_t>::min();
+            bool damaged = false;
             const int64_t stored = detail::SafeRead(
-                "CloudValue.PullLocal()", k, [&] { return EncryptPrefs::GetLong(k, kUnreadable); }, kUnreadable);
+                "CloudValue.PullLocal()", k,
+                [&] {
+                const int64_t read = EncryptPrefs::GetLong(k, kUnreadable);
+                damaged = detail::LocalReadDamaged();
+                return read;
+                },
+                kUnreadable);
             // A time no clock can give (or none that reads as a time) is damaged: the copy counts
-            // as older than any snapshot entry, and this device's clock does not follow it.
-            if (platform::CloudPreferenceBase::IsClockTime(stored)) t = stored;
-            else s_refusedTimes.push_back(pref.key());
+            // as older than any snapshot entry, and this device's clock does not follow it. A time
+            // that does not decipher goes the same way, told with the store's other damaged
+            // entries (the store as it was found is set aside); the next write of the copy
+            // replaces it.
+            if (platform::CloudPreferenceBase::IsClockTime(stored)) {
+                t = stored;
+            } else if (damaged) {
+                EncryptPrefs::NoteDamageFound();
+                NoteDamagedBookkeeping(
+                    {k,
+                     "was refused as damaged: the copy of " + pref.key() + " counts as older than the cloud snapshot",
+                     false, true});
+            } else {
+                s_refusedTimes.push_back(pref.key());
+            }
         }
     }
     m_lLocalWriteTime = std::max(kUnreconciledWrite, t);

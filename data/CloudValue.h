@@ -107,13 +107,17 @@ public:
     // Tells the player, in one line, the values whose local copies the last pull found damaged and
     // where each one's value came from: after a snapshot load that merged (`merged`), a value
     // whose preference took a snapshot entry has the snapshot's value; every other one keeps its
-    // default, for the reason `why` ("the cloud snapshot holds none", ...). Nothing when none was
-    // found damaged.
+    // default, for the reason `why` ("the cloud snapshot holds none", ...); with them the damaged
+    // entries of the values' bookkeeping (the reconciled flag, write times) and what was decided
+    // for each. Nothing when none was found damaged.
     static void ReqReportDamaged(bool merged, const std::string& why);
     // Whether a snapshot load is to merge with the local copies read now (the cloud manager's
     // automatic load): a value made meanwhile waits for it with a damaged copy, and is told with
     // the others; otherwise it is told at once.
     static void AwaitMerge(bool ahead) noexcept { s_bMergeAhead = ahead; }
+    // The damage met in the store and not told yet is not to be told (it went, as it was, with a
+    // store kept for another player).
+    static void ReqForgetDamaged();
     // Tamri::ResetAll: the layer counts as not initialised nor pulled again and pending set-up
     // steps are dropped.
     static void ResetLayer();
@@ -142,7 +146,9 @@ public:
     // Whether this device's local copies have been reconciled with the cloud snapshot: a load
     // merged the snapshot into them, or found none to merge. Until then every local write counts
     // as older than any snapshot entry, so a profile made while signed out (a first-run fallback)
-    // never wins against a snapshot by being the latest write. Kept in the local store.
+    // never wins against a snapshot by being the latest write. Kept in the local store; an entry
+    // that cannot be read is decided from the write times beside the values (only a reconciled
+    // store holds times of this device's clock) and told with the damaged copies.
     static bool isReconciled() noexcept { return s_bReconciled; }
     static void MarkReconciled();
     // Makes every cloud preference count as unwritten, so that the next snapshot load replaces
@@ -173,7 +179,8 @@ protected:
     // any snapshot entry); a pull reads it back and hands copy and time to the preference, so that
     // a snapshot load merges with them instead of replacing them.
     // A stored time that no clock can give is refused as damaged (the copy counts as older than
-    // any snapshot entry), with one line for all the values of a pull.
+    // any snapshot entry), with one line for all the values of a pull; one that does not decipher
+    // goes the same way and is told with the damaged copies (ReqReportDamaged).
     void StoreLocalWrite(const std::string& key, bool changed);
     // The pull found the local copy of `pref` (this value's preference, or another one it keeps,
     // as a daily value's date) damaged: it is at its default and the preference, unwritten, waits
@@ -216,6 +223,9 @@ private:
         platform::CloudPreferenceBase* pref;
     };
     static inline std::vector<DamagedCopy> s_damaged; // damaged local copies not told yet
+    // Whether a write time of this device's clock (not the mark of an unreconciled copy) stands
+    // beside a value in the store.
+    static bool StoredClockTimes();
     bool DamagePending() const;
     static inline bool s_bMergeAhead = false;
 };

@@ -230,15 +230,17 @@ void EncryptPrefs::ReportDamaged(const std::vector<DamagedEntry>& entries) {
     bool anySnapshot = false, anyDefault = false;
     for (const DamagedEntry& e : entries) {
         each += (each.empty() ? "" : ", ") + e.key + " " + e.cameFrom;
-        (e.fromSnapshot ? anySnapshot : anyDefault) = true;
+        if (!e.decided) (e.fromSnapshot ? anySnapshot : anyDefault) = true;
     }
     const size_t n = entries.size();
     const std::string notice = std::string(anySnapshot && anyDefault ? "저장 파일의 일부 값을 읽을 수 없어 클라우드 "
                                                                        "백업의 값과 처음 값으로 채웠습니다."
                                            : anySnapshot ? "저장 파일의 일부 값을 읽을 수 없어 클라우드 백업의 "
                                                            "값으로 되살렸습니다."
-                                                         : "저장 파일의 일부 값을 읽을 수 없어 처음 값으로 "
-                                                           "되돌렸습니다.") +
+                                           : anyDefault ? "저장 파일의 일부 값을 읽을 수 없어 처음 값으로 "
+                                                          "되돌렸습니다."
+                                                        : "저장 파일의 일부 기록을 읽을 수 없어 남은 기록으로 "
+                                                          "판단했습니다.") +
                                (d.copy.empty() || store.empty() ? "" : " 원래 파일은 따로 보관해 두었습니다.");
     engine::Engine::ReportError("EncryptPrefs",
                                 "the store " + (store.empty() ? std::string("in memory") : store) + " held " +

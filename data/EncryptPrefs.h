@@ -11,10 +11,12 @@
 // Reading with another type's suffix, a missing entry or a text that is not Base64 gives the
 // default. A value that is Base64 but does not decipher (made under another key, damaged) also
 // gives the default: the entry is left as it is (a later set replaces it), lastReadDamaged tells
-// the caller, and the game goes on. The readers of the player's values and settings (the cloud
-// values, the typed settings) then set the store as it was found aside and tell the player which
-// entries could not be read and where their values came from (ReportDamaged). Without the vector resource (missing or
-// shorter than 16 bytes) the store refuses to read (defaults) and to write (nothing stored), and logs why.
+// the caller, and the game goes on. Every reader of the store (the cloud values and their
+// bookkeeping, the owner of the store, the typed settings, the device's display levels, the review
+// flag) then sets the store as it was found aside and tells the player which entries could not be
+// read and where their values came from (ReportDamaged). Without the vector resource (missing or
+// shorter than 16 bytes) the store refuses to read (defaults) and to write (nothing stored), and
+// logs why.
 //
 // Writes go to the engine's store in memory; it writes its file at the end of the frame (Save
 // writes at once). Main thread only.
@@ -85,6 +87,9 @@ public:
         std::string key;
         std::string cameFrom; // e.g. "took the cloud snapshot's value"
         bool fromSnapshot = false;
+        // The store's own bookkeeping (whose it is, its write times), decided from the rest of
+        // the folder rather than taken from the backup or a default.
+        bool decided = false;
     };
     // A damaged entry was just met: the store as it stands now, before anything is written over
     // it, is what ReportDamaged sets aside (taken once until then).
@@ -97,8 +102,9 @@ public:
     // beside its file ("<file>.bad-<time>", once a run: later damage of the same run is in that
     // copy too), so nothing in it is gone for good. The entries that read keep their values.
     static void ReportDamaged(const std::vector<DamagedEntry>& entries);
-    // A typed setting (a value of this device, kept in the store only) whose entry could not be
-    // read: told at once, or at the end of the open DamageBatch together with the others.
+    // A setting of this device, kept in the store only (a typed setting, or one its owner reads
+    // from the store itself), whose entry could not be read: told at once, or at the end of the
+    // open DamageBatch together with the others. The caller writes its default in its place.
     static void ReportDamagedSetting(const std::string& key);
     // While one lives, the settings found damaged are told in one line when the last one ends.
     class DamageBatch {

@@ -12,6 +12,7 @@
 
 #include "data/BundleManager.h"
 #include "data/EncryptPrefs.h"
+#include "data/Prefs.h"
 #include "engine/Engine.h"
 #include "engine/Json.h"
 #include "engine/Time.h"
@@ -370,8 +371,13 @@ int EngineManager::GetRecommendQuality() {
     return RecommendQualityFor(EngineDevice::processorCount(), EngineDevice::processorFrequency());
 }
 
+int EngineManager::StoredLevel(const char* key) {
+    // Read as a typed setting: an entry that cannot be read is told and takes -1, none stored.
+    return PrefsInt(key, -1).Value();
+}
+
 void EngineManager::LoadGraphicQuality() {
-    int level = EncryptPrefs::GetInt(KEY_GRAPHIC_QUALITY, -1);
+    int level = StoredLevel(KEY_GRAPHIC_QUALITY);
     if (level < 0) level = GetRecommendQuality();
     SetGraphicQuality(level, true);
     Debug::Log("[LoadGraphicQuality] graphicLevel = " + std::to_string(level));
@@ -386,7 +392,7 @@ void EngineManager::SetGraphicQuality(int iLevel, bool isForce) {
 }
 
 void EngineManager::LoadFrameRate() {
-    int level = EncryptPrefs::GetInt(KEY_FRAME_RATE, -1);
+    int level = StoredLevel(KEY_FRAME_RATE);
     if (level < 0) level = GetRecommendQuality() - 1;
     level = std::max(level, DEFAULT_FRAME_RATE_LEVEL);
     level = std::min(level, static_cast<int>(GRAPHIC_QUALITY_FRAME_RATES.size()) - 1);
@@ -413,7 +419,7 @@ void EngineManager::SetFrameRate(int iLevel) {
 }
 
 int EngineManager::GetScreenResolutionQuality() {
-    const int stored = EncryptPrefs::GetInt(KEY_SCREEN_RESOLUTION, -1);
+    const int stored = StoredLevel(KEY_SCREEN_RESOLUTION);
     if (stored <= 0) {
         return GetRecommendQuality() == 5 ? static_cast<int>(EResolutionQuality::HIGH)
                                           : static_cast<int>(EResolutionQuality::MID);

@@ -173,6 +173,9 @@ private:
     engine::Routine CoLoadSceneAsync(std::string sceneName, engine::LoadMode mode, std::string bundleName,
                                      LoadChains chains);
     static void FailRequest(const std::string& text);
+    // The level stored under `key`, -1 when none is (or its entry cannot be read: told, and -1
+    // written in its place).
+    static int StoredLevel(const char* key);
 
     static inline bool s_isSceneLoading = false;
     static inline float s_sceneLoadingProgress = 0.f;

@@ -685,16 +685,36 @@ GamesService::StoredSnapshot GamesService::ReadStoredSnapshot(const char* where)
     return out;
 }
 
-std::string GamesService::SnapshotPlayer() const {
-    if (!hasSnapshotKey()) return {};
-    const auto bytes = Files::ReadAll(m_cloudDir + "/snapshot.json", kSnapshotBytes);
+namespace {
+
+// The player the snapshot in the cloud folder `dir` names, when it opens under the key.
+std::string SnapshotPlayerIn(const std::string& dir) {
+    if (!GamesService::hasSnapshotKey()) return {};
+    const auto bytes = Files::ReadAll(dir + "/snapshot.json", kSnapshotBytes);
     if (!bytes) return {};
     std::string why;
     const json inner = OpenSealed(*bytes, "", why);
     if (inner.is_discarded()) return {};
     const auto named = inner.find("player");
-    if (named == inner.end() || !named->is_string() || !IsPlayerId(named->get_ref<const std::string&>())) return {};
+    if (named == inner.end() || !named->is_string() || !GamesService::IsPlayerId(named->get_ref<const std::string&>()))
+        return {};
     return named->get<std::string>();
+}
+
+} // namespace
+
+std::string GamesService::SnapshotPlayer() const { return SnapshotPlayerIn(m_cloudDir); }
+
+std::string GamesService::FolderPlayer(const std::string& cloudDir) {
+    if (cloudDir.empty()) return {};
+    if (const auto bytes = Files::ReadAll(cloudDir + "/profile.json", kProfileBytes)) {
+        const json j = engine::json::Parse(*bytes);
+        if (j.is_object())
+            if (const auto id = j.find("playerId");
+                id != j.end() && id->is_string() && IsPlayerId(id->get_ref<const std::string&>()))
+                return id->get<std::string>();
+    }
+    return SnapshotPlayerIn(cloudDir);
 }
 
 bool GamesService::EnsureProfile() {

@@ -274,6 +274,12 @@ public:
     // Whether the cloud folder holds a snapshot of `player`: snapshot.json names them, or one is
     // kept for them (players/<id>.json). Nothing is set aside or kept here.
     bool HasSnapshotFor(const std::string& player) const;
+    // The player the stored snapshot names, when it opens under the key; empty otherwise (nothing
+    // is set aside: the load that follows says what is wrong with it).
+    std::string SnapshotPlayer() const;
+    // The player a cloud folder other than this one names: the id of its profile, else the player
+    // its snapshot names; empty when neither does. Nothing there is changed.
+    static std::string FolderPlayer(const std::string& cloudDir);
 
     // ---- leaderboards ----
     // Board ids are letters, digits, '_' and '-' (1 to 64); others fail. Keeps the player's best
@@ -309,9 +315,6 @@ private:
     // Merges the preferences into the stored snapshot and writes it; false with `error` naming the
     // file when it could not be written.
     bool WriteSnapshot(std::string& error);
-    // The player the stored snapshot names, when it opens under the key; empty otherwise (nothing
-    // is set aside: the load that follows says what is wrong with it).
-    std::string SnapshotPlayer() const;
     // Where the snapshot of the player `id` is kept while another player's is the folder's (empty
     // for an id the service does not make).
     std::string KeptSnapshotPath(const std::string& id) const;

@@ -17,10 +17,20 @@ void UIRequestReview::OnStart() {
     s_iRepeatInterval = m_iRepeatInterval;
     s_szReviewTitle = m_szReviewTitle;
     s_szReviewMessage = m_szReviewMessage;
+    Reviewed();
+}
+
+bool UIRequestReview::Reviewed() {
+    const bool reviewed = EncryptPrefs::GetBool(PREFS_KEY_REVIEW, false);
+    if (EncryptPrefs::lastReadDamaged()) {
+        EncryptPrefs::ReportDamagedSetting(PREFS_KEY_REVIEW);
+        EncryptPrefs::SetBool(PREFS_KEY_REVIEW, false);
+    }
+    return reviewed;
 }
 
 void UIRequestReview::RequestStoreReview() {
-    if (MARKET_URL.empty() || EncryptPrefs::GetBool(PREFS_KEY_REVIEW, false)) return;
+    if (MARKET_URL.empty() || Reviewed()) return;
     ++s_iCurrentCheckCount;
     if (s_iCurrentCheckCount < s_iRepeatInterval) return;
     s_iCurrentCheckCount = 0;

@@ -3,6 +3,9 @@
 // to onRequestStoreReview (the game's popups), else on the framework's Yes/No popup; a yes opens
 // the store page and the question never comes again. The scene's component copies its values
 // into the statics when it first runs; without it the store link stays empty and nothing asks.
+// The stored yes is read when the component first runs too, so that an entry that cannot be read
+// is told at the start (as a setting of this device: it reads as no, and no is written in its
+// place).
 #include <string>
 
 #include "engine/Component.h"
@@ -39,6 +42,10 @@ public:
 
 protected:
     void OnStart() override;
+
+private:
+    // Whether the player agreed to review (the stored yes).
+    static bool Reviewed();
 };
 
 } // namespace Tamri

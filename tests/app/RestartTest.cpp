@@ -57,6 +57,7 @@
 #include "platform/Files.h"
 #include "platform/GamesService.h"
 #include "platform/Settings.h"
+#include "services/UIRequestReview.h"
 #include "sim/HandRunner.h"
 #include "ui/game/UICardGuide.h"
 #include "ui/game/UIInGame.h"
@@ -134,9 +135,10 @@ protected:
     }
     // The pelmora binary itself (or a copy of it), headless for a few seconds of frames on the same
     // data folder.
-    int RunBinary(int frames, const std::string& binary = PELMORA_BINARY) const {
+    int RunBinary(int frames, const std::string& binary = PELMORA_BINARY, std::string settings = "") const {
+        if (settings.empty()) settings = m_settings;
         const std::string cmd = "'" + binary + "' --headless --frames " + std::to_string(frames) + " --data-dir '" +
-                                m_dir + "' --settings '" + m_settings + "' >'" + m_dir + "/binary.log' 2>&1";
+                                m_dir + "' --settings '" + settings + "' >'" + m_dir + "/binary.log' 2>&1";
         const int status = std::system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -1256,37 +1258,60 @@ TEST_F(RestartTest, AnAccountSwitchKeepsEachPlayersProgressForThemAndTheOptionsO
 }
 
 // One entry of the store that no longer deciphers (a changed byte), or an object's text that
-// does not decode, of every kind the player keeps: the binary's next start keeps every entry that
+// does not decode, of every kind the store holds: the binary's next start keeps every entry that
 // reads, takes the backup's value for the damaged one where there is a backup (by the value's own
 // rule) and its default otherwise, never starts a first run over intact values, sets the store as
 // it was found aside and says so in one line naming the entry and where its value came from. The
-// start after it reads what that start wrote, with nothing more to say.
+// store's own bookkeeping (whose it is, its cloud folder, the reconciled mark, a write time) is
+// decided from the rest of the folder and costs no value. The start after it reads what that start
+// wrote, with nothing more to say.
 TEST_F(RestartTest, ADamagedEntryTakesTheBackupOrItsDefaultAndEveryOtherValueIsKept) {
     namespace fs = std::filesystem;
+    using Tamri::CloudManager;
+    using Tamri::EncryptPrefs;
     struct Kept {
         Progress progress;
         bool openShakeCard = false;
         int bonusCards = 0;
         int64_t lastFetched = 0; // the clock's date of the last server time, in ticks
+        int resolution = 0; // the device's stored screen-resolution level
+        bool reviewed = false;
+        std::string owner, cloud; // whose the store is, and the cloud folder they sign in from
         static Kept Read() {
             return {
-                Progress::Read(), PlayManager::isOpenShakeCard().Value(), PlayManager::bonesPeeCount().Value(),
-                Tamri::PrefsDateTime("PREFS_LAST_FETCHED_SERVER_TIME", engine::DateTime::MinValue()).Value().Ticks()};
+                Progress::Read(),
+                PlayManager::isOpenShakeCard().Value(),
+                PlayManager::bonesPeeCount().Value(),
+                Tamri::PrefsDateTime("PREFS_LAST_FETCHED_SERVER_TIME", engine::DateTime::MinValue()).Value().Ticks(),
+                EncryptPrefs::GetInt(Tamri::EngineManager::KEY_SCREEN_RESOLUTION, -1),
+                EncryptPrefs::GetBool(Tamri::UIRequestReview::PREFS_KEY_REVIEW, false),
+                EncryptPrefs::GetString(CloudManager::kStoreOwnerKey),
+                EncryptPrefs::GetString(CloudManager::kStoreCloudKey)};
         }
         bool operator==(const Kept&) const = default;
     };
     const auto print = [](const Kept& k) {
         return testing::PrintToString(k.progress) + ", open shake " + std::to_string(k.openShakeCard) + ", bonus " +
-               std::to_string(k.bonusCards) + ", fetched " + std::to_string(k.lastFetched);
+               std::to_string(k.bonusCards) + ", fetched " + std::to_string(k.lastFetched) + ", resolution " +
+               std::to_string(k.resolution) + ", reviewed " + std::to_string(k.reviewed) + ", store of " + k.owner +
+               " at " + k.cloud;
     };
     const std::string snapshotValue = "took the cloud snapshot's value";
     const std::string noSnapshot = "took its default (there is no cloud snapshot)";
     const std::string deviceSetting = "took its default (a setting of this device, kept in the store only)";
+    const auto olderThanTheSnapshot = [](const std::string& key) {
+        return "was refused as damaged: the copy of " + key + " counts as older than the cloud snapshot";
+    };
+    // The store's own bookkeeping is decided from the rest of the folder and changes no value: it
+    // never reads as "no player", as "not reconciled" or as a time that lets a backup win alone.
+    const std::string rewrittenCloud = "was written again with this cloud folder (cloud), the signed-in player's";
+    const std::string reconciled =
+        "was taken as reconciled with the cloud snapshot: write times of this device's clock stand beside the values";
     const struct {
-        const char* key;
+        std::string key;
         bool notAnObject; // the text deciphers but is no stored object
         bool backedUp;
-        const std::string& cameFrom;
+        std::string cameFrom; // "{player}" stands for the player's id
         std::function<void(Kept&, const Kept& backup)> damaged; // what the damage changes
     } rows[] =
         {
@@ -1309,13 +1334,31 @@ TEST_F(RestartTest, ADamagedEntryTakesTheBackupOrItsDefaultAndEveryOtherValueIsK
              [](Kept& k, const Kept&) { k.progress.wins = k.progress.plays = 0; }},
             {"CLOUD_SUPER_BET", true, true, snapshotValue,
              [](Kept& k, const Kept& b) { k.progress.superBets = b.progress.superBets; }},
+            {CloudManager::kStoreOwnerKey, false, false,
+             "was taken to name the signed-in player {player}: nothing in the folder names another player",
+             [](Kept&, const Kept&) {}},
+            {CloudManager::kStoreOwnerKey, false, true,
+             "was taken to name the signed-in player {player}, whom this cloud folder's snapshot names too",
+             [](Kept&, const Kept&) {}},
+            {CloudManager::kStoreCloudKey, false, false, rewrittenCloud, [](Kept&, const Kept&) {}},
+            {Tamri::CloudValue::kReconciledKey, false, false, reconciled, [](Kept&, const Kept&) {}},
+            {Tamri::CloudValue::kReconciledKey, false, true, reconciled, [](Kept&, const Kept&) {}},
+            {Tamri::CloudValue::WriteTimeKey("CLOUD_PLAYER_MONEY"), false, false,
+             olderThanTheSnapshot("CLOUD_PLAYER_MONEY"), [](Kept&, const Kept&) {}},
+            // Older than the backup, the level is still the highest of the two.
+            {Tamri::CloudValue::WriteTimeKey("CLOUD_LEVEL"), false, true, olderThanTheSnapshot("CLOUD_LEVEL"),
+             [](Kept&, const Kept&) {}},
             {"OPEN_SHAKE_CARD", false, false, deviceSetting, [](Kept& k, const Kept&) { k.openShakeCard = false; }},
             {"BONUS_PEE_COUNT", false, false, deviceSetting, [](Kept& k, const Kept&) { k.bonusCards = 3; }},
             {"PREFS_LAST_FETCHED_SERVER_TIME", false, false, deviceSetting,
              [](Kept& k, const Kept&) { k.lastFetched = engine::DateTime::MinValue().Ticks(); }},
+            {Tamri::EngineManager::KEY_SCREEN_RESOLUTION, false, false, deviceSetting,
+             [](Kept& k, const Kept&) { k.resolution = -1; }},
+            {Tamri::UIRequestReview::PREFS_KEY_REVIEW, false, false, deviceSetting,
+             [](Kept& k, const Kept&) { k.reviewed = false; }},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(std::string(row.key) + (row.notAnObject ? " (no stored object)" : "") +
+        SCOPED_TRACE(row.key + (row.notAnObject ? " (no stored object)" : "") +
                      (row.backedUp ? ", backed up" : ", no backup"));
         for (const auto& e : fs::directory_iterator(m_dir))
             if (e.path() != m_settings) fs::remove_all(e.path());
@@ -1334,6 +1377,11 @@ TEST_F(RestartTest, ADamagedEntryTakesTheBackupOrItsDefaultAndEveryOtherValueIsK
         PlayManager::bonesPeeCount().Value(5);
         Tamri::PrefsDateTime("PREFS_LAST_FETCHED_SERVER_TIME", engine::DateTime::MinValue())
             .Value(engine::DateTime(2030, 5, 6, 7, 8, 9));
+        EncryptPrefs::SetInt(Tamri::EngineManager::KEY_SCREEN_RESOLUTION, 4);
+        EncryptPrefs::SetBool(Tamri::UIRequestReview::PREFS_KEY_REVIEW, true);
+        const std::string player = platform::GamesService::Instance().playerId();
+        std::string cameFrom = row.cameFrom;
+        if (const size_t at = cameFrom.find("{player}"); at != std::string::npos) cameFrom.replace(at, 8, player);
         Kept backup;
         if (row.backedUp) {
             Backup();
@@ -1355,7 +1403,7 @@ TEST_F(RestartTest, ADamagedEntryTakesTheBackupOrItsDefaultAndEveryOtherValueIsK
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
         EXPECT_NE(log.find("the store " + m_dir + "/prefs.json held 1 entry that could not be read"), std::string::npos)
             << log;
-        EXPECT_NE(log.find(std::string(row.key) + " " + row.cameFrom), std::string::npos) << log;
+        EXPECT_NE(log.find(row.key + " " + cameFrom), std::string::npos) << log;
         const auto aside = StoresSetAside();
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_TRUE(HoldsEveryEntry(aside.begin()->second, found)) << "the store as it was found";
@@ -1378,6 +1426,82 @@ TEST_F(RestartTest, ADamagedEntryTakesTheBackupOrItsDefaultAndEveryOtherValueIsK
         Told("저장 파일의 일부 값을 읽을 수 없어 처음 값으로 되돌렸습니다. 원래 파일은 따로 보관해 두었습니다."));
 }
 
+// A's store, whose entry naming A no longer deciphers, and another account B signs in on the data
+// folder (B with a cloud folder of its own, or B's profile in A's cloud folder): the store is not
+// adopted for B. The binary decides from the folder that it is A's (the cloud folder it names,
+// whose profile names A; or the cloud folder's snapshot, which names A), says so with the store set
+// aside, and keeps it for A. B starts afresh and plays; A signs in again and has every hand, and so
+// has B after them.
+TEST_F(RestartTest, AStoreWhoseOwnerCannotBeReadIsKeptForThePlayerTheFolderNames) {
+    namespace fs = std::filesystem;
+    const std::string other = "0123456789abcdef";
+    const std::string profileB = nlohmann::json{{"playerId", other}, {"playerName", "Player"}}.dump();
+    const struct {
+        const char* how;
+        std::string cloudA, cloudB; // CLOUD_DIR of each account, relative to the data folder
+        std::string decided; // "{A}" and "{B}" stand for the ids
+    } rows[] = {
+        {"B with a cloud folder of its own", "cloud-a", "cloud-b",
+         "was taken to name the player {A}, whom the cloud folder it names (cloud-a) names, not the signed-in "
+         "player {B}"},
+        {"B on A's cloud folder", "cloud", "cloud",
+         "was taken to name the player {A}, whom this cloud folder's snapshot names, not the signed-in player {B}"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.how);
+        for (const auto& e : fs::directory_iterator(m_dir))
+            if (e.path() != m_settings) fs::remove_all(e.path());
+        const std::string accountA = SettingsWith("account-a", {{"CLOUD_DIR", m_dir + "/" + row.cloudA}});
+        const std::string accountB = SettingsWith("account-b", {{"CLOUD_DIR", m_dir + "/" + row.cloudB}});
+        mainscene::Start(m_dir, accountA);
+        const std::string idA = platform::GamesService::Instance().playerId();
+        ASSERT_TRUE(PlayHands(3));
+        Backup();
+        ASSERT_TRUE(PlayHands(2));
+        const Progress a = Progress::Read();
+        ASSERT_EQ(a.plays, 5);
+        Quit();
+        const std::string profileA = platform::Files::ReadAll(m_dir + "/" + row.cloudA + "/profile.json").value();
+        const std::string found = DamageEntry(Tamri::CloudManager::kStoreOwnerKey);
+        // B signs in: the other cloud folder has B's profile, or B's profile replaces A's.
+        fs::create_directories(m_dir + "/" + row.cloudB);
+        std::ofstream(m_dir + "/" + row.cloudB + "/profile.json", std::ios::trunc) << profileB;
+
+        ASSERT_EQ(RunBinary(60, PELMORA_BINARY, accountB), 0) << BinaryLog();
+        const std::string log = BinaryLog();
+        std::string decided = row.decided;
+        decided.replace(decided.find("{A}"), 3, idA);
+        decided.replace(decided.find("{B}"), 3, other);
+        EXPECT_NE(log.find("held 1 entry that could not be read"), std::string::npos) << log;
+        EXPECT_NE(log.find(std::string(Tamri::CloudManager::kStoreOwnerKey) + " " + decided), std::string::npos) << log;
+        const auto aside = StoresSetAside();
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_TRUE(HoldsEveryEntry(aside.begin()->second, found)) << "the store as it was found";
+        EXPECT_NE(log.find("set aside as " + aside.begin()->first), std::string::npos) << log;
+        EXPECT_NE(log.find("belongs to another player (" + idA + "), not to " + other +
+                           "; it was kept for that player as " + m_dir + "/players/" + idA + ".json"),
+                  std::string::npos)
+            << log;
+
+        mainscene::Start(m_dir, accountB);
+        EXPECT_EQ(platform::GamesService::Instance().playerId(), other);
+        EXPECT_EQ(Progress::Read().plays, 0) << "A's progress is not B's";
+        ASSERT_TRUE(PlayHands(2));
+        const Progress b = Progress::Read();
+        Quit();
+
+        std::ofstream(m_dir + "/" + row.cloudA + "/profile.json", std::ios::trunc) << profileA;
+        mainscene::Start(m_dir, accountA);
+        EXPECT_EQ(platform::GamesService::Instance().playerId(), idA);
+        EXPECT_EQ(Progress::Read(), a) << "A has every hand, the two after the backup too";
+        Quit();
+        std::ofstream(m_dir + "/" + row.cloudB + "/profile.json", std::ios::trunc) << profileB;
+        mainscene::Start(m_dir, accountB);
+        EXPECT_EQ(Progress::Read(), b);
+        Quit();
+    }
+}
+
 // The store kept for a player who signed out of this device, with one entry damaged: when they
 // sign in again it comes back with every other value, the damaged one takes their backup's value
 // (not the default, which is no write of theirs), and one line says so.
@@ -1388,11 +1512,12 @@ TEST_F(RestartTest, ADamagedEntryOfAStoreKeptForAPlayerTakesTheirBackupWhenTheyC
     const std::string idA = platform::GamesService::Instance().playerId();
     ASSERT_TRUE(PlayHands(3));
     Backup();
-    const Progress backedUp = Progress::Read();
     ASSERT_TRUE(PlayHands(2));
     PlayManager::AddPlayerMoney(12345);
     Progress expected = Progress::Read();
-    ASSERT_NE(expected.money, backedUp.money);
+    // The backup's money: the backup's, or a level-up's in the two hands after it.
+    const int64_t backedUpMoney = SnapshotValues()["CLOUD_PLAYER_MONEY"]["value"].get<int64_t>();
+    ASSERT_NE(expected.money, backedUpMoney);
     Quit();
     mainscene::Start(m_dir, accountB);
     Quit();
@@ -1400,7 +1525,7 @@ TEST_F(RestartTest, ADamagedEntryOfAStoreKeptForAPlayerTakesTheirBackupWhenTheyC
 
     CollectReports();
     mainscene::Start(m_dir, accountA);
-    expected.money = backedUp.money;
+    expected.money = backedUpMoney;
     EXPECT_EQ(Progress::Read(), expected);
     EXPECT_EQ(std::count_if(m_reports.begin(), m_reports.end(),
                             [](const std::string& r) { return r.find("could not be read") != std::string::npos; }),

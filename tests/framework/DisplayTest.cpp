@@ -1,6 +1,8 @@
 // Frame rate manager and the stored display levels of the engine manager.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "data/AesEncryptor.h"
@@ -11,6 +13,7 @@
 #include "engine/Time.h"
 #include "framework/EngineManager.h"
 #include "framework/FrameRateManager.h"
+#include "platform/Crypto.h"
 #include "platform/Settings.h"
 #include "tests/framework/FrameworkFixture.h"
 
@@ -239,6 +242,45 @@ TEST_F(DisplaySettingsTest, LoadScreenResolutionAppliesTheReadLevel) {
     EXPECT_EQ(EngineManager::ScreenResolutionLevel(), 2);
     EXPECT_EQ(engine::Engine::screenWidth(), 720);
     EXPECT_EQ(engine::Engine::screenHeight(), 405);
+}
+
+// A stored level whose text no longer deciphers reads as none stored, is told once in the store's
+// line, and none is written in its place.
+TEST_F(DisplaySettingsTest, ALevelThatCannotBeReadIsToldAndReadsAsNone) {
+    const struct {
+        const char* key;
+        std::function<int()> load;
+        int level; // with nothing stored, recommended 4
+    } cases[] =
+        {
+            {EngineManager::KEY_FRAME_RATE,
+             [] {
+        EngineManager::LoadFrameRate();
+        return EngineManager::frameRateLevel();
+             },
+             3},
+            {EngineManager::KEY_GRAPHIC_QUALITY,
+             [] {
+        EngineManager::LoadGraphicQuality();
+        return EngineDevice::qualityLevel();
+             },
+             4},
+      {EngineManager::KEY_SCREEN_RESOLUTION, [] { return EngineManager::GetScreenResolutionQuality(); }, 2},
+      };
+    std::vector<std::string> lines;
+    engine::Engine::SetErrorSink([&](const std::string& line) { lines.push_back(line); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        lines.clear();
+        EncryptPrefs::SetInt(c.key, 1);
+        engine::PlayerPrefs::SetString(EncryptPrefs::EncryptKey(c.key),
+                                       platform::crypto::Base64Encode(platform::Bytes(32, 7)) + "!I");
+        EXPECT_EQ(c.load(), c.level);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(std::string(c.key) + " took its default"), std::string::npos) << lines[0];
+        EXPECT_EQ(c.load(), c.level);
+        EXPECT_EQ(lines.size(), 1u) << "told once";
+    }
 }
 
 } // namespace
