@@ -9,6 +9,7 @@
 #include "engine/res/Resources.h"
 #include "engine/ui/Gui.h"
 #include "engine/ui/Screen.h"
+#include "platform/Analytics.h"
 #include "platform/GamesService.h"
 
 namespace Tamri {
@@ -56,6 +57,7 @@ void ResetAll() {
     engine::Audio::Reset();
     engine::PlayerPrefs::Reset();
     platform::GamesService::Reset();
+    platform::Analytics::Reset();
     RunStage(false);
 }
 

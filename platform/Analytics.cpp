@@ -262,6 +262,8 @@ void Analytics::HoldChecks(bool hold) {
 
 int Analytics::checksStarted() { return g_checksStarted.load(); }
 
+void Analytics::Reset() { g_dropped.store(0); }
+
 std::string Analytics::FilePath() {
     std::string name = Settings::Has("ANALYTICS_FILE") ? Settings::GetString("ANALYTICS_FILE", "") : "analytics.jsonl";
     if (name.empty()) return {};

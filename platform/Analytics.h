@@ -72,6 +72,10 @@ public:
     static void HoldChecks(bool hold);
     // Checks started in the run.
     static int checksStarted();
+    // A new start of the game in this process (Tamri::ResetAll): the events dropped before are
+    // forgotten with the log that was told of them, so the next file that cannot be written is
+    // told again.
+    static void Reset();
 
     static void SetUserProperty(const std::string& name, const std::string& value);
     static void LogEvent(const std::string& name);

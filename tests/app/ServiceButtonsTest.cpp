@@ -26,6 +26,7 @@
 #include "platform/GamesService.h"
 #include "platform/Settings.h"
 #include "platform/UrlOpener.h"
+#include "services/FirebaseManager.h"
 #include "services/UIButtonShare.h"
 #include "tests/FrameWait.h"
 
@@ -231,6 +232,10 @@ TEST_F(ServiceButtonsTest, ServiceFailuresAreToldInTheirOwnSentence) {
             {"analytics cannot append",
              [](const std::string& dir) { fs::create_directories(dir + "/analytics.jsonl"); }, "",
              "이용 통계를 저장하지 못했습니다. 게임 진행에는 지장이 없습니다."},
+            // The events dropped at the start before are forgotten with the log that told them.
+            {"analytics cannot append, again at the next start",
+             [](const std::string& dir) { fs::create_directories(dir + "/analytics.jsonl"); }, "",
+             "이용 통계를 저장하지 못했습니다. 게임 진행에는 지장이 없습니다."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -241,11 +246,14 @@ TEST_F(ServiceButtonsTest, ServiceFailuresAreToldInTheirOwnSentence) {
         Start(c.settings);
         std::vector<std::string> notices;
         auto told = [&](const std::string& n) { return std::find(notices.begin(), notices.end(), n) != notices.end(); };
-        // The analytics service starts on a worker: its file is first appended to once it is up.
-        frames::Until([&] {
+        // The analytics service starts on a worker and drops the events logged before it is up:
+        // its file is first appended to by an event logged once it is, as one is at each frame here.
+        frames::Until(
+            [&] {
             for (std::string& n : engine::ErrorLog::TakeNotices()) notices.push_back(std::move(n));
             return told(c.notice);
-        });
+            },
+            [] { Tamri::FirebaseManager::Analytics::LogEvent("frame"); });
         const std::string heard = ::testing::PrintToString(engine::ErrorLog::reports());
         EXPECT_TRUE(told(c.notice)) << heard;
         EXPECT_FALSE(told(engine::ErrorLog::kGeneralNotice)) << heard;
