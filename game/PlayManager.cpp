@@ -269,7 +269,7 @@ int64_t PlayManager::currentBet() {
 int64_t PlayManager::defaultGameMoney() { return Saturate::Mul(7, currentBet()); }
 
 int64_t PlayManager::SaturatedAdd(int64_t current, int64_t amount) {
-    // A sum past the largest long stays at it (money read as below 0 included).
+    // Past the largest long the sum stays at it; below 0 (money read below 0 too) it is 0.
     const int64_t v = Saturate::Add(current, amount);
     return v < 0 ? 0 : v;
 }
