@@ -1,6 +1,7 @@
 #include "game/AIPlayManager.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "data/CloudManager.h"
 #include "data/EncryptPrefs.h"
@@ -184,8 +185,10 @@ void AIPlayManager::RecvFinishGame() {
         ProcReadyGame();
         return;
     }
-    LevelPtr newLevel = Level::GetLevelNoLimit(userLevel().Value() + 1);
-    const int64_t money = GetBaseMoney(newLevel ? newLevel : Level::GetLevelNoLimit(userLevel().Value()));
+    // The largest level has no next one: its opponent comes back with the money of that level.
+    const int level = userLevel().Value();
+    LevelPtr newLevel = level < std::numeric_limits<int>::max() ? Level::GetLevelNoLimit(level + 1) : nullptr;
+    const int64_t money = GetBaseMoney(newLevel ? newLevel : Level::GetLevelNoLimit(level));
     engine::Ref<AIPlayManager> self(this);
     LevelUp(newLevel, money, EventOn<>([self] {
                 if (AIPlayManager* m = self.get()) m->ProcReadyGame();

@@ -269,9 +269,8 @@ int64_t PlayManager::currentBet() {
 int64_t PlayManager::defaultGameMoney() { return Saturate::Mul(7, currentBet()); }
 
 int64_t PlayManager::SaturatedAdd(int64_t current, int64_t amount) {
-    int64_t v;
-    if (amount > 0 && std::numeric_limits<int64_t>::max() - current < amount) v = std::numeric_limits<int64_t>::max();
-    else v = Saturate::Add(current, amount);
+    // Past the largest long the sum stays at it; below 0 (money read below 0 too) it is 0.
+    const int64_t v = Saturate::Add(current, amount);
     return v < 0 ? 0 : v;
 }
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 namespace Pelmora {
@@ -13,6 +13,22 @@ namespace {
 // A row as the JSON form names it, below `path`.
 std::string RowName(const std::string& path, size_t i) {
     return (path.empty() ? std::string() : path + ".") + "m_lstBetMoney[" + std::to_string(i) + "]";
+}
+
+// A multiplier as written: a whole number from 1 to the largest int, also when it is written as a
+// number with a point or an exponent (100.0, 1e2); none for a fraction or a number out of range.
+std::optional<int> Multiplier(const nlohmann::json& v) {
+    if (v.is_number_unsigned()) {
+        const uint64_t u = v.get<uint64_t>();
+        if (u >= 1 && u <= INT32_MAX) return static_cast<int>(u);
+    } else if (v.is_number_integer()) {
+        const int64_t i = v.get<int64_t>();
+        if (i >= 1 && i <= INT32_MAX) return static_cast<int>(i);
+    } else if (v.is_number_float()) {
+        const double d = v.get<double>();
+        if (d >= 1.0 && d <= INT32_MAX && std::floor(d) == d) return static_cast<int>(d);
+    }
+    return std::nullopt;
 }
 } // namespace
 
@@ -23,20 +39,12 @@ bool RandomBaseMoney::IsUsable(std::string* why, const std::string& path) const 
     };
     if (m_lstBetMoney.empty()) return fail((path.empty() ? std::string("the table") : path) + " has no rows");
     double total = 0.0;
-    std::map<std::string, size_t> names;
-    std::map<int, size_t> values;
     for (size_t i = 0; i < m_lstBetMoney.size(); ++i) {
         const auto& e = m_lstBetMoney[i];
         if (!e) return fail(RowName(path, i) + " is none");
         if (!std::isfinite(e->proportion()) || e->proportion() < 0.f)
             return fail(RowName(path, i) + " has \"m_fProportion\" that is not a weight of 0 or more");
         if (e->value() < 1) return fail(RowName(path, i) + " has \"m_value\" that is not a multiplier of 1 or more");
-        // A repeated row would change the odds of every pick.
-        if (auto [at, fresh] = values.emplace(e->value(), i); !fresh)
-            return fail(RowName(path, i) + " repeats the multiplier of " + RowName(path, at->second));
-        if (!e->name().empty())
-            if (auto [at, fresh] = names.emplace(e->name(), i); !fresh)
-                return fail(RowName(path, i) + " repeats the name of " + RowName(path, at->second));
         total += e->proportion();
     }
     if (total <= 0.0)
@@ -67,11 +75,9 @@ bool ReadRandomBaseMoney(const nlohmann::json& j, RandomBaseMoney& table, std::s
             return false;
         };
         if (!e.is_object()) return fault("is not an object");
+        // The name only labels the row: no pick reads it, so any name (or none) plays the same.
         std::string name;
-        if (const auto it = e.find("m_szName"); it != e.end()) {
-            if (!it->is_string()) return fault("has \"m_szName\" that is not a text");
-            name = it->get<std::string>();
-        }
+        if (const auto it = e.find("m_szName"); it != e.end() && it->is_string()) name = it->get<std::string>();
         const auto prop = e.find("m_fProportion");
         if (prop == e.end()) return fault("has no \"m_fProportion\"");
         // Read as a double first: a number past a float's range is refused, not made infinite.
@@ -80,10 +86,10 @@ bool ReadRandomBaseMoney(const nlohmann::json& j, RandomBaseMoney& table, std::s
             return fault("has \"m_fProportion\" that is not a weight of 0 or more");
         const auto value = e.find("m_value");
         if (value == e.end()) return fault("has no \"m_value\"");
-        if (!value->is_number_integer() || value->get<int64_t>() < 1 || value->get<int64_t>() > INT32_MAX)
+        const std::optional<int> multiplier = Multiplier(*value);
+        if (!multiplier)
             return fault("has \"m_value\" that is not a whole number from 1 to " + std::to_string(INT32_MAX));
-        list.push_back(std::make_shared<BaseMoney>(static_cast<float>(weight), static_cast<int>(value->get<int64_t>()),
-                                                   std::move(name)));
+        list.push_back(std::make_shared<BaseMoney>(static_cast<float>(weight), *multiplier, std::move(name)));
     }
     table.listValues(std::move(list));
     return true;

@@ -31,9 +31,10 @@ public:
     }
     const List& GetValueEnumerator() const { return m_lstBetMoney; }
     // Not empty, every entry present with a finite weight of 0 or more and a multiplier of 1 or
-    // more, no two entries of one name or one multiplier (a repeated row), and a total weight
-    // above 0. Otherwise false, with what is wrong in `why`, a row named as in the JSON form
-    // below `path` ("levels.m_lstBetMoney[1] repeats the multiplier of levels.m_lstBetMoney[0]").
+    // more, and a total weight above 0. Otherwise false, with what is wrong in `why`, a row named
+    // as in the JSON form below `path` ("levels.m_lstBetMoney[1] has \"m_value\" that is not ...").
+    // Two rows of one multiplier are two segments of the draw, so that multiplier is drawn by
+    // the weights of both, as the table is written.
     bool IsUsable(std::string* why = nullptr, const std::string& path = {}) const;
 
 private:
@@ -42,8 +43,10 @@ private:
 
 // The JSON form: {"m_lstBetMoney": [{"m_szName": "", "m_fProportion": 1, "m_value": 150}, …]}.
 // Every member a pick reads is required, none is filled in: the list, and each row's weight
-// `m_fProportion` (a number of 0 or more) and multiplier `m_value` (a whole number of 1 or more).
-// Only `m_szName` may be left out (an empty name): it labels a row, and no pick reads it.
+// `m_fProportion` (a number of 0 or more) and multiplier `m_value` (a whole number of 1 or more,
+// also when written with a point or an exponent: 100.0 and 1e2 are 100; 100.5 is refused). The
+// name `m_szName` only labels a row and no pick reads it: it may be left out, be null (anything
+// but a text reads as no name) or be shared by two rows.
 // False when a member is missing or of another kind, with `what` naming the row and the member
 // below `path` ("levels.m_lstBetMoney[1] has no \"m_fProportion\""); `table` is then unchanged.
 bool ReadRandomBaseMoney(const nlohmann::json& j, RandomBaseMoney& table, std::string& what,

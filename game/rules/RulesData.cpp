@@ -164,201 +164,232 @@ bool ReadCard(const nlohmann::json& j, int lowest, int highest, CardText& out, s
     return WholeNumber(j, "pee", 0, 3, out.pee, what) && Name(j, "face", out.face, what);
 }
 
-// Reads and checks both files; nothing is made yet. Every fault that would show only once a hand
-// is played (a member missing or of another kind, a repeated card or definition, a name or card
-// that is not there) is found here.
-bool Read(const nlohmann::json& cj, const nlohmann::json& mj, Rules& r, Fault& fault) {
+// A reader of one table: the table its faults name, and what the last member reader found wrong.
+struct TableReader {
+    const char* table;
+    Fault& fault;
     std::string what;
-    auto fail = [&](const char* table, std::string text) {
+    // Tells `text` as the table's fault; false, for the reader to return at once.
+    bool Fail(std::string text) {
         fault = {table, std::move(text)};
         return false;
-    };
-    auto cardsFault = [&](std::string text) { return fail(kCardsTable, std::move(text)); };
-    auto combisFault = [&](std::string text) { return fail(kCombinationsTable, std::move(text)); };
+    }
+};
 
-    // ---- card templates ----
-    if (!cj.is_object()) return cardsFault("the table is not a JSON object");
-    if (!mj.is_object()) return combisFault("the table is not a JSON object");
-    const nlohmann::json* size = Member(cj, "cardSize", what);
-    if (!size) return cardsFault("the table " + what);
+// The card templates: their size, the 48 cards (four of each month), the bonus cards and the bomb.
+bool ReadCardTable(const nlohmann::json& cj, Rules& r, Fault& fault) {
+    TableReader t{kCardsTable, fault, {}};
+    const nlohmann::json* size = Member(cj, "cardSize", t.what);
+    if (!size) return t.Fail("the table " + t.what);
     auto positive = [](const nlohmann::json& v) {
         return v.is_number() && std::isfinite(v.get<float>()) && v.get<float>() > 0.f;
     };
     if (!size->is_array() || size->size() != 2 || !positive((*size)[0]) || !positive((*size)[1]))
-        return cardsFault("the table has \"cardSize\" that is not a width and a height above 0");
+        return t.Fail("the table has \"cardSize\" that is not a width and a height above 0");
     r.size = {(*size)[0].get<float>(), (*size)[1].get<float>()};
-    const nlohmann::json* cards = Member(cj, "cards", what);
-    if (!cards) return cardsFault("the table " + what);
+    const nlohmann::json* cards = Member(cj, "cards", t.what);
+    if (!cards) return t.Fail("the table " + t.what);
     if (!cards->is_array() || cards->size() != 48)
-        return cardsFault("the table has \"cards\" that is not a list of the 48 cards");
-    std::map<int, int> perMonth;
+        return t.Fail("the table has \"cards\" that is not a list of the 48 cards");
     std::set<int> seen;
     // A card of `kind`, numbered as `number` says (from, to), added to `list`.
     auto add = [&](const char* kind, const nlohmann::json& j, int from, int to, std::vector<CardText>& list) {
         CardText c;
-        if (!ReadCard(j, from, to, c, what))
-            return cardsFault(std::string("the ") + kind + " " + Shown(j) + " " + what);
-        if (!seen.insert(c.ID()).second)
-            return cardsFault("the table lists the card " + std::to_string(c.ID()) + " twice");
+        if (!ReadCard(j, from, to, c, t.what))
+            return t.Fail(std::string("the ") + kind + " " + Shown(j) + " " + t.what);
+        if (!seen.insert(c.ID()).second) return t.Fail("the table lists the card " + std::to_string(c.ID()) + " twice");
         list.push_back(std::move(c));
         return true;
     };
     for (const auto& j : *cards)
         if (!add("card", j, 1, 12, r.cards)) return false;
+    std::map<int, int> perMonth;
     for (const CardText& c : r.cards) ++perMonth[c.number];
     for (const auto& [month, count] : perMonth)
         if (count != 4)
-            return cardsFault("the table lists " + std::to_string(count) + " cards of month " + std::to_string(month) +
-                              ", not 4");
+            return t.Fail("the table lists " + std::to_string(count) + " cards of month " + std::to_string(month) +
+                          ", not 4");
     // The board knows a bonus card and the bomb placeholder by their numbers.
-    const nlohmann::json* bonus = Member(cj, "bonus", what);
-    if (!bonus) return cardsFault("the table " + what);
-    if (!bonus->is_array()) return cardsFault("the table has \"bonus\" that is not a list of cards");
+    const nlohmann::json* bonus = Member(cj, "bonus", t.what);
+    if (!bonus) return t.Fail("the table " + t.what);
+    if (!bonus->is_array()) return t.Fail("the table has \"bonus\" that is not a list of cards");
     for (const auto& j : *bonus)
         if (!add("bonus card", j, Defines::Card::Number::JOKER, Defines::Card::Number::JOKER, r.bonus)) return false;
-    const nlohmann::json* bomb = Member(cj, "bomb", what);
-    if (!bomb) return cardsFault("the table " + what);
+    const nlohmann::json* bomb = Member(cj, "bomb", t.what);
+    if (!bomb) return t.Fail("the table " + t.what);
     std::vector<CardText> one;
     if (!add("bomb card", *bomb, Defines::Card::Number::BOMB, Defines::Card::Number::BOMB, one)) return false;
     r.bomb = one[0];
+    return true;
+}
 
-    // ---- combinations (two passes: make, then link by id) ----
-    const nlohmann::json* combis = Member(mj, "combinations", what);
-    if (!combis) return combisFault("the table " + what);
-    if (!combis->is_array()) return combisFault("the table has \"combinations\" that is not a list");
+CombinationPtr FindCombination(const Rules& r, const std::string& id) {
+    auto it = r.combinations.find(id);
+    return it == r.combinations.end() ? nullptr : it->second;
+}
+
+// One definition of the combination table, made into `c` (and kept in `r` by its id) but not yet
+// linked to the definitions it names.
+bool MakeCombination(const nlohmann::json& j, Rules& r, TableReader& t, CombinationPtr& c) {
+    if (!j.is_object()) return t.Fail("the combination " + Shown(j) + " is not an object");
+    std::string name, kind, test;
+    if (!Name(j, "name", name, t.what)) return t.Fail("the combination " + Shown(j) + " " + t.what);
+    // An id of its own only where two definitions share one displayed name.
+    std::string id = name;
+    if (j.contains("id") && !Name(j, "id", id, t.what)) return t.Fail("the combination " + name + " " + t.what);
+    if (r.combinations.count(id)) return t.Fail("the table lists the combination " + id + " twice");
+    if (!Name(j, "kind", kind, t.what)) return t.Fail("the combination " + id + " " + t.what);
+    // Each kind is made with its own number; all but a group and a warning are decided by a test.
+    int number = 0;
+    auto read = [&](const char* key, int lowest) {
+        return WholeNumber(j, key, lowest, kLargestNumber, number, t.what);
+    };
+    bool tested = true;
+    if (kind == "count") {
+        if (read("count", 1)) c = std::make_shared<CombiCount>(name, number);
+    } else if (kind == "gwang") {
+        if (read("score", 0)) c = std::make_shared<CombiGwang>(name, number);
+    } else if (kind == "cards") {
+        if (read("score", 0)) c = std::make_shared<CombiCards>(name, number);
+    } else if (kind == "bak") {
+        if (read("multiplier", 1)) c = std::make_shared<CombiBak>(name, number);
+    } else if (kind == "round") {
+        if (read("score", 0)) c = std::make_shared<CombiRound>(name, number);
+    } else if (kind == "group") {
+        c = std::make_shared<CombiGroup>(name);
+        tested = false;
+    } else if (kind == "warning") {
+        c = std::make_shared<CombiWarning>(name);
+        tested = false;
+    } else {
+        return t.Fail("the combination " + id + " has the unknown kind \"" + kind + "\"");
+    }
+    if (!c || (tested && !Name(j, "test", test, t.what))) return t.Fail("the combination " + id + " " + t.what);
+    if (tested && !c->BindTest(test)) return t.Fail("the combination " + id + " has the unknown test \"" + test + "\"");
+    r.combinations[id] = c;
+    return true;
+}
+
+// The combinations named by `key` of `j` (the definition `c`), each one of the table.
+bool LinkNamed(const nlohmann::json& j, const char* key, const Combination& c, const Rules& r, TableReader& t,
+               std::vector<CombinationPtr>& out) {
+    std::vector<std::string> ids;
+    if (!Names(j, key, ids, t.what)) return t.Fail("the combination " + c.name() + " " + t.what);
+    for (const auto& id : ids) {
+        CombinationPtr x = FindCombination(r, id);
+        if (!x) return t.Fail("the combination " + c.name() + " names an unknown combination " + id);
+        out.push_back(std::move(x));
+    }
+    return true;
+}
+
+// A card set's cards, each a card of the table and named once, and its warning.
+bool LinkCardSet(const nlohmann::json& j, CombiCards& set, Rules& r, TableReader& t) {
+    const nlohmann::json* list = Member(j, "cards", t.what);
+    if (!list) return t.Fail("the card set " + set.name() + " " + t.what);
+    if (!list->is_array()) return t.Fail("the card set " + set.name() + " has \"cards\" that is not a list");
+    std::vector<int> ids;
+    for (const auto& idj : *list) {
+        const int cardId = idj.is_number_integer() && idj.get<int64_t>() >= 0 && idj.get<int64_t>() <= INT32_MAX
+                               ? static_cast<int>(idj.get<int64_t>())
+                               : -1;
+        const bool known =
+            std::any_of(r.cards.begin(), r.cards.end(), [&](const CardText& x) { return x.ID() == cardId; });
+        if (!known) return t.Fail("the card set " + set.name() + " names an unknown card " + idj.dump());
+        if (std::find(ids.begin(), ids.end(), cardId) != ids.end())
+            return t.Fail("the card set " + set.name() + " names the card " + std::to_string(cardId) + " twice");
+        ids.push_back(cardId);
+    }
+    r.cardSets.emplace_back(&set, std::move(ids));
+    std::string warning;
+    if (!Name(j, "warning", warning, t.what)) return t.Fail("the card set " + set.name() + " " + t.what);
+    set.m_combiWarning = std::dynamic_pointer_cast<CombiWarning>(FindCombination(r, warning));
+    if (!set.m_combiWarning) return t.Fail("the card set " + set.name() + " names an unknown warning " + warning);
+    return true;
+}
+
+// The combination definitions, in two passes: each made, then each linked to what it names by id.
+bool ReadCombinations(const nlohmann::json& mj, Rules& r, Fault& fault) {
+    TableReader t{kCombinationsTable, fault, {}};
+    const nlohmann::json* combis = Member(mj, "combinations", t.what);
+    if (!combis) return t.Fail("the table " + t.what);
+    if (!combis->is_array()) return t.Fail("the table has \"combinations\" that is not a list");
     std::vector<std::pair<const nlohmann::json*, CombinationPtr>> made;
     for (const auto& j : *combis) {
-        if (!j.is_object()) return combisFault("the combination " + Shown(j) + " is not an object");
-        std::string name, kind, test;
-        if (!Name(j, "name", name, what)) return combisFault("the combination " + Shown(j) + " " + what);
-        // An id of its own only where two definitions share one displayed name.
-        std::string id = name;
-        if (j.contains("id") && !Name(j, "id", id, what)) return combisFault("the combination " + name + " " + what);
-        if (r.combinations.count(id)) return combisFault("the table lists the combination " + id + " twice");
-        if (!Name(j, "kind", kind, what)) return combisFault("the combination " + id + " " + what);
-        // Each kind is made with its own number; all but a group and a warning are decided by a test.
-        int number = 0;
-        auto read = [&](const char* key, int lowest) {
-            return WholeNumber(j, key, lowest, kLargestNumber, number, what);
-        };
         CombinationPtr c;
-        bool tested = true;
-        if (kind == "count") {
-            if (read("count", 1)) c = std::make_shared<CombiCount>(name, number);
-        } else if (kind == "gwang") {
-            if (read("score", 0)) c = std::make_shared<CombiGwang>(name, number);
-        } else if (kind == "cards") {
-            if (read("score", 0)) c = std::make_shared<CombiCards>(name, number);
-        } else if (kind == "bak") {
-            if (read("multiplier", 1)) c = std::make_shared<CombiBak>(name, number);
-        } else if (kind == "round") {
-            if (read("score", 0)) c = std::make_shared<CombiRound>(name, number);
-        } else if (kind == "group") {
-            c = std::make_shared<CombiGroup>(name);
-            tested = false;
-        } else if (kind == "warning") {
-            c = std::make_shared<CombiWarning>(name);
-            tested = false;
-        } else {
-            return combisFault("the combination " + id + " has the unknown kind \"" + kind + "\"");
-        }
-        if (!c || (tested && !Name(j, "test", test, what))) return combisFault("the combination " + id + " " + what);
-        if (tested && !c->BindTest(test))
-            return combisFault("the combination " + id + " has the unknown test \"" + test + "\"");
-        r.combinations[id] = c;
-        made.emplace_back(&j, c);
+        if (!MakeCombination(j, r, t, c)) return false;
+        made.emplace_back(&j, std::move(c));
     }
-    auto find = [&](const std::string& id) -> CombinationPtr {
-        auto it = r.combinations.find(id);
-        return it == r.combinations.end() ? nullptr : it->second;
-    };
-    // The combinations named by `key` of `j`, each one of the table.
-    auto linked =
-        [&](const nlohmann::json& j, const char* key, const Combination& c, std::vector<CombinationPtr>& out) {
-        std::vector<std::string> ids;
-        if (!Names(j, key, ids, what)) return combisFault("the combination " + c.name() + " " + what);
-        for (const auto& id : ids) {
-            CombinationPtr x = find(id);
-            if (!x) return combisFault("the combination " + c.name() + " names an unknown combination " + id);
-            out.push_back(std::move(x));
-        }
-        return true;
-    };
-    for (auto& [jp, c] : made) {
-        const nlohmann::json& j = *jp;
+    for (auto& [j, c] : made) {
         if (auto* set = dynamic_cast<CombiCards*>(c.get())) {
-            const nlohmann::json* list = Member(j, "cards", what);
-            if (!list) return combisFault("the card set " + c->name() + " " + what);
-            if (!list->is_array())
-                return combisFault("the card set " + c->name() + " has \"cards\" that is not a list");
-            std::vector<int> ids;
-            for (const auto& idj : *list) {
-                const int cardId = idj.is_number_integer() && idj.get<int64_t>() >= 0 && idj.get<int64_t>() <= INT32_MAX
-                                       ? static_cast<int>(idj.get<int64_t>())
-                                       : -1;
-                const bool known =
-                    std::any_of(r.cards.begin(), r.cards.end(), [&](const CardText& x) { return x.ID() == cardId; });
-                if (!known) return combisFault("the card set " + c->name() + " names an unknown card " + idj.dump());
-                if (std::find(ids.begin(), ids.end(), cardId) != ids.end())
-                    return combisFault("the card set " + c->name() + " names the card " + std::to_string(cardId) +
-                                       " twice");
-                ids.push_back(cardId);
-            }
-            r.cardSets.emplace_back(set, std::move(ids));
-            std::string warning;
-            if (!Name(j, "warning", warning, what)) return combisFault("the card set " + c->name() + " " + what);
-            set->m_combiWarning = std::dynamic_pointer_cast<CombiWarning>(find(warning));
-            if (!set->m_combiWarning)
-                return combisFault("the card set " + c->name() + " names an unknown warning " + warning);
+            if (!LinkCardSet(*j, *set, r, t)) return false;
         } else if (auto* group = dynamic_cast<CombiGroup*>(c.get())) {
-            if (!linked(j, "checkers", *c, group->m_lstCheckers)) return false;
+            if (!LinkNamed(*j, "checkers", *c, r, t, group->m_lstCheckers)) return false;
         } else if (auto* bak = dynamic_cast<CombiBak*>(c.get())) {
-            if (!linked(j, "enemy", *c, bak->m_lstEnemyCombination)) return false;
+            if (!LinkNamed(*j, "enemy", *c, r, t, bak->m_lstEnemyCombination)) return false;
         }
     }
-
-    // ---- the layout of a captured-card area: every type in exactly one group ----
-    const nlohmann::json* deck = Member(mj, "deck", what);
-    if (!deck) return combisFault("the table " + what);
-    if (!deck->is_object()) return combisFault("the table has \"deck\" that is not an object");
-    const nlohmann::json* groups = Member(*deck, "groups", what);
-    if (!groups) return combisFault("the deck " + what);
-    if (!groups->is_array()) return combisFault("the deck has \"groups\" that is not a list");
-    std::map<Card::TYPE, std::string> grouped;
-    for (const auto& g : *groups) {
-        if (!g.is_object()) return combisFault("the deck group " + Shown(g) + " is not an object");
-        GroupLayout layout;
-        if (!Name(g, "name", layout.name, what)) return combisFault("the deck group " + Shown(g) + " " + what);
-        std::vector<std::string> types;
-        if (!Names(g, "types", types, what) || !Names(g, "own", layout.own, what) ||
-            !Names(g, "enemy", layout.enemy, what))
-            return combisFault("the deck group " + layout.name + " " + what);
-        for (const auto& t : types) {
-            Card::TYPE type;
-            if (!ParseType(t, type))
-                return combisFault("the deck group " + layout.name + " names an unknown type " + t);
-            if (!grouped.emplace(type, layout.name).second)
-                return combisFault("the type " + t + " is in two groups of the deck (" + grouped[type] + " and " +
-                                   layout.name + ")");
-            layout.types.push_back(type);
-        }
-        for (const auto* list : {&layout.own, &layout.enemy})
-            for (const auto& id : *list)
-                if (!find(id))
-                    return combisFault("the deck group " + layout.name + " names an unknown combination " + id);
-        r.groups.push_back(std::move(layout));
-    }
-    for (const auto& [n, type] : kTypeNames)
-        if (!grouped.count(type)) return combisFault(std::string("no group of the deck takes the type ") + n);
-    const nlohmann::json* round = Member(*deck, "round", what);
-    if (!round) return combisFault("the deck " + what);
-    if (!round->is_object()) return combisFault("the deck has \"round\" that is not an object");
-    if (!Name(*round, "player", r.roundPlayer, what) || !Name(*round, "enemy", r.roundEnemy, what))
-        return combisFault("the deck's round " + what);
-    for (const std::string* id : {&r.roundPlayer, &r.roundEnemy})
-        if (!std::dynamic_pointer_cast<CombiRound>(find(*id)))
-            return combisFault("the deck's round combination '" + *id + "' is not a round combination of the table");
     return true;
+}
+
+// One group of a captured-card area: its name, its types (none in an earlier group) and the
+// combinations its calculator checks.
+bool ReadDeckGroup(const nlohmann::json& g, Rules& r, std::map<Card::TYPE, std::string>& grouped, TableReader& t) {
+    if (!g.is_object()) return t.Fail("the deck group " + Shown(g) + " is not an object");
+    GroupLayout layout;
+    if (!Name(g, "name", layout.name, t.what)) return t.Fail("the deck group " + Shown(g) + " " + t.what);
+    std::vector<std::string> types;
+    if (!Names(g, "types", types, t.what) || !Names(g, "own", layout.own, t.what) ||
+        !Names(g, "enemy", layout.enemy, t.what))
+        return t.Fail("the deck group " + layout.name + " " + t.what);
+    for (const auto& n : types) {
+        Card::TYPE type;
+        if (!ParseType(n, type)) return t.Fail("the deck group " + layout.name + " names an unknown type " + n);
+        if (!grouped.emplace(type, layout.name).second)
+            return t.Fail("the type " + n + " is in two groups of the deck (" + grouped[type] + " and " + layout.name +
+                          ")");
+        layout.types.push_back(type);
+    }
+    for (const auto* list : {&layout.own, &layout.enemy})
+        for (const auto& id : *list)
+            if (!FindCombination(r, id))
+                return t.Fail("the deck group " + layout.name + " names an unknown combination " + id);
+    r.groups.push_back(std::move(layout));
+    return true;
+}
+
+// The layout of a captured-card area: every type in exactly one group, and the round combinations.
+bool ReadDeckLayout(const nlohmann::json& mj, Rules& r, Fault& fault) {
+    TableReader t{kCombinationsTable, fault, {}};
+    const nlohmann::json* deck = Member(mj, "deck", t.what);
+    if (!deck) return t.Fail("the table " + t.what);
+    if (!deck->is_object()) return t.Fail("the table has \"deck\" that is not an object");
+    const nlohmann::json* groups = Member(*deck, "groups", t.what);
+    if (!groups) return t.Fail("the deck " + t.what);
+    if (!groups->is_array()) return t.Fail("the deck has \"groups\" that is not a list");
+    std::map<Card::TYPE, std::string> grouped;
+    for (const auto& g : *groups)
+        if (!ReadDeckGroup(g, r, grouped, t)) return false;
+    for (const auto& [n, type] : kTypeNames)
+        if (!grouped.count(type)) return t.Fail(std::string("no group of the deck takes the type ") + n);
+    const nlohmann::json* round = Member(*deck, "round", t.what);
+    if (!round) return t.Fail("the deck " + t.what);
+    if (!round->is_object()) return t.Fail("the deck has \"round\" that is not an object");
+    if (!Name(*round, "player", r.roundPlayer, t.what) || !Name(*round, "enemy", r.roundEnemy, t.what))
+        return t.Fail("the deck's round " + t.what);
+    for (const std::string* id : {&r.roundPlayer, &r.roundEnemy})
+        if (!std::dynamic_pointer_cast<CombiRound>(FindCombination(r, *id)))
+            return t.Fail("the deck's round combination '" + *id + "' is not a round combination of the table");
+    return true;
+}
+
+// Reads and checks both files; nothing is made yet. Every fault that would show only once a hand
+// is played (a member missing or of another kind, a repeated card or definition, a name or card
+// that is not there) is found here.
+bool Read(const nlohmann::json& cj, const nlohmann::json& mj, Rules& r, Fault& fault) {
+    if (!cj.is_object()) return TableReader{kCardsTable, fault, {}}.Fail("the table is not a JSON object");
+    if (!mj.is_object()) return TableReader{kCombinationsTable, fault, {}}.Fail("the table is not a JSON object");
+    return ReadCardTable(cj, r, fault) && ReadCombinations(mj, r, fault) && ReadDeckLayout(mj, r, fault);
 }
 
 // Reads both texts (JSON with a nesting limit) and checks them.

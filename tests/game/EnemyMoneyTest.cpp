@@ -1,12 +1,16 @@
 // The opponent's starting money by level: the default of 100 bets, the weighted lists for the
-// levels of the table and past it, and the shipped lists read from game/enemy_money.json.
+// levels of the table and past it, the remote configuration's table where no list is set, and
+// the shipped lists read from game/enemy_money.json; tables that play as written are read.
 #include "tests/game/GameFixture.h"
 
+#include <map>
 #include <set>
 
 #include "game/AIPlayManager.h"
 #include "game/rules/Level.h"
 #include "game/rules/RandomBaseMoney.h"
+#include "platform/RemoteConfig.h"
+#include "services/FirebaseConfig.h"
 
 namespace gametest {
 namespace {
@@ -26,25 +30,39 @@ protected:
     AIPlayManager* flow = nullptr;
 };
 
+// The remote configuration's table, one entry of multiplier 777.
+constexpr const char* kRemote777 = R"({"m_lstBetMoney": [{"m_fProportion": 1, "m_value": 777}]})";
+
 TEST_F(EnemyMoneyTest, BaseMoneyByLevelAndList) {
     const int past = Level::maxLevel() + 1;
     struct Case {
         const char* name;
         int level;
         std::shared_ptr<RandomBaseMoney> levels, overLevel;
+        const char* remote; // the remote configuration's "ENEMY_LEVEL_MONEY", none when empty
         int64_t multiplier; // times the level's bet
     };
     const Case cases[] = {
-        {"level 1 always brings the default", 1, OneEntry(150), OneEntry(50), 100},
-        {"level 2 draws from the list", 2, OneEntry(150), nullptr, 150},
-        {"level 2 with an empty list falls back to the default", 2, std::make_shared<RandomBaseMoney>(), nullptr, 100},
-        {"the table's last level still uses the level list", Level::maxLevel(), OneEntry(200), OneEntry(50), 200},
-        {"past the table the over-level list", past, OneEntry(150), OneEntry(50), 50},
-        {"past the table an empty list falls back to the default", past, nullptr, std::make_shared<RandomBaseMoney>(),
+        {"level 1 always brings the default", 1, OneEntry(150), OneEntry(50), kRemote777, 100},
+        {"level 2 draws from the list", 2, OneEntry(150), nullptr, "", 150},
+        {"level 2 with a list draws from it, whatever the remote table holds", 2, OneEntry(150), nullptr, kRemote777,
+         150},
+        {"level 2 without a list draws from the remote table", 2, nullptr, nullptr, kRemote777, 777},
+        {"level 2 without a list or a remote table brings the default", 2, nullptr, nullptr, "", 100},
+        {"level 2 with an empty list falls back to the default", 2, std::make_shared<RandomBaseMoney>(), nullptr, "",
          100},
+        {"the table's last level still uses the level list", Level::maxLevel(), OneEntry(200), OneEntry(50), "", 200},
+        {"past the table the over-level list", past, OneEntry(150), OneEntry(50), kRemote777, 50},
+        {"past the table an empty list falls back to the default", past, nullptr, std::make_shared<RandomBaseMoney>(),
+         kRemote777, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        Tamri::FirebaseConfig::ResetStatics();
+        platform::RemoteConfig::SetDefaults(*c.remote
+                                                ? std::map<std::string, std::string>{{"ENEMY_LEVEL_MONEY", c.remote}}
+                                                : std::map<std::string, std::string>{});
+        Tamri::FirebaseConfig::isInitialized.value(true);
         flow->m_randBaseMoney = c.levels;
         flow->m_randBaseMoneyOverLevel = c.overLevel;
         const LevelPtr level = L(c.level);
@@ -106,21 +124,12 @@ TEST_F(EnemyMoneyTest, UnusableTextsGiveNoListAndNameTheRowAndMember) {
          "levels.m_lstBetMoney[0] has \"m_value\" that is not a whole number from 1 to 2147483647"},
         {"levels", R"({"levels": {"m_lstBetMoney": [{"m_fProportion": 1, "m_value": 4294967446}]}})",
          "levels.m_lstBetMoney[0] has \"m_value\" that is not a whole number from 1 to 2147483647"},
-        {"levels", R"({"levels": {"m_lstBetMoney": [{"m_szName": 3, "m_fProportion": 1, "m_value": 150}]}})",
-         "levels.m_lstBetMoney[0] has \"m_szName\" that is not a text"},
+        {"levels", R"({"levels": {"m_lstBetMoney": [{"m_fProportion": 1, "m_value": 1.5e300}]}})",
+         "levels.m_lstBetMoney[0] has \"m_value\" that is not a whole number from 1 to 2147483647"},
+        {"levels", R"({"levels": {"m_lstBetMoney": [{"m_fProportion": 1, "m_value": "150"}]}})",
+         "levels.m_lstBetMoney[0] has \"m_value\" that is not a whole number from 1 to 2147483647"},
         {"levels", R"({"levels": {"m_lstBetMoney": [{"m_fProportion": 0, "m_value": 150}]}})",
          "the weights of levels add up to 0"},
-        // A row repeated: its odds would double.
-        {"levels", R"({"levels": {"m_lstBetMoney": [{"m_szName": "usual", "m_fProportion": 50, "m_value": 100},
-                                 {"m_szName": "usual", "m_fProportion": 50, "m_value": 100},
-                                 {"m_szName": "rich", "m_fProportion": 15, "m_value": 200}]}})",
-         "levels.m_lstBetMoney[1] repeats the multiplier of levels.m_lstBetMoney[0]"},
-        {"levels", R"({"levels": {"m_lstBetMoney": [{"m_fProportion": 5, "m_value": 100},
-                                 {"m_fProportion": 1, "m_value": 100}]}})",
-         "levels.m_lstBetMoney[1] repeats the multiplier of levels.m_lstBetMoney[0]"},
-        {"levels", R"({"levels": {"m_lstBetMoney": [{"m_szName": "a", "m_fProportion": 5, "m_value": 100},
-                                 {"m_szName": "a", "m_fProportion": 1, "m_value": 200}]}})",
-         "levels.m_lstBetMoney[1] repeats the name of levels.m_lstBetMoney[0]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -134,6 +143,59 @@ TEST_F(EnemyMoneyTest, UnusableTextsGiveNoListAndNameTheRowAndMember) {
     ASSERT_NE(ok, nullptr);
     EXPECT_EQ(error, "");
     EXPECT_EQ(ok->PickValue(), 120);
+}
+
+// A table that plays as written is read as written, and draws as the plain table of the same odds:
+// a multiplier written with a point or an exponent is that whole number, a name (null, of another
+// kind, or shared by two rows) changes nothing, and one multiplier on two rows is drawn by the
+// weights of both.
+TEST_F(EnemyMoneyTest, TablesThatPlayAsWrittenDrawAsWritten) {
+    struct Case {
+        const char* name;
+        const char* rows;
+        const char* plain; // the same odds, written plainly
+    };
+    const Case cases[] = {
+        {"a multiplier with a point", R"([{"m_fProportion": 1, "m_value": 100.0}])",
+         R"([{"m_fProportion": 1, "m_value": 100}])"},
+        {"multipliers with an exponent",
+         R"([{"m_fProportion": 3, "m_value": 1e2}, {"m_fProportion": 1, "m_value": 2.5E1}])",
+         R"([{"m_fProportion": 3, "m_value": 100}, {"m_fProportion": 1, "m_value": 25}])"},
+        {"a null name and a name that is no text",
+         R"([{"m_szName": null, "m_fProportion": 3, "m_value": 100}, {"m_szName": 3, "m_fProportion": 1, "m_value": 200}])",
+         R"([{"m_fProportion": 3, "m_value": 100}, {"m_fProportion": 1, "m_value": 200}])"},
+        {"two rows of one name",
+         R"([{"m_szName": "a", "m_fProportion": 3, "m_value": 100}, {"m_szName": "a", "m_fProportion": 1, "m_value": 200}])",
+         R"([{"m_fProportion": 3, "m_value": 100}, {"m_fProportion": 1, "m_value": 200}])"},
+        {"one multiplier on two rows",
+         R"([{"m_szName": "usual", "m_fProportion": 50, "m_value": 100},
+             {"m_szName": "usual", "m_fProportion": 30, "m_value": 100}, {"m_fProportion": 20, "m_value": 200}])",
+         R"([{"m_fProportion": 80, "m_value": 100}, {"m_fProportion": 20, "m_value": 200}])"},
+    };
+    auto read = [](const char* rows) {
+        std::string error;
+        auto table = RulesData::EnemyMoneyTableFromText(std::string(R"({"levels": {"m_lstBetMoney": )") + rows + "}}",
+                                                        "levels", &error);
+        EXPECT_EQ(error, "");
+        return table;
+    };
+    auto draws = [](RandomBaseMoney& table) {
+        engine::Random::Seed(7);
+        std::vector<int> out;
+        for (int i = 0; i < 300; ++i) out.push_back(table.PickValue());
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto table = read(c.rows), plain = read(c.plain);
+        ASSERT_NE(table, nullptr);
+        ASSERT_NE(plain, nullptr);
+        const std::vector<int> drawn = draws(*table);
+        EXPECT_EQ(drawn, draws(*plain));
+        std::set<int> values;
+        for (const auto& e : plain->GetValueEnumerator()) values.insert(e->value());
+        EXPECT_EQ(std::set<int>(drawn.begin(), drawn.end()), values);
+    }
 }
 
 // The super-bet twin of the table: nothing in the game draws from it, but it draws by weight the

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "game/rules/CardDeck.h"
 #include "game/rules/CardGroup.h"
 #include "game/rules/CardOpenSpace.h"
 #include "tests/game/FlowFixture.h"
@@ -185,6 +186,29 @@ protected:
         for (const auto& c : hand->cards())
             if (c && c->ID() == id) return c.get();
         return nullptr;
+    }
+    // Moves a card, wherever it lies now (draw pile, a hand, the table), into the deck's group.
+    static void Give(PlayBoard* board, UserDeck* deck, int id) {
+        Card* card = nullptr;
+        for (UserHand* h : {board->playerHand(), board->enemyHand()})
+            if (Card* c = InHand(h, id)) {
+                h->ThrowCard(c, &board->transform());
+                card = c;
+            }
+        if (!card)
+            for (const auto& s : board->openSpaces())
+                if (CardOpenSpace* x = s.get())
+                    for (const auto& c : x->cards())
+                        if (c && c->ID() == id) {
+                            card = c.get();
+                            x->UnsetCard(card, &board->transform());
+                            break;
+                        }
+        if (!card) card = board->cardDeck()->PopCard(RulesData::GetPrefab(id));
+        ASSERT_NE(card, nullptr) << id;
+        CardGroup* g = deck->GetGroup(card->type());
+        ASSERT_NE(g, nullptr);
+        g->SetCard(card);
     }
     static std::string Ids(const CardList& cards) {
         std::ostringstream o;

@@ -1,7 +1,7 @@
 // Settlement of a stopped hand with every multiplier, the loser's money cap, bankruptcy, level-up
 // (past the level table too), chongtong stop and play-on, the draw and the next hand's
-// multiplier, go then stop, the computer's go or stop, the loss video's refund, and the super bet
-// after five hands.
+// multiplier, go then stop, the computer's go or stop, the loss and bankruptcy videos, and the
+// super bet after five hands.
 #include "tests/game/HandScriptFixture.h"
 
 #include <algorithm>
@@ -12,36 +12,6 @@
 
 namespace flowtest {
 namespace {
-
-Card* FindIn(UserHand* hand, int id) {
-    for (const auto& c : hand->cards())
-        if (c && c->ID() == id) return c.get();
-    return nullptr;
-}
-
-// Moves a card, wherever it lies now (draw pile, a hand, the table), into the deck's group.
-void Give(PlayBoard* board, UserDeck* deck, int id) {
-    Card* card = nullptr;
-    for (UserHand* h : {board->playerHand(), board->enemyHand()})
-        if (Card* c = FindIn(h, id)) {
-            h->ThrowCard(c, &board->transform());
-            card = c;
-        }
-    if (!card)
-        for (const auto& s : board->openSpaces())
-            if (CardOpenSpace* x = s.get())
-                for (const auto& c : x->cards())
-                    if (c && c->ID() == id) {
-                        card = c.get();
-                        x->UnsetCard(card, &board->transform());
-                        break;
-                    }
-    if (!card) card = board->cardDeck()->PopCard(RulesData::GetPrefab(id));
-    ASSERT_NE(card, nullptr) << id;
-    CardGroup* g = deck->GetGroup(card->type());
-    ASSERT_NE(g, nullptr);
-    g->SetCard(card);
-}
 
 // The winner's 7 points: 삼광 (3), 홍단 (3) and ten pee (1).
 const std::vector<int> kSeven = {100, 300, 800, 102, 202, 302, 103, 104, 203, 204, 303, 304, 403, 404, 503, 504};
@@ -55,25 +25,27 @@ struct SettleCase {
     int64_t loserMoney;
     int score; // points plus go count
     int multiplier; // everything but the bet
+    int bestScore; // the record's best after a win: the hand's total without its super bet
 };
 void PrintTo(const SettleCase& c, std::ostream* os) { *os << c.name; }
 
 const SettleCase kSettleCases[] = {
     // The loser's bright escapes the bright penalty; no pee, so no pee penalty either.
-    {"Plain", true, {}, {1100}, 0, 0, 0, 0, 0, 1, 1000000, 7, 1},
-    {"GwangBak", true, {}, {}, 0, 0, 0, 0, 0, 1, 1000000, 7, 2},
-    {"PeeBak", true, {}, {1100, 603}, 0, 0, 0, 0, 0, 1, 1000000, 7, 2},
-    {"GwangAndPeeBak", true, {}, {603}, 0, 0, 0, 0, 0, 1, 1000000, 7, 4},
+    {"Plain", true, {}, {1100}, 0, 0, 0, 0, 0, 1, 1000000, 7, 1, 7},
+    {"GwangBak", true, {}, {}, 0, 0, 0, 0, 0, 1, 1000000, 7, 2, 14},
+    {"PeeBak", true, {}, {1100, 603}, 0, 0, 0, 0, 0, 1, 1000000, 7, 2, 14},
+    {"GwangAndPeeBak", true, {}, {603}, 0, 0, 0, 0, 0, 1, 1000000, 7, 4, 28},
     // Five animals (1 point) against a loser without any.
-    {"MungBak", true, {201, 401, 501, 601, 701}, {1100}, 0, 0, 0, 0, 0, 1, 1000000, 8, 2},
+    {"MungBak", true, {201, 401, 501, 601, 701}, {1100}, 0, 0, 0, 0, 0, 1, 1000000, 8, 2, 16},
     // Three go calls: three more points and twice the money.
-    {"ThreeGo", true, {}, {1100}, 3, 0, 0, 0, 0, 1, 1000000, 10, 2},
-    {"ShakeAndBomb", true, {}, {1100}, 0, 0, 1, 1, 0, 1, 1000000, 7, 4},
-    {"LoserCalledGo", true, {}, {1100}, 0, 1, 0, 0, 0, 1, 1000000, 7, 2},
-    {"AfterThreeDraws", true, {}, {1100}, 0, 0, 0, 0, 3, 1, 1000000, 7, 6},
-    {"SuperBet", true, {}, {1100}, 0, 0, 0, 0, 1, 4, 1000000, 7, 8},
-    {"CappedByTheComputersMoney", true, {}, {}, 0, 0, 0, 0, 0, 1, 100, 7, 2},
-    {"ComputerWinsAllThePlayerHas", false, {}, {1100}, 0, 0, 0, 0, 0, 1, 50, 7, 1},
+    {"ThreeGo", true, {}, {1100}, 3, 0, 0, 0, 0, 1, 1000000, 10, 2, 20},
+    {"ShakeAndBomb", true, {}, {1100}, 0, 0, 1, 1, 0, 1, 1000000, 7, 4, 28},
+    {"LoserCalledGo", true, {}, {1100}, 0, 1, 0, 0, 0, 1, 1000000, 7, 2, 14},
+    {"AfterThreeDraws", true, {}, {1100}, 0, 0, 0, 0, 3, 1, 1000000, 7, 6, 42},
+    // 7 points times 8 is 56; the record keeps 56 / 4.
+    {"SuperBet", true, {}, {1100}, 0, 0, 0, 0, 1, 4, 1000000, 7, 8, 14},
+    {"CappedByTheComputersMoney", true, {}, {}, 0, 0, 0, 0, 0, 1, 100, 7, 2, 14},
+    {"ComputerWinsAllThePlayerHas", false, {}, {1100}, 0, 0, 0, 0, 0, 1, 50, 7, 1, 0},
 };
 
 class SettleTest : public HandScript, public ::testing::WithParamInterface<SettleCase> {};
@@ -118,6 +90,7 @@ TEST_P(SettleTest, MovesScoreTimesEveryMultiplierTimesBetCappedByTheLoser) {
     if (c.humanWins) {
         EXPECT_EQ(after.totalWin(), before.totalWin() + 1);
         EXPECT_EQ(after.totalEarnMoney(), before.totalEarnMoney() + paid);
+        EXPECT_EQ(after.topScore(), c.bestScore);
     } else {
         // The loss record counts the whole amount owed, before the cap.
         EXPECT_EQ(after.totalLose(), before.totalLose() + 1);
@@ -305,14 +278,17 @@ TEST_F(HandScript, TheComputerStopsOnlyWhenTheHumansTotalIsFourOrMore) {
     }
 }
 
-// The loss video gives back half of the loss just settled, rounded down, and the computer gives
-// it up: of 1001 lost (all the player had) 500 come back, of 1 lost nothing.
-TEST_F(HandScript, TheLossVideoGivesBackHalfTheLossRoundedDown) {
+// The two videos after a loss. The loss video gives back half of the loss just settled, rounded
+// down, and the computer gives it up: of 1001 lost (all the player had) 500 come back, of 1 lost
+// nothing. The bankruptcy video gives back what the player had before the hand, and the computer
+// keeps what it won.
+TEST_F(HandScript, TheVideosAfterALossGiveBackHalfOfItOrWhatThePlayerHad) {
     struct Case {
-        int64_t lost, back;
+        bool bankruptcyVideo;
+        int64_t lost, back, fromComputer;
     };
-    for (const Case& c : {Case{1001, 500}, Case{1, 0}}) {
-        SCOPED_TRACE(c.lost);
+    for (const Case& c : {Case{false, 1001, 500, 500}, Case{false, 1, 0, 0}, Case{true, 1001, 1001, 0}}) {
+        SCOPED_TRACE(::testing::Message() << (c.bankruptcyVideo ? "bankruptcy video, " : "loss video, ") << c.lost);
         TearDown();
         SetUp();
         board = nullptr;
@@ -330,11 +306,17 @@ TEST_F(HandScript, TheLossVideoGivesBackHalfTheLossRoundedDown) {
         ASSERT_EQ(PlayManager::playerMoney().Value(), 0);
         const int64_t enemy = PlayManager::enemyMoney().Value();
         int64_t shown = -1;
-        PlayManager::onRvRestoreLoss.Add(Tamri::EventEx::On<int64_t>([&](int64_t m) { shown = m; }));
-        PlayManager::ReqRvRestoreLoss();
+        const auto show = Tamri::EventEx::On<int64_t>([&](int64_t m) { shown = m; });
+        if (c.bankruptcyVideo) {
+            PlayManager::onRvRestoreBankruptcy.Add(show);
+            PlayManager::ReqRvRestoreBankruptcy();
+        } else {
+            PlayManager::onRvRestoreLoss.Add(show);
+            PlayManager::ReqRvRestoreLoss();
+        }
         EXPECT_EQ(shown, c.back);
         EXPECT_EQ(PlayManager::playerMoney().Value(), c.back);
-        EXPECT_EQ(PlayManager::enemyMoney().Value(), enemy - c.back);
+        EXPECT_EQ(PlayManager::enemyMoney().Value(), enemy - c.fromComputer);
     }
 }
 

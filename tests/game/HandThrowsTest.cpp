@@ -1,6 +1,6 @@
 // Scripted hands of the special throws: bombs (three in hand onto one, two in hand onto a pair)
 // and the placeholders they leave, shakes with and without the question, and the September
-// animal's type choice.
+// animal's type choice (the computer's under the penalties too).
 #include "tests/game/HandScriptFixture.h"
 
 namespace flowtest {
@@ -144,7 +144,15 @@ struct SeptemberCase {
     Card::TYPE chosen; // the human's answer
     Card::TYPE groupType; // the group it lands in
     int questions;
+    // The computer taking the card under both penalties: what each side has captured before (the
+    // human then plays first, a card that takes nothing), and how many pee the computer is short
+    // of escaping the pee penalty (it is one animal short of escaping the animal penalty).
+    std::vector<int> computerHas = {}, humanHas = {};
+    int peePenaltyShort = 0;
 };
+
+// Five animals and ten pee: the human scores with both, so the computer faces both penalties.
+const std::vector<int> kAnimalsAndPee = {201, 401, 501, 601, 701, 103, 104, 203, 204, 303, 304, 403, 404, 503, 504};
 
 TEST_F(HandScript, SeptemberAnimalTakesTheChosenType) {
     const SeptemberCase cases[] = {
@@ -152,6 +160,24 @@ TEST_F(HandScript, SeptemberAnimalTakesTheChosenType) {
         {"human: double pee", true, Card::TYPE::PEE_DOUBLE, Card::TYPE::PEE_DOUBLE, 1},
         // The computer's choice at once: its pee count still misses more than its animal count.
         {"computer", false, Card::TYPE::MUNG, Card::TYPE::PEE_A, 0},
+        // Both penalties one card short: the pee penalty is the one escaped.
+        {"computer, both penalties as near",
+         false,
+         Card::TYPE::MUNG,
+         Card::TYPE::PEE_A,
+         0,
+         {603, 604, 703, 704, 803, 804, 1003},
+         kAnimalsAndPee,
+         1},
+        // The animal penalty nearer: the animal.
+        {"computer, the animal penalty nearer",
+         false,
+         Card::TYPE::MUNG,
+         Card::TYPE::MUNG,
+         0,
+         {603, 604, 703, 704, 803},
+         kAnimalsAndPee,
+         3},
     };
     for (const SeptemberCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,10 +187,27 @@ TEST_F(HandScript, SeptemberAnimalTakesTheChosenType) {
         humanMoves = enemyMoves = 0;
         Start();
         answerer->cardType = [&](Card*) { return c.chosen; };
-        // Whoever plays first throws 903 onto the September animal on the table; 1205 lands alone.
-        humanPlays = c.humanTakes ? std::deque<int>{903} : std::deque<int>{};
         autoAfterScript = false;
-        BeginHand({{903}, {}, {901, 203, 300, 401, 502, 603, 702, 803}, {1205}}, c.humanTakes);
+        const std::vector<int> table = {901, 203, 300, 401, 502, 603, 702, 803};
+        if (c.computerHas.empty()) {
+            // Whoever plays first throws 903 onto the September animal on the table; 1205 lands alone.
+            humanPlays = c.humanTakes ? std::deque<int>{903} : std::deque<int>{};
+            BeginHand({{903}, {}, table, {1205}}, c.humanTakes);
+        } else {
+            // The human's 1104 and the card it turns up land alone; then the computer throws 903.
+            humanPlays = {1104};
+            BeginHand({{1104}, {903}, table, {1201, 1004}}, true);
+            ASSERT_TRUE(Drive([&] { return WaitsForHumanThrow(); }));
+            for (int id : c.humanHas) Give(board, board->playerDeck(), id);
+            for (int id : c.computerHas) Give(board, board->enemyDeck(), id);
+            if (HasFatalFailure()) return;
+            auto shortOf = [&](const char* penalty) {
+                auto bak = std::dynamic_pointer_cast<CombiBakInfo>(board->enemyDeck()->GetCombiInfo(penalty));
+                return bak ? bak->remainCount() : -1;
+            };
+            ASSERT_EQ(shortOf("피박"), c.peePenaltyShort);
+            ASSERT_EQ(shortOf("멍박"), 1);
+        }
         ASSERT_TRUE(c.humanTakes ? UntilHumanMoves(1) : UntilEnemyMoves(1));
         UserDeck* deck = c.humanTakes ? board->playerDeck() : board->enemyDeck();
         EXPECT_EQ(answerer->counts().cardTypes, c.questions);

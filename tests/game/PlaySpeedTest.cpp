@@ -96,3 +96,41 @@ TEST_F(FlowTest, ARemotePresetIsTheOneTheBoardPlaysAt) {
 }
 
 } // namespace flowtest
+
+namespace flowtest {
+
+// The speed buttons' choice: a new speed is stored, played at and told once; the speed already
+// stored (the default one when none is) is neither stored nor told again.
+TEST_F(FlowTest, OnlyANewSpeedIsStoredAndTold) {
+    struct Case {
+        const char* name;
+        int stored; // -1: none stored
+        SPEED chosen;
+        bool isNew;
+    };
+    const Case cases[] = {
+        {"the default with none stored", -1, SPEED::SPEED_FAST, false},
+        {"the stored one", static_cast<int>(SPEED::SPEED_FAST_2), SPEED::SPEED_FAST_2, false},
+        {"another with none stored", -1, SPEED::SPEED_SLOW, true},
+        {"another than the stored one", static_cast<int>(SPEED::SPEED_FAST_2), SPEED::SPEED_NORMAL, true},
+    };
+    const std::string key = PlayBoard::PREFS_KEY_PLAY_SPEED;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        if (c.stored < 0) engine::PlayerPrefs::DeleteKey(key);
+        else engine::PlayerPrefs::SetInt(key, c.stored);
+        PlayBoard::InitPlaySpeed();
+        const PlaySpeed playing = PlayBoard::speed();
+        std::vector<SPEED> told;
+        PlayBoard::onPlaySpeedIndex.Add(Tamri::EventEx::On<SPEED>([&](SPEED s) { told.push_back(s); }));
+        PlayBoard::playSpeedIndex(c.chosen);
+        EXPECT_EQ(told, c.isNew ? std::vector<SPEED>{c.chosen} : std::vector<SPEED>{});
+        EXPECT_EQ(engine::PlayerPrefs::HasKey(key), c.isNew || c.stored >= 0);
+        EXPECT_EQ(PlayBoard::playSpeedIndex(), c.chosen);
+        EXPECT_EQ(PlayBoard::speed(), c.isNew ? FirebaseGostop::GetSpeed(c.chosen) : playing);
+    }
+}
+
+} // namespace flowtest
