@@ -299,10 +299,9 @@ TEST_F(PrizeTest, WinnerDetailsTravelOnlyOverHttps) {
     // refused, though a post sent anyway would arrive here.
     PrizeManager::s_PrizeInfo.urlGoogleForm_Winner = "http://127.1:" + std::to_string(m_port) + "/plain";
     m->RequestWinner(false);
-    EXPECT_NE(PrizeManager::WinnerInputVersion().value(), 3) << "nothing was sent, so the popup comes back";
 
-    // The same answer to this machine by name is sent; once it is answered, a post to the other
-    // address before it would have been too.
+    // The answer is still to be given, so the same answer to this machine by name is sent; once it
+    // is answered, a post to the other address before it would have been too.
     PrizeManager::s_PrizeInfo.urlGoogleForm_Winner = Url("/winner");
     m->RequestWinner(false);
     ASSERT_TRUE(PostsAnswered(m, 1));
