@@ -4,6 +4,10 @@
 // condition holds, never by a count of frames or tries: on a busy machine the other thread may get
 // no time at all for many frames. (A loop that waits only for the game's own time, routines,
 // tweens and fixed frames, counts frames instead.)
+//
+// There is no wait for "long enough": a check that something did not happen waits for a sign that
+// it would have happened by then (the answer to a later request, the end of the work that would
+// have done it, a pass of the worker that would have done it), then looks.
 #include <chrono>
 #include <thread>
 
@@ -43,14 +47,6 @@ bool Until(F done, G beforeFrame = &NoStep, std::chrono::milliseconds pause = st
         engine::Engine::Tick(1.0 / 60.0);
         if (!done()) std::this_thread::sleep_for(pause);
     });
-}
-
-// Twenty frames, time for a late reply to show (for anything that would wrongly happen).
-inline void Settle() {
-    for (int i = 0; i < 20; ++i) {
-        engine::Engine::Tick(1.0 / 60.0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
 }
 
 } // namespace frames

@@ -169,8 +169,9 @@ TEST_F(DataFolderTest, ALockFileRemovedWhileAGameRunsLetsNoSecondGameInAndEndsTh
     EXPECT_NE(secondText.find("in use by another game"), std::string::npos) << secondText;
     EXPECT_EQ(Lines(secondText), 1) << secondText;
 
-    // The first game quits the normal way (a terminate request) after a few more frames.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The first game quits the normal way (a terminate request). Its quit writes what it keeps (the
+    // clock's time of the day, the log's line of the loss): once it has ended, anything the lost
+    // lock did not stop would be in the folder.
     ::kill(first.pid, SIGTERM);
     const auto [code, text] = Finish(first);
     EXPECT_EQ(code, engine::ErrorLog::kFaultExit) << text;
@@ -193,7 +194,8 @@ TEST_F(DataFolderTest, AfterTheLockIsLostNeitherTheLogNorAScreenshotThroughDotDo
     ASSERT_FALSE(SettledStore().empty());
     const auto kept = testsupport::FolderContents(dir);
     ASSERT_TRUE(fs::remove(dir + "/pelmora.lock"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The quit writes the store, the log's line of the loss and the picture: once the game has
+    // ended, any of them that the lost lock did not stop would be in the folder.
     ::kill(game.pid, SIGTERM);
     const auto [code, text] = Finish(game);
     EXPECT_EQ(code, engine::ErrorLog::kFaultExit) << text;

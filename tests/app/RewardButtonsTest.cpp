@@ -440,22 +440,17 @@ TEST_F(MainSceneTest, PrizeWinnerFormPostsOnlyAfterTheTermsAreAccepted) {
     ASSERT_TRUE(Press("PopupCanvas/PrizeWinner/Root/Confirm")); // the e-mail is missing
     EXPECT_EQ(Text("PopupCanvas/PopupOk/Root/Message"), Tamri::PrizeManager::NOTICE_FILL_ALL);
     ASSERT_TRUE(Press("PopupCanvas/PopupOk/Root/Ok"));
-    frames::Settle();
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        EXPECT_TRUE(posts.empty());
-    }
     field("Email")->SetText("hong@example.com");
     ASSERT_TRUE(Press("PopupCanvas/PrizeWinner/Root/Confirm"));
     EXPECT_FALSE(Shown("PopupCanvas/PrizeWinner/Root"));
-    ASSERT_TRUE(WaitFor([&] {
-        std::lock_guard<std::mutex> lock(mutex);
-        return !posts.empty();
-    }));
-    frames::Settle();
+    // Once the answer is taken (its post answered, the version kept), any post of the refused
+    // presses before it would have arrived too.
+    ASSERT_TRUE(WaitFor(
+        [&] { return Tamri::PrizeManager::WinnerInputVersion().value() == 3 && !prize->m_IsInProgress_GoogleForm; }));
     std::lock_guard<std::mutex> lock(mutex);
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_NE(posts[0].find("phone=01012345678"), std::string::npos) << posts[0];
+    EXPECT_NE(posts[0].find("mail=hong%40example.com"), std::string::npos) << posts[0];
 }
 
 // Cross-promotion on the real screens: on the first start of a day its popup opens with the

@@ -1,17 +1,24 @@
-// The table's buttons take a player's tap wherever they show: on the title after the first start's
-// consent question as well as during a hand, and a popup or panel above the table takes the taps
-// aimed at them. The tapped speed is the one marked, it is stored and in force at once, and the
-// pelmora binary and the next start keep it.
+// The buttons take a player's tap through the toolkit's input path wherever they show: every control
+// of the title (the consent question and another game's promotion and banner among them), the
+// table's during a hand, and a popup or panel above the table takes the taps aimed at them. The
+// tapped speed is the one marked, it is stored and in force at once, and the pelmora binary and the
+// next start keep it.
 #include <gtest/gtest.h>
+
+#include <httplib.h>
+// <arpa/nameser_compat.h>, which the web server library brings in, names a query type STATUS.
+#undef STATUS
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/res/Resources.h"
@@ -25,6 +32,8 @@
 #include "engine/Scene.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectUtil.h"
+#include "engine/ui/Screenshot.h"
+#include "engine/ui/Selectable.h"
 #include "framework/TimeManager.h"
 #include "game/FirebaseGostop.h"
 #include "game/PlayBoard.h"
@@ -32,6 +41,10 @@
 #include "game/rules/Defines.h"
 #include "platform/AdNetwork.h"
 #include "platform/Files.h"
+#include "platform/Settings.h"
+#include "platform/UrlOpener.h"
+#include "services/CrossPromotion.h"
+#include "tests/FrameWait.h"
 #include "ui/game/UICardGuide.h"
 #include "ui/game/UIGamePopups.h"
 #include "ui/game/UIUserDeck.h"
@@ -194,22 +207,149 @@ TEST_F(TitleButtonsTest, ATapOnTheTitleChoosesAndStoresTheSpeedAndTheBinaryKeeps
     ExpectChosen(SPEED::SPEED_SLOW);
 }
 
-// Every button the title shows takes its tap there and does what it does during a hand; a second
-// tap (or the panel's close button) leaves the title as it was found.
-TEST_F(TitleButtonsTest, EveryButtonTheTitleShowsTakesItsTap) {
-    struct Case {
+// The title on a first start of the day with the services up: the consent question, another
+// game's promotion and its banner come with the table's buttons.
+class TitleTapsTest : public TitleButtonsTest {
+protected:
+    void SetUp() override {
+        TitleButtonsTest::SetUp();
+        platform::UrlOpener::SetHandlerForTests([this](const std::string& u) { m_opened.push_back(u); });
+        const std::string picture = m_dir + "/pixel.png";
+        engine::ui::SavePNG(engine::ui::PixelBuffer(4, 2, 0xFF0000FFu), picture);
+        m_png = *platform::Files::ReadAll(picture);
+        m_server.Get("/config", [this](const httplib::Request&, httplib::Response& res) {
+            const std::string base = "http://127.0.0.1:" + std::to_string(m_port);
+            const nlohmann::json self = {
+                {"name", "Pelmora"}, {"enable_GooglePlay", true}, {"targetProductName_GooglePlay", "Orchard"}};
+            const nlohmann::json other = {{"name", "Orchard"},
+                                          {"version", 1},
+                                          {"imageUrl", base + "/img.png"},
+                                          {"imageUrlBanner", base + "/img.png"},
+                                          {"urlGooglePlay", std::string(kStore)}};
+            res.set_content(nlohmann::json{{"items", {self, other}}}.dump(), "application/json");
+        });
+        m_server.Get("/img.png",
+                     [this](const httplib::Request&, httplib::Response& res) { res.set_content(m_png, "image/png"); });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    }
+    void TearDown() override {
+        Tamri::ResetAll();
+        platform::UrlOpener::SetHandlerForTests(nullptr);
+        engine::Time::SetFixedClock(false);
+        platform::Settings::Reset();
+        m_server.stop();
+        if (m_thread.joinable()) m_thread.join();
+        TitleButtonsTest::TearDown();
+    }
+    // The scene of the pelmora binary on a new data folder, asking the consent question.
+    void StartWithServices() {
+        const std::string settings = m_dir + "/settings.json";
+        std::ofstream(settings) << R"({"AD_SPONSOR_SECONDS": 0, "AD_LOAD_DELAY_MS": 0, )"
+                                << R"("CROSS_PROMOTION_CONFIG_URL": "http://127.0.0.1:)" << m_port << R"(/config"})";
+        mainscene::Start(m_data, settings);
+    }
+    // The object's path from its root.
+    static std::string PathOf(const engine::GameObject& go) {
+        std::string path = go.name();
+        for (const engine::Transform* t = go.transform().parent(); t; t = t->parent())
+            path = t->gameObject().name() + "/" + path;
+        return path;
+    }
+    // The controls a player can press on the screen as it stands.
+    static std::vector<std::string> ShownControls() {
+        std::vector<std::string> out;
+        for (auto* c : engine::SceneManager::FindObjectsOfType<engine::ui::Selectable>())
+            if (c->gameObject().activeInHierarchy() && c->IsInteractable()) out.push_back(PathOf(c->gameObject()));
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    static std::string Referrer(const char* medium) {
+        return std::string(kStore) + "&referrer=utm_source%3DCrossPromotion%26utm_medium%3D" + medium +
+               "%26utm_campaign%3Dcom.tamri.pelmora";
+    }
+
+    static constexpr const char* kStore = "https://store.example/details?id=orchard";
+    static inline const std::string kPromotion = "PopupCanvas/CrossPromotion/Root";
+    static inline const std::string kBanner = "GameCanvas/PlayMenu/Firebase/OtherGame";
+    httplib::Server m_server;
+    std::thread m_thread;
+    int m_port = 0;
+    std::string m_png;
+    std::vector<std::string> m_opened;
+};
+
+// Every button the title shows takes a tap at its centre through the toolkit's input path, and
+// does what it does: anything laid over one, seen or not, takes the tap instead and fails its row.
+TEST_F(TitleTapsTest, EveryButtonTheTitleShowsTakesATapThroughTheInputPath) {
+    using Object = std::function<engine::GameObject*()>;
+    struct Row {
         const char* name;
-        std::function<engine::GameObject*()> button;
+        Object button;
         std::function<void()> expectDone;
-        std::function<engine::GameObject*()> undo;
+        Object undo; // tapped after the check, when the button opened something over the title
     };
-    auto at = [](const std::string& path) { return [path] { return Find(path); }; };
-    auto speed = [](SPEED s) {
+    auto at = [](const std::string& path) -> Object { return [path] { return Find(path); }; };
+    auto speed = [](SPEED s) -> Object {
         return [s]() -> engine::GameObject* {
             Pelmora::UIButtonPlaySpeed* b = Button(s);
             return b ? &b->gameObject() : nullptr;
         };
     };
+    auto chosen = [](SPEED s) { return [s] { ExpectChosen(s); }; };
+    auto opened = [this](const char* medium) {
+        return [this, medium] {
+            ASSERT_FALSE(m_opened.empty()) << "no link was opened";
+            EXPECT_EQ(m_opened.back(), Referrer(medium));
+            m_opened.clear();
+        };
+    };
+    auto run = [](const Row& r) {
+        SCOPED_TRACE(r.name);
+        engine::GameObject* button = r.button();
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->activeInHierarchy());
+        Tap(button);
+        r.expectDone();
+        if (r.undo) Tap(r.undo());
+    };
+    const std::string options = "OptionCanvas/Option/Root";
+
+    StartWithServices();
+    // First the question, then the promotion that a first start of the day opens over the title.
+    ASSERT_TRUE(platform::AdConsent::isAsking());
+    run({"허용",
+         at("ConsentQuestion/Grant"),
+         [] {
+        EXPECT_FALSE(platform::AdConsent::isAsking());
+        EXPECT_EQ(platform::AdConsent::GetConsentState(), platform::AdConsent::Granted);
+         },
+         {}});
+    ASSERT_TRUE(frames::Until([&] {
+        engine::GameObject* picture = Find(kPromotion + "/Picture");
+        return Shown(kPromotion) && picture->GetComponent<engine::ui::RawImage>()->enabled();
+    }));
+    run({"the promotion's picture",
+         at(kPromotion + "/Picture"),
+         [&] {
+        opened("popup")();
+        EXPECT_TRUE(Shown(kPromotion)) << "the popup stays open";
+         },
+         {}});
+    run({"닫기 of the promotion", at(kPromotion + "/Close"), [&] { EXPECT_FALSE(Shown(kPromotion)); }, {}});
+
+    // The banner is chosen when the services' group is shown, as at their start, once the
+    // configuration is there.
+    ASSERT_TRUE(Tamri::CrossPromotion::info());
+    engine::GameObject* group = Find("GameCanvas/PlayMenu/Firebase");
+    ASSERT_NE(group, nullptr);
+    group->SetActive(false);
+    group->SetActive(true);
+    ASSERT_TRUE(frames::Until([&] { return Shown(kBanner); }));
+
+    // The title itself: each button does there what it does during a hand, and a second tap (or
+    // the panel's close button) leaves the title as it was found. Each speed is tapped while
+    // another one is chosen, so that each tap shows, and the first one chosen comes last.
     auto autoPlayOn = [] {
         EXPECT_TRUE(PlayBoard::isAutoPlay().Value());
         EXPECT_TRUE(Shown(kControls + "AutoPlay/On"));
@@ -219,27 +359,36 @@ TEST_F(TitleButtonsTest, EveryButtonTheTitleShowsTakesItsTap) {
         EXPECT_TRUE(Pelmora::UICardGuide::isShowProbability());
         EXPECT_TRUE(Shown(kControls + "CombiProp/On"));
     };
-    auto enemyDetail = [] { ExpectEmptyDetail(Pelmora::Defines::Text::ENEMY_DECK_DETAIL_TITLE); };
-    auto playerDetail = [] { ExpectEmptyDetail(Pelmora::Defines::Text::PLAYER_DECK_DETAIL_TITLE); };
-    auto speed5 = [] { ExpectChosen(SPEED::SPEED_FAST_3); };
-    const Case cases[] = {
+    const Row title[] = {
+        {"the other game's banner", at(kBanner), opened("UIButtonOtherGame"), {}},
+        {"설정", at("OptionCanvas/Option/OpenOption"), [&] { EXPECT_TRUE(Shown(options)); },
+         at(options + "/Contents/Close")},
         {"자동", at(kControls + "AutoPlay"), autoPlayOn, at(kControls + "AutoPlay")},
         {"확률", at(kControls + "CombiProp"), probabilitiesOn, at(kControls + "CombiProp")},
-        {"상세 of the opponent", at(kControls + "EnemyDetail"), enemyDetail, at(kDetail + "/Close")},
-        {"상세 of the player", at(kControls + "PlayerDetail"), playerDetail, at(kDetail + "/Close")},
-        {"속도 5", speed(SPEED::SPEED_FAST_3), speed5, speed(SPEED::SPEED_FAST)},
+        {"상세 of the opponent", at(kControls + "EnemyDetail"),
+         [] { ExpectEmptyDetail(Pelmora::Defines::Text::ENEMY_DECK_DETAIL_TITLE); }, at(kDetail + "/Close")},
+        {"상세 of the player", at(kControls + "PlayerDetail"),
+         [] { ExpectEmptyDetail(Pelmora::Defines::Text::PLAYER_DECK_DETAIL_TITLE); }, at(kDetail + "/Close")},
+        {"속도 1", speed(SPEED::SPEED_SLOW), chosen(SPEED::SPEED_SLOW), {}},
+        {"속도 2", speed(SPEED::SPEED_NORMAL), chosen(SPEED::SPEED_NORMAL), {}},
+        {"속도 4", speed(SPEED::SPEED_FAST_2), chosen(SPEED::SPEED_FAST_2), {}},
+        {"속도 5", speed(SPEED::SPEED_FAST_3), chosen(SPEED::SPEED_FAST_3), {}},
+        {"속도 3", speed(SPEED::SPEED_FAST), chosen(SPEED::SPEED_FAST), {}},
+        {"게임 시작", at("GameCanvas/PlayMenu/Play"), [] { EXPECT_TRUE(PlayBoard::isPlaying()); }, {}},
     };
-    StartOnTitle();
+    // The rows are every control the title shows.
+    std::vector<std::string> rows;
+    for (const Row& r : title)
+        if (engine::GameObject* go = r.button()) rows.push_back(PathOf(*go));
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(ShownControls(), rows);
     ExpectTitleAsFound();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        engine::GameObject* button = c.button();
-        ASSERT_NE(button, nullptr);
-        ASSERT_TRUE(button->activeInHierarchy());
-        Tap(button);
-        c.expectDone();
-        Tap(c.undo());
-        ExpectTitleAsFound();
+    for (const Row& r : title) {
+        run(r);
+        if (r.undo) {
+            SCOPED_TRACE(r.name);
+            ExpectTitleAsFound();
+        }
     }
 }
 

@@ -293,6 +293,41 @@ TEST_F(ClockCase, FocusedTimeIsNotCountedTwiceAfterASceneReload) {
     EXPECT_NEAR(TimeManager::focusedTimeToday(), before + 1.f, 0.05f);
 }
 
+// The day's focused time that the store keeps goes on only on the day it was kept: kept on an
+// earlier day it is that day's, and today counts from nothing (and is what the store keeps next).
+struct KeptDay {
+    const char* name;
+    DateTime keptLocal; // the local time of the last counted frame, as the store holds it
+    bool today;
+};
+void PrintTo(const KeptDay& c, std::ostream* os) { *os << c.name; }
+
+class FocusedTimeKept : public ClockCase, public ::testing::WithParamInterface<KeptDay> {};
+
+TEST_P(FocusedTimeKept, GoesOnOnlyOnTheDayItWasKept) {
+    const KeptDay& c = GetParam();
+    // The device's local time is 2024-05-01 21:00.
+    Tamri::EncryptPrefs::SetFloat("PREFS_FOCUSED_TIME_TODAY", 500.f);
+    Tamri::EncryptPrefs::SetLong("PREFS_FOCUSED_TIME_SAVED_TIME", c.keptLocal.Ticks());
+    DayCounter days;
+    TimeManager::onLocalDayPassed.Add(Tamri::EventEx::Bind<&DayCounter::OnDay>(&days));
+    auto* tm = AddClock();
+    Frame(60); // a second of focus (no service: the clock is the device's from the first frame)
+    const float expected = (c.today ? 500.f : 0.f) + 1.f;
+    EXPECT_NEAR(TimeManager::focusedTimeToday(), expected, 0.05f);
+    EXPECT_EQ(days.calls, c.today ? 0 : 1);
+    engine::Destroy(&tm->gameObject());
+    Frame();
+    EXPECT_NEAR(Tamri::EncryptPrefs::GetFloat("PREFS_FOCUSED_TIME_TODAY", -1.f), expected, 0.05f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Days, FocusedTimeKept,
+                         ::testing::Values(KeptDay{"EarlierToday", DateTime(2024, 5, 1, 8, 0, 0), true},
+                                           KeptDay{"TheEveningBefore", DateTime(2024, 4, 30, 22, 0, 0), false},
+                                           KeptDay{"ThisDayOfTheMonthAMonthBefore", DateTime(2024, 4, 1, 21, 0, 0),
+                                                   false}),
+                         [](const ::testing::TestParamInfo<KeptDay>& info) { return std::string(info.param.name); });
+
 TEST_F(ClockCase, TimeAwayIsNotFocusedTime) {
     AddClock();
     Frame(31);

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -73,11 +74,18 @@ public:
         m_server.Get("/junk.png", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<html>not a picture</html>", "text/html");
         });
+        // The configuration, held back until the test opens the gate.
+        m_server.Get("/gated", [this](const httplib::Request&, httplib::Response& res) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_gateOpened.wait(lock, [this] { return m_gateOpen; });
+            res.set_content(m_config, "application/json");
+        });
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
         platform::Settings::Set("CROSS_PROMOTION_CONFIG_URL", Url("/config"));
     }
     void TearDown() override {
+        OpenGate();
         m_server.stop();
         m_thread.join();
         Reset();
@@ -154,11 +162,36 @@ public:
         engine::Time::SetFixedClock(true);
     }
     template<class F> static bool Until(F done) { return frames::Until(done); }
-    // A few frames for anything that would wrongly show.
-    static void Settle() { frames::Settle(); }
-    // Waits for the popup's preparation (opened or given up).
+    // Waits for the popup's preparation (opened or given up). After Start, whose download has
+    // ended: a preparation begins in the download's last step, so once this holds the popup has
+    // opened if it ever will for this start.
     static void WaitPrepared() {
         Until([] { return CrossPromotion::s_szLoadingCrossName.empty(); });
+    }
+    void OpenGate() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_gateOpen = true;
+        }
+        m_gateOpened.notify_all();
+    }
+
+    // The other-game button on a holder of its own, built inactive; its banner object starts shown.
+    struct OtherGame {
+        engine::GameObject* holder = nullptr;
+        UIButtonOtherGame* button = nullptr;
+        engine::GameObject* banner = nullptr;
+    };
+    static OtherGame MakeOtherGame(const char* name) {
+        OtherGame o;
+        o.holder = engine::GameObject::Create(name);
+        o.holder->SetActive(false);
+        o.button = o.holder->AddComponent<UIButtonOtherGame>();
+        o.banner = engine::ui::MakeNode("Banner", engine::ui::MakeCanvas((std::string(name) + "Canvas").c_str()));
+        o.button->m_objButton = o.banner;
+        o.button->m_imgCrossGame = o.banner->AddComponent<engine::ui::RawImage>();
+        o.button->m_btnCrossLink = engine::ui::MakeButton(o.banner, "Link", "", {}, {200, 60});
+        return o;
     }
 
     std::string m_dir, m_png, m_png2, m_config = "{}";
@@ -166,6 +199,8 @@ public:
     std::thread m_thread;
     int m_port = 0;
     std::mutex m_mutex;
+    std::condition_variable m_gateOpened;
+    bool m_gateOpen = false;
     std::map<std::string, int> m_imageHits;
     int m_configHits = 0;
     int m_configStatus = 200;
@@ -204,7 +239,6 @@ TEST_F(CrossPromotionTest, TheFirstStartOfADayShowsThePopupAndLaterStartsFollowT
         Scene again = Start(c.rate);
         EXPECT_EQ(ConfigHits(), hits + 1) << "every scene start downloads again";
         WaitPrepared();
-        Settle();
         EXPECT_EQ(again.popup->activeSelf(), c.shows) << "month " << c.month << " rate " << c.rate;
     }
     EXPECT_EQ(opened, 3);
@@ -320,7 +354,6 @@ TEST_F(CrossPromotionTest, FailuresKeepThePopupHidden) {
         c.arrange(*this);
         Scene s = Start(1.f);
         WaitPrepared();
-        Settle();
         EXPECT_FALSE(s.popup->activeSelf()) << c.what;
         EXPECT_EQ(CrossPromotion::CrossPromotionDay(), 7) << c.what << ": the day is used up before the download";
         EndScene();
@@ -332,13 +365,10 @@ TEST_F(CrossPromotionTest, FailuresKeepThePopupHidden) {
 TEST_F(CrossPromotionTest, TheOtherGameButtonShowsAnotherAppsBanner) {
     Config();
     ASSERT_NE(Start(0.f).cross, nullptr); // the scene's component that loads and keeps the banner
-    engine::GameObject* holder = engine::GameObject::Create("OtherGame");
-    holder->SetActive(false);
-    auto* button = holder->AddComponent<UIButtonOtherGame>();
-    engine::GameObject* banner = engine::ui::MakeNode("Banner", engine::ui::MakeCanvas("Canvas2"));
-    button->m_objButton = banner;
-    button->m_imgCrossGame = banner->AddComponent<engine::ui::RawImage>();
-    button->m_btnCrossLink = engine::ui::MakeButton(banner, "Link", "", {}, {200, 60});
+    const OtherGame o = MakeOtherGame("OtherGame");
+    engine::GameObject* holder = o.holder;
+    UIButtonOtherGame* button = o.button;
+    engine::GameObject* banner = o.banner;
 
     // Only "Orchard" has a banner and is not this app: it is always chosen.
     for (int round = 0; round < 3; ++round) {
@@ -363,25 +393,34 @@ TEST_F(CrossPromotionTest, TheOtherGameButtonShowsAnotherAppsBanner) {
         "%26utm_campaign%3Dcom.tamri.pelmora");
 }
 
-TEST_F(CrossPromotionTest, TheButtonStaysHiddenBeforeTheConfigurationArrives) {
-    engine::GameObject* holder = engine::GameObject::Create("OtherGame");
-    auto* button = holder->AddComponent<UIButtonOtherGame>();
-    engine::GameObject* banner = engine::GameObject::Create("Banner");
-    button->m_objButton = banner;
-    button->Initialize();
-    Settle();
-    EXPECT_FALSE(banner->activeSelf());
+// The button chooses when it is enabled: enabled before the configuration has arrived, it stays
+// hidden when the configuration comes.
+TEST_F(CrossPromotionTest, AButtonEnabledBeforeTheConfigurationArrivesStaysHidden) {
+    Config();
+    CrossPromotion::CrossPromotionDay(7); // shown today already: the scene downloads only
+    platform::Settings::Set("CROSS_PROMOTION_CONFIG_URL", Url("/gated"));
+    engine::GameObject::Create("CrossPromotion")->AddComponent<CrossPromotion>();
+    engine::Engine::Tick(1.0 / 60.0);
+    ASSERT_FALSE(CrossPromotion::s_szLoadingConfigUrl.empty());
+
+    const OtherGame early = MakeOtherGame("Early");
+    early.holder->SetActive(true);
+    EXPECT_FALSE(early.banner->activeSelf());
+    OpenGate();
+    ASSERT_TRUE(Until([] { return CrossPromotion::info() && CrossPromotion::s_szLoadingConfigUrl.empty(); }));
+    // A button enabled now shows its banner: by then the early one would have shown its own.
+    const OtherGame late = MakeOtherGame("Late");
+    late.holder->SetActive(true);
+    ASSERT_TRUE(Until([&] { return late.banner->activeSelf(); }));
+    EXPECT_FALSE(early.banner->activeSelf());
+    EXPECT_TRUE(early.button->m_currentCrossItem.name.empty()) << "nothing was chosen";
 }
 
 TEST_F(CrossPromotionTest, ADestroyedSceneDoesNotBlockTheNextDownloadOrPopup) {
     Config();
-    // The configuration is slow: the scene ends before it arrives.
-    m_server.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        std::lock_guard<std::mutex> lock(m_mutex);
-        res.set_content(m_config, "application/json");
-    });
-    platform::Settings::Set("CROSS_PROMOTION_CONFIG_URL", Url("/slow"));
+    // The configuration is held back: the scene ends before it arrives, and it is still held while
+    // the next scene downloads and opens its popup.
+    platform::Settings::Set("CROSS_PROMOTION_CONFIG_URL", Url("/gated"));
     engine::GameObject::Create("CrossPromotion")->AddComponent<CrossPromotion>();
     engine::Engine::Tick(1.0 / 60.0);
     EXPECT_FALSE(CrossPromotion::s_szLoadingConfigUrl.empty());

@@ -117,7 +117,7 @@ protected:
         });
         m_server.Get("/bomb.png",
                      [this](const httplib::Request&, httplib::Response& res) { res.set_content(m_bomb, "image/png"); });
-        for (const char* path : {"/entry", "/winner"}) {
+        for (const char* path : {"/entry", "/winner", "/plain"}) {
             m_server.Post(path, [this, path](const httplib::Request& req, httplib::Response& res) {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_posts.push_back(std::string(path) + "?" + req.body);
@@ -183,8 +183,11 @@ protected:
         return m;
     }
     template<class F> static bool Until(F done) { return frames::Until(done); }
-    // A few frames for anything that would wrongly be posted.
-    static void Settle() { frames::Settle(); }
+    // Until the server has `count` posts and no form post is in flight, so the last one's answer has
+    // been handled.
+    bool PostsAnswered(PrizeManager* m, size_t count) {
+        return Until([&] { return PostCount() >= count && !m->m_IsInProgress_GoogleForm; });
+    }
     size_t PostCount() {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_posts.size();
@@ -227,8 +230,13 @@ TEST_F(PrizeTest, ShareEntriesRunOutForTheDayAndANewVersionRestartsTheCount) {
     EXPECT_EQ(ToastText(m), "봄 이벤트에 응모되었습니다. 현재 응모횟수:1 남은 공유 응모횟수:0");
     EXPECT_EQ(PrizeManager::EntryEventVersion().value(), 3);
     m->RequestEntry(true);
-    Settle();
-    EXPECT_EQ(PostCount(), 1u);
+    // A hand's entry after it: once its post is answered, a share's post made before it would have
+    // been too (and would have kept the hand's entry from being made at all).
+    PrizeManager::EntryTryCount(PrizeManager::EntryTryCount_Max);
+    m->RequestEntry(false);
+    ASSERT_TRUE(PostsAnswered(m, 2));
+    EXPECT_EQ(PostCount(), 2u);
+    EXPECT_EQ(ToastText(m), "봄 이벤트에 응모되었습니다. 현재 응모횟수:2");
 }
 
 TEST_F(PrizeTest, AFailedPostIsNoEntry) {
@@ -248,11 +256,18 @@ TEST_F(PrizeTest, ASignedOutPlayerIsNeverEntered) {
     PrizeManager* m = Start();
     platform::GamesService::Instance().SignOut();
     PrizeManager::EntryTryCount(5);
-    m->RequestEntry(false);
     m->RequestEntry(true);
-    Settle();
-    EXPECT_EQ(PostCount(), 0u);
+    m->RequestEntry(false);
     EXPECT_EQ(PrizeManager::EntryTryCount(), 5);
+    // Signed in again, the hand's entry is made: once it is answered, a post of either request
+    // before would have been too.
+    platform::GamesService::Instance().SignIn(false, nullptr);
+    platform::GamesService::Instance().Flush();
+    ASSERT_TRUE(platform::GamesService::Instance().isSignedIn());
+    m->RequestEntry(false);
+    ASSERT_TRUE(PostsAnswered(m, 1));
+    EXPECT_EQ(PostCount(), 1u);
+    EXPECT_EQ(ToastText(m), "봄 이벤트에 응모되었습니다. 현재 응모횟수:1");
 }
 
 TEST_F(PrizeTest, AListedWinnerGetsTheWinnerPopupUntilTheAnswerIsAccepted) {
@@ -280,15 +295,18 @@ TEST_F(PrizeTest, AListedWinnerGetsTheWinnerPopupUntilTheAnswerIsAccepted) {
 TEST_F(PrizeTest, WinnerDetailsTravelOnlyOverHttps) {
     Config(3, "PLAYER");
     PrizeManager* m = Start();
-    PrizeManager::s_PrizeInfo.urlGoogleForm_Winner = "http://192.0.2.1/winner";
+    // Plain http to this server under a spelling of its address that is not this machine's by name:
+    // refused, though a post sent anyway would arrive here.
+    PrizeManager::s_PrizeInfo.urlGoogleForm_Winner = "http://127.1:" + std::to_string(m_port) + "/plain";
     m->RequestWinner(false);
-    Settle();
-    EXPECT_FALSE(m->m_IsInProgress_GoogleForm);
-    EXPECT_NE(PrizeManager::WinnerInputVersion().value(), 3) << "nothing was sent, so the popup comes back";
 
+    // The answer is still to be given, so the same answer to this machine by name is sent; once it
+    // is answered, a post to the other address before it would have been too.
     PrizeManager::s_PrizeInfo.urlGoogleForm_Winner = Url("/winner");
     m->RequestWinner(false);
-    ASSERT_TRUE(Until([&] { return PostCount() == 1 && !m->m_IsInProgress_GoogleForm; }));
+    ASSERT_TRUE(PostsAnswered(m, 1));
+    ASSERT_EQ(PostCount(), 1u);
+    EXPECT_EQ(m_posts[0].rfind("/winner?", 0), 0u) << m_posts[0];
     EXPECT_EQ(PrizeManager::WinnerInputVersion().value(), 3);
 }
 
