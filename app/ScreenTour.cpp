@@ -557,459 +557,450 @@ CardList FirstCards(int n) {
     return out;
 }
 
-const std::vector<State>& States() {
-    static const std::vector<State> states =
-        {
-            {"consent", [] { return platform::AdConsent::isAsking(); }},
-            {"title",
-             [] {
+// ---------------------------------------------------------------- helpers of the states
+
+// A state that finds the popup (or effect) T in the scene and shows it with `show`; false when the
+// scene has none.
+template<class T> std::function<bool()> OnPopup(std::function<void(T&)> show) {
+    return [show] {
+        auto* p = Popup<T>();
+        if (!p) return false;
+        show(*p);
+        return true;
+    };
+}
+
+// The options opened over the title; with `click`, one frame later that button of theirs pressed.
+std::function<bool()> FromOptions(void (UIOption::*click)() = nullptr) {
+    return [click] {
+        auto* o = AnyOf<UIOption>();
+        if (!o) return false;
+        o->Open();
+        if (click) {
+            Step();
+            (o->*click)();
+        }
+        return true;
+    };
+}
+
+// The go/stop question of the hand on the table; none when the board or the popup is missing.
+UIPopupGoStop* AskGoStop() {
+    PlayBoard* b = PlayBoard::instance();
+    auto* p = Popup<UIPopupGoStop>();
+    if (!b || !p) return nullptr;
+    p->OnChoiceGoStop(b->playerDeck(), b->enemyDeck(), {}, {});
+    return p;
+}
+
+// A new card of the prefab `id`, face up, under `group` (not yet laid into it); none when the
+// rules have no such card.
+Card* NewFaceUp(CardGroup& group, int id) {
+    const Card* prefab = RulesData::GetPrefab(id);
+    Card* card = prefab ? Card::Instantiate(prefab, &group.transform()) : nullptr;
+    if (card) card->isOpened(true);
+    return card;
+}
+
+// The win screen over the table, once the win effect before it has played; none when it is missing
+// or does not open.
+UIResultWin* ShowWin() {
+    auto* p = Popup<UIResultWin>();
+    if (!p) return nullptr;
+    p->OnPlayerWin(ResultInfo(true, 12, 4, 1000, 48000));
+    return RunUntil([p] { return p->isOpend(); }, 600) ? p : nullptr;
+}
+
+// A loss as the board reports it (the amount the player pays, which the screen shows lost).
+std::function<bool()> ShowLoss(UIResultLose::MODE mode) {
+    return OnPopup<UIResultLose>([mode](UIResultLose& p) {
+        p.OnPlayerLose(ResultInfo(false, 9, 2, 1000, 18000));
+        p.SetMode(mode);
+    });
+}
+
+std::function<bool()> ShowChongtong(bool playerWins) {
+    return OnPopup<UIPopupChongtong>([playerWins](UIPopupChongtong& p) {
+        p.Initialize(FirstCards(4), playerWins, {});
+        p.Open();
+    });
+}
+
+// ---------------------------------------------------------------- the title
+
+// The boards as after some hands signed in, opened from the options.
+bool ShowLeaderboard() {
+    platform::GamesService& gs = platform::GamesService::Instance();
+    auto* o = AnyOf<UIOption>();
+    auto* button = AnyOf<Tamri::UIButtonLeaderboard>();
+    if (!gs.isSignedIn() || !o || !button || !button->m_button) return false;
+    const std::pair<const char*, int64_t> bests[] = {{RecordSave::TOP_LEVEL, 12},
+                                                     {RecordSave::TOP_WIN_COUNT, 148},
+                                                     {RecordSave::BEST_WIN_STREAK, 7},
+                                                     {RecordSave::BEST_SCORE, 36},
+                                                     {RecordSave::BEST_PRIZE, 123456789}};
+    for (const auto& [board, score] : bests) gs.SubmitScore(board, score, nullptr);
+    gs.Flush();
+    o->Open();
+    Step();
+    button->m_button->Press();
+    return Tamri::UIButtonLeaderboard::isOverlayShown();
+}
+
+// The title, its questions and what the options open.
+std::vector<State> TitleStates() {
+    std::vector<State> s;
+    s.emplace_back("consent", [] { return platform::AdConsent::isAsking(); });
+    s.emplace_back("title", [] {
         if (platform::AdConsent::isAsking()) platform::AdConsent::Answer(false);
         return true;
-             }},
-            {"quit_question",
-             [] {
+    });
+    s.emplace_back("quit_question", [] {
         engine::Input::InjectKey(engine::Key::Escape, true);
         Step();
         engine::Input::InjectKey(engine::Key::Escape, false);
         return true;
-             }},
-                                    {"options",
-                                     [] {
-        auto* o = AnyOf<UIOption>();
-        if (!o) return false;
-        o->Open();
-        return true;
-                                     }},
-        {"backup_question",
-         [] {
-        auto* o = AnyOf<UIOption>();
-        if (!o) return false;
-        o->Open();
-        Step();
-        o->OnClickSave();
-        return true;
-         }},
-        {"restore_question",
-         [] {
-        auto* o = AnyOf<UIOption>();
-        if (!o) return false;
-        o->Open();
-        Step();
-        o->OnClickLoad();
-        return true;
-         }},
-        {"records",
-         [] {
-        auto* o = AnyOf<UIOption>();
-        if (!o) return false;
-        o->Open();
-        Step();
-        o->onClickRecord();
-        return true;
-         }},
-        {"leaderboard",
-         [] {
-        // The boards as after some hands signed in, opened from the options.
-        platform::GamesService& gs = platform::GamesService::Instance();
-        auto* o = AnyOf<UIOption>();
-        auto* button = AnyOf<Tamri::UIButtonLeaderboard>();
-        if (!gs.isSignedIn() || !o || !button || !button->m_button) return false;
-        const std::pair<const char*, int64_t> bests[] = {{RecordSave::TOP_LEVEL, 12},
-                                                         {RecordSave::TOP_WIN_COUNT, 148},
-                                                         {RecordSave::BEST_WIN_STREAK, 7},
-                                                         {RecordSave::BEST_SCORE, 36},
-                                                         {RecordSave::BEST_PRIZE, 123456789}};
-        for (const auto& [board, score] : bests) gs.SubmitScore(board, score, nullptr);
-        gs.Flush();
-        o->Open();
-        Step();
-        button->m_button->Press();
-        return Tamri::UIButtonLeaderboard::isOverlayShown();
-         }},
-        {"hand",
-         [] {
+    });
+    s.emplace_back("options", FromOptions());
+    s.emplace_back("backup_question", FromOptions(&UIOption::OnClickSave));
+    s.emplace_back("restore_question", FromOptions(&UIOption::OnClickLoad));
+    s.emplace_back("records", FromOptions(&UIOption::onClickRecord));
+    s.emplace_back("leaderboard", ShowLeaderboard);
+    return s;
+}
+
+// ---------------------------------------------------------------- the table
+
+// Some turns later, with cards captured on both sides: auto play takes the turns.
+bool ShowHandLate() {
+    UICardGuide::SetShowProbability(false);
+    PlayBoard* b = PlayBoard::instance();
+    if (!b) return false;
+    PlayBoard::SetAutoPlay(true);
+    RunUntil([b] { return Captured(b->playerDeck()) >= 4 && Captured(b->enemyDeck()) >= 4; }, 30000);
+    PlayBoard::SetAutoPlay(false);
+    // A throw the computer had begun for the player may still land: wait until the player's turn
+    // holds still for three seconds.
+    for (int tries = 0; tries < 10; ++tries) {
+        if (!RunUntil(HumansTurn, 20000)) return false;
+        const int cards = b->playerHand()->cardCount();
+        Step(180);
+        if (HumansTurn() && b->playerHand()->cardCount() == cards) return true;
+    }
+    return false;
+}
+
+// Late in a hand with about as many pee as one side can take: twenty more pee cards laid into the
+// player's pee group, face up.
+bool ShowHandFull() {
+    PlayBoard* b = PlayBoard::instance();
+    CardGroup* pee = b && b->playerDeck() ? b->playerDeck()->GetGroup(Card::TYPE::PEE_A) : nullptr;
+    if (!pee) return false;
+    int added = 0;
+    for (int n = 1; n <= 12 && added < 20; ++n)
+        for (Card::TYPE t : {Card::TYPE::PEE_A, Card::TYPE::PEE_B, Card::TYPE::PEE_DOUBLE}) {
+            if (added >= 20) continue;
+            if (Card* card = NewFaceUp(*pee, n * 100 + static_cast<int>(t))) {
+                pee->SetCard(card);
+                ++added;
+            }
+        }
+    return added == 20;
+}
+
+// The store cannot save on a full disk: the player is told on the table, clear of both panels and
+// of the captured cards.
+bool ShowBanner() {
+    engine::ErrorBanner::Show(true);
+    g_fullDisk.Fill();
+    engine::PlayerPrefs::SetInt("SCREEN_TOUR_CHANGE", 1);
+    // Another report beside the fault: the fault keeps the one row.
+    engine::Engine::ReportError("tour", "a report beside the standing fault");
+    Step();
+    return !engine::ErrorLog::faults().empty();
+}
+
+// Space is back: the next save goes through (here one asked for at once, as a hand's end does,
+// rather than the backed-off retry), and the player is told so, over a popup.
+bool ShowBannerSaved() {
+    if (!AskGoStop()) return false;
+    engine::PlayerPrefs::Save();
+    Step();
+    return engine::ErrorLog::faults().empty();
+}
+
+void LeaveBannerSaved() {
+    engine::ErrorBanner::Show(false);
+    if (GameObject* banner = GameObject::Find("ErrorBanner")) engine::Destroy(banner);
+    Step();
+}
+
+// A hand in play: its start, the card guide's odds, later turns, a full pee row, a save that fails
+// and then goes through, and the cards a paid peek shows.
+std::vector<State> TableStates() {
+    std::vector<State> s;
+    s.emplace_back("hand", [] {
         auto* inGame = AnyOf<UIInGame>();
         if (!inGame) return false;
         inGame->OnClickPlay();
         return RunUntil(HumansTurn, 20000);
-         }},
-        {"hand_probability",
-         [] {
+    });
+    s.emplace_back("hand_probability", [] {
         UICardGuide::SetShowProbability(true);
         return true;
-         }},
-        {"hand_late",
-         [] {
-        // Some turns later, with cards captured on both sides: auto play takes the turns.
-        UICardGuide::SetShowProbability(false);
-        PlayBoard* b = PlayBoard::instance();
-        if (!b) return false;
-        PlayBoard::SetAutoPlay(true);
-        RunUntil([b] { return Captured(b->playerDeck()) >= 4 && Captured(b->enemyDeck()) >= 4; }, 30000);
-        PlayBoard::SetAutoPlay(false);
-        // A throw the computer had begun for the player may still land: wait until the
-        // player's turn holds still for three seconds.
-        for (int tries = 0; tries < 10; ++tries) {
-            if (!RunUntil(HumansTurn, 20000)) return false;
-            const int cards = b->playerHand()->cardCount();
-            Step(180);
-            if (HumansTurn() && b->playerHand()->cardCount() == cards) return true;
-        }
-        return false;
-         }},
-        {"hand_full",
-         [] {
-        // Late in a hand with about as many pee as one side can take: twenty more pee cards
-        // laid into the player's pee group, face up.
-        PlayBoard* b = PlayBoard::instance();
-        CardGroup* pee = b && b->playerDeck() ? b->playerDeck()->GetGroup(Card::TYPE::PEE_A) : nullptr;
-        if (!pee) return false;
-        int added = 0;
-        for (int n = 1; n <= 12 && added < 20; ++n)
-            for (Card::TYPE t : {Card::TYPE::PEE_A, Card::TYPE::PEE_B, Card::TYPE::PEE_DOUBLE}) {
-                const Card* prefab = RulesData::GetPrefab(n * 100 + static_cast<int>(t));
-                if (!prefab || added >= 20) continue;
-                Card* card = Card::Instantiate(prefab, &pee->transform());
-                if (!card) continue;
-                card->isOpened(true);
-                pee->SetCard(card);
-                ++added;
-            }
-        return added == 20;
-         }},
-        // The store cannot save on a full disk: the player is told on the table, clear of both
-        // panels and of the captured cards.
-        {"banner",
-         [] {
-        engine::ErrorBanner::Show(true);
-        g_fullDisk.Fill();
-        engine::PlayerPrefs::SetInt("SCREEN_TOUR_CHANGE", 1);
-        // Another report beside the fault: the fault keeps the one row.
-        engine::Engine::ReportError("tour", "a report beside the standing fault");
-        Step();
-        return !engine::ErrorLog::faults().empty();
-         },
-         {},
-         [] { g_fullDisk.Free(); }},
-        // Space is back: the next save goes through (here one asked for at once, as a hand's end
-        // does, rather than the backed-off retry), and the player is told so, over a popup.
-        {"banner_saved",
-         [] {
-        PlayBoard* b = PlayBoard::instance();
-        auto* p = Popup<UIPopupGoStop>();
-        if (!b || !p) return false;
-        p->OnChoiceGoStop(b->playerDeck(), b->enemyDeck(), {}, {});
-        engine::PlayerPrefs::Save();
-        Step();
-        return engine::ErrorLog::faults().empty();
-         },
-         {},
-         [] {
-        engine::ErrorBanner::Show(false);
-        if (GameObject* banner = GameObject::Find("ErrorBanner")) engine::Destroy(banner);
-        Step();
-        }},
-        {"hand_peek",
-         [] {
+    });
+    s.emplace_back("hand_late", ShowHandLate);
+    s.emplace_back("hand_full", ShowHandFull);
+    s.emplace_back("banner", ShowBanner, nullptr, [] { g_fullDisk.Free(); });
+    s.emplace_back("banner_saved", ShowBannerSaved, nullptr, LeaveBannerSaved);
+    s.emplace_back("hand_peek", [] {
         // After the videos of the go/stop popup: the computer's hand and the next card seen.
         PlayBoard* b = PlayBoard::instance();
         if (!b) return false;
         b->SeeThroughEnemyCards();
         b->SeeThroughDeckCard();
         return true;
-         }},
-        {"go_stop",
-         [] {
-        PlayBoard* b = PlayBoard::instance();
-        auto* p = Popup<UIPopupGoStop>();
-        if (!b || !p) return false;
-        p->OnChoiceGoStop(b->playerDeck(), b->enemyDeck(), {}, {});
-        return true;
-         }},
-        {"go_stop_hidden",
-         [] {
-        PlayBoard* b = PlayBoard::instance();
-        auto* p = Popup<UIPopupGoStop>();
-        if (!b || !p) return false;
-        p->OnChoiceGoStop(b->playerDeck(), b->enemyDeck(), {}, {});
-        p->ShowInfo(false);
-        return true;
-         }},
-        {"go_stop_detail",
-         [] {
-        PlayBoard* b = PlayBoard::instance();
-        auto* p = Popup<UIPopupGoStop>();
-        if (!b || !p) return false;
-        p->OnChoiceGoStop(b->playerDeck(), b->enemyDeck(), {}, {});
+    });
+    return s;
+}
+
+// ---------------------------------------------------------------- go or stop, and the captured cards
+
+// The September animal taken as double pee, in the pee row of the player's detail panel.
+bool ShowSeptemberPee() {
+    PlayBoard* b = PlayBoard::instance();
+    CardGroup* pee = b && b->playerDeck() ? b->playerDeck()->GetGroup(Card::TYPE::PEE_DOUBLE) : nullptr;
+    Card* animal = pee ? NewFaceUp(*pee, 901) : nullptr;
+    if (!animal) return false;
+    animal->SetType(Card::TYPE::PEE_DOUBLE);
+    pee->SetCard(animal);
+    Step();
+    UIUserDeck::onDeckDetail.Call(b->playerDeck());
+    return true;
+}
+
+std::vector<State> GoStopStates() {
+    std::vector<State> s;
+    s.emplace_back("go_stop", [] { return AskGoStop() != nullptr; });
+    s.emplace_back("go_stop_hidden", [] {
+        UIPopupGoStop* p = AskGoStop();
+        if (p) p->ShowInfo(false);
+        return p != nullptr;
+    });
+    s.emplace_back("go_stop_detail", [] {
+        UIPopupGoStop* p = AskGoStop();
+        if (!p) return false;
         Step();
         p->OnClickDetail();
         return true;
-         }},
-        {"detail_enemy",
-         [] {
+    });
+    s.emplace_back("detail_enemy", [] {
         PlayBoard* b = PlayBoard::instance();
         if (!b) return false;
         UIUserDeck::onDeckDetail.Call(b->enemyDeck());
         return true;
-         }},
-        // The September animal taken as double pee, in the pee row of the player's detail panel.
-        {"detail_september_pee",
-         [] {
-        PlayBoard* b = PlayBoard::instance();
-        CardGroup* pee = b && b->playerDeck() ? b->playerDeck()->GetGroup(Card::TYPE::PEE_DOUBLE) : nullptr;
-        const Card* prefab = RulesData::GetPrefab(901);
-        Card* animal = pee && prefab ? Card::Instantiate(prefab, &pee->transform()) : nullptr;
-        if (!animal) return false;
-        animal->isOpened(true);
-        animal->SetType(Card::TYPE::PEE_DOUBLE);
-        pee->SetCard(animal);
-        Step();
-        UIUserDeck::onDeckDetail.Call(b->playerDeck());
-        return true;
-         }},
-        {"super_bet",
-         [] {
-        auto* p = Popup<UIPopupSuperBet>();
-        if (!p) return false;
-        p->OnSuperBet(2, 10);
-        return true;
-         }},
-        {"super_bet_banner",
-         [] {
+    });
+    s.emplace_back("detail_september_pee", ShowSeptemberPee);
+    return s;
+}
+
+// ---------------------------------------------------------------- the hand's questions and notices
+
+bool ShowShakeAlert() {
+    auto* p = Popup<UIPopupShakeAlert>();
+    PlayBoard* b = PlayBoard::instance();
+    CardList cards = FirstCards(1);
+    if (!p || !b || cards.empty()) return false;
+    p->OnAlertShake(b->playerHand(), cards.front().get());
+    // The alert throws its card when it ends; this one only shows.
+    p->m_cardShake = nullptr;
+    return true;
+}
+
+std::vector<State> QuestionStates() {
+    std::vector<State> s;
+    s.emplace_back("super_bet", OnPopup<UIPopupSuperBet>([](UIPopupSuperBet& p) { p.OnSuperBet(2, 10); }));
+    s.emplace_back("super_bet_banner", [] {
         UIPopupMultiSuperBet::ShowMultiSuperBet({});
         return true;
-         }},
-        {"chongtong_win",
-         [] {
-        auto* p = Popup<UIPopupChongtong>();
-        if (!p) return false;
-        p->Initialize(FirstCards(4), true, {});
-        p->Open();
-        return true;
-         }},
-        {"chongtong_lose",
-         [] {
-        auto* p = Popup<UIPopupChongtong>();
-        if (!p) return false;
-        p->Initialize(FirstCards(4), false, {});
-        p->Open();
-        return true;
-         }},
-        {"shake_question",
-         [] {
+    });
+    s.emplace_back("chongtong_win", ShowChongtong(true));
+    s.emplace_back("chongtong_lose", ShowChongtong(false));
+    s.emplace_back("shake_question", [] {
         auto* p = Popup<UIPopupShakeAsk>();
         CardList cards = FirstCards(1);
         if (!p || cards.empty()) return false;
         p->OnChoiceShake(cards.front().get());
         return true;
-         }},
-        {"shake_alert",
-         [] {
-        auto* p = Popup<UIPopupShakeAlert>();
-        PlayBoard* b = PlayBoard::instance();
-        CardList cards = FirstCards(1);
-        if (!p || !b || cards.empty()) return false;
-        p->OnAlertShake(b->playerHand(), cards.front().get());
-        // The alert throws its card when it ends; this one only shows.
-        p->m_cardShake = nullptr;
-        return true;
-         }},
-        {"card_choice",
-         [] {
+    });
+    s.emplace_back("shake_alert", ShowShakeAlert);
+    s.emplace_back("card_choice", [] {
         auto* p = Popup<UIPopupCardChoice>();
         CardList cards = FirstCards(2);
         if (!p || cards.size() < 2) return false;
         p->Initialize(cards, {});
         p->Open();
         return true;
-         }},
-        {"card_type",
-         [] {
+    });
+    s.emplace_back("card_type", [] {
         auto* p = Popup<UIPopupCardTypeChoice>();
         CardList cards = FirstCards(1);
         if (!p || cards.empty()) return false;
         p->OnChoiceCardType(cards.front().get());
         return true;
-         }},
-        {"draw",
-         [] {
-        auto* m = Popup<UIPopupManager>();
-        if (!m) return false;
-        m->OnDrawGame({});
-        return true;
-         }},
-        {"first_ppeok",
-         [] {
-        auto* m = Popup<UIPopupManager>();
-        if (!m) return false;
-        m->OnFirstShit(-7000, {});
-        return true;
-         }},
-        {"three_ppeok",
-         [] {
-        auto* m = Popup<UIPopupManager>();
-        if (!m) return false;
-        m->OnThreeShit(21000, {});
-        return true;
-         }},
-        {"ad_unavailable",
-         [] {
+    });
+    s.emplace_back("draw", OnPopup<UIPopupManager>([](UIPopupManager& m) { m.OnDrawGame({}); }));
+    s.emplace_back("first_ppeok", OnPopup<UIPopupManager>([](UIPopupManager& m) { m.OnFirstShit(-7000, {}); }));
+    s.emplace_back("three_ppeok", OnPopup<UIPopupManager>([](UIPopupManager& m) { m.OnThreeShit(21000, {}); }));
+    s.emplace_back("ad_unavailable", [] {
         CommonUI::ShowRvUnavailable();
         return true;
-         }},
-        {"rv_prize",
-         [] {
-        auto* m = Popup<UIPopupManager>();
-        if (!m) return false;
-        m->OnRvWinPrize(12000);
-        return true;
-         }},
-        {"result_win",
-         [] {
-        auto* p = Popup<UIResultWin>();
-        if (!p) return false;
-        p->OnPlayerWin(ResultInfo(true, 12, 4, 1000, 48000));
-        // The win effect plays first; the screen opens when it ends.
-        return RunUntil([p] { return p->isOpend(); }, 600);
-         }},
-        {"result_win_detail",
-         [] {
-        auto* p = Popup<UIResultWin>();
-        if (!p) return false;
-        p->OnPlayerWin(ResultInfo(true, 12, 4, 1000, 48000));
-        if (!RunUntil([p] { return p->isOpend(); }, 600)) return false;
-        p->OnClickDetail();
-        return true;
-         }},
-        // A loss as the board reports it: the amount the player pays, which the screen shows lost.
-        {"result_lose",
-         [] {
-        auto* p = Popup<UIResultLose>();
-        if (!p) return false;
-        p->OnPlayerLose(ResultInfo(false, 9, 2, 1000, 18000));
-        p->SetMode(UIResultLose::MODE::LOTTO);
-        return true;
-         }},
-        {"result_lose_recover",
-         [] {
-        auto* p = Popup<UIResultLose>();
-        if (!p) return false;
-        p->OnPlayerLose(ResultInfo(false, 9, 2, 1000, 18000));
-        p->SetMode(UIResultLose::MODE::RECOVER);
-        return true;
-         }},
-        {"win_effect",
-         [] {
-        auto* fx = Popup<UIWinEffect>();
-        if (!fx) return false;
-        fx->OnPlayerWin(12, 48000, {});
-        return true;
-         }},
-        {"bankruptcy",
-         [] {
-        auto* p = Popup<UIPopupBankruptcy>();
-        if (!p) return false;
-        p->Pelmora::UIPopupBase::Open();
-        if (engine::ui::Text* t = p->m_txtMessage.get())
-            t->text = Defines::Text::Format(
-                Defines::Text::BANKRUPTCY_MESSAGE_FORMAT,
-                {Defines::Text::GetMoneyText(0), Defines::Text::GetMoneyText(PlayManager::defaultGameMoney())});
-        return true;
-         }},
-        {"level_up",
-         [] {
+    });
+    s.emplace_back("rv_prize", OnPopup<UIPopupManager>([](UIPopupManager& m) { m.OnRvWinPrize(12000); }));
+    return s;
+}
+
+// ---------------------------------------------------------------- the hand's end
+
+// Out of money: the notice with its message as the board words it (none left, the start money given).
+bool ShowBankruptcy() {
+    auto* p = Popup<UIPopupBankruptcy>();
+    if (!p) return false;
+    p->Pelmora::UIPopupBase::Open();
+    if (engine::ui::Text* t = p->m_txtMessage.get())
+        t->text = Defines::Text::Format(
+            Defines::Text::BANKRUPTCY_MESSAGE_FORMAT,
+            {Defines::Text::GetMoneyText(0), Defines::Text::GetMoneyText(PlayManager::defaultGameMoney())});
+    return true;
+}
+
+std::vector<State> ResultStates() {
+    std::vector<State> s;
+    s.emplace_back("result_win", [] { return ShowWin() != nullptr; });
+    s.emplace_back("result_win_detail", [] {
+        UIResultWin* p = ShowWin();
+        if (p) p->OnClickDetail();
+        return p != nullptr;
+    });
+    s.emplace_back("result_lose", ShowLoss(UIResultLose::MODE::LOTTO));
+    s.emplace_back("result_lose_recover", ShowLoss(UIResultLose::MODE::RECOVER));
+    s.emplace_back("win_effect", OnPopup<UIWinEffect>([](UIWinEffect& fx) { fx.OnPlayerWin(12, 48000, {}); }));
+    s.emplace_back("bankruptcy", ShowBankruptcy);
+    s.emplace_back("level_up", [] {
         auto* p = Popup<UIPopupLevelUp>();
-        if (!p) return false;
-        p->OnChangedLevel(Level::GetLevel(1), Level::GetLevel(2), {});
-        return true;
-         }},
-        {"effect_combination",
-         [] {
+        if (p) p->OnChangedLevel(Level::GetLevel(1), Level::GetLevel(2), {});
+        return p != nullptr;
+    });
+    return s;
+}
+
+// ---------------------------------------------------------------- effects and the land view
+
+std::vector<State> EffectStates() {
+    std::vector<State> s;
+    s.emplace_back("effect_combination", [] {
         for (auto* fx : AllOf<UIScreenEffectCombi>()) {
             fx->PlayEffect();
             return true;
         }
         return false;
-         }},
-        {"effect_go",
-         [] {
+    });
+    s.emplace_back("effect_go", [] {
         auto* fx = AnyOf<UIScreenEffectGo>();
         if (!fx) return false;
         fx->OnGo(3);
         fx->PlayEffect();
         return true;
-         }},
-        {"effect_stop",
-         [] {
+    });
+    s.emplace_back("effect_stop", [] {
         auto* fx = AnyOf<UIScreenEffectStop>();
         if (!fx) return false;
         fx->PlayEffect();
         return true;
-         }},
-        // The land view as the player sees it once the header has faded out: its button back to
-        // the board where the header was.
-        {"land",
-         [] {
+    });
+    // The land view as the player sees it once the header has faded out: its button back to the
+    // board where the header was.
+    s.emplace_back("land", [] {
         UIInGame::currentMode.value(UIInGame::MODE::LAND);
         Step(30);
         return true;
-         }},
-        {"framework_ok",
-         [] {
+    });
+    return s;
+}
+
+// ---------------------------------------------------------------- the framework's popups and the services
+
+// The popups of the framework and the services that the scene may lack (each state is shown only
+// where the scene has its popup).
+bool OpenPause() {
+    auto* p = AnyOf<Tamri::UIPopupPause>();
+    if (p) p->Open();
+    return p != nullptr;
+}
+
+bool TellNotEnoughMoney() {
+    CommonUI::onFailedNotEnoughMoney.Call(Defines::Text::NOT_ENOUGH_USER_MONEY);
+    return true;
+}
+
+bool TellRvLimit() {
+    Tamri::ADX::UIButtonRV::onLimitRewardedTime.Call(0,
+                                                     static_cast<float>(engine::Time::realtimeSinceStartup()) + 754.f);
+    return true;
+}
+
+// Last: a video's sponsor screen stays up for its countdown.
+bool ShowSponsor() {
+    Step(180); // the share notice has gone
+    platform::Settings::Set("AD_SPONSOR_SECONDS", 30.0);
+    const std::string unit = Tamri::ADX::AdManager::rewardVideoUnit();
+    if (!platform::AdNetwork::HasRewardedVideo(unit)) platform::AdNetwork::RequestRewardedVideo(unit);
+    const bool loaded = RunUntil(
+        [&] {
+        platform::AdNetwork::WaitIdle();
+        return platform::AdNetwork::HasRewardedVideo(unit);
+        },
+        600);
+    if (!loaded) return false;
+    platform::AdNetwork::ShowRewardedVideo(unit);
+    return platform::AdNetwork::isShowing();
+}
+
+std::vector<State> ServiceStates() {
+    std::vector<State> s;
+    s.emplace_back("framework_ok", [] {
         return Tamri::UIPopupOk::RequestOpen(Tamri::CloudManager::CLOUD_SIGNED_IN_RESULT_TITLE,
                                              Tamri::CloudManager::CLOUD_SUCCESS_SIGNED_IN_MESSAGE) != nullptr;
-         }},
-        {"framework_yes_no",
-         [] {
+    });
+    s.emplace_back("framework_yes_no", [] {
         return Tamri::UIPopupYesNo::RequestOpen(Tamri::CloudManager::CLOUD_NOT_SIGNED_IN_TITLE,
                                                 Tamri::CloudManager::CLOUD_NOT_SIGNED_IN_MESSAGE, {}, {}) != nullptr;
-         }},
-        {"pause",
-         [] {
-        auto* p = AnyOf<Tamri::UIPopupPause>();
-        if (!p) return false;
-        p->Open();
-        return true;
-         },
-         [] { return AnyOf<Tamri::UIPopupPause>() != nullptr; }},
-        {"not_enough_money",
-         [] {
-        CommonUI::onFailedNotEnoughMoney.Call(Defines::Text::NOT_ENOUGH_USER_MONEY);
-        return true;
-         },
-         [] { return AnyOf<UIPopupNotEnoughMoney>() != nullptr; }},
-        {"rv_limit",
-         [] {
-        Tamri::ADX::UIButtonRV::onLimitRewardedTime.Call(
-            0, static_cast<float>(engine::Time::realtimeSinceStartup()) + 754.f);
-        return true;
-         },
-         [] { return AnyOf<Tamri::ADX::UIPopupRvLimit>() != nullptr; }},
-        {"share_notice",
-         [] {
+    });
+    s.emplace_back("pause", OpenPause, [] { return AnyOf<Tamri::UIPopupPause>() != nullptr; });
+    s.emplace_back("not_enough_money", TellNotEnoughMoney, [] { return AnyOf<UIPopupNotEnoughMoney>() != nullptr; });
+    s.emplace_back("rv_limit", TellRvLimit, [] { return AnyOf<Tamri::ADX::UIPopupRvLimit>() != nullptr; });
+    s.emplace_back("share_notice", [] {
         platform::ShareRequest r;
         r.body = "펠모라 맞고";
         platform::ShareSheet::Share(r);
         return true;
-         }},
-        // Last: a video's sponsor screen stays up for its countdown.
-        {"sponsor",
-         [] {
-        Step(180); // the share notice has gone
-        platform::Settings::Set("AD_SPONSOR_SECONDS", 30.0);
-        const std::string unit = Tamri::ADX::AdManager::rewardVideoUnit();
-        if (!platform::AdNetwork::HasRewardedVideo(unit)) platform::AdNetwork::RequestRewardedVideo(unit);
-        if (!RunUntil(
-                [&] {
-            platform::AdNetwork::WaitIdle();
-            return platform::AdNetwork::HasRewardedVideo(unit);
-                },
-                600))
-            return false;
-        platform::AdNetwork::ShowRewardedVideo(unit);
-        return platform::AdNetwork::isShowing();
-         }},
-        };
+    });
+    s.emplace_back("sponsor", ShowSponsor);
+    return s;
+}
+
+// Every state of the walk, in the order it is taken: each group leaves the scene as the next
+// expects it (the title before the hand, the hand before what stands over it).
+const std::vector<State>& States() {
+    static const std::vector<State> states = [] {
+        std::vector<State> all;
+        for (auto group :
+             {TitleStates, TableStates, GoStopStates, QuestionStates, ResultStates, EffectStates, ServiceStates}) {
+            std::vector<State> some = group();
+            all.insert(all.end(), some.begin(), some.end());
+        }
+        return all;
+    }();
     return states;
 }
 

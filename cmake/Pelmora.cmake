@@ -48,13 +48,19 @@ function(pelmora_layer name)
   pelmora_own(pelmora_${name})
   set_property(GLOBAL APPEND PROPERTY PELMORA_LAYERS ${name})
   set_property(GLOBAL PROPERTY PELMORA_LAYER_DIRS_${name} ${L_DIRS})
+  # A program of the layer alone, never built: build.ninja holds its link line, the layer's links as
+  # CMake resolves them (through aliases, imported targets, libraries named by path, link options),
+  # which the structure checks hold to the layers the layer links.
+  add_executable(pelmora_${name}_link EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tests/layering/LinkLine.cpp)
+  target_link_libraries(pelmora_${name}_link PRIVATE pelmora_${name})
 endfunction()
 
 # pelmora_write_structure(): once every target is made (it runs deferred, at the end of the top
 # folder), writes <build>/structure/targets.cmake for the structure checks (tests/layering/): the
-# layers in order with their folders, and every target of ours with its type, every library it
-# links and every include folder it is given (its own and those it passes on), as they are set;
-# and <build>/structure/files.cmake: the file each of them makes.
+# layers in order with their folders and the program that stands for each one's link line, and every
+# target of ours with its type, every library it links and every include folder it is given (its own
+# and those it passes on), as they are set; and <build>/structure/files.cmake: the file each of them
+# makes.
 function(pelmora_write_structure)
   set(out "# Written at configure time by cmake/Pelmora.cmake: do not edit.\n")
   string(APPEND out "set(STRUCTURE_ROOT [==[${CMAKE_SOURCE_DIR}]==])\n")
@@ -64,6 +70,7 @@ function(pelmora_write_structure)
   foreach(l ${layers})
     get_property(dirs GLOBAL PROPERTY PELMORA_LAYER_DIRS_${l})
     string(APPEND out "set(LAYER_DIRS_${l} ${dirs})\n")
+    string(APPEND out "set(LINK_LINE_OF_pelmora_${l}_link ${l})\n")
   endforeach()
   set(dirs ${CMAKE_SOURCE_DIR})
   set(targets "")

@@ -13,6 +13,7 @@
 #include "engine/ErrorLog.h"
 #include "engine/HandOverQueue.h"
 #include "engine/Input.h"
+#include "engine/StaticReset.h"
 #include "engine/Time.h"
 #include "engine/WindowFit.h"
 #include "engine/World.h"
@@ -200,6 +201,8 @@ void Engine::Reset() {
     RoutineWakes::BeginFrame();
     Input::Reset();
 }
+
+const StaticReset kResetEngine("Engine", &Engine::Reset, StaticReset::Stage::Engine, 0);
 
 // ---------------------------------------------------------------- one frame
 

@@ -18,6 +18,7 @@
 #include "engine/ErrorLog.h"
 #include "engine/FileIO.h"
 #include "engine/Json.h"
+#include "engine/StaticReset.h"
 #include "engine/Time.h"
 
 namespace engine {
@@ -561,5 +562,7 @@ void PlayerPrefs::Reset() {
     for (const std::string& key : s.writerFaults) ErrorLog::SetFault(key, "");
     s.writerFaults.clear();
 }
+
+const StaticReset kResetPlayerPrefs("PlayerPrefs", &PlayerPrefs::Reset, StaticReset::Stage::Engine, 5);
 
 } // namespace engine

@@ -18,6 +18,7 @@
 
 #include "engine/Engine.h"
 #include "engine/FileIO.h"
+#include "engine/StaticReset.h"
 #include "platform/Files.h"
 #include "platform/JsonText.h"
 #include "platform/Settings.h"
@@ -263,6 +264,8 @@ void Analytics::HoldChecks(bool hold) {
 int Analytics::checksStarted() { return g_checksStarted.load(); }
 
 void Analytics::Reset() { g_dropped.store(0); }
+
+const engine::StaticReset kResetAnalytics("Analytics", &Analytics::Reset, engine::StaticReset::Stage::Platform, 1);
 
 std::string Analytics::FilePath() {
     std::string name = Settings::Has("ANALYTICS_FILE") ? Settings::GetString("ANALYTICS_FILE", "") : "analytics.jsonl";

@@ -12,6 +12,7 @@
 #include "engine/Engine.h"
 #include "engine/Json.h"
 #include "engine/PlayerPrefs.h"
+#include "engine/StaticReset.h"
 #include "engine/Time.h"
 #include "platform/Crypto.h"
 #include "platform/Files.h"
@@ -484,6 +485,9 @@ void GamesService::Reset() {
     g_hookId = -1;
     g_instance.reset();
 }
+
+const engine::StaticReset kResetGamesService("GamesService", &GamesService::Reset, engine::StaticReset::Stage::Platform,
+                                             0);
 
 std::string GamesService::playerId() const { return m_signedIn ? m_playerId : std::string(); }
 std::string GamesService::playerName() const { return m_signedIn ? m_playerName : std::string(); }

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "engine/Engine.h"
+#include "engine/StaticReset.h"
 #include "engine/Time.h"
 
 namespace engine {
@@ -262,6 +263,8 @@ void Audio::Reset() {
     if (s.backend) s.backend->StopAll();
     s.backend.reset();
 }
+
+const StaticReset kResetAudio("Audio", &Audio::Reset, StaticReset::Stage::Engine, 4);
 
 // ---------------------------------------------------------------- audio source
 

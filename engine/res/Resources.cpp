@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "engine/GameObject.h"
+#include "engine/StaticReset.h"
 #include "engine/Time.h"
 #include "engine/Transform.h"
 #include <filesystem>
@@ -363,5 +364,7 @@ void Resources::Reset() {
     UnloadAll();
     Reg().templates.clear();
 }
+
+const StaticReset kResetResources("Resources", &Resources::Reset, StaticReset::Stage::Engine, 3);
 
 } // namespace engine

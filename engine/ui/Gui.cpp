@@ -2,6 +2,7 @@
 #include "engine/Component.h"
 #include "engine/Input.h"
 #include "engine/Scene.h"
+#include "engine/StaticReset.h"
 #include "engine/Time.h"
 #include "engine/ui/Draw.h"
 #include "engine/ui/Texture.h"
@@ -313,5 +314,7 @@ void Gui::RunPass(DrawContext& dc) {
 }
 
 void Gui::Reset() { g = State(); }
+
+const StaticReset kResetGui("Gui", &Gui::Reset, StaticReset::Stage::Engine, 2);
 
 } // namespace engine::ui

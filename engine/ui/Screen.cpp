@@ -1,5 +1,6 @@
 #include "engine/ui/Screen.h"
 #include "engine/Engine.h"
+#include "engine/StaticReset.h"
 #include <SDL.h>
 #include <algorithm>
 
@@ -61,5 +62,7 @@ void Screen::Reset() {
     g_windowFollows = false;
     g_neverSleep = false;
 }
+
+const StaticReset kResetScreen("Screen", &Screen::Reset, StaticReset::Stage::Engine, 1);
 
 } // namespace engine::ui

@@ -15,9 +15,10 @@
 // whatever name a #line directive gives its text. A file of ours named as
 // C++ (by its extension) that no unit compiles or opens is preprocessed on its own, with the
 // command of the nearest unit, but in the folders the configuration leaves out (bench/ without
-// benchmarks). A response file (@file) on a command is read in, as the compiler reads it. With a
-// cache folder a unit whose command (what its response files hold with it) and files of ours are
-// unchanged is not preprocessed again.
+// benchmarks). A response file (@file) on a command is read in, as the compiler reads it. A file the
+// build made that holds the same bytes as a file of ours in the tree (one named as C++ or one a unit
+// opens) is written as a copy of it. With a cache folder a unit whose command (what its response
+// files hold with it) and files of ours are unchanged is not preprocessed again.
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -833,7 +834,7 @@ void AddUnopened(const Options& o, std::vector<Command>& commands, std::vector<U
 
 struct Graph {
     size_t units = 0;
-    std::map<std::string, std::set<std::string>> sourcesOf, seenBy, includes, folders;
+    std::map<std::string, std::set<std::string>> sourcesOf, seenBy, includes, folders, copyOf;
     std::map<std::string, Edge> where;
     std::set<std::string> alone;
 };
@@ -870,6 +871,34 @@ bool Collect(const std::vector<Command>& commands, const std::vector<Unit>& unit
     return !failed;
 }
 
+// The files of the tree that each file the build made is a copy of: the same bytes (an empty file
+// copies nothing).
+void FindCopies(Graph& g) {
+    std::set<std::string> tree;
+    for (const auto& f : NamedCxxFiles()) tree.insert(f);
+    std::vector<std::string> made;
+    for (const auto& [f, t] : g.seenBy) {
+        if (f.rfind("<build>/", 0) == 0) made.push_back(f);
+        else tree.insert(f);
+    }
+    if (made.empty()) return;
+    std::error_code ec;
+    std::map<uintmax_t, std::vector<std::string>> bySize;
+    for (const auto& f : tree) {
+        const uintmax_t n = fs::file_size(OnDisk(f), ec);
+        if (!ec && n > 0) bySize[n].push_back(f);
+    }
+    for (const auto& f : made) {
+        const uintmax_t n = fs::file_size(OnDisk(f), ec);
+        auto same = bySize.find(n);
+        if (ec || n == 0 || same == bySize.end()) continue;
+        std::string text, theirs;
+        if (!ReadText("/", OnDisk(f), text)) continue;
+        for (const auto& t : same->second)
+            if (ReadText("/", OnDisk(t), theirs) && theirs == text) g.copyOf[f].insert(t);
+    }
+}
+
 bool WriteGraph(const std::string& out, const Graph& g) {
     const std::string tmp = out + ".tmp";
     {
@@ -891,6 +920,7 @@ bool WriteGraph(const std::string& out, const Graph& g) {
         for (const auto& [f, t] : g.seenBy) files.insert(f);
         list("GRAPH_FILES", files);
         for (const auto& [f, ts] : g.seenBy) list("GRAPH_SEEN_BY_" + f, ts);
+        for (const auto& [f, originals] : g.copyOf) list("GRAPH_COPY_OF_" + f, originals);
         for (const auto& [f, to] : g.includes) list("GRAPH_INC_" + f, to);
         for (const auto& [k, e] : g.where) {
             o << "set(" << Cm("GRAPH_AT_" + k) << ' ' << Cm(e.at) << ")\n";
@@ -923,7 +953,9 @@ int main(int argc, char** argv) {
     AddUnopened(options, commands, units);
     reused += RunAll(commands, units, built, options);
     Graph graph;
-    if (!Collect(commands, units, graph) || !WriteGraph(options.out, graph)) return 1;
+    if (!Collect(commands, units, graph)) return 1;
+    FindCopies(graph);
+    if (!WriteGraph(options.out, graph)) return 1;
     std::cout << "include_graph: " << units.size() << " units (" << reused << " unchanged), " << graph.seenBy.size()
               << " files of ours, " << graph.where.size() << " includes between them\n";
     return 0;

@@ -1,11 +1,14 @@
 // layer_symbols: the symbols each layer's library uses, as the linker will look for them. For every
 // library given, every symbol one of its objects needs (weakly or not) and none of them defines
-// must, when one of the libraries given defines it, be defined by a library it may use:
+// must, when one of the libraries given defines it, be defined by a library it may use; and no
+// symbol it defines may be defined strongly (otherwise than weakly) by a library it may not use, as
+// the linker could take that one's code for the library's own (over a weak definition always; over
+// a strong one when it does not need the library's object that holds it):
 //   layer_symbols <nm> <library>=<archive>=<library it may use>,... ...
 // It runs <nm> on each archive and prints one line per symbol that a library takes from one it may
-// not use (the object that needs it, the symbol, the library and object that define it), and fails
-// when there is any. A symbol none of the libraries defines (the system's, a third party's) is left
-// to the linker.
+// not use (the object that needs it or defines it too, the symbol, the library and object that
+// define it), and fails when there is any. A symbol none of the libraries defines (the system's, a
+// third party's) is left to the linker.
 #include <cxxabi.h>
 
 #include <cstdio>
@@ -27,12 +30,16 @@ struct Library {
     std::string name, archive;
     std::set<std::string> uses; // the libraries it may take symbols from
     std::map<std::string, std::string> defines, needs; // symbol -> the object (the first)
+    std::map<std::string, std::string> strong; // the symbols it defines otherwise than weakly or merged
     std::string error;
 };
 
 // Reads `nm -P -A -g` of the archive: "<archive>[<object>]: <symbol> <type> ...". A symbol of type
 // U is needed, and so is one of type w or v: a weak need, which the linker leaves null when no
-// library defines it but fills with the code of one that does. Every other type defines it.
+// library defines it but fills with the code of one that does. Every other type defines it: W and V
+// weakly (inline functions, templates, and a definition that gives way to any other), u and C as one
+// the linker merges with the others of its name (the statics of inline functions and members, a
+// common variable), the rest strongly.
 void Read(const std::string& nm, Library& lib) {
     FILE* pipe = popen((Quote(nm) + " -P -A -g " + Quote(lib.archive) + " 2>&1").c_str(), "r");
     if (!pipe) {
@@ -52,7 +59,10 @@ void Read(const std::string& nm, Library& lib) {
         std::string symbol, type;
         if (!(rest >> symbol >> type) || type.size() != 1) continue;
         if (type == "U" || type == "w" || type == "v") lib.needs.try_emplace(symbol, object);
-        else lib.defines.try_emplace(symbol, object);
+        else {
+            lib.defines.try_emplace(symbol, object);
+            if (type != "W" && type != "V" && type != "u" && type != "C") lib.strong.try_emplace(symbol, object);
+        }
     }
     free(buf);
     if (pclose(pipe) != 0) lib.error = nm + " failed on " + lib.archive + ": " + last;
@@ -123,8 +133,24 @@ int main(int argc, char** argv) {
             }
         }
     }
+    // A weak definition gives way to a strong one of the same symbol wherever the linker finds it, and
+    // of two strong ones in different archives the linker takes the one it reaches first: one in a
+    // library this one may not use could run in place of the library's own code.
+    for (const auto& lib : libs) {
+        for (const auto& [symbol, object] : lib.defines) {
+            for (const auto& other : libs) {
+                if (&other == &lib || lib.uses.count(other.name) || !other.strong.count(symbol)) continue;
+                std::cout << lib.name << " (" << object << ") defines " << Demangled(symbol) << " [" << symbol << "]"
+                          << (lib.strong.count(symbol) ? "" : " weakly") << ", which " << other.name << " defines ("
+                          << other.strong.at(symbol)
+                          << ") too, a library it may not use: the link may take that one's code\n";
+                ++faults;
+                break;
+            }
+        }
+    }
     if (faults > 0) {
-        std::cout << faults << " symbol(s) taken from a library it may not use\n";
+        std::cout << faults << " symbol(s) taken from a library it may not use, or defined there too\n";
         return 1;
     }
     std::cout << "layer_symbols: " << libs.size() << " libraries, " << taken

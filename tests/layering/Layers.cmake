@@ -1,8 +1,9 @@
 # Reads what the build is made of, for the checks beside this file (include() it with BUILD set to
 # a configured build folder whose include graph is written):
 #   <build>/structure/targets.cmake  written at configure time (cmake/Pelmora.cmake): the layers in
-#       order (LAYERS, LAYER_DIRS_<layer>), and every target of ours (OUR_TARGETS) with its type,
-#       every library it links (TARGET_LINKS_<target>) and every include folder it is given
+#       order (LAYERS, LAYER_DIRS_<layer>; LINK_LINE_OF_<program> names the layer whose link line the
+#       program stands for), and every target of ours (OUR_TARGETS) with its type, every library it
+#       links (TARGET_LINKS_<target>) and every include folder it is given
 #       (TARGET_INCLUDES_<target>), as target_link_libraries and target_include_directories set them
 #   <build>/structure/graph.cmake    written by include_graph (IncludeGraph.cpp) from the build's
 #       compile_commands.json: the files of ours the build compiles or the compiler opens
@@ -11,12 +12,14 @@
 #       (GRAPH_INC_<file>; GRAPH_AT_<file>__to__<included> the line, GRAPH_AS_<file>__to__<included> the name
 #       written, after macros), and the folders of ours each target's compile commands search
 #       (GRAPH_FOLDERS_<target>). A file the build made is named "<build>/<its path in the build
-#       folder>".
+#       folder>"; GRAPH_COPY_OF_<file> names the files of the tree it holds the same bytes as.
 # It sets ROOT (the source folder), FOLDERS (every layer folder, most specific first) and
 # FOLDER_LAYER_<folder>, LAYER_OF_<target> for the layers' libraries, DEPS_<target> (the targets of
-# ours it links, however written) and REACH_<target> (the layers it links, directly or through
-# other targets, layers or not, its own first), and the functions folder_of(<path> <out>),
-# target_closure(<target> <out-layers>) and edge_text(<file> <included> <out>).
+# ours it names among its links, whatever generator expression wraps the name; an alias, an imported
+# target or a library named by path is no target of ours here: a layer's own link line, which
+# CheckLayers.cmake reads from build.ninja, resolves them) and REACH_<target> (the layers it links,
+# directly or through other targets, layers or not, its own first), and the functions
+# folder_of(<path> <out>), target_closure(<target> <out-layers>) and edge_text(<file> <included> <out>).
 if(NOT BUILD OR NOT EXISTS ${BUILD}/structure/targets.cmake)
   message(FATAL_ERROR "no configured build folder given (-DBUILD=<build folder>): ${BUILD}")
 endif()

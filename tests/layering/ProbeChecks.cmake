@@ -9,8 +9,8 @@
 #   cmake -DGROUP=<group> -DBUILD=<build folder> -DWORK=<scratch folder> -DGRAPH_TOOL=<include_graph>
 #         -DSYMBOL_TOOL=<layer_symbols> -DNM=<nm> -DAR=<ar> -DCLANG_FORMAT=<clang-format>
 #         -DCONFIG=<cmake options, |-separated> -P tests/layering/ProbeChecks.cmake
-# The symbol check needs built libraries: each of its probes builds the one object it plants in the
-# copy and adds it to a copy of the build's own library of that layer, beside the build's other
+# The symbol check needs built libraries: each of its probes builds the objects it plants in the
+# copy and adds them to a copy of the build's own library of that layer, beside the build's other
 # libraries.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
@@ -167,18 +167,21 @@ function(expect name)
   set(failures ${failures} PARENT_SCOPE)
 endfunction()
 
-# expect_symbol(<name> <planted engine source> MATCHES <regex> [LAYERS <regex>]): with the plants
-# made since the last expect(), the copy is configured, the planted source is compiled and its object
-# added to a copy of the build's engine library, beside the build's other libraries. The symbol
-# check must fail saying <regex>; with LAYERS the layering check must fail too, saying that. Then
-# the tree is put back.
-function(expect_symbol name source)
-  cmake_parse_arguments(X "" "" "MATCHES;LAYERS" ${ARGN})
+# expect_symbol(<name> SOURCES <planted engine source...> MATCHES <regex...> [LAYERS <regex>]): with
+# the plants made since the last expect(), the copy is configured, the planted sources are compiled
+# and their objects added to a copy of the build's engine library, beside the build's other
+# libraries. The symbol check must fail saying each <regex>; with LAYERS the layering check must fail
+# too, saying that. Then the tree is put back.
+function(expect_symbol name)
+  cmake_parse_arguments(X "" "" "SOURCES;MATCHES;LAYERS" ${ARGN})
   set(STALE TRUE PARENT_SCOPE)
-  set(object CMakeFiles/pelmora_engine.dir/${source}.o)
+  set(objects "")
+  foreach(source ${X_SOURCES})
+    list(APPEND objects CMakeFiles/pelmora_engine.dir/${source}.o)
+  endforeach()
   configure_copy(rc text)
   if(rc EQUAL 0)
-    execute_process(COMMAND ${CMAKE_COMMAND} --build ${TB} --target ${object}
+    execute_process(COMMAND ${CMAKE_COMMAND} --build ${TB} --target ${objects}
       RESULT_VARIABLE rc OUTPUT_VARIABLE text ERROR_VARIABLE text)
   endif()
   if(rc EQUAL 0)
@@ -191,10 +194,11 @@ function(expect_symbol name source)
         file(CREATE_LINK ${BUILT_FILE_${l}} ${TARGET_FILE_pelmora_${l}} SYMBOLIC)
       endif()
     endforeach()
-    execute_process(COMMAND ${AR} r ${TARGET_FILE_pelmora_engine} ${TB}/${object} RESULT_VARIABLE rc ERROR_VARIABLE text)
+    list(TRANSFORM objects PREPEND ${TB}/)
+    execute_process(COMMAND ${AR} r ${TARGET_FILE_pelmora_engine} ${objects} RESULT_VARIABLE rc ERROR_VARIABLE text)
   endif()
   if(NOT rc EQUAL 0)
-    list(APPEND failures "${name}: the probe's object was not built:\n${text}")
+    list(APPEND failures "${name}: the probe's objects were not built:\n${text}")
   else()
     # The graph is written again (the symbol check reads it), and the layering check runs with it.
     if(X_LAYERS)
@@ -206,9 +210,14 @@ function(expect_symbol name source)
       RESULT_VARIABLE sym_rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
     if("graph" IN_LIST failed)
       list(APPEND failures "${name}: ${text}")
-    elseif(sym_rc EQUAL 0 OR NOT out MATCHES "${X_MATCHES}")
-      list(APPEND failures "${name}: the symbol check did not say (${X_MATCHES}):\n${out}")
+    elseif(sym_rc EQUAL 0)
+      list(APPEND failures "${name}: the symbol check passed:\n${out}")
     endif()
+    foreach(re ${X_MATCHES})
+      if(NOT out MATCHES "${re}")
+        list(APPEND failures "${name}: the symbol check did not say (${re}):\n${out}")
+      endif()
+    endforeach()
     if(X_LAYERS AND (NOT "layers" IN_LIST failed OR NOT text MATCHES "${X_LAYERS}"))
       list(APPEND failures "${name}: the layering check did not say (${X_LAYERS}):\n${text}")
     endif()
@@ -352,9 +361,42 @@ expect("a link nothing uses" RECONFIGURE FAILS layers MATCHES "pelmora_game_rule
 # its own declaration: both the link and the call are upward.
 plant_append(CMakeLists.txt "add_library(bridge INTERFACE)\ntarget_link_libraries(bridge INTERFACE pelmora_game_rules)\ntarget_link_libraries(pelmora_engine PUBLIC bridge)")
 plant_write(engine/ProbeBridge.cpp "${rules_decl};\n    ${rules_call}")
-expect_symbol("a call upward through a target that is no layer" engine/ProbeBridge.cpp
+expect_symbol("a call upward through a target that is no layer" SOURCES engine/ProbeBridge.cpp
   MATCHES "pelmora_engine \\(ProbeBridge.cpp.o\\) uses ${go}"
   LAYERS "pelmora_engine links pelmora_game_rules through bridge, a higher layer")
+# Options that rebind a symbol by name at the link (a lower layer's call to a higher layer's
+# function), given in each way a link line takes them (a link option, a -Wl, list, -Xlinker, a
+# response file, a linker script, the link rule; whole, cut short, after one dash): each is named.
+set(hook "_ZN7Pelmora13AIPlayManager13RecvReadyGameEv")
+plant_write(engine/ProbeLink.rsp "-Wl,--defsym=probe_rsp=${hook}\n")
+plant_write(engine/ProbeLink.ld "probe_script = ${hook};\n")
+plant_append(CMakeLists.txt "target_link_options(pelmora PRIVATE \"LINKER:--defsym=probe_hook=${hook}\")
+target_link_options(test_game PRIVATE -Wl,--wrap,probe_wrapped \"SHELL:-Xlinker --wr=probe_short\")
+target_link_options(test_app PRIVATE -Wl,-defs=probe_one_dash=${hook} @${TREE}/engine/ProbeLink.rsp)
+target_link_libraries(pelmora_engine INTERFACE ${TREE}/engine/ProbeLink.ld)
+set(CMAKE_CXX_LINK_EXECUTABLE \"\${CMAKE_CXX_LINK_EXECUTABLE} -Wl,--wrap=probe_rule\")")
+expect("options that rebind a symbol at the link" RECONFIGURE FAILS layers
+  MATCHES "pelmora links with --defsym=probe_hook=[^ ]* \\(written -Wl,--defsym=probe_hook=[^ ]*\\), the linker's --defsym"
+          "test_game links with --wrap \\(written -Wl,--wrap,probe_wrapped\\), the linker's --wrap"
+          "test_game links with --wr=probe_short \\(written --wr=probe_short\\), the linker's --wrap"
+          "test_app links with -defs=probe_one_dash=[^ ]* \\(written -Wl,-defs=probe_one_dash=[^ ]*\\), the linker's --defsym"
+          "test_app links with --defsym=probe_rsp=[^ ]* \\(written -Wl,--defsym=probe_rsp=[^ ]*\\), the linker's --defsym"
+          "pelmora_engine \\(its link line as CMake resolves it, in pelmora_engine_link\\) links [^ ]*engine/ProbeLink.ld \\(written [^ ]*\\), a file of ours that is no object nor library: a linker script"
+          "the link rule CXX_EXECUTABLE_LINKER__[a-z_]*_[A-Za-z]* has --wrap=probe_rule")
+# A higher layer linked through an alias, an imported library and an imported interface: each layer
+# is named, not only the programs that link it.
+plant_append(CMakeLists.txt "add_library(probe_alias ALIAS pelmora_game_rules)
+target_link_libraries(pelmora_engine PUBLIC probe_alias)
+add_library(probe_imported STATIC IMPORTED)
+set_target_properties(probe_imported PROPERTIES IMPORTED_LOCATION ${TB}/libpelmora_game_flow.a)
+target_link_libraries(pelmora_platform PUBLIC probe_imported)
+add_library(probe_interface INTERFACE IMPORTED)
+target_link_libraries(probe_interface INTERFACE pelmora_ui_game)
+target_link_libraries(pelmora_services PUBLIC probe_interface)")
+expect("a higher layer linked through an alias or an imported target" RECONFIGURE FAILS layers
+  MATCHES "pelmora_engine \\(its link line as CMake resolves it, in pelmora_engine_link\\) links libpelmora_game_rules.a \\(written libpelmora_game_rules.a\\), which pelmora_game_rules makes"
+          "pelmora_platform \\(its link line as CMake resolves it, in pelmora_platform_link\\) links [^ ]*libpelmora_game_flow.a \\(written [^ ]*\\), which pelmora_game_flow makes"
+          "pelmora_services \\(its link line as CMake resolves it, in pelmora_services_link\\) links libpelmora_ui_game.a \\(written libpelmora_ui_game.a\\), which pelmora_ui_game makes")
 plant_replace(CMakeLists.txt "DIRS game/rules RECURSE LINKS framework platform engine" "DIRS game/rules RECURSE LINKS platform engine")
 expect("a used layer not linked" RECONFIGURE FAILS layers
   MATCHES "game/rules/[^ ]*:[0-9]+ includes (framework|data)/[^ ]* \\((framework|data)/ is not linked")
@@ -408,13 +450,27 @@ plant_append(CMakeLists.txt "target_link_options(pelmora_engine INTERFACE -Wl,${
 expect("a higher layer's library in the link options" RECONFIGURE FAILS layers
   MATCHES "test_engine links [^ ]*/libpelmora_game_flow.a \\(written -Wl,[^ ]*/libpelmora_game_flow.a\\), which pelmora_game_flow makes")
 
-# An engine file that calls a function of a higher layer through its own declaration, with no
-# include: a plain call, and a weak one (the linker takes the higher layer's code when it is there).
+# Engine files that call a function of a higher layer through their own declaration, with no
+# include: a plain call, and a weak one (the linker takes the higher layer's code when it is there);
+# and engine files that define such a function themselves, weakly (the higher layer's definition
+# overrides it at the link) and strongly (the link takes whichever it reaches first).
 plant_write(engine/ProbeCall.cpp "namespace Pelmora {\nclass AIPlayManager {\npublic:\n    void RecvReadyGame();\n};\n} // namespace Pelmora\nvoid ProbeCall(Pelmora::AIPlayManager& m) { m.RecvReadyGame(); }\n")
-expect_symbol("a call declared upward" engine/ProbeCall.cpp
-  MATCHES "pelmora_engine \\(ProbeCall.cpp.o\\) uses Pelmora::AIPlayManager::RecvReadyGame\\(\\) [^ ]*, which pelmora_game_flow defines")
 plant_write(engine/ProbeWeak.cpp "${rules_decl} __attribute__((weak));\n    ${rules_call}")
-expect_symbol("a weak call declared upward" engine/ProbeWeak.cpp MATCHES "pelmora_engine \\(ProbeWeak.cpp.o\\) uses ${go}")
+plant_write(engine/ProbeWeakDef.cpp "namespace Pelmora {\nclass CommonUI {\npublic:\n    __attribute__((weak)) static void ShowRvUnavailable();\n};\n} // namespace Pelmora\nvoid Pelmora::CommonUI::ShowRvUnavailable() {}\nvoid ProbeWeakDef() { Pelmora::CommonUI::ShowRvUnavailable(); }\n")
+plant_write(engine/ProbeStrongDef.cpp "namespace Pelmora {\nclass CommonUI {\npublic:\n    static void ResetStatics();\n};\n} // namespace Pelmora\nvoid Pelmora::CommonUI::ResetStatics() {}\n")
+expect_symbol("calls declared upward, and definitions of a higher layer's functions"
+  SOURCES engine/ProbeCall.cpp engine/ProbeWeak.cpp engine/ProbeWeakDef.cpp engine/ProbeStrongDef.cpp
+  MATCHES "pelmora_engine \\(ProbeCall.cpp.o\\) uses Pelmora::AIPlayManager::RecvReadyGame\\(\\) [^ ]*, which pelmora_game_flow defines"
+          "pelmora_engine \\(ProbeWeak.cpp.o\\) uses ${go}"
+          "pelmora_engine \\(ProbeWeakDef.cpp.o\\) defines Pelmora::CommonUI::ShowRvUnavailable\\(\\) [^ ]* weakly, which pelmora_game_flow defines"
+          "pelmora_engine \\(ProbeStrongDef.cpp.o\\) defines Pelmora::CommonUI::ResetStatics\\(\\) [^ ]*, which pelmora_game_flow defines")
+# A higher layer's header that the build copies into the engine's place in the build folder: the
+# copy is the header it copies, whatever folder it lies in.
+plant_append(CMakeLists.txt "configure_file(game/rules/Defines.h ${TB}/engine/gen/Defines.h COPYONLY)
+target_include_directories(pelmora_engine PRIVATE ${TB}/engine/gen)")
+plant_append(engine/Component.cpp "#include \"Defines.h\"")
+expect("a higher layer's header copied under the engine's place" RECONFIGURE FAILS layers
+  MATCHES "<build>/engine/gen/Defines.h \\(a copy of game/rules/Defines.h\\): opened by the units of pelmora_engine, but lies in game/rules/")
 
 endif()
 
