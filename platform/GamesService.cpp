@@ -6,6 +6,8 @@
 #include <limits>
 #include <random>
 
+#include <sys/stat.h>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/DateTime.h"
@@ -289,6 +291,19 @@ bool WriteJson(const std::string& path, size_t maxBytes, json j, std::string& er
 
 bool FailSetting(const char* key) { return Settings::GetBool(key, false); }
 
+// The device and inode of the folder `dir` names (through links); none when it names no folder.
+std::optional<std::pair<uint64_t, uint64_t>> FolderIdentity(const std::string& dir) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    return std::make_pair(static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino));
+}
+
+// What a player reads when the cloud folder is gone from its path, or another stands there.
+constexpr const char* kFolderGone =
+    "클라우드 폴더가 없어져 백업과 순위표 기록을 보관해 두었습니다. 폴더가 돌아오면 저장합니다.";
+constexpr const char* kFolderReplaced =
+    "클라우드 폴더가 다른 폴더로 바뀌어 백업과 순위표 기록을 보관해 두었습니다. 원래 폴더가 돌아오면 저장합니다.";
+
 // Whether a stored snapshot entry has the shape of one: an object with a kind and a value.
 bool EntryShaped(const json& e) {
     return e.is_object() && e.contains("kind") && e["kind"].is_string() && e.contains("value");
@@ -449,6 +464,8 @@ GamesService::GamesService(Options options) : m_serial(++g_nextSerial), m_writte
         m_cloudDir = Settings::GetString("CLOUD_DIR", "");
         if (m_cloudDir.empty()) m_cloudDir = Files::DataDir() + "/cloud";
     }
+    // The folder the path names now is the service's; on a first run, the one it makes there.
+    if (!Files::IsInMemory(m_cloudDir)) m_folder = FolderIdentity(m_cloudDir);
     m_writerId = engine::PlayerPrefs::AddWriter([this] { return WriteUnwritten(); });
 }
 
@@ -471,6 +488,7 @@ void GamesService::SetSnapshotKey(std::vector<uint8_t> key) { SnapshotKey() = st
 bool GamesService::hasSnapshotKey() { return SnapshotKey().size() >= crypto::kAesKeySize; }
 
 std::optional<std::string> GamesService::ReadSnapshotText() const {
+    if (!FolderIsHere(nullptr)) return std::nullopt;
     auto bytes = Files::ReadAll(m_cloudDir + "/snapshot.json", kSnapshotBytes);
     if (!bytes) return std::nullopt;
     std::string why;
@@ -586,9 +604,49 @@ void GamesService::SignOut() {
 }
 
 bool GamesService::IsPlayerId(const std::string& id) {
-    return !id.empty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    });
+    return id.size() == 16 &&
+           std::all_of(id.begin(), id.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+bool GamesService::FolderIsHere(std::string* why) const {
+    if (!m_folder || Files::IsInMemory(m_cloudDir)) return true;
+    const auto now = FolderIdentity(m_cloudDir);
+    if (now == m_folder) return true;
+    if (why)
+        *why = now ? "another folder stands at " + m_cloudDir + " in place of the cloud folder this game started with"
+                   : "the cloud folder " + m_cloudDir + " is gone (moved away or removed while the game ran)";
+    return false;
+}
+
+bool GamesService::ReachFolder(const char* where, std::string& error) {
+    std::string why;
+    if (FolderIsHere(&why)) {
+        m_folderLoss.clear();
+        return true;
+    }
+    error = why + ": nothing is made or written there";
+    if (why != m_folderLoss) {
+        const bool replaced = m_folder && FolderIdentity(m_cloudDir);
+        engine::Engine::ReportError(
+            where,
+            error +
+                ", and what waits to be written (the backup, the leaderboards' scores) is "
+                "kept and written once " +
+                (replaced ? "the folder this game started with is back at that path" : "the folder is back"),
+            replaced ? kFolderReplaced : kFolderGone);
+        m_folderLoss = why;
+    }
+    return false;
+}
+
+bool GamesService::MakeFolder(const char* where, const std::string& dir, std::string& error) {
+    if (!ReachFolder(where, error)) return false;
+    if (!Files::MakeDirs(dir)) {
+        error = "cannot make the folder " + dir;
+        return false;
+    }
+    if (!m_folder && !Files::IsInMemory(m_cloudDir)) m_folder = FolderIdentity(m_cloudDir);
+    return true;
 }
 
 struct GamesService::StoredSnapshot {
@@ -600,12 +658,27 @@ struct GamesService::StoredSnapshot {
 };
 
 std::string GamesService::KeptSnapshotPath(const std::string& id) const {
+    return IsPlayerId(id) ? m_cloudDir + "/players/" + id + ".snapshot.json" : std::string();
+}
+
+std::string GamesService::EarlierKeptSnapshotPath(const std::string& id) const {
     return IsPlayerId(id) ? m_cloudDir + "/players/" + id + ".json" : std::string();
 }
 
+std::optional<json> GamesService::KeptSnapshotOf(const std::string& player, const std::string& path) const {
+    if (path.empty() || !hasSnapshotKey()) return std::nullopt;
+    const auto bytes = Files::ReadAll(path, kSnapshotBytes);
+    if (!bytes) return std::nullopt;
+    std::string why;
+    json j = OpenSealed(*bytes, player, why);
+    if (j.is_discarded()) return std::nullopt;
+    return j;
+}
+
 bool GamesService::HasSnapshotFor(const std::string& player) const {
-    if (!IsPlayerId(player)) return false;
-    return Files::Exists(KeptSnapshotPath(player)) || SnapshotPlayer() == player;
+    if (!IsPlayerId(player) || !FolderIsHere(nullptr)) return false;
+    return KeptSnapshotOf(player, KeptSnapshotPath(player)) ||
+           KeptSnapshotOf(player, EarlierKeptSnapshotPath(player)) || SnapshotPlayer() == player;
 }
 
 bool GamesService::KeepSnapshotFor(const std::string& other, json snapshot, const std::string& path, const char* where,
@@ -621,8 +694,8 @@ bool GamesService::KeepSnapshotFor(const std::string& other, json snapshot, cons
     if (ReadJsonObject(keptAs, kSnapshotBytes, before, where, nullptr, &other) == ReadResult::Ok)
         if (auto v = before.find("values"); v != before.end() && v->is_object()) MergeStoredValues(*values, *v);
     std::string why;
-    if (!Files::MakeDirs(m_cloudDir + "/players")) why = "cannot make the folder " + m_cloudDir + "/players";
-    else if (WriteJson(keptAs, kSnapshotBytes, std::move(snapshot), why, {.sealed = true})) {
+    if (MakeFolder(where, m_cloudDir + "/players", why) &&
+        WriteJson(keptAs, kSnapshotBytes, std::move(snapshot), why, {.sealed = true})) {
         // Kept: the cloud folder's snapshot is this player's from here on. A copy left behind is
         // kept again, as it is, by the next read.
         std::string left;
@@ -655,34 +728,47 @@ GamesService::StoredSnapshot GamesService::ReadStoredSnapshot(const char* where)
         if (auto v = stored.find("values"); v != stored.end() && v->is_object()) out.values = std::move(*v);
         else out.shaped = false;
     }
-    // The snapshot kept for this player when another one signed in on this cloud folder: theirs,
-    // merged with what the folder holds of them, comes back as the folder's snapshot.
-    const std::string keptPath = KeptSnapshotPath(m_playerId);
+    // The snapshot kept for this player when another one signed in on this cloud folder (and one
+    // the earlier version kept): theirs, merged with what the folder holds of them, comes back as
+    // the folder's snapshot.
+    std::vector<std::string> keptAs;
     json kept;
-    if (keptPath.empty() ||
-        ReadJsonObject(keptPath, kSnapshotBytes, kept, where, nullptr, &m_playerId) != ReadResult::Ok)
-        return out;
-    if (auto v = kept.find("values"); v != kept.end() && v->is_object()) MergeStoredValues(out.values, *v);
+    if (const std::string keptPath = KeptSnapshotPath(m_playerId);
+        !keptPath.empty() &&
+        ReadJsonObject(keptPath, kSnapshotBytes, kept, where, nullptr, &m_playerId) == ReadResult::Ok) {
+        if (auto v = kept.find("values"); v != kept.end() && v->is_object()) MergeStoredValues(out.values, *v);
+        keptAs.push_back(keptPath);
+    }
+    const std::string earlierPath = EarlierKeptSnapshotPath(m_playerId);
+    if (auto earlier = KeptSnapshotOf(m_playerId, earlierPath)) {
+        if (auto v = earlier->find("values"); v != earlier->end() && v->is_object()) MergeStoredValues(out.values, *v);
+        keptAs.push_back(earlierPath);
+    }
+    if (keptAs.empty()) return out;
     out.found = true;
     out.shaped = true;
+    const std::string from = keptAs.size() == 1 ? keptAs[0] : keptAs[0] + " and " + keptAs[1];
     std::string why = out.error;
     if (!out.blocked) {
         json snapshot = json::object();
         snapshot["format"] = kSnapshotFormat;
         snapshot["player"] = m_playerId;
         snapshot["values"] = out.values;
-        if (WriteJson(path, kSnapshotBytes, std::move(snapshot), why, {.sealed = true, .last = &m_written->snapshot})) {
-            std::string left; // a copy left behind is merged again, as it is, by the next read
-            Files::Remove(keptPath, &left);
+        if (ReachFolder(where, why) &&
+            WriteJson(path, kSnapshotBytes, std::move(snapshot), why, {.sealed = true, .last = &m_written->snapshot})) {
+            for (const std::string& p : keptAs) {
+                std::string left; // a copy left behind is merged again, as it is, by the next read
+                Files::Remove(p, &left);
+            }
             engine::Engine::ReportError(where,
-                                        "the cloud snapshot kept for this player (" + m_playerId + ") as " + keptPath +
+                                        "the cloud snapshot kept for this player (" + m_playerId + ") as " + from +
                                             " came back as " + path + ", merged by each value's rule",
                                         "보관해 둔 이 플레이어의 클라우드 백업을 되찾았습니다.");
             return out;
         }
     }
     engine::Engine::ReportError(where,
-                                "the cloud snapshot kept for this player (" + m_playerId + ") as " + keptPath +
+                                "the cloud snapshot kept for this player (" + m_playerId + ") as " + from +
                                     " is merged into their progress and stays there until it can come back as " + path +
                                     " (" + why + ")",
                                 "보관해 둔 이 플레이어의 클라우드 백업을 불러왔습니다.");
@@ -707,7 +793,9 @@ std::string SnapshotPlayerIn(const std::string& dir) {
 
 } // namespace
 
-std::string GamesService::SnapshotPlayer() const { return SnapshotPlayerIn(m_cloudDir); }
+std::string GamesService::SnapshotPlayer() const {
+    return FolderIsHere(nullptr) ? SnapshotPlayerIn(m_cloudDir) : std::string();
+}
 
 std::string GamesService::FolderPlayer(const std::string& cloudDir) {
     if (cloudDir.empty()) return {};
@@ -723,8 +811,9 @@ std::string GamesService::FolderPlayer(const std::string& cloudDir) {
 
 bool GamesService::EnsureProfile() {
     const char* where = "GamesService::SignIn";
-    if (!Files::MakeDirs(m_cloudDir)) {
-        Report(where, "cannot make the cloud folder " + m_cloudDir);
+    std::string error;
+    if (!MakeFolder(where, m_cloudDir, error)) {
+        if (FolderIsHere(nullptr)) Report(where, "cannot make the cloud folder " + m_cloudDir);
         return false;
     }
     if (m_profileUnwritten) return true; // made in this run, kept until it can be written
@@ -769,8 +858,7 @@ bool GamesService::EnsureProfile() {
                                     "게임 서비스 프로필이 없거나 손상되어 같은 플레이어로 다시 만들었습니다.");
     else if (!unreadable.empty())
         Report(where, unreadable + "; nothing in the folder names its player, so a new one was made", true);
-    std::string error;
-    if (!WriteJson(path, kProfileBytes, profile, error)) {
+    if (!ReachFolder(where, error) || !WriteJson(path, kProfileBytes, profile, error)) {
         // A full disk: the player plays signed in on the profile kept here, and it is written with
         // the store's retries (before the scores that name it).
         m_profileUnwritten = true;
@@ -855,10 +943,7 @@ void GamesService::SaveSnapshot() {
 
 bool GamesService::WriteSnapshot(std::string& error) {
     const char* where = "GamesService::SaveSnapshot";
-    if (!Files::MakeDirs(m_cloudDir)) {
-        error = "cannot make the folder " + m_cloudDir;
-        return false;
-    }
+    if (!MakeFolder(where, m_cloudDir, error)) return false;
     const std::string path = m_cloudDir + "/snapshot.json";
     StoredSnapshot stored = ReadStoredSnapshot(where);
     if (stored.blocked) {
@@ -899,6 +984,7 @@ bool GamesService::WriteSnapshot(std::string& error) {
     snapshot["format"] = kSnapshotFormat;
     snapshot["player"] = m_playerId;
     snapshot["values"] = std::move(values);
+    if (!ReachFolder(where, error)) return false;
     return WriteJson(path, kSnapshotBytes, std::move(snapshot), error, {.sealed = true, .last = &m_written->snapshot});
 }
 
@@ -912,6 +998,12 @@ void GamesService::LoadSnapshot() {
         }
         if (!hasSnapshotKey()) {
             Report("GamesService::LoadSnapshot", "no snapshot key: the snapshot is not loaded");
+            onCloudLoadComplete.Raise(false);
+            return;
+        }
+        // A folder gone from its path is not reached: no snapshot is said to be missing.
+        std::string unreached;
+        if (!ReachFolder("GamesService::LoadSnapshot", unreached)) {
             onCloudLoadComplete.Raise(false);
             return;
         }
@@ -1026,10 +1118,7 @@ bool GamesService::WriteBest(const std::string& board, const std::string& player
     const char* where = "GamesService::SubmitScore";
     const std::string dir = m_cloudDir + "/leaderboards";
     const std::string path = dir + "/" + board + ".json";
-    if (!Files::MakeDirs(dir)) {
-        error = "cannot make the folder " + dir;
-        return false;
-    }
+    if (!MakeFolder(where, dir, error)) return false;
     WrittenFile& last = m_written->boards[path];
     json file;
     const ReadResult read = ReadJsonObject(path, kBoardBytes, file, where, &last);
@@ -1060,16 +1149,19 @@ bool GamesService::WriteBest(const std::string& board, const std::string& player
                                         " lowest entries were dropped (scores up to " + std::to_string(upTo) + ")",
                                     "순위표가 가득 차서 가장 낮은 기록을 지웠습니다.");
     }
+    if (!ReachFolder(where, error)) return false;
     return WriteJson(path, kBoardBytes, std::move(out), error, {.last = &last});
 }
 
 void GamesService::SubmitScore(const std::string& board, int64_t score, std::function<void(bool)> done) {
     bool ok = m_signedIn && IsValidBoardId(board) && !FailSetting("GAMES_SERVICE_FAIL_SCORE");
     if (ok) {
-        // A better score of this player kept from a failed write goes with this one.
+        // A better score of this player kept from a failed write goes with this one; another
+        // player's kept one waits for its own retry.
         UnwrittenScore best{m_playerId, m_playerName, score, {}};
-        auto kept = m_unwrittenScores.find(board);
-        const bool keptMine = kept != m_unwrittenScores.end() && kept->second.playerId == m_playerId;
+        const auto key = std::make_pair(board, m_playerId);
+        auto kept = m_unwrittenScores.find(key);
+        const bool keptMine = kept != m_unwrittenScores.end();
         if (keptMine) best.score = std::max(best.score, kept->second.score);
         if (m_profileUnwritten) {
             ok = false;
@@ -1080,7 +1172,7 @@ void GamesService::SubmitScore(const std::string& board, int64_t score, std::fun
         if (ok && keptMine) m_unwrittenScores.erase(kept);
         if (!ok) {
             // Kept, and written again with the store's retries until it goes through.
-            m_unwrittenScores[board] = best;
+            m_unwrittenScores[key] = best;
             if (m_profileUnwritten) engine::PlayerPrefs::WriteFailed(m_writerId, HeldWrites());
             else KeepForRetry("GamesService::SubmitScore", best.error, kBoardWaits);
         }
@@ -1091,7 +1183,8 @@ void GamesService::SubmitScore(const std::string& board, int64_t score, std::fun
 }
 
 void GamesService::KeepForRetry(const char* where, const std::string& error, const char* notice) {
-    engine::Engine::ReportError(where, error, notice);
+    const bool toldAlready = !m_folderLoss.empty() && error.rfind(m_folderLoss, 0) == 0;
+    if (!toldAlready) engine::Engine::ReportError(where, error, notice);
     engine::PlayerPrefs::WriteFailed(m_writerId, HeldWrites());
 }
 
@@ -1099,15 +1192,20 @@ std::vector<engine::PlayerPrefs::Unwritten> GamesService::HeldWrites() const {
     std::vector<engine::PlayerPrefs::Unwritten> held;
     if (m_profileUnwritten) held.push_back({"the profile: " + m_profileError, kProfileWaits});
     if (m_snapshotUnwritten) held.push_back({"the cloud snapshot: " + m_snapshotError, kBackupWaits});
-    for (const auto& [board, u] : m_unwrittenScores)
-        held.push_back({"the leaderboard " + board + ": " + u.error, kBoardWaits});
+    for (const auto& [key, u] : m_unwrittenScores)
+        held.push_back(
+            {"the leaderboard " + key.first +
+                 (u.playerId == m_playerId ? std::string() : " (the best of the player " + u.playerId + ")") + ": " +
+                 u.error,
+             kBoardWaits});
     return held;
 }
 
 std::vector<engine::PlayerPrefs::Unwritten> GamesService::WriteUnwritten() {
     if (m_profileUnwritten) {
         const json profile = {{"playerId", m_playerId}, {"playerName", m_playerName}};
-        m_profileUnwritten = !WriteJson(m_cloudDir + "/profile.json", kProfileBytes, profile, m_profileError);
+        m_profileUnwritten = !ReachFolder("GamesService::SignIn", m_profileError) ||
+                             !WriteJson(m_cloudDir + "/profile.json", kProfileBytes, profile, m_profileError);
     }
     // Signed out meanwhile (or the key gone): nothing is written, and the next backup after a
     // sign-in merges everything the store holds.
@@ -1116,7 +1214,7 @@ std::vector<engine::PlayerPrefs::Unwritten> GamesService::WriteUnwritten() {
     for (auto it = m_unwrittenScores.begin(); it != m_unwrittenScores.end();) {
         UnwrittenScore& u = it->second;
         if (m_profileUnwritten) u.error = kWaitsForProfile;
-        else if (WriteBest(it->first, u.playerId, u.playerName, u.score, u.error)) {
+        else if (WriteBest(it->first.first, u.playerId, u.playerName, u.score, u.error)) {
             it = m_unwrittenScores.erase(it);
             continue;
         }
@@ -1127,13 +1225,14 @@ std::vector<engine::PlayerPrefs::Unwritten> GamesService::WriteUnwritten() {
 
 std::vector<std::string> GamesService::unwrittenBoards() const {
     std::vector<std::string> out;
-    for (const auto& [board, score] : m_unwrittenScores) out.push_back(board);
+    for (const auto& [key, score] : m_unwrittenScores)
+        if (out.empty() || out.back() != key.first) out.push_back(key.first);
     return out;
 }
 
 std::vector<LeaderboardEntry> GamesService::ReadLeaderboard(const std::string& board) const {
     std::vector<LeaderboardEntry> out;
-    if (!IsValidBoardId(board)) return out;
+    if (!IsValidBoardId(board) || !FolderIsHere(nullptr)) return out;
     const std::string path = m_cloudDir + "/leaderboards/" + board + ".json";
     // A board that cannot be read is set aside, as it is when a score is submitted.
     json file;

@@ -17,15 +17,28 @@
 //                               whose seal does not check (edited by hand, damaged, sealed under
 //                               another key) or that names no player is refused: set aside and
 //                               reported
-//   players/<id>.json           the snapshot of another player found in snapshot.json (another
+//   players/<id>.snapshot.json  the snapshot of another player found in snapshot.json (another
 //                               account signed in on this folder), kept for that player as it is,
 //                               with one line; when they sign in here again it is merged with what
 //                               snapshot.json holds of them, by each entry's rule, and comes back
 //                               as snapshot.json. While one that could not be kept stands in
-//                               snapshot.json, nothing is written over it
+//                               snapshot.json, nothing is written over it. The name is never one
+//                               of the data folder's stores kept for a player (players/<id>.json),
+//                               so the two never meet when the cloud folder is the data folder.
+//                               One that the earlier version kept as players/<id>.json comes back
+//                               the same way, but only when it is a sealed snapshot naming that
+//                               player: anything else there (such as a store kept for them) is left
+//                               as it is
 //   leaderboards/<board>.json   one file per board, the best score of each player
 // Two data folders that share one cloud folder behave like two devices of one player.
 // Every file is written whole or not at all.
+//
+// The cloud folder is the one the path named when the service started (or the one it made there
+// on a first run), known by its device and inode as the data folder is. Once it is gone from its
+// path (moved away, removed) or another folder stands there, nothing is made, read or written
+// there: it is told once, with one line, and what was to be written (the backup, the scores, a new
+// profile) is kept and written with the store's retries once the folder is back at its path. Each
+// board is written only after it was read from that folder, merged with what waited.
 //
 // Cloud preferences. A preference is made with (key, conflict rule, initial value, default). Its
 // value starts as the initial value and counts as unwritten; every set writes it and stamps it
@@ -238,8 +251,8 @@ public:
     // Who the device's local store belongs to, asked when the profile cannot be read: the player id
     // it names for this cloud folder, empty when it names none (filled by the cloud layer).
     void SetStorePlayer(std::function<std::string()> storePlayer) { m_storePlayer = std::move(storePlayer); }
-    // Whether `id` has the shape of a player id: 1 to 64 letters and digits (the service makes 16
-    // hex digits). Only such an id is shown in a line or names a file.
+    // Whether `id` is an id the service makes: 16 hex digits (lower case). Only such an id is shown
+    // in a line or names a file.
     static bool IsPlayerId(const std::string& id);
 
     // ---- cloud preferences ----
@@ -271,8 +284,8 @@ public:
     // stored one was refused and set aside, or it is another player's), as opposed to failing to
     // reach it.
     bool lastLoadFoundNone() const noexcept { return m_lastLoadFoundNone; }
-    // Whether the cloud folder holds a snapshot of `player`: snapshot.json names them, or one is
-    // kept for them (players/<id>.json). Nothing is set aside or kept here.
+    // Whether the cloud folder holds a snapshot of `player`: snapshot.json names them, or one kept
+    // for them does (see players/ above). Nothing is set aside or kept here.
     bool HasSnapshotFor(const std::string& player) const;
     // The player the stored snapshot names, when it opens under the key; empty otherwise (nothing
     // is set aside: the load that follows says what is wrong with it).
@@ -325,12 +338,28 @@ private:
     // not be (it is left where it is).
     bool KeepSnapshotFor(const std::string& other, nlohmann::json snapshot, const std::string& path, const char* where,
                          std::string& error);
+    // Whether the path still names the cloud folder the service started with (always, before it
+    // knows one); `why` tells otherwise.
+    bool FolderIsHere(std::string* why) const;
+    // The same before a read or a write of the folder: the first time it is found gone (or
+    // replaced), it is told; false with `error` telling why.
+    bool ReachFolder(const char* where, std::string& error);
+    // Makes `dir` (the cloud folder or one in it) when the cloud folder is reached, and takes the
+    // folder's identity when it has none yet; false with `error` telling why.
+    bool MakeFolder(const char* where, const std::string& dir, std::string& error);
+    // Where the earlier version kept the snapshot of `id` (players/<id>.json); empty for an id the
+    // service does not make.
+    std::string EarlierKeptSnapshotPath(const std::string& id) const;
+    // The snapshot kept at `path` for `player` when it is a sealed one that names them; none
+    // otherwise (nothing is set aside).
+    std::optional<nlohmann::json> KeptSnapshotOf(const std::string& player, const std::string& path) const;
     // Writes `score` of the player to the board's file when it is better than the stored one;
     // false with `error` naming the file when the file could not be written.
     bool WriteBest(const std::string& board, const std::string& playerId, const std::string& playerName, int64_t score,
                    std::string& error);
     // A write that failed for the first time: told once in the player's words (`notice`), and
     // everything held handed to the store's retries.
+    // A loss of the cloud folder, told once already, is not told again.
     void KeepForRetry(const char* where, const std::string& error, const char* notice);
     // What is kept and not written yet (the profile, the snapshot, each board), each with the
     // sentence the player reads while it waits.
@@ -366,12 +395,15 @@ private:
         int64_t score = 0;
         std::string error; // why it is not written yet
     };
-    std::map<std::string, UnwrittenScore> m_unwrittenScores; // by board
+    // By board and player: each player's kept best waits for that player.
+    std::map<std::pair<std::string, std::string>, UnwrittenScore> m_unwrittenScores;
     bool m_profileUnwritten = false; // the profile made at this run's sign-in is not on the disk yet
     std::string m_profileError;
     bool m_snapshotUnwritten = false; // the last snapshot save could not write its file
     std::string m_snapshotError;
     int m_writerId = 0;
+    std::optional<std::pair<uint64_t, uint64_t>> m_folder; // the cloud folder's device and inode, once known
+    std::string m_folderLoss; // the loss of the folder last told; empty while it is reached
 };
 
 } // namespace platform

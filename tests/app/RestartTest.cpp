@@ -1592,7 +1592,7 @@ TEST_F(RestartTest, AnotherPlayersBackupOnAStartWithNoStoreIsKeptForThemAndComes
         Quit();
         const std::string profile = platform::Files::ReadAll(cloud + "/profile.json").value();
         const std::string snapshot = platform::Files::ReadAll(cloud + "/snapshot.json").value();
-        const std::string keptAs = cloud + "/players/" + player + ".json";
+        const std::string keptAs = cloud + "/players/" + player + ".snapshot.json";
 
         // A new device, and another account signed in on the cloud folder.
         fs::remove(m_dir + "/prefs.json");

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -391,7 +392,7 @@ TEST_F(GamesServiceTest, ASnapshotThatNamesNoPlayerIsRefusedAndSetAside) {
 }
 
 // Another player's snapshot in this cloud folder (another account signed in on it) is that
-// player's progress: a load or a save of this player keeps it for them in players/<id>.json, with
+// player's progress: a load or a save of this player keeps it for them in players/<id>.snapshot.json, with
 // one line, and starts this player's own. When they sign in on the folder again it comes back,
 // merged with what the folder holds of them by each entry's rule, and this player's is kept in
 // turn. While players/ takes no file, the other's snapshot stays where it is and no save of this
@@ -418,8 +419,8 @@ TEST_F(GamesServiceTest, ASnapshotOfAnotherPlayerIsKeptForThemAndComesBack) {
     const std::string myProfile = platform::Files::ReadAll(profile).value();
     auto level = mine->CreateInt("CLOUD_LEVEL", PersistenceRule::Highest, 7, 0);
     level->value(7);
-    const std::string keptForOther = cloud + "/players/" + other + ".json";
-    const std::string keptForMe = cloud + "/players/" + me + ".json";
+    const std::string keptForOther = cloud + "/players/" + other + ".snapshot.json";
+    const std::string keptForMe = cloud + "/players/" + me + ".snapshot.json";
 
     std::vector<std::string> lines;
     engine::Engine::SetErrorSink([&](const std::string& line) { lines.push_back(line); });
@@ -525,6 +526,278 @@ TEST_F(GamesServiceTest, ASnapshotOfAnotherPlayerIsKeptForThemAndComesBack) {
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_NE(lines[1].find("refused " + keptForOther), std::string::npos) << lines[1];
     }
+    engine::Engine::SetErrorSink(nullptr);
+}
+
+// A file kept for this player in players/ is theirs only when it says so. One in their place that
+// names another player is not merged into theirs: in the place the service keeps snapshots it is
+// set aside with one line; in the place the earlier version kept them (players/<id>.json, where a
+// data folder that is the cloud folder keeps a player's store) it is left as it is, as anything
+// there that is not their sealed snapshot is. Their own snapshot there comes back.
+TEST_F(GamesServiceTest, AKeptFileInPlayersIsThisPlayersOnlyWhenItNamesThem) {
+    auto d = Device();
+    const std::string me = d->playerId();
+    const std::string other = me == "0123456789abcdef" ? "fedcba9876543210" : "0123456789abcdef";
+    auto level = d->CreateInt("CLOUD_LEVEL", PersistenceRule::Highest, 0, 0);
+    level->value(99);
+    ASSERT_TRUE(Save(*d));
+    const std::string sealed = platform::Files::ReadAll(cloud + "/snapshot.json").value();
+    const auto sealedFor = [&](const std::string& player) {
+        const std::string path = cloud + "/snapshot-of-" + player;
+        std::ofstream(path, std::ios::trunc) << sealed;
+        EditSealed(path, [&](nlohmann::json& j) { j["player"] = player; });
+        const std::string text = platform::Files::ReadAll(path).value();
+        fs::remove(path);
+        return text;
+    };
+    const std::string theirs = sealedFor(other), mine = sealedFor(me);
+    const std::string aStore = R"({"int":{},"float":{},"string":{"x":"AAAA!S"}})";
+    fs::remove(cloud + "/snapshot.json");
+    fs::create_directories(cloud + "/players");
+    const struct {
+        const char* what;
+        std::string name, text;
+        bool taken, setAside;
+    } cases[] = {
+        {"another player's, where snapshots are kept", me + ".snapshot.json", theirs, false, true},
+        {"another player's, where the earlier version kept them", me + ".json", theirs, false, false},
+        {"a kept store, where the earlier version kept them", me + ".json", aStore, false, false},
+        {"a snapshot that names no player", me + ".json", sealedFor(""), false, false},
+        {"this player's own, where the earlier version kept it", me + ".json", mine, true, false},
+        {"this player's own, where snapshots are kept", me + ".snapshot.json", mine, true, false},
+    };
+    std::vector<std::string> lines;
+    engine::Engine::SetErrorSink([&](const std::string& line) { lines.push_back(line); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        lines.clear();
+        fs::remove_all(cloud + "/players");
+        fs::remove(cloud + "/snapshot.json");
+        fs::create_directories(cloud + "/players");
+        const std::string path = cloud + "/players/" + c.name;
+        std::ofstream(path, std::ios::binary) << c.text;
+        EXPECT_EQ(d->HasSnapshotFor(me), c.taken);
+        auto fresh = Device();
+        auto seen = fresh->CreateInt("CLOUD_LEVEL", PersistenceRule::Highest, 0, 0);
+        EXPECT_EQ(Load(*fresh), c.taken);
+        EXPECT_EQ(seen->value(), c.taken ? 99 : 0);
+        int aside = 0;
+        for (const auto& e : fs::directory_iterator(cloud + "/players"))
+            if (e.path().filename().string().find(".bad-") != std::string::npos) ++aside;
+        if (c.taken) {
+            EXPECT_FALSE(fs::exists(path)) << "it came back";
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NE(lines[0].find("kept for this player (" + me + ") as " + path + " came back"), std::string::npos)
+                << lines[0];
+        } else if (c.setAside) {
+            EXPECT_EQ(aside, 1);
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NE(lines[0].find("refused " + path + ": it belongs to another player (" + other + ")"),
+                      std::string::npos)
+                << lines[0];
+        } else {
+            EXPECT_EQ(aside, 0);
+            EXPECT_EQ(platform::Files::ReadAll(path).value_or(""), c.text) << "left as it is";
+            EXPECT_TRUE(lines.empty()) << lines[0];
+        }
+    }
+    engine::Engine::SetErrorSink(nullptr);
+}
+
+// Ids the service never makes (it makes 16 hex digits) are no player's: IsPlayerId refuses them,
+// and no file is read or written at a path built from one. A player signed in on a profile that
+// names one gets nothing of a snapshot planted where a kept snapshot of that id would lie, and when
+// another player signs in, their snapshot is refused and set aside rather than kept under a name
+// made from the id.
+TEST_F(GamesServiceTest, IdsTheServiceNeverMakesAreRefusedAndNameNoFile) {
+    EXPECT_TRUE(GamesService::IsPlayerId("0123456789abcdef"));
+    EXPECT_TRUE(GamesService::IsPlayerId(Device()->playerId()));
+    fs::remove_all(cloud);
+    const std::string good = "0123456789abcdef";
+    const struct {
+        const char* what;
+        std::string id;
+    } cases[] = {
+        {"empty", ""},
+        {"a folder", "01234567/9abcdef"},
+        {"up a folder", "../3456789abcdef"},
+        {"up a folder alone", ".."},
+        {"too long", "0123456789abcdef0"},
+        {"far too long", std::string(65, 'a')},
+        {"too short", "0123456789abcde"},
+        {"not hex", "0123456789abcdeg"},
+        {"upper case", "0123456789ABCDEF"},
+        {"a space", "0123456789abcde "},
+        {"a line break", "0123456789abcde\n"},
+        {"a zero byte", std::string("0123456789abcde\0", 16)},
+    };
+    std::vector<std::string> lines;
+    engine::Engine::SetErrorSink([&](const std::string& line) { lines.push_back(line); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(GamesService::IsPlayerId(c.id));
+        if (c.id.find('\0') != std::string::npos) continue; // names no file at all
+        fs::remove_all(cloud);
+        fs::create_directories(cloud + "/players");
+        // A sealed snapshot naming the id wherever a kept file of the id would lie.
+        {
+            auto planter = Device();
+            planter->CreateInt("CLOUD_LEVEL", PersistenceRule::Highest, 0, 0)->value(77);
+            ASSERT_TRUE(Save(*planter));
+        }
+        EditSealed(cloud + "/snapshot.json", [&](nlohmann::json& j) { j["player"] = c.id; });
+        const std::string planted = platform::Files::ReadAll(cloud + "/snapshot.json").value();
+        fs::remove(cloud + "/snapshot.json");
+        for (const std::string& name : {c.id + ".snapshot.json", c.id + ".json"}) {
+            const fs::path at = fs::path(cloud + "/players/" + name).lexically_normal();
+            std::error_code ec;
+            fs::create_directories(at.parent_path(), ec);
+            std::ofstream(at, std::ios::binary) << planted;
+        }
+        std::ofstream(cloud + "/profile.json", std::ios::trunc)
+            << nlohmann::json{{"playerId", c.id}, {"playerName", "Odd"}}.dump();
+        const auto listing = [&] {
+            std::vector<std::string> files;
+            for (const auto& e : fs::recursive_directory_iterator(root))
+                if (e.is_regular_file()) files.push_back(e.path().string());
+            std::sort(files.begin(), files.end());
+            return files;
+        };
+        const auto plantedFiles = listing();
+        {
+            auto odd = Device();
+            EXPECT_FALSE(odd->HasSnapshotFor(c.id));
+            if (odd->playerId() != c.id) continue; // the profile is made again: the id signs in nowhere
+            auto seen = odd->CreateInt("CLOUD_LEVEL", PersistenceRule::Highest, 0, 0);
+            EXPECT_FALSE(Load(*odd));
+            EXPECT_EQ(seen->value(), 0) << "nothing of a file named by the id";
+            seen->value(5);
+            ASSERT_TRUE(Save(*odd));
+        }
+        // A player of the service signs in: the odd player's snapshot is set aside, not kept.
+        std::ofstream(cloud + "/profile.json", std::ios::trunc)
+            << nlohmann::json{{"playerId", good}, {"playerName", "Good"}}.dump();
+        lines.clear();
+        auto next = Device();
+        ASSERT_TRUE(Save(*next));
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("refused " + cloud + "/snapshot.json: it belongs to another player, not to " + good),
+                  std::string::npos)
+            << lines[0];
+        std::vector<std::string> made;
+        for (const std::string& f : listing())
+            if (!std::binary_search(plantedFiles.begin(), plantedFiles.end(), f) && f != cloud + "/snapshot.json" &&
+                f.rfind(cloud + "/snapshot.json.bad-", 0) != 0)
+                made.push_back(f);
+        EXPECT_EQ(made, std::vector<std::string>{}) << "no file named by the id";
+        for (const std::string& f : plantedFiles) {
+            if (f.find(cloud + "/players/") == 0 || f.find(".snapshot.json") != std::string::npos) {
+                EXPECT_EQ(platform::Files::ReadAll(f).value_or(""), planted) << f;
+            }
+        }
+    }
+    engine::Engine::SetErrorSink(nullptr);
+}
+
+// A best kept for its player waits for that player: a score of another player signed in since,
+// whether it fails to be written too or goes through, neither drops it nor takes its place. Once
+// space is back the board holds both players' bests.
+TEST_F(GamesServiceTest, AKeptBestWaitsForItsOwnPlayerWhateverAnotherPlayerScores) {
+    engine::Time::SetFixedClock(true);
+    engine::Engine::SetErrorSink([](const std::string&) {});
+    engine::PlayerPrefs::SetPath(root + "/dataA/prefs.json");
+    const std::string idB = "0123456789abcdef";
+    for (const bool bFails : {true, false}) {
+        SCOPED_TRACE(bFails ? "B's score fails too" : "B's score goes through");
+        cloud = root + (bFails ? "/cloud-fails" : "/cloud-through");
+        auto d = Device();
+        const std::string idA = d->playerId();
+        ASSERT_NE(idA, idB);
+        {
+            testsupport::DiskFull full(16);
+            d->SubmitScore("BEST_SCORE", 900, {});
+            d->Flush();
+        }
+        // B signs in on the device.
+        const std::string profileA = platform::Files::ReadAll(cloud + "/profile.json").value();
+        d->SignOut();
+        std::ofstream(cloud + "/profile.json", std::ios::trunc)
+            << nlohmann::json{{"playerId", idB}, {"playerName", "B"}}.dump();
+        d->SignIn(false, {});
+        d->Flush();
+        ASSERT_EQ(d->playerId(), idB);
+        std::vector<bool> results;
+        {
+            std::optional<testsupport::DiskFull> full;
+            if (bFails) full.emplace(16);
+            d->SubmitScore("BEST_SCORE", 100, [&](bool ok) { results.push_back(ok); });
+            d->Flush();
+        }
+        EXPECT_EQ(results, std::vector<bool>{!bFails});
+        EXPECT_EQ(d->unwrittenBoards(), std::vector<std::string>{"BEST_SCORE"}) << "A's best still waits";
+        for (int i = 0; i < 62 * 60 && !d->unwrittenBoards().empty(); ++i) Frames(1);
+        std::map<std::string, int64_t> board;
+        for (const auto& e : d->ReadLeaderboard("BEST_SCORE")) board[e.playerId] = e.score;
+        EXPECT_EQ(board, (std::map<std::string, int64_t>{{idA, 900}, {idB, 100}}));
+        std::ofstream(cloud + "/profile.json", std::ios::trunc) << profileA;
+    }
+}
+
+// The cloud folder moved away while the service runs: nothing is made at its path, and a score
+// and a backup that meet it wait, with one line; a load fails as one that cannot reach the folder,
+// and the boards read as empty. Another folder put at the path is not the service's: nothing goes
+// into it. The folder back, what waited is written on the store's retries, each board merged with
+// what it holds there now.
+TEST_F(GamesServiceTest, ACloudFolderMovedAwayIsNotMadeAgainAndGetsWhatWaitedWhenItIsBack) {
+    engine::Time::SetFixedClock(true);
+    engine::PlayerPrefs::SetPath(root + "/dataA/prefs.json");
+    std::vector<std::string> lines;
+    engine::Engine::SetErrorSink([&](const std::string& line) { lines.push_back(line); });
+    auto d = Device();
+    auto coins = d->CreateInt("coins", PersistenceRule::Latest, 0, 0);
+    coins->value(1);
+    ASSERT_TRUE(Save(*d));
+    d->SubmitScore("BEST_SCORE", 10, {});
+    d->Flush();
+    const std::string moved = root + "/moved";
+    fs::rename(cloud, moved);
+
+    std::vector<bool> results;
+    d->SubmitScore("BEST_SCORE", 40, [&](bool ok) { results.push_back(ok); });
+    coins->value(2);
+    results.push_back(Save(*d));
+    results.push_back(Load(*d));
+    EXPECT_EQ(results, (std::vector<bool>{false, false, false}));
+    EXPECT_FALSE(d->lastLoadFoundNone()) << "the folder was not reached; nothing says there is no backup";
+    EXPECT_TRUE(d->ReadLeaderboard("BEST_SCORE").empty());
+    Frames(5 * 60);
+    EXPECT_FALSE(fs::exists(cloud)) << "nothing is made where the folder was";
+    ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+    EXPECT_NE(lines[0].find("the cloud folder " + cloud + " is gone"), std::string::npos) << lines[0];
+    EXPECT_EQ(engine::ErrorLog::faults().size(), 2u) << testing::PrintToString(engine::ErrorLog::faults());
+
+    fs::create_directory(cloud);
+    d->SubmitScore("BEST_SCORE", 50, {});
+    d->Flush();
+    Frames(5 * 60);
+    EXPECT_TRUE(fs::is_empty(cloud)) << "another folder: nothing goes into it";
+    ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
+    EXPECT_NE(lines[1].find("another folder stands at " + cloud), std::string::npos) << lines[1];
+
+    fs::remove(cloud);
+    {
+        const std::string path = moved + "/leaderboards/BEST_SCORE.json";
+        nlohmann::json j = nlohmann::json::parse(platform::Files::ReadAll(path).value());
+        j["scores"]["0123456789abcdef"] = {{"name", "Other"}, {"score", 7}};
+        std::ofstream(path, std::ios::trunc) << j.dump();
+    }
+    fs::rename(moved, cloud);
+    for (int i = 0; i < 62 * 60 && !engine::ErrorLog::faults().empty(); ++i) Frames(1);
+    EXPECT_TRUE(engine::ErrorLog::faults().empty()) << testing::PrintToString(engine::ErrorLog::faults());
+    std::map<std::string, int64_t> board;
+    for (const auto& e : d->ReadLeaderboard("BEST_SCORE")) board[e.playerId] = e.score;
+    EXPECT_EQ(board, (std::map<std::string, int64_t>{{d->playerId(), 50}, {"0123456789abcdef", 7}}));
+    EXPECT_EQ(nlohmann::json::parse(d->ReadSnapshotText().value())["values"]["coins"]["value"], 2);
     engine::Engine::SetErrorSink(nullptr);
 }
 
