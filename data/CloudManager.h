@@ -53,6 +53,7 @@
 #include <string>
 #include <vector>
 
+#include "data/EncryptPrefs.h"
 #include "engine/Component.h"
 #include "framework/EventEx.h"
 
@@ -173,6 +174,7 @@ public:
     static void ResetStatics();
 
 protected:
+    void OnCreate() override;
     void OnStart() override;
     void OnAppQuit() override;
 
@@ -208,6 +210,11 @@ private:
     static std::string KeptStoresFolder();
     // Keeps the store of `owner` for them and brings back the one kept for `player`.
     static void SwitchStore(const std::string& owner, const std::string& player);
+    // A store kept as `file` for `player` whose entry naming its player (`whose`) does not name
+    // them: kept for the player it names when no file is kept for them yet, else set aside. What
+    // became of it, for the line.
+    static std::string KeepNotMine(const std::string& file, const Stored<std::string>& whose,
+                                   const std::string& player);
 
     // The steps of the dialog flows.
     static void OnSignInResultPopup(RESULT_CODE code);
