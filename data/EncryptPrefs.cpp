@@ -84,6 +84,18 @@ template<class T> Stored<T> Parse(const std::string& text, const char* postfix, 
     return out;
 }
 
+// The damaged entries noted and not told yet, with the store as it was found.
+struct Damage {
+    std::vector<EncryptPrefs::DamagedEntry> entries;
+    std::optional<std::string> found;
+    bool held = false;
+};
+
+Damage& D() {
+    static Damage d;
+    return d;
+}
+
 template<class T> Stored<T> ReadEntry(const char* op, const std::string& key, const char* postfix) {
     std::string text;
     try {
@@ -96,20 +108,13 @@ template<class T> Stored<T> ReadEntry(const char* op, const std::string& key, co
     }
     std::string why;
     Stored<T> out = Parse<T>(text, postfix, why);
-    if (out.damaged()) Debug::LogErrorFormat("EncryptPrefs.{0}({1}) - the entry is damaged : {2}", op, key, why);
+    if (out.damaged()) {
+        Debug::LogErrorFormat("EncryptPrefs.{0}({1}) - the entry is damaged : {2}", op, key, why);
+        // The store as it stands when damage is first met, before anything is written over it, is
+        // the store as it was found.
+        if (!D().found) D().found = engine::PlayerPrefs::StoreText();
+    }
     return out;
-}
-
-// The damaged entries noted and not told yet, with the store as it was found.
-struct Damage {
-    std::vector<EncryptPrefs::DamagedEntry> entries;
-    std::optional<std::string> found;
-    bool held = false;
-};
-
-Damage& D() {
-    static Damage d;
-    return d;
 }
 
 const StaticReset kResetEncryptPrefs("EncryptPrefs", &EncryptPrefs::ResetDamage, StaticReset::Stage::Framework);

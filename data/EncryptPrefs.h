@@ -119,11 +119,11 @@ public:
         // it (a clause such as "소지금은 ...으로 채웠습니다."); empty otherwise.
         std::string notice = {};
     };
-    // Notes a damaged entry (one note per key: a later one replaces it). The first note since the
-    // last tell keeps the store as it stands then, before anything is written over the entry, as
-    // the store as it was found. While a start holds the damage (HoldDamaged) the notes wait for
-    // its TellDamaged, so that everything the start finds is told in one line; otherwise a note
-    // is told at once.
+    // Notes a damaged entry (one note per key: a later one replaces it). The first damaged read
+    // (or note) since the last tell keeps the store as it stands then, before anything is written
+    // over the entry, as the store as it was found. While a start holds the damage (HoldDamaged)
+    // the notes wait for its TellDamaged, so that everything the start finds is told in one line;
+    // otherwise a note is told at once.
     static void NoteDamaged(DamagedEntry entry);
     // The same for several, told together.
     static void NoteDamaged(std::vector<DamagedEntry> entries);

@@ -214,27 +214,26 @@ protected:
         NoSuffix,
         Empty, // an empty text
         OtherEntry, // another entry's cipher text, which deciphers to a value of another size
-        Plain, // enciphers `plain` (a text that is no value of the entry's own)
+        NoPlayer, // a text that deciphers but names neither a player nor a folder ("../../x")
     };
     static constexpr Damage kDamages[] = {Damage::Undecipherable, Damage::NotAnObject, Damage::NotBase64,
                                           Damage::OtherSuffix,    Damage::NoSuffix,    Damage::Empty,
-                                          Damage::OtherEntry};
+                                          Damage::OtherEntry,     Damage::NoPlayer};
     static constexpr unsigned Bit(Damage how) { return 1u << static_cast<int>(how); }
-    static const char* Name(Damage how) {
-        constexpr const char* names[] = {"does not decipher",
-                                         "is no stored object",
-                                         "is not Base64",
-                                         "has another kind's suffix",
-                                         "has no suffix",
-                                         "is empty",
-                                         "holds another entry's cipher text",
-                                         "holds another text"};
+    static std::string Name(Damage how) {
+        const char* const names[] = {"does not decipher",
+                                     "is no stored object",
+                                     "is not Base64",
+                                     "has another kind's suffix",
+                                     "has no suffix",
+                                     "is empty",
+                                     "holds another entry's cipher text",
+                                     "names no player"};
         return names[static_cast<int>(how)];
     }
     // Damages the entry of `key` in the store file (`prefs`, the data folder's by default) in the
     // way `how`: the file stays JSON with the entry in it. Gives the file's bytes after.
-    std::string DamageEntry(const std::string& key, Damage how = Damage::Undecipherable, std::string prefs = "",
-                            const std::string& plain = "") const {
+    std::string DamageEntry(const std::string& key, Damage how = Damage::Undecipherable, std::string prefs = "") const {
         if (prefs.empty()) prefs = m_dir + "/prefs.json";
         nlohmann::json j = nlohmann::json::parse(std::ifstream(prefs));
         const std::string name = Tamri::EncryptPrefs::EncryptKey(key);
@@ -273,7 +272,7 @@ protected:
             text = other.substr(0, other.size() - 2) + suffix;
             break;
         }
-        case Damage::Plain: text = Tamri::AesEncryptor::Encrypt(plain) + suffix; break;
+        case Damage::NoPlayer: text = Tamri::AesEncryptor::Encrypt(std::string("../../x")) + suffix; break;
         }
         j["string"][name] = text;
         std::ofstream(prefs, std::ios::trunc) << j.dump(1, '\t');
@@ -1358,10 +1357,11 @@ TEST_F(RestartTest, ADamagedEntryTakesTheBackupOrItsDefaultAndEveryOtherValueIsK
     const std::string signedIn =
         "was taken to name the signed-in player {player}, whom this cloud folder's snapshot names too";
     // The kinds of damage of a row, one start each: U does not decipher, O no stored object, B not
-    // Base64, S another kind's suffix, N no suffix, E an empty text, X another entry's cipher text.
+    // Base64, S another kind's suffix, N no suffix, E an empty text, X another entry's cipher text,
+    // P a text that names no player (nor a folder).
     constexpr unsigned U = Bit(Damage::Undecipherable), O = Bit(Damage::NotAnObject), B = Bit(Damage::NotBase64),
                        S = Bit(Damage::OtherSuffix), N = Bit(Damage::NoSuffix), E = Bit(Damage::Empty),
-                       X = Bit(Damage::OtherEntry);
+                       X = Bit(Damage::OtherEntry), P = Bit(Damage::NoPlayer);
     constexpr unsigned every = U | B | S | N | E | X;
     struct Row {
         std::string key;
@@ -1391,11 +1391,12 @@ TEST_F(RestartTest, ADamagedEntryTakesTheBackupOrItsDefaultAndEveryOtherValueIsK
          [](Kept& k, const Kept&) { k.progress.wins = k.progress.plays = 0; }},
         {"CLOUD_SUPER_BET", O | B | N, true, snapshotValue,
          [](Kept& k, const Kept& b) { k.progress.superBets = b.progress.superBets; }},
-        {CloudManager::kStoreOwnerKey, U, false,
+        // A text that names no player is damage, not another player's store.
+        {CloudManager::kStoreOwnerKey, U | P, false,
          "was taken to name the signed-in player {player}: nothing in the folder names another player",
          [](Kept&, const Kept&) {}},
-        {CloudManager::kStoreOwnerKey, every, true, signedIn, [](Kept&, const Kept&) {}},
-        {CloudManager::kStoreCloudKey, U | E, false, rewrittenCloud, [](Kept&, const Kept&) {}},
+        {CloudManager::kStoreOwnerKey, every | P, true, signedIn, [](Kept&, const Kept&) {}},
+        {CloudManager::kStoreCloudKey, U | E | P, false, rewrittenCloud, [](Kept&, const Kept&) {}},
         {Tamri::CloudValue::kReconciledKey, U | X, false, reconciled, [](Kept&, const Kept&) {}},
         {Tamri::CloudValue::kReconciledKey, U, true, reconciled, [](Kept&, const Kept&) {}},
         {Tamri::CloudValue::WriteTimeKey("CLOUD_PLAYER_MONEY"), U, false, newestTime("CLOUD_PLAYER_MONEY"),
@@ -1714,6 +1715,133 @@ TEST_F(RestartTest, AnotherPlayersBackupOnAStartWithNoStoreIsKeptForThemAndComes
         EXPECT_TRUE(m_reports.empty()) << Reports();
         Quit();
         engine::Engine::SetErrorSink(nullptr);
+    }
+}
+
+// Damaged entries of one store, whoever reads them and whenever in the start (the clock, the
+// cloud values and their bookkeeping, the owner's entries, the house rules read once the values
+// are loaded, the device's levels, the review flag): one line names them all, with one copy of the
+// store as it was found set aside, and the next start has nothing to say.
+TEST_F(RestartTest, EveryDamagedEntryOfAStartIsToldInOneLine) {
+    using Tamri::EncryptPrefs;
+    Start();
+    PlayManager::isOpenShakeCard().Value(true);
+    PlayManager::confirmShake().Value(false);
+    PlayManager::bonesPeeCount().Value(5);
+    Tamri::PrefsDateTime("PREFS_LAST_FETCHED_SERVER_TIME", engine::DateTime::MinValue())
+        .Value(engine::DateTime(2030, 5, 6, 7, 8, 9));
+    EncryptPrefs::SetInt(Tamri::EngineManager::KEY_SCREEN_RESOLUTION, 4);
+    EncryptPrefs::SetBool(Tamri::UIRequestReview::PREFS_KEY_REVIEW, true);
+    Backup();
+    PlayManager::AddPlayerMoney(1234);
+    Quit();
+    const std::pair<std::string, Damage> damaged[] = {
+        {"OPEN_SHAKE_CARD", Damage::Undecipherable},
+        {"CONFIRM_SHAKE", Damage::OtherSuffix},
+        {"BONUS_PEE_COUNT", Damage::Empty},
+        {"CLOUD_PLAYER_MONEY", Damage::NotBase64},
+        {Tamri::CloudValue::WriteTimeKey("CLOUD_PLAY_RECORD"), Damage::OtherEntry},
+        {Tamri::CloudValue::kReconciledKey, Damage::NoSuffix},
+        {Tamri::CloudManager::kStoreCloudKey, Damage::NoPlayer},
+        {Tamri::UIRequestReview::PREFS_KEY_REVIEW, Damage::Undecipherable},
+        {Tamri::EngineManager::KEY_SCREEN_RESOLUTION, Damage::OtherSuffix},
+        {"PREFS_LAST_FETCHED_SERVER_TIME", Damage::Empty},
+    };
+    std::string found;
+    for (const auto& [key, how] : damaged) found = DamageEntry(key, how);
+
+    ASSERT_EQ(RunBinary(60), 0) << BinaryLog();
+    const std::string log = BinaryLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("held 10 entries that could not be read"), std::string::npos) << log;
+    for (const auto& [key, how] : damaged) EXPECT_NE(log.find(" " + key + " "), std::string::npos) << key << log;
+    const auto aside = StoresSetAside();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(HoldsEveryEntry(aside.begin()->second, found));
+
+    CollectReports();
+    Start();
+    EXPECT_TRUE(m_reports.empty()) << Reports();
+    Quit();
+    engine::Engine::SetErrorSink(nullptr);
+}
+
+// A start that sets the store aside and is killed before it writes the store again finds the same
+// store the next time: it names the copy it made before instead of making another.
+TEST_F(RestartTest, AStoreSetAsideByAStartThatWasKilledIsKeptOnce) {
+    Start();
+    PlayManager::AddPlayerMoney(777777 - PlayManager::playerMoney().Value());
+    Quit();
+    ASSERT_EQ(RunBinary(30), 0) << BinaryLog(); // the store as the binary keeps it, its key check in it
+    const std::string found = DamageEntry("CLOUD_ENEMY_MONEY");
+    std::string copy;
+    for (int start = 0; start < 3; ++start) {
+        SCOPED_TRACE(start);
+        ASSERT_EQ(RunBinary(60), 0) << BinaryLog();
+        const auto aside = StoresSetAside();
+        ASSERT_EQ(aside.size(), 1u);
+        if (copy.empty()) copy = aside.begin()->first;
+        EXPECT_EQ(aside.begin()->first, copy);
+        EXPECT_NE(BinaryLog().find("set aside as " + copy + ";"), std::string::npos) << BinaryLog();
+        // Killed before the store was written again: the file is as it was found.
+        std::ofstream(m_dir + "/prefs.json", std::ios::trunc) << found;
+    }
+}
+
+// A store kept for A under A's name that says it is another player's (its entry names them) is not
+// taken as A's when A signs in again: A goes on from their own backup, and the file is kept for
+// the player it names under their name when nothing is kept for them yet, and set aside otherwise
+// (never over what is kept for them), with a line.
+TEST_F(RestartTest, AKeptStoreThatNamesAnotherPlayerIsNotTakenAsThisPlayers) {
+    namespace fs = std::filesystem;
+    const std::string third = "fedcba9876543210";
+    for (const bool namesB : {false, true}) {
+        SCOPED_TRACE(namesB ? "it names B, whose own store is kept" : "it names a player with nothing kept");
+        for (const auto& e : fs::directory_iterator(m_dir))
+            if (e.path() != m_settings) fs::remove_all(e.path());
+        const std::string accountA = SettingsWith("account-a", {{"CLOUD_DIR", m_dir + "/cloud-a"}});
+        const std::string accountB = SettingsWith("account-b", {{"CLOUD_DIR", m_dir + "/cloud-b"}});
+        mainscene::Start(m_dir, accountA);
+        const std::string idA = platform::GamesService::Instance().playerId();
+        ASSERT_TRUE(PlayHands(3));
+        Backup();
+        const Progress a = Progress::Read();
+        Quit();
+        mainscene::Start(m_dir, accountB);
+        const std::string idB = platform::GamesService::Instance().playerId();
+        ASSERT_TRUE(PlayHands(2));
+        const Progress b = Progress::Read();
+        Quit();
+        // The file kept for A now holds B's store, its entry naming B or a third player.
+        const std::string keptA = m_dir + "/players/" + idA + ".json";
+        ASSERT_TRUE(fs::exists(keptA));
+        nlohmann::json store = nlohmann::json::parse(std::ifstream(m_dir + "/prefs.json"));
+        const std::string named = namesB ? idB : third;
+        store["string"][Tamri::EncryptPrefs::EncryptKey(Tamri::CloudManager::kStoreOwnerKey)] =
+            Tamri::AesEncryptor::Encrypt(named) + "!S";
+        std::ofstream(keptA, std::ios::trunc) << store.dump(1, '\t');
+        const std::string forged = platform::Files::ReadAll(keptA).value();
+
+        ASSERT_EQ(RunBinary(60, PELMORA_BINARY, accountA), 0) << BinaryLog();
+        const std::string log = BinaryLog();
+        const std::string keptThird = m_dir + "/players/" + third + ".json";
+        EXPECT_NE(
+            log.find("the store kept here as " + keptA + " is not this player's (it names the player " + named +
+                     ") and " +
+                     (namesB ? "was set aside as " + keptA + ".bad-" : "was kept for that player as " + keptThird)),
+            std::string::npos)
+            << log;
+        mainscene::Start(m_dir, accountA);
+        EXPECT_EQ(Progress::Read(), a) << "A goes on from their own backup, not from another player's store";
+        Quit();
+        if (namesB) {
+            // B's own store, kept when A signed in, is as B left it.
+            mainscene::Start(m_dir, accountB);
+            EXPECT_EQ(Progress::Read(), b);
+            Quit();
+        } else {
+            EXPECT_EQ(platform::Files::ReadAll(keptThird).value(), forged);
+        }
     }
 }
 
