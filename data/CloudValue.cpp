@@ -1,7 +1,6 @@
 #include "data/CloudValue.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "data/EncryptPrefs.h"
 #include "engine/Engine.h"

@@ -53,8 +53,8 @@
 #include <utility>
 #include <vector>
 
-#include "data/EncryptPrefs.h"
 #include "data/Serializer.h"
+#include "data/Stored.h"
 #include "engine/DateTime.h"
 #include "framework/Debug.h"
 #include "framework/EventEx.h"

@@ -30,23 +30,10 @@
 #include <utility>
 #include <vector>
 
+#include "data/Stored.h"
 #include "platform/Crypto.h"
 
 namespace Tamri {
-
-// What a read of one entry of the store found: a value of the kind read, nothing stored under the
-// key, or an entry that gives no value of that kind.
-template<class T> struct Stored {
-    enum class State { Missing, Value, Damaged };
-    State state = State::Missing;
-    T value{};
-
-    bool missing() const noexcept { return state == State::Missing; }
-    bool hasValue() const noexcept { return state == State::Value; }
-    bool damaged() const noexcept { return state == State::Damaged; }
-    // The value, or `fallback` when there is none (missing or damaged).
-    T Or(T fallback) const { return hasValue() ? value : std::move(fallback); }
-};
 
 class EncryptPrefs {
 public:
