@@ -4,14 +4,14 @@ namespace Tamri {
 
 namespace {
 void PushInt(const std::string& k, const int32_t& v) { EncryptPrefs::SetInt(k, v); }
-int32_t PullInt(const std::string& k, const int32_t& d) { return EncryptPrefs::GetInt(k, d); }
+Stored<int32_t> PullInt(const std::string& k) { return EncryptPrefs::ReadInt(k); }
 } // namespace
 
 CloudDailyObEncInt::CloudDailyObEncInt(std::string key, PersistenceType rule, int32_t value, int32_t defaultValue,
                                        Timer timer, float cooltime)
     : CloudDailyObservableValue(std::move(timer), cooltime) {
     static const EventEx::On<std::string, int32_t> pusher = EventEx::Bind<&PushInt>();
-    static const EventEx::Check<int32_t, std::string, int32_t> puller = EventEx::Bind<&PullInt>();
+    static const EventEx::Check<Stored<int32_t>, std::string> puller = EventEx::Bind<&PullInt>();
     SetLocalAccess(pusher, puller);
     ScheduleTypedInitialize(std::move(key), rule, value, defaultValue);
 }

@@ -70,26 +70,17 @@ public:
         if (m_cloudDateTime) EncryptPrefs::SetLong(m_cloudDateTime->key(), m_localDateTime.Ticks());
     }
     void PullLocal() override {
-        bool dateDamaged = false;
+        Stored<int64_t> date;
         if (m_cloudDateTime) {
-            const std::string k = m_cloudDateTime->key();
-            const int64_t def = m_cloudDateTime->defaultValue();
-            m_localDateTime = engine::DateTime(detail::SafeRead(
-                "CloudDailyObservableValue.PullLocal()", k,
-                [&] {
-                const int64_t ticks = EncryptPrefs::GetLong(k, def);
-                dateDamaged = EncryptPrefs::lastReadDamaged();
-                return ticks;
-                },
-                def));
+            date = EncryptPrefs::ReadLong(m_cloudDateTime->key());
+            m_localDateTime = engine::DateTime(date.Or(m_cloudDateTime->defaultValue()));
         }
         Pulling guard(*this);
         Base::PullLocal();
-        if (dateDamaged) {
-            // As for the value: the date waits, unwritten, for the snapshot's.
-            m_cloudDateTime->value(m_cloudDateTime->defaultValue());
-            m_cloudDateTime->writeTime(0);
-            this->MarkLocalDamaged(*m_cloudDateTime);
+        if (m_cloudDateTime) {
+            // As for the value: a damaged date waits, unwritten, for the snapshot's.
+            if (date.damaged()) m_cloudDateTime->value(m_cloudDateTime->defaultValue());
+            this->PulledLocal(*m_cloudDateTime, date.damaged());
         }
     }
 

@@ -1,5 +1,6 @@
 #include "data/CloudManager.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -7,6 +8,7 @@
 #include "data/CloudValue.h"
 #include "data/EncryptPrefs.h"
 #include "engine/Engine.h"
+#include "engine/FileIO.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Scene.h"
 #include "framework/Debug.h"
@@ -42,6 +44,16 @@ std::string CloudFolderName() {
     return cloud.generic_string();
 }
 
+// Whether `name` can be a cloud folder as the store names it (CloudFolderName): a path of
+// printable characters, absolute or inside the data folder.
+bool IsFolderName(const std::string& name) {
+    if (name.empty() ||
+        std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
+        return false;
+    const std::filesystem::path path(name);
+    return path.is_absolute() || std::none_of(path.begin(), path.end(), [](const auto& part) { return part == ".."; });
+}
+
 } // namespace
 
 const char* ToString(RESULT_CODE code) {
@@ -60,9 +72,18 @@ bool CloudManager::isSignedIn() { return Service().isSignedIn(); }
 // ---------------------------------------------------------------------------------------------
 // Start and quit
 
+void CloudManager::OnCreate() {
+    // What the start finds damaged in the store, from the first start step on, is told in one
+    // line once the values are loaded.
+    EncryptPrefs::HoldDamaged();
+}
+
 void CloudManager::OnStart() { Initialize(); }
 
-void CloudManager::OnAppQuit() { SaveLocal(); }
+void CloudManager::OnAppQuit() {
+    SaveLocal();
+    EncryptPrefs::TellDamaged(); // a start that never loaded still tells what it found
+}
 
 void CloudManager::Initialize() {
     CloudValue::ReqInitialize();
@@ -198,7 +219,7 @@ void CloudManager::LoadLocalFor(const std::string& why) {
     Debug::Log("LoadLocal()");
     CloudValue::ReqPullLocal();
     CloudValue::AwaitMerge(false);
-    CloudValue::ReqReportDamaged(false, why);
+    CloudValue::ReqNoteDamaged(false, why);
     OnPullComplete();
 }
 
@@ -206,6 +227,9 @@ void CloudManager::OnPullComplete() {
     Debug::Log("OnPullComplete()");
     s_bDataLoaded = true;
     onLoadComplete.Call();
+    // Everything the load found damaged, and what the listeners read on it (the house rules),
+    // in one line.
+    EncryptPrefs::TellDamaged();
 }
 
 void CloudManager::FallBackToLocal(const char* why, bool report) {
@@ -240,35 +264,41 @@ void CloudManager::OnSignedInChanged(bool signedIn) {
 }
 
 void CloudManager::CheckStoreOwner() {
+    using Source = EncryptPrefs::DamagedEntry::Source;
     const std::string player = Service().playerId();
     if (player.empty()) return;
     const std::string cloud = CloudFolderName();
-    std::string owner = EncryptPrefs::GetString(kStoreOwnerKey, "");
-    const bool ownerDamaged = EncryptPrefs::lastReadDamaged();
-    const std::string named = EncryptPrefs::GetString(kStoreCloudKey, "");
-    const bool cloudDamaged = EncryptPrefs::lastReadDamaged();
+    // An entry that gives no player id (or no folder) names nobody, as one that does not decipher.
+    const Stored<std::string> ownerEntry = EncryptPrefs::ReadString(kStoreOwnerKey);
+    const Stored<std::string> cloudEntry = EncryptPrefs::ReadString(kStoreCloudKey);
+    const bool ownerDamaged =
+        ownerEntry.damaged() || (ownerEntry.hasValue() && !platform::GamesService::IsPlayerId(ownerEntry.value));
+    const bool cloudDamaged = cloudEntry.damaged() || (cloudEntry.hasValue() && !IsFolderName(cloudEntry.value));
+    std::string owner = ownerDamaged ? std::string() : ownerEntry.Or("");
     if (ownerDamaged || cloudDamaged) {
         // Taken as naming no player, the store would be adopted for whoever signs in: whose it is
-        // is decided from what the folder says, told, and the store as it was found set aside.
-        EncryptPrefs::NoteDamageFound();
+        // is decided from what the folder says, and noted with the store as it was found.
         std::vector<EncryptPrefs::DamagedEntry> entries;
         if (ownerDamaged) {
             std::string decided;
-            owner = OwnerFromFolder(player, cloudDamaged ? std::string() : named, decided);
-            entries.push_back({kStoreOwnerKey, decided, false, true});
+            owner = OwnerFromFolder(player, cloudDamaged ? std::string() : cloudEntry.Or(""), decided);
+            entries.push_back({kStoreOwnerKey,
+                               decided + (ownerEntry.hasValue() ? " (its text names no player id)" : ""),
+                               Source::Decided});
         }
         if (cloudDamaged)
             entries.push_back({kStoreCloudKey,
-                               owner.empty() || owner == player
-                                   ? "was written again with this cloud folder (" + cloud + "), the signed-in player's"
-                                   : "goes as it was with the store of its player",
-                               false, true});
-        EncryptPrefs::ReportDamaged(entries);
+                               (owner.empty() || owner == player
+                                    ? "was written again with this cloud folder (" + cloud + "), the signed-in player's"
+                                    : std::string("goes as it was with the store of its player")) +
+                                   (cloudEntry.hasValue() ? " (its text names no folder)" : ""),
+                               Source::Decided});
+        EncryptPrefs::NoteDamaged(std::move(entries));
         if (ownerDamaged) EncryptPrefs::SetString(kStoreOwnerKey, owner);
     }
     if (!owner.empty() && owner != player) SwitchStore(owner, player);
     if (owner != player) EncryptPrefs::SetString(kStoreOwnerKey, player);
-    if (EncryptPrefs::GetString(kStoreCloudKey, "") != cloud) EncryptPrefs::SetString(kStoreCloudKey, cloud);
+    if (EncryptPrefs::ReadString(kStoreCloudKey).Or("") != cloud) EncryptPrefs::SetString(kStoreCloudKey, cloud);
 }
 
 std::string CloudManager::OwnerFromFolder(const std::string& player, const std::string& named, std::string& decided) {
@@ -307,8 +337,11 @@ std::string CloudManager::OwnerFromFolder(const std::string& player, const std::
 
 std::string CloudManager::StorePlayer() {
     const std::string here = CloudFolderName();
-    const std::string cloud = EncryptPrefs::GetString(kStoreCloudKey, "");
-    if (cloud.empty() || cloud == here) return EncryptPrefs::GetString(kStoreOwnerKey, "");
+    const std::string cloud = EncryptPrefs::ReadString(kStoreCloudKey).Or("");
+    if (cloud.empty() || cloud == here) {
+        const std::string owner = EncryptPrefs::ReadString(kStoreOwnerKey).Or("");
+        return platform::GamesService::IsPlayerId(owner) ? owner : std::string();
+    }
     // The store is a player's of another cloud folder; this folder's player may be one whose store
     // is kept here. A few accounts per device: the search stops after a bound.
     const std::string folder = KeptStoresFolder();
@@ -321,12 +354,13 @@ std::string CloudManager::StorePlayer() {
         if (it->path().extension() != ".json" || !platform::GamesService::IsPlayerId(id)) continue;
         ++read;
         std::string why;
-        const auto entries = engine::PlayerPrefs::ReadCopy(it->path().string(), &why);
-        if (!why.empty())
+        bool notAStore = false;
+        const auto entries = engine::PlayerPrefs::ReadCopy(it->path().string(), &why, &notAStore);
+        if (!why.empty() && !notAStore)
             engine::Engine::ReportError("CloudManager", "the store kept for the player " + id + " " + why,
                                         "보관해 둔 다른 플레이어의 저장 파일이 손상되어 따로 옮겨 두었습니다.");
-        if (entries && EncryptPrefs::GetStringFrom(*entries, kStoreOwnerKey) == id &&
-            EncryptPrefs::GetStringFrom(*entries, kStoreCloudKey) == here)
+        if (entries && EncryptPrefs::ReadStringFrom(*entries, kStoreOwnerKey).Or("") == id &&
+            EncryptPrefs::ReadStringFrom(*entries, kStoreCloudKey).Or("") == here)
             return id;
     }
     return {};
@@ -361,10 +395,21 @@ void CloudManager::SwitchStore(const std::string& owner, const std::string& play
     const bool kept = !keptAs.empty() && engine::PlayerPrefs::WriteCopy(keptAs, &error);
     const std::string movedAside = kept || store.empty() ? std::string() : engine::PlayerPrefs::SetAsideWhole();
     for (const std::string& name : part) engine::PlayerPrefs::DeleteKey(name);
-    // This player's own store, kept here when they last signed out of this device, comes back.
+    // This player's own store, kept here when they last signed out of this device, comes back: a
+    // file kept under their name is theirs only if it says so.
     const std::string mine = keptFor(player);
     std::string unreadable;
-    const auto back = engine::PlayerPrefs::ReadCopy(mine, &unreadable);
+    bool notAStore = false;
+    auto back = engine::PlayerPrefs::ReadCopy(mine, &unreadable, &notAStore);
+    if (notAStore) unreadable.clear(); // another file kept under the name, left alone
+    std::string notMine;
+    if (back) {
+        const Stored<std::string> whose = EncryptPrefs::ReadStringFrom(*back, kStoreOwnerKey);
+        if (!whose.hasValue() || whose.value != player) {
+            back.reset();
+            notMine = KeepNotMine(mine, whose, player);
+        }
+    }
     if (back)
         for (const auto& [name, text] : *back)
             if (part.count(name)) engine::PlayerPrefs::SetString(name, text);
@@ -387,7 +432,7 @@ void CloudManager::SwitchStore(const std::string& owner, const std::string& play
              : Service().HasSnapshotFor(player)
                  ? "; this player's progress comes from their cloud snapshot"
                  : "; this player has no store kept here and no cloud snapshot, so they start as a new player") +
-            (unreadable.empty() ? std::string() : "; the store kept here for this player " + unreadable),
+            (unreadable.empty() ? std::string() : "; the store kept here for this player " + unreadable) + notMine,
         !kept  ? "다른 플레이어의 저장 파일이라 따로 옮겨 두고 이 플레이어의 진행 상황을 불러왔습니다."
         : back ? "다른 플레이어의 진행 상황은 그 플레이어가 다시 로그인할 때까지 보관해 두고, 이 플레이어의 "
                  "진행 상황을 되찾았습니다."
@@ -398,10 +443,11 @@ void CloudManager::SwitchStore(const std::string& owner, const std::string& play
     // preferences count as unwritten, or as written when the copies were), and this player's
     // snapshot is merged into them by each value's rule (at the start the service loads it next).
     CloudValue::ReqForgetWrites();
-    // Damage met in the store as it was is not this player's: it went, as it was, with the store
-    // kept for its player (told when they come back).
-    EncryptPrefs::ForgetDamageFound();
-    CloudValue::ReqForgetDamaged();
+    // Damage met in the player's part of the store as it was is not this player's: it went, as it
+    // was, with the store kept for its player (told when they come back). What this player's
+    // values find is told once their snapshot is merged.
+    EncryptPrefs::ForgetDamaged(CloudValue::ReqLocalKeys());
+    EncryptPrefs::HoldDamaged();
     CloudValue::ReqPullLocal();
     CloudValue::AwaitMerge(true);
     CloudValue::ReqCommitCloud();
@@ -409,6 +455,30 @@ void CloudManager::SwitchStore(const std::string& owner, const std::string& play
         s_bAwaitingAutoLoad = true;
         Service().LoadSnapshot();
     }
+}
+
+std::string CloudManager::KeepNotMine(const std::string& file, const Stored<std::string>& whose,
+                                      const std::string& player) {
+    const std::string named = whose.Or("");
+    const bool other = platform::GamesService::IsPlayerId(named) && named != player;
+    std::string fate;
+    if (other) {
+        // Another player's store: kept for them under their name, never over a file kept there.
+        const std::string theirs = KeptStoresFolder() + "/" + named + ".json";
+        std::string error;
+        if (!engine::FileIO::Exists(theirs) && engine::FileIO::Rename(file, theirs, &error))
+            fate = "was kept for that player as " + theirs;
+    }
+    if (fate.empty()) {
+        const std::string moved = engine::FileIO::SetAside(file);
+        fate = moved.empty() ? "could not be set aside, and is left as it is" : "was set aside as " + moved;
+    }
+    return "; the store kept here as " + file + " is not this player's (" +
+           (other              ? "it names the player " + named
+            : whose.hasValue() ? std::string("its player entry names no player id")
+            : whose.damaged()  ? std::string("its player entry cannot be read")
+                               : std::string("it names no player")) +
+           ") and " + fate;
 }
 
 void CloudManager::SetGuestUser() { onUserProperty.Call("GUEST_USER", isSignedIn() ? "false" : "true"); }
@@ -436,7 +506,7 @@ void CloudManager::OnCloudLoadComplete(bool success) {
         s_bAwaitingAutoLoad = false;
         CloudValue::ReqPullCloud();
         CloudValue::AwaitMerge(false);
-        CloudValue::ReqReportDamaged(true, "the cloud snapshot holds none");
+        CloudValue::ReqNoteDamaged(true, "the cloud snapshot holds none");
         CloudValue::MarkReconciled();
         CloudValue::ReqPushLocal();
         if (atStart && s_bLocalLost)

@@ -25,27 +25,31 @@
 //     local store at once. Either load raises onLoadComplete, which opens play.
 //   An explicit LoadCloud (a restore) always replaces the local values with the snapshot's.
 //   A local copy that cannot be read (see CloudValue) takes the snapshot's value at that load, or
-//   keeps its default when there is none or none loads; once the load is over (or the values come
-//   from the local store) one line names the store, each such copy and where its value came from,
-//   and the store as it was found is set aside.
+//   keeps its default when there is none or none loads. Everything the start finds damaged in the
+//   store, from its first step (the component's creation) on, waits for the load: once it is over
+//   (or the values come from the local store) and the listeners of onLoadComplete have read what
+//   they read then, one line names the store, each such entry and where its value came from, and
+//   the store as it was found is set aside (EncryptPrefs::TellDamaged).
 //
 // The local store names the player it belongs to (the service's player id, kStoreOwnerKey) and the
 // cloud folder that player signs in from (kStoreCloudKey); a profile that cannot be read is made
 // again for that player when it is this folder (GamesService::SetStorePlayer). At every sign-in a
 // store that names no player (a first run, a store made signed out or before stores named their
-// player) is adopted for the signed-in player. An owner entry that cannot be read names no one
-// either, but the store is not adopted on that: its player is the one the folder names (the
-// player of the other cloud folder the store names, by that folder's profile or snapshot; else
-// this folder's snapshot's player; else the signed-in player), told in one line with the store as
-// it was found set aside. A store that names another player (an account switch, a store copied
-// from another profile) is kept for that player: written whole to players/<id>.json beside the
-// store, and its player's part (the cloud values' copies, their write times, the reconciled flag
-// and the names above) leaves the store, while the rest (sound, language, rule options, frame
-// rate, ...) stays with the device. The signed-in player's own copy
-// kept there before comes back in its place, with one line, and their snapshot is merged with it by
-// each value's rule: another player's progress never shows here nor reaches this player's
-// snapshot, and nobody's is lost. A snapshot of another player in the cloud folder is kept for
-// them by the service (GamesService, players/<id>.json) and comes back when they sign in there.
+// player) is adopted for the signed-in player. An owner entry that cannot be read, or whose text is
+// no player id, names no one either, but the store is not adopted on that: its player is the one
+// the folder names (the player of the other cloud folder the store names, by that folder's profile
+// or snapshot; else this folder's snapshot's player; else the signed-in player), told in one line
+// with the store as it was found set aside. A store that names another player (an account switch, a
+// store copied from another profile) is kept for that player: written whole to players/<id>.json
+// beside the store, and its player's part (the cloud values' copies, their write times, the
+// reconciled flag and the names above) leaves the store, while the rest (sound, language, rule
+// options, frame rate, ...) stays with the device. The signed-in player's own copy kept there
+// before comes back in its place when it names them, with one line (one that names another player
+// is kept for them under their name, never over a file kept for them, or else set aside; a file
+// there that is no store is left as it is), and their snapshot is merged with it by each value's
+// rule: another player's progress never shows here nor reaches this player's snapshot, and nobody's
+// is lost. A snapshot of another player in the cloud folder is kept for them by the service
+// (GamesService, players/<id>.json) and comes back when they sign in there.
 // Signed out nothing is checked.
 //
 // Quit: the loaded values are written to the local store (nothing before any load).
@@ -53,6 +57,7 @@
 #include <string>
 #include <vector>
 
+#include "data/EncryptPrefs.h"
 #include "engine/Component.h"
 #include "framework/EventEx.h"
 
@@ -173,6 +178,7 @@ public:
     static void ResetStatics();
 
 protected:
+    void OnCreate() override;
     void OnStart() override;
     void OnAppQuit() override;
 
@@ -208,6 +214,11 @@ private:
     static std::string KeptStoresFolder();
     // Keeps the store of `owner` for them and brings back the one kept for `player`.
     static void SwitchStore(const std::string& owner, const std::string& player);
+    // A store kept as `file` for `player` whose entry naming its player (`whose`) does not name
+    // them: kept for the player it names when no file is kept for them yet, else set aside. What
+    // became of it, for the line.
+    static std::string KeepNotMine(const std::string& file, const Stored<std::string>& whose,
+                                   const std::string& player);
 
     // The steps of the dialog flows.
     static void OnSignInResultPopup(RESULT_CODE code);

@@ -1,7 +1,6 @@
 #include "data/CloudValue.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "data/EncryptPrefs.h"
 #include "engine/Engine.h"
@@ -13,24 +12,6 @@ namespace Tamri {
 namespace {
 const StaticReset kResetCloudValue("CloudValue", &CloudValue::ResetLayer, StaticReset::Stage::Framework);
 
-// Damaged entries of the values' bookkeeping (the reconciled flag, write times) not told yet, each
-// with what was decided in its place; told with the damaged copies (ReqReportDamaged).
-struct DamagedBookkeeping {
-    std::vector<EncryptPrefs::DamagedEntry> entries;
-    bool reconciled = false; // the reconciled flag, written as decided once told
-};
-DamagedBookkeeping& Bookkeeping() {
-    static DamagedBookkeeping b;
-    return b;
-}
-// Kept until told: a pull made again before then (the fall-back to the local store) finds an
-// entry once, or no more once it was written over (the reconciled flag at that load).
-void NoteDamagedBookkeeping(EncryptPrefs::DamagedEntry entry) {
-    std::vector<EncryptPrefs::DamagedEntry>& entries = Bookkeeping().entries;
-    if (std::none_of(entries.begin(), entries.end(),
-                     [&](const EncryptPrefs::DamagedEntry& e) { return e.key == entry.key; }))
-        entries.push_back(std::move(entry));
-}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -51,7 +32,6 @@ CloudValue::~CloudValue() {
     onPullLocal.Delete(EventEx::Bind<&CloudValue::LoadLocal>(this));
     if (m_pendingInit) onInitialized.Delete(m_pendingInit);
     s_values.erase(std::remove(s_values.begin(), s_values.end(), this), s_values.end());
-    std::erase_if(s_damaged, [this](const DamagedCopy& d) { return d.owner == this; });
 }
 
 void CloudValue::ScheduleInitialize(EventEx::On<> init) {
@@ -61,8 +41,7 @@ void CloudValue::ScheduleInitialize(EventEx::On<> init) {
         // Made after the pull: this value missed it, so it reads its stored copy now.
         if (s_bPulled) {
             LoadLocal();
-            ReportRefusedTimes();
-            if (!s_bMergeAhead) ReqReportDamaged(false, "it is read from this device only");
+            if (!s_bMergeAhead) ReqNoteDamaged(false, "it is read from this device only");
         }
         return;
     }
@@ -83,18 +62,14 @@ void CloudValue::ReqInitialize() {
     if (s_bPulled)
         for (CloudValue* v : waiting)
             if (std::find(s_values.begin(), s_values.end(), v) != s_values.end()) v->LoadLocal();
-    ReportRefusedTimes();
-    if (s_bPulled && !s_bMergeAhead) ReqReportDamaged(false, "it is read from this device only");
+    if (s_bPulled && !s_bMergeAhead) ReqNoteDamaged(false, "it is read from this device only");
 }
 
 void CloudValue::ResetLayer() {
     isInitialized = false;
     s_bPulled = false;
     s_bReconciled = false;
-    s_refusedTimes.clear();
-    s_damaged.clear();
-    Bookkeeping().entries.clear();
-    Bookkeeping().reconciled = false;
+    s_bReconciledDecided = false;
     s_bMergeAhead = false;
     onInitialized.DeleteAll();
     // A value that outlives the reset (a function's static) waits for the next initialisation
@@ -102,6 +77,7 @@ void CloudValue::ResetLayer() {
     for (CloudValue* v : s_values) {
         v->m_bLoaded = false;
         v->m_bLocalDamaged = false;
+        v->m_undecided.clear();
         v->m_lLocalWriteTime = 0;
         v->ForgetStoredCopy();
         v->m_pendingInit = v->m_init;
@@ -117,91 +93,71 @@ void CloudValue::ReqPullCloud() {
 void CloudValue::ReqPushLocal() { onPushLocal.Call(); }
 void CloudValue::ReqPullLocal() {
     s_bPulled = true;
-    s_damaged.clear(); // each value finds its copy damaged or not again
-    bool damaged = false;
-    s_bReconciled = detail::SafeRead(
-        "CloudValue.ReqPullLocal()", kReconciledKey,
-        [&] {
-        const bool reconciled = EncryptPrefs::GetBool(kReconciledKey, false);
-        damaged = detail::LocalReadDamaged();
-        return reconciled;
-        },
-        false);
-    if (damaged) {
+    const Stored<bool> reconciled = EncryptPrefs::ReadBool(kReconciledKey);
+    s_bReconciled = reconciled.Or(false);
+    s_bReconciledDecided = reconciled.damaged();
+    if (reconciled.damaged()) {
         // Taken as not reconciled, every copy would lose to an older backup. Only a reconciled
         // store holds write times of this device's clock: they tell.
-        EncryptPrefs::NoteDamageFound();
-        Bookkeeping().reconciled = true;
-        s_bReconciled = StoredClockTimes();
-        NoteDamagedBookkeeping(
+        s_bReconciled = NewestClockTime() != 0;
+        EncryptPrefs::NoteDamaged(
             {kReconciledKey,
              s_bReconciled ? "was taken as reconciled with the cloud snapshot: write times of this device's clock "
                              "stand beside the values"
                            : "was taken as not reconciled with the cloud snapshot: no write time of this device's "
                              "clock stands beside the values, so the copies count as older than the snapshot",
-             false, true});
+             EncryptPrefs::DamagedEntry::Source::Decided});
     }
     onPullLocal.Call();
-    ReportRefusedTimes();
 }
 
-bool CloudValue::StoredClockTimes() {
+int64_t CloudValue::NewestClockTime(const std::string& except) {
+    int64_t newest = 0;
     for (const CloudValue* v : s_values) {
         const std::string k = v->key();
-        if (k.empty() || !EncryptPrefs::HasKey(WriteTimeKey(k))) continue;
-        const int64_t t = detail::SafeRead(
-            "CloudValue.ReqPullLocal()", k, [&] { return EncryptPrefs::GetLong(WriteTimeKey(k), 0); }, int64_t{0});
-        if (t > kUnreconciledWrite && platform::CloudPreferenceBase::IsClockTime(t)) return true;
+        if (k.empty() || k == except) continue;
+        const int64_t t = EncryptPrefs::ReadLong(WriteTimeKey(k)).Or(0);
+        if (t > kUnreconciledWrite && platform::CloudPreferenceBase::IsClockTime(t)) newest = std::max(newest, t);
     }
-    return false;
+    return newest;
 }
 
-void CloudValue::ReqForgetDamaged() {
-    s_damaged.clear();
-    Bookkeeping().entries.clear();
-    Bookkeeping().reconciled = false;
-}
-
-void CloudValue::BeginLocalPull() {
-    m_bLocalDamaged = false;
-    std::erase_if(s_damaged, [this](const DamagedCopy& d) { return d.owner == this; });
-}
-
-void CloudValue::MarkLocalDamaged(platform::CloudPreferenceBase& pref) {
-    EncryptPrefs::NoteDamageFound();
-    m_bLocalDamaged = true;
+void CloudValue::PulledLocal(platform::CloudPreferenceBase& pref, bool damaged) {
+    std::erase(m_undecided, &pref);
+    if (&pref == preference()) m_bLocalDamaged = damaged;
+    if (!damaged) return;
+    pref.writeTime(0);
     if (&pref == preference()) m_lLocalWriteTime = kUnreconciledWrite;
-    s_damaged.push_back({this, &pref});
+    m_undecided.push_back(&pref);
 }
 
-bool CloudValue::DamagePending() const {
-    return std::any_of(s_damaged.begin(), s_damaged.end(), [this](const DamagedCopy& d) { return d.owner == this; });
-}
-
-void CloudValue::ReqReportDamaged(bool merged, const std::string& why) {
-    if (s_damaged.empty() && Bookkeeping().entries.empty()) return;
+void CloudValue::ReqNoteDamaged(bool merged, const std::string& why) {
+    using Source = EncryptPrefs::DamagedEntry::Source;
     std::vector<EncryptPrefs::DamagedEntry> entries;
-    for (const auto& [owner, pref] : s_damaged) {
-        // A preference that holds a write after the load took a snapshot entry (it was left
-        // unwritten and uncommitted since the pull).
-        const bool fromSnapshot = merged && pref->writeTime() != 0;
-        if (!fromSnapshot) {
+    for (CloudValue* v : s_values) {
+        for (platform::CloudPreferenceBase* pref : v->m_undecided) {
+            // A preference that holds a write after the load took a snapshot entry (it was left
+            // unwritten and uncommitted since the pull).
+            if (merged && pref->writeTime() != 0) {
+                entries.push_back({pref->key(), "took the cloud snapshot's value", Source::Snapshot});
+                continue;
+            }
             // The default is no write of the player's: older than any snapshot entry until it
             // changes, so a later load still gives the snapshot's value where there is one.
-            if (pref == owner->preference()) owner->m_lLocalWriteTime = kUnreconciledWrite;
+            const bool own = pref == v->preference();
+            if (own) v->m_lLocalWriteTime = kUnreconciledWrite;
             pref->writeTime(kUnreconciledWrite);
+            if (own && v->TakeStandIn())
+                entries.push_back(
+                    {pref->key(), "took " + v->m_standInWhat + " (" + why + ")", Source::Default, v->m_standInNotice});
+            else entries.push_back({pref->key(), "took its default (" + why + ")", Source::Default});
         }
-        entries.push_back({pref->key(),
-                           fromSnapshot ? "took the cloud snapshot's value" : "took its default (" + why + ")",
-                           fromSnapshot});
+        v->m_undecided.clear();
     }
-    s_damaged.clear();
-    entries.insert(entries.end(), Bookkeeping().entries.begin(), Bookkeeping().entries.end());
-    Bookkeeping().entries.clear();
-    EncryptPrefs::ReportDamaged(entries);
-    // Told and set aside: what was decided stands in the store from here on.
-    if (Bookkeeping().reconciled) EncryptPrefs::SetBool(kReconciledKey, s_bReconciled);
-    Bookkeeping().reconciled = false;
+    // Noted: what was decided stands in the store from here on.
+    if (s_bReconciledDecided) EncryptPrefs::SetBool(kReconciledKey, s_bReconciled);
+    s_bReconciledDecided = false;
+    EncryptPrefs::NoteDamaged(std::move(entries));
 }
 
 void CloudValue::MarkReconciled() {
@@ -248,50 +204,29 @@ void CloudValue::RestoreLocalWrite(platform::CloudPreferenceBase& pref) {
     int64_t t = kUnreconciledWrite;
     if (s_bReconciled) {
         const std::string k = WriteTimeKey(pref.key());
-        if (EncryptPrefs::HasKey(k)) {
-            constexpr int64_t kUnreadable = std::numeric_limits<int64_t>::min();
-            bool damaged = false;
-            const int64_t stored = detail::SafeRead(
-                "CloudValue.PullLocal()", k,
-                [&] {
-                const int64_t read = EncryptPrefs::GetLong(k, kUnreadable);
-                damaged = detail::LocalReadDamaged();
-                return read;
-                },
-                kUnreadable);
-            // A time no clock can give (or none that reads as a time) is damaged: the copy counts
-            // as older than any snapshot entry, and this device's clock does not follow it. A time
-            // that does not decipher goes the same way, told with the store's other damaged
-            // entries (the store as it was found is set aside); the next write of the copy
-            // replaces it.
-            if (platform::CloudPreferenceBase::IsClockTime(stored)) {
-                t = stored;
-            } else if (damaged) {
-                EncryptPrefs::NoteDamageFound();
-                NoteDamagedBookkeeping(
-                    {k,
-                     "was refused as damaged: the copy of " + pref.key() + " counts as older than the cloud snapshot",
-                     false, true});
-            } else {
-                s_refusedTimes.push_back(pref.key());
-            }
+        const Stored<int64_t> stored = EncryptPrefs::ReadLong(k);
+        if (stored.hasValue() && platform::CloudPreferenceBase::IsClockTime(stored.value)) {
+            t = stored.value;
+        } else if (!stored.missing()) {
+            // A time that is damaged, or that no clock gives, says nothing of when the copy was
+            // written, and this device's clock does not follow it. The copy itself is intact and
+            // was written with the store's other values: the newest of their times stands in, so
+            // the hands played since the backup are not lost to it (with none, the copy counts as
+            // older than any snapshot entry). The next write of the copy replaces the entry.
+            const int64_t newest = NewestClockTime(pref.key());
+            if (newest != 0) t = newest;
+            EncryptPrefs::NoteDamaged(
+                {k,
+                 "was refused as damaged: the copy of " + pref.key() +
+                     (newest != 0 ? " takes the newest write time of the store's other values, with which it was "
+                                    "written"
+                                  : " counts as older than the cloud snapshot, as no other value's write time "
+                                    "stands in the store"),
+                 EncryptPrefs::DamagedEntry::Source::Decided});
         }
     }
     m_lLocalWriteTime = std::max(kUnreconciledWrite, t);
     pref.writeTime(m_lLocalWriteTime);
-}
-
-void CloudValue::ReportRefusedTimes() {
-    if (s_refusedTimes.empty()) return;
-    std::string keys;
-    for (const std::string& k : s_refusedTimes) keys += (keys.empty() ? "" : ", ") + k;
-    const size_t n = s_refusedTimes.size();
-    s_refusedTimes.clear();
-    engine::Engine::ReportError(
-        "CloudValue", "refused the stored write " + std::string(n == 1 ? "time of " : "times of ") + std::to_string(n) +
-                          (n == 1 ? " value" : " values") + " in the store (" + keys +
-                          ") as damaged: no clock gives them (past the year 9999, below 1 or not a "
-                          "number); the copies count as older than the cloud snapshot");
 }
 
 std::vector<std::string> CloudValue::ReqLocalKeys() {
@@ -313,8 +248,8 @@ bool CloudValue::ReqHasLocal() {
 
 void CloudValue::SaveCloud() {
     if (m_bLoaded) {
-        // A damaged copy's default waits for the snapshot: it is no write of the player's.
-        if (DamagePending()) return;
+        // A damaged copy's default waits for the load to decide it: it is no write of the player's.
+        if (!m_undecided.empty()) return;
         CommitCloud();
         return;
     }
@@ -348,31 +283,26 @@ template<class T> struct LocalAccess;
 
 template<> struct LocalAccess<int32_t> {
     static void Push(const std::string& k, const int32_t& v) { EncryptPrefs::SetInt(k, v); }
-    static int32_t Pull(const std::string& k, const int32_t& d) { return EncryptPrefs::GetInt(k, d); }
 };
 template<> struct LocalAccess<int64_t> {
     static void Push(const std::string& k, const int64_t& v) { EncryptPrefs::SetLong(k, v); }
-    static int64_t Pull(const std::string& k, const int64_t& d) { return EncryptPrefs::GetLong(k, d); }
 };
 template<> struct LocalAccess<bool> {
     static void Push(const std::string& k, const bool& v) { EncryptPrefs::SetBool(k, v); }
-    static bool Pull(const std::string& k, const bool& d) { return EncryptPrefs::GetBool(k, d); }
 };
 template<> struct LocalAccess<float> {
     static void Push(const std::string& k, const float& v) { EncryptPrefs::SetFloat(k, v); }
-    static float Pull(const std::string& k, const float& d) { return EncryptPrefs::GetFloat(k, d); }
 };
 template<> struct LocalAccess<double> {
     static void Push(const std::string& k, const double& v) { EncryptPrefs::SetDouble(k, v); }
-    static double Pull(const std::string& k, const double& d) { return EncryptPrefs::GetDouble(k, d); }
 };
 
 template<class T> EventEx::On<std::string, T> Pusher() {
     static const EventEx::On<std::string, T> pusher = EventEx::Bind<&LocalAccess<T>::Push>();
     return pusher;
 }
-template<class T> EventEx::Check<T, std::string, T> Puller() {
-    static const EventEx::Check<T, std::string, T> puller = EventEx::Bind<&LocalAccess<T>::Pull>();
+template<class T> EventEx::Check<Stored<T>, std::string> Puller() {
+    static const EventEx::Check<Stored<T>, std::string> puller = EventEx::Bind<&EncryptPrefs::Read<T>>();
     return puller;
 }
 
@@ -384,13 +314,9 @@ namespace detail {
 
 void CloudDataSetString(const std::string& key, const std::string& value) { EncryptPrefs::SetString(key, value); }
 
-std::string CloudDataGetString(const std::string& key, const std::string& defaultValue) {
-    return EncryptPrefs::GetString(key, defaultValue);
-}
+Stored<std::string> CloudDataReadString(const std::string& key) { return EncryptPrefs::ReadString(key); }
 
 bool CloudDataHasKey(const std::string& key) { return LocalHas(key); }
-
-bool LocalReadDamaged() noexcept { return EncryptPrefs::lastReadDamaged(); }
 
 std::shared_ptr<platform::nrbf::SurrogateSelector> CloudDataSurrogates() {
     auto ss = std::make_shared<platform::nrbf::SurrogateSelector>();
@@ -460,7 +386,7 @@ bool CloudObEncDouble::HasLocal() const { return m_cloudValue && LocalHas(key())
 CloudValueDateTime::CloudValueDateTime(std::string key, PersistenceType rule, engine::DateTime value,
                                        engine::DateTime defaultValue) {
     SetLocalAccess(EventEx::Bind<&CloudValueDateTime::PushLocalDateTime>(),
-                   EventEx::Bind<&CloudValueDateTime::PullLocalDateTime>());
+                   EventEx::Bind<&CloudValueDateTime::ReadLocalDateTime>());
     ScheduleTypedInitialize(std::move(key), rule, value, defaultValue);
 }
 CloudValueDateTime::~CloudValueDateTime() = default;
@@ -476,9 +402,14 @@ void CloudValueDateTime::PushLocalDateTime(const std::string& newKey, const engi
     EncryptPrefs::SetLong(newKey, newValue.Ticks());
 }
 
+Stored<engine::DateTime> CloudValueDateTime::ReadLocalDateTime(const std::string& newKey) {
+    const Stored<int64_t> ticks = EncryptPrefs::ReadLong(newKey);
+    return {static_cast<Stored<engine::DateTime>::State>(ticks.state), engine::DateTime(ticks.value)};
+}
+
 engine::DateTime CloudValueDateTime::PullLocalDateTime(const std::string& newKey,
                                                        const engine::DateTime& defaultValue) {
-    return engine::DateTime(EncryptPrefs::GetLong(newKey, defaultValue.Ticks()));
+    return ReadLocalDateTime(newKey).Or(defaultValue);
 }
 
 } // namespace Tamri

@@ -28,13 +28,15 @@
 //   CloudData<T>                          a serialisable object, stored as the Base64 text of its
 //                                         binary object serialisation
 //
-// A local copy that cannot be read (its text does not decipher, or an object's text does not
-// decode) is a damaged entry: the value takes its default for now, and its cloud preference counts
-// as unwritten and is not committed, so that the snapshot load that follows gives it the
-// snapshot's value by the value's rule. When the load is over (or none follows) the cloud manager
-// tells the player which entries could not be read and where each value came from
-// (ReqReportDamaged), and the store as it was found is set aside; the entries that read keep their
-// values. A value left at its default counts as older than any snapshot entry until it changes.
+// A local copy that gives no value (EncryptPrefs: an entry of another kind, one that does not
+// decipher, or an object's text that does not decode) is a damaged entry: the value takes its
+// default for now, and its cloud preference counts as unwritten and is not committed, so that the
+// snapshot load that follows gives it the snapshot's value by the value's rule. When the load is
+// over (or none follows) each such copy is noted with where its value came from
+// (ReqNoteDamaged), and the cloud manager tells them in the start's one line, the store as it was
+// found set aside; the entries that read keep their values. A value left at its default (or the
+// value that stands in for it, StandInForDamage) counts as older than any snapshot entry until it
+// changes.
 //
 // The observable forms also write their local copy whenever their observable changes outside a
 // pull once the value is loaded, so a value set on the observer (first-run money, a bankruptcy
@@ -52,6 +54,7 @@
 #include <vector>
 
 #include "data/Serializer.h"
+#include "data/Stored.h"
 #include "engine/DateTime.h"
 #include "framework/Debug.h"
 #include "framework/EventEx.h"
@@ -104,27 +107,24 @@ public:
     static std::vector<std::string> ReqLocalKeys();
     // Whether the values have been pulled (from the local store or the snapshot) this run.
     static bool isPulled() noexcept { return s_bPulled; }
-    // Tells the player, in one line, the values whose local copies the last pull found damaged and
-    // where each one's value came from: after a snapshot load that merged (`merged`), a value
-    // whose preference took a snapshot entry has the snapshot's value; every other one keeps its
-    // default, for the reason `why` ("the cloud snapshot holds none", ...); with them the damaged
-    // entries of the values' bookkeeping (the reconciled flag, write times) and what was decided
-    // for each. Nothing when none was found damaged.
-    static void ReqReportDamaged(bool merged, const std::string& why);
+    // Notes (EncryptPrefs::NoteDamaged) each local copy the last pull found damaged with where its
+    // value came from, once a load has decided it: after a snapshot load that merged (`merged`), a
+    // value whose preference took a snapshot entry has the snapshot's value; every other one keeps
+    // its default or the value that stands in for it, for the reason `why` ("the cloud snapshot
+    // holds none", ...). A reconciled flag decided at the pull is written then. Nothing when none
+    // was found damaged.
+    static void ReqNoteDamaged(bool merged, const std::string& why);
     // Whether a snapshot load is to merge with the local copies read now (the cloud manager's
-    // automatic load): a value made meanwhile waits for it with a damaged copy, and is told with
-    // the others; otherwise it is told at once.
+    // automatic load): a value made meanwhile waits for it with a damaged copy, and is noted with
+    // the others; otherwise it is noted (and told) at once.
     static void AwaitMerge(bool ahead) noexcept { s_bMergeAhead = ahead; }
-    // The damage met in the store and not told yet is not to be told (it went, as it was, with a
-    // store kept for another player).
-    static void ReqForgetDamaged();
     // Tamri::ResetAll: the layer counts as not initialised nor pulled again and pending set-up
     // steps are dropped.
     static void ResetLayer();
 
     bool isLoaded() const noexcept { return m_bLoaded; }
     // Whether the last pull from the local store found this value's copy damaged (it then took the
-    // snapshot's value or its default, see ReqReportDamaged).
+    // snapshot's value, or its default or stand-in, see ReqNoteDamaged).
     bool wasLocalDamaged() const noexcept { return m_bLocalDamaged; }
 
     // The guarded steps that the broadcast lists hold.
@@ -146,9 +146,9 @@ public:
     // Whether this device's local copies have been reconciled with the cloud snapshot: a load
     // merged the snapshot into them, or found none to merge. Until then every local write counts
     // as older than any snapshot entry, so a profile made while signed out (a first-run fallback)
-    // never wins against a snapshot by being the latest write. Kept in the local store; an entry
-    // that cannot be read is decided from the write times beside the values (only a reconciled
-    // store holds times of this device's clock) and told with the damaged copies.
+    // never wins against a snapshot by being the latest write. Kept in the local store; a damaged
+    // entry is decided from the write times beside the values (only a reconciled store holds
+    // times of this device's clock) and noted.
     static bool isReconciled() noexcept { return s_bReconciled; }
     static void MarkReconciled();
     // Makes every cloud preference count as unwritten, so that the next snapshot load replaces
@@ -178,18 +178,22 @@ protected:
     // value differs from the copy last written or read (now once reconciled, else as older than
     // any snapshot entry); a pull reads it back and hands copy and time to the preference, so that
     // a snapshot load merges with them instead of replacing them.
-    // A stored time that no clock can give is refused as damaged (the copy counts as older than
-    // any snapshot entry), with one line for all the values of a pull; one that does not decipher
-    // goes the same way and is told with the damaged copies (ReqReportDamaged).
+    // A stored time that is damaged or that no clock can give is refused and noted: the copy is
+    // intact and was written with the store's other values, so it takes the newest write time of
+    // theirs (older than any snapshot entry when none stands), and this device's clock does not
+    // follow the refused one.
     void StoreLocalWrite(const std::string& key, bool changed);
-    // The pull found the local copy of `pref` (this value's preference, or another one it keeps,
-    // as a daily value's date) damaged: it is at its default and the preference, unwritten, waits
-    // for the snapshot (see ReqReportDamaged).
-    void MarkLocalDamaged(platform::CloudPreferenceBase& pref);
-    // A pull of the local copy begins: whether it is damaged is found again.
-    void BeginLocalPull();
     void RestoreLocalWrite(platform::CloudPreferenceBase& pref);
-    static void ReportRefusedTimes();
+    // What a pull from the local store found of the copy of `pref` (this value's preference, or
+    // another one it keeps, as a daily value's date): damaged or not, in place of what an earlier
+    // pull found. A damaged copy leaves the preference at its default, unwritten, for the load to
+    // decide (a snapshot entry takes its place), and the value commits nothing until then.
+    void PulledLocal(platform::CloudPreferenceBase& pref, bool damaged);
+    // The stand-in for a damaged copy that no load gave a value (StandInForDamage): taken, as a
+    // write older than any snapshot entry; false when the value has none.
+    virtual bool TakeStandIn() { return false; }
+    std::string m_standInWhat; // how the line names the stand-in
+    std::string m_standInNotice; // how the player is told of it
     int64_t m_lLocalWriteTime = 0; // 0: none known yet
 
     // A push of a value equal to the copy last written is skipped while the store still holds
@@ -206,6 +210,8 @@ protected:
     bool m_bLocalDamaged = false;
 
 private:
+    // The preferences whose copies the last pull found damaged, left for a load to decide.
+    std::vector<platform::CloudPreferenceBase*> m_undecided;
     std::string m_storedCopy; // the stored texts of the copy and its write time as last written
     std::string m_storedTime;
     // WriteTimeKey of the key last asked for, made once.
@@ -217,16 +223,10 @@ private:
     static inline std::vector<CloudValue*> s_values;
     static inline bool s_bPulled = false;
     static inline bool s_bReconciled = false;
-    static inline std::vector<std::string> s_refusedTimes; // keys whose stored times were refused
-    struct DamagedCopy {
-        CloudValue* owner;
-        platform::CloudPreferenceBase* pref;
-    };
-    static inline std::vector<DamagedCopy> s_damaged; // damaged local copies not told yet
-    // Whether a write time of this device's clock (not the mark of an unreconciled copy) stands
-    // beside a value in the store.
-    static bool StoredClockTimes();
-    bool DamagePending() const;
+    static inline bool s_bReconciledDecided = false; // the flag was damaged; written once noted
+    // The newest write time of this device's clock (not the mark of an unreconciled copy) that
+    // stands in the store beside a value other than `except`; 0 when none does.
+    static int64_t NewestClockTime(const std::string& except = {});
     static inline bool s_bMergeAhead = false;
 };
 
@@ -245,21 +245,6 @@ template<> struct CloudConvert<engine::DateTime> {
     static Cloud ToCloud(const engine::DateTime& v) { return v.Ticks(); }
     static engine::DateTime FromCloud(const Cloud& v) { return engine::DateTime(v); }
 };
-
-// Stored-value reads that never raise: a local copy that cannot be read gives the default.
-template<class F, class T> T SafeRead(const char* what, const std::string& key, F&& read, const T& def) {
-    try {
-        return read();
-    } catch (const std::exception& e) {
-        Debug::LogErrorFormat("{0} - unreadable local copy : key = {1} : {2}", what, key, e.what());
-    } catch (...) {
-        Debug::LogErrorFormat("{0} - unreadable local copy : key = {1}", what, key);
-    }
-    return def;
-}
-
-// Whether the local read just made met a damaged entry (EncryptPrefs::lastReadDamaged).
-bool LocalReadDamaged() noexcept;
 
 } // namespace detail
 
@@ -329,33 +314,26 @@ public:
     void PullLocal() override {
         if (!m_cloudValue) return;
         this->ForgetStoredCopy();
-        this->BeginLocalPull();
-        const std::string k = key();
-        const T def = defaultValue();
-        bool damaged = false;
-        const T v = detail::SafeRead(
-            "CloudValue.PullLocal()", k,
-            [&] {
-            const T read = m_localPuller.Call(k, def);
-            damaged = detail::LocalReadDamaged();
-            return read;
-            },
-            def);
-        this->value(v);
-        m_lastLocal = Convert::ToCloud(v);
-        if (damaged) {
-            // Nothing of it is known: the preference holds the default unwritten, so a snapshot
-            // entry takes its place.
-            m_cloudValue->value(m_cloudValue->defaultValue());
-            m_cloudValue->writeTime(0);
-            this->MarkLocalDamaged(*m_cloudValue);
-            return;
-        }
+        const Stored<T> stored = m_localPuller.Call(key());
+        this->value(stored.Or(defaultValue()));
+        m_lastLocal = Convert::ToCloud(this->value());
+        // Nothing of a damaged copy is known: the preference holds the default (see PulledLocal).
+        if (stored.damaged()) m_cloudValue->value(m_cloudValue->defaultValue());
+        this->PulledLocal(*m_cloudValue, stored.damaged());
         // A stored copy is a write of this device's own: the preference takes it with its time.
-        if (this->HasLocal()) {
+        if (stored.hasValue()) {
             m_cloudValue->value(*m_lastLocal);
             this->RestoreLocalWrite(*m_cloudValue);
         }
+    }
+    // What a copy found damaged takes when no load gives it a value, in place of its default: `v`,
+    // named `what` in the line ("level 1") and told the player in `notice` (a clause of the
+    // player's words; empty for the common sentence). Like the default it counts as older than
+    // any snapshot entry until it changes.
+    void StandInForDamage(T v, std::string what, std::string notice = {}) {
+        m_standIn = std::move(v);
+        this->m_standInWhat = std::move(what);
+        this->m_standInNotice = std::move(notice);
     }
     platform::CloudPreferenceBase* preference() const override { return m_cloudValue.get(); }
 
@@ -363,15 +341,24 @@ public:
 
 protected:
     CloudValueOf() = default;
-    void SetLocalAccess(EventEx::On<std::string, T> pusher, EventEx::Check<T, std::string, T> puller) {
+    void SetLocalAccess(EventEx::On<std::string, T> pusher, EventEx::Check<Stored<T>, std::string> puller) {
         m_localPusher.Set(std::move(pusher));
         m_localPuller.Set(std::move(puller));
+    }
+    bool TakeStandIn() override {
+        if (!m_standIn || !m_cloudValue) return false;
+        m_cloudValue->value(Convert::ToCloud(*m_standIn));
+        m_cloudValue->writeTime(CloudValue::kUnreconciledWrite);
+        this->PullCloud();
+        return true;
     }
 
     std::shared_ptr<TCloud> m_cloudValue;
     std::optional<typename Convert::Cloud> m_lastLocal; // the local copy last written or read
     EventEx::Type<std::string, T> m_localPusher;
-    EventEx::TypeCheck<T, std::string, T> m_localPuller;
+    // The local reader: what the store holds under the key.
+    EventEx::TypeCheck<Stored<T>, std::string> m_localPuller;
+    std::optional<T> m_standIn;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -472,6 +459,9 @@ public:
     bool HasLocal() const override;
 
     static void PushLocalDateTime(const std::string& newKey, const engine::DateTime& newValue);
+    // The local reader: what the store holds under the key, as a date.
+    static Stored<engine::DateTime> ReadLocalDateTime(const std::string& newKey);
+    // The stored date, or `defaultValue` when there is none (missing or damaged).
     static engine::DateTime PullLocalDateTime(const std::string& newKey, const engine::DateTime& defaultValue);
 
 private:
@@ -483,7 +473,7 @@ private:
 namespace detail {
 // The local store's text access for CloudData (defined with the store).
 void CloudDataSetString(const std::string& key, const std::string& value);
-std::string CloudDataGetString(const std::string& key, const std::string& defaultValue);
+Stored<std::string> CloudDataReadString(const std::string& key);
 bool CloudDataHasKey(const std::string& key);
 // The surrogates every cloud object is written with: the 3-float and then the 2-float vector.
 std::shared_ptr<platform::nrbf::SurrogateSelector> CloudDataSurrogates();
@@ -549,30 +539,18 @@ public:
     void PullLocal() override {
         if (!m_cloudValue) return;
         this->ForgetStoredCopy();
-        this->BeginLocalPull();
-        const std::string k = m_cloudValue->key();
-        bool damaged = false;
-        const std::string text = detail::SafeRead(
-            "CloudData.PullLocal()", k,
-            [&] {
-            std::string read = detail::CloudDataGetString(k, m_cloudValue->defaultValue());
-            damaged = detail::LocalReadDamaged();
-            return read;
-            },
-            m_cloudValue->defaultValue());
+        const Stored<std::string> stored = detail::CloudDataReadString(m_cloudValue->key());
+        const std::string text = stored.Or(m_cloudValue->defaultValue());
+        bool damaged = stored.damaged();
         if (!damaged) m_localValue = Decode(text, defaultValue(), damaged);
         if (damaged) {
-            // A text that does not decipher or decode: the default for now, and the preference
-            // holds the default unwritten, so a snapshot entry takes its place.
+            // A text that gives no object: the default for now (see PulledLocal).
             m_localValue = defaultValue();
             m_cloudValue->value(m_cloudValue->defaultValue());
-            m_cloudValue->writeTime(0);
-            m_lastLocalText = CurrentText();
-            this->MarkLocalDamaged(*m_cloudValue);
-            return;
         }
-        m_lastLocalText = text;
-        if (HasLocal()) {
+        m_lastLocalText = damaged ? CurrentText() : text;
+        this->PulledLocal(*m_cloudValue, damaged);
+        if (stored.hasValue() && !damaged) {
             m_cloudValue->value(text);
             this->RestoreLocalWrite(*m_cloudValue);
         }

@@ -1,7 +1,9 @@
 #include "data/EncryptPrefs.h"
 
 #include <algorithm>
+#include <bit>
 #include <exception>
+#include <type_traits>
 #include <unordered_map>
 
 #include "data/AesEncryptor.h"
@@ -34,45 +36,85 @@ const Bytes& EnsureVector() {
 
 constexpr const char* kNoVector = "the vector resource encryptprefs is missing or shorter than 16 bytes";
 
-bool& LastDamaged() {
-    static bool damaged = false;
-    return damaged;
+// The plaintext size of a value of a fixed-size kind; 0 for a text, which has any size.
+template<class T> constexpr size_t KindSize() {
+    if constexpr (std::is_same_v<T, std::string>) return 0;
+    else if constexpr (std::is_same_v<T, bool>) return 1;
+    else return sizeof(T);
 }
 
-template<class T, class Decrypt>
-T Get(const char* op, const std::string& key, T defaultValue, const char* postfix, Decrypt decrypt) {
-    LastDamaged() = false;
-    std::optional<Bytes> bytes;
-    try {
-        std::string stored = engine::PlayerPrefs::GetString(EncryptPrefs::StoredName(key));
-        bytes = EncryptPrefs::GetEncryptedData(stored, postfix);
-    } catch (const std::exception& e) { // no name (no vector or key): nothing of the entry is known
-        Debug::LogErrorFormat("EncryptPrefs.{0}({1}) is failed! the default is used : {2}", op, key, e.what());
-        return defaultValue;
+// A value of its kind from a plaintext of the kind's size (numbers little-endian).
+template<class T> T FromPlain(const Bytes& plain) {
+    if constexpr (std::is_same_v<T, std::string>) {
+        return platform::crypto::Utf8FromBytes(plain);
+    } else if constexpr (std::is_same_v<T, bool>) {
+        return plain[0] != 0;
+    } else {
+        using Bits =
+            std::conditional_t<sizeof(T) == 8, uint64_t, std::conditional_t<sizeof(T) == 4, uint32_t, uint16_t>>;
+        Bits bits = 0;
+        for (size_t i = 0; i < sizeof(T); ++i) bits |= static_cast<Bits>(static_cast<Bits>(plain[i]) << (8 * i));
+        return std::bit_cast<T>(bits);
     }
-    if (!bytes) return defaultValue;
+}
+
+// What a stored text holds as a value of T written with `postfix`: the value, or damaged with
+// `why`.
+template<class T> Stored<T> Parse(const std::string& text, const char* postfix, std::string& why) {
+    Stored<T> out;
+    out.state = Stored<T>::State::Damaged;
+    const std::optional<Bytes> bytes = EncryptPrefs::GetEncryptedData(text, postfix);
+    if (!bytes) {
+        why = text.empty() ? std::string("the entry is empty")
+                           : std::string("the entry is no Base64 text with the suffix ") + postfix;
+        return out;
+    }
     try {
-        return decrypt(*bytes);
+        const Bytes plain = AesEncryptor::Decrypt(*bytes);
+        constexpr size_t size = KindSize<T>();
+        if (size != 0 && plain.size() != size) {
+            why = "it deciphers to " + std::to_string(plain.size()) + " bytes, not " + std::to_string(size);
+            return out;
+        }
+        out.value = FromPlain<T>(plain);
+        out.state = Stored<T>::State::Value;
     } catch (const std::exception& e) {
-        LastDamaged() = true;
-        Debug::LogErrorFormat("EncryptPrefs.{0}({1}) is failed! the default is used : {2}", op, key, e.what());
-        return defaultValue;
+        why = e.what();
     }
+    return out;
 }
 
-// The store's damaged entries of this run: the copy of the store as it was found, and the
-// settings waiting for the end of a batch.
+// The damaged entries noted and not told yet, with the store as it was found.
 struct Damage {
-    std::string copiedFrom; // the store file copied aside in this run
-    std::string copy; // its copy
-    std::optional<std::string> found; // the store as it stood when the damage was met
-    int batches = 0;
-    std::vector<std::string> settings;
+    std::vector<EncryptPrefs::DamagedEntry> entries;
+    std::optional<std::string> found;
+    bool held = false;
 };
 
 Damage& D() {
     static Damage d;
     return d;
+}
+
+template<class T> Stored<T> ReadEntry(const char* op, const std::string& key, const char* postfix) {
+    std::string text;
+    try {
+        const std::string& name = EncryptPrefs::StoredName(key);
+        if (!engine::PlayerPrefs::HasKey(name)) return {};
+        text = engine::PlayerPrefs::GetString(name); // empty for an entry of another type than text
+    } catch (const std::exception& e) { // no name (no vector or key): nothing of the entry is known
+        Debug::LogErrorFormat("EncryptPrefs.{0}({1}) is failed! nothing is read : {2}", op, key, e.what());
+        return {};
+    }
+    std::string why;
+    Stored<T> out = Parse<T>(text, postfix, why);
+    if (out.damaged()) {
+        Debug::LogErrorFormat("EncryptPrefs.{0}({1}) - the entry is damaged : {2}", op, key, why);
+        // The store as it stands when damage is first met, before anything is written over it, is
+        // the store as it was found.
+        if (!D().found) D().found = engine::PlayerPrefs::StoreText();
+    }
+    return out;
 }
 
 const StaticReset kResetEncryptPrefs("EncryptPrefs", &EncryptPrefs::ResetDamage, StaticReset::Stage::Framework);
@@ -156,31 +198,35 @@ std::optional<Bytes> EncryptPrefs::GetEncryptedData(const std::string& encrypted
     return bytes;
 }
 
-float EncryptPrefs::GetFloat(const std::string& key, float defaultValue) {
-    return Get("GetFloat", key, defaultValue, FLOAT_POSTFIX,
-               [](const Bytes& b) { return AesEncryptor::DecryptFloat(b); });
+Stored<float> EncryptPrefs::ReadFloat(const std::string& key) {
+    return ReadEntry<float>("ReadFloat", key, FLOAT_POSTFIX);
 }
-int32_t EncryptPrefs::GetInt(const std::string& key, int32_t defaultValue) {
-    return Get("GetInt", key, defaultValue, INT_POSTFIX, [](const Bytes& b) { return AesEncryptor::DecryptInt(b); });
+Stored<int32_t> EncryptPrefs::ReadInt(const std::string& key) {
+    return ReadEntry<int32_t>("ReadInt", key, INT_POSTFIX);
 }
+Stored<std::string> EncryptPrefs::ReadString(const std::string& key) {
+    return ReadEntry<std::string>("ReadString", key, STRING_POSTFIX);
+}
+Stored<double> EncryptPrefs::ReadDouble(const std::string& key) {
+    return ReadEntry<double>("ReadDouble", key, DOUBLE_POSTFIX);
+}
+Stored<int64_t> EncryptPrefs::ReadLong(const std::string& key) {
+    return ReadEntry<int64_t>("ReadLong", key, LONG_POSTFIX);
+}
+Stored<bool> EncryptPrefs::ReadBool(const std::string& key) { return ReadEntry<bool>("ReadBool", key, BOOL_POSTFIX); }
+Stored<int16_t> EncryptPrefs::ReadShort(const std::string& key) {
+    return ReadEntry<int16_t>("ReadShort", key, SHORT_POSTFIX);
+}
+
+float EncryptPrefs::GetFloat(const std::string& key, float defaultValue) { return ReadFloat(key).Or(defaultValue); }
+int32_t EncryptPrefs::GetInt(const std::string& key, int32_t defaultValue) { return ReadInt(key).Or(defaultValue); }
 std::string EncryptPrefs::GetString(const std::string& key, const std::string& defaultValue) {
-    return Get("GetString", key, defaultValue, STRING_POSTFIX,
-               [](const Bytes& b) { return AesEncryptor::DecryptString(b); });
+    return ReadString(key).Or(defaultValue);
 }
-double EncryptPrefs::GetDouble(const std::string& key, double defaultValue) {
-    return Get("GetDouble", key, defaultValue, DOUBLE_POSTFIX,
-               [](const Bytes& b) { return AesEncryptor::DecryptDouble(b); });
-}
-int64_t EncryptPrefs::GetLong(const std::string& key, int64_t defaultValue) {
-    return Get("GetLong", key, defaultValue, LONG_POSTFIX, [](const Bytes& b) { return AesEncryptor::DecryptLong(b); });
-}
-bool EncryptPrefs::GetBool(const std::string& key, bool defaultValue) {
-    return Get("GetBool", key, defaultValue, BOOL_POSTFIX, [](const Bytes& b) { return AesEncryptor::DecryptBool(b); });
-}
-int16_t EncryptPrefs::GetShort(const std::string& key, int16_t defaultValue) {
-    return Get("GetShort", key, defaultValue, SHORT_POSTFIX,
-               [](const Bytes& b) { return AesEncryptor::DecryptShort(b); });
-}
+double EncryptPrefs::GetDouble(const std::string& key, double defaultValue) { return ReadDouble(key).Or(defaultValue); }
+int64_t EncryptPrefs::GetLong(const std::string& key, int64_t defaultValue) { return ReadLong(key).Or(defaultValue); }
+bool EncryptPrefs::GetBool(const std::string& key, bool defaultValue) { return ReadBool(key).Or(defaultValue); }
+int16_t EncryptPrefs::GetShort(const std::string& key, int16_t defaultValue) { return ReadShort(key).Or(defaultValue); }
 
 void EncryptPrefs::SetFloat(const std::string& key, float value) {
     Set("SetFloat", key, FLOAT_POSTFIX, [&] { return AesEncryptor::Encrypt(value); });
@@ -204,91 +250,89 @@ void EncryptPrefs::SetShort(const std::string& key, int16_t value) {
     Set("SetShort", key, SHORT_POSTFIX, [&] { return AesEncryptor::Encrypt(value); });
 }
 
-bool EncryptPrefs::lastReadDamaged() noexcept { return LastDamaged(); }
+void EncryptPrefs::NoteDamaged(DamagedEntry entry) {
+    std::vector<DamagedEntry> one;
+    one.push_back(std::move(entry));
+    NoteDamaged(std::move(one));
+}
 
-void EncryptPrefs::ReportDamaged(const std::vector<DamagedEntry>& entries) {
+void EncryptPrefs::NoteDamaged(std::vector<DamagedEntry> entries) {
     if (entries.empty()) return;
     Damage& d = D();
+    if (!d.found) d.found = engine::PlayerPrefs::StoreText();
+    for (DamagedEntry& entry : entries) {
+        const auto same =
+            std::find_if(d.entries.begin(), d.entries.end(), [&](const DamagedEntry& e) { return e.key == entry.key; });
+        if (same != d.entries.end()) *same = std::move(entry);
+        else d.entries.push_back(std::move(entry));
+    }
+    if (!d.held) TellDamaged();
+}
+
+void EncryptPrefs::NoteDamagedSetting(const std::string& key) {
+    NoteDamaged({key, "took its default (a setting of this device, kept in the store only)"});
+}
+
+void EncryptPrefs::HoldDamaged() noexcept { D().held = true; }
+
+void EncryptPrefs::TellDamaged() {
+    Damage& d = D();
+    d.held = false;
+    const std::vector<DamagedEntry> entries = std::move(d.entries);
+    d.entries.clear();
+    const std::string found = d.found ? *d.found : engine::PlayerPrefs::StoreText();
+    d.found.reset();
+    if (entries.empty()) return;
     const std::string& store = engine::PlayerPrefs::path();
-    // The store as it stood when the damage was met, before anything was written over it; a copy
-    // made earlier in this run holds the entries found damaged since as well (nothing wrote them).
-    std::string kept;
+    std::string copy, kept;
     if (store.empty()) {
         kept = "the store lives in memory only, so there is no file to set aside";
-    } else if (d.copiedFrom == store && !d.copy.empty()) {
-        kept = "the store as it was found was set aside earlier in this run as " + d.copy;
     } else {
         std::string error;
-        d.copy = engine::PlayerPrefs::CopyAside(d.found ? *d.found : engine::PlayerPrefs::StoreText(), &error);
-        d.copiedFrom = store;
-        kept = d.copy.empty() ? "the store as it was found could not be set aside yet (" + error +
-                                    "); it is set aside before the store is written again"
-                              : "the store as it was found was set aside as " + d.copy;
+        copy = engine::PlayerPrefs::CopyAside(found, &error);
+        kept = copy.empty() ? "the store as it was found could not be set aside yet (" + error +
+                                  "); it is set aside before the store is written again"
+                            : "the store as it was found was set aside as " + copy;
     }
-    d.found.reset();
     std::string each;
     bool anySnapshot = false, anyDefault = false;
+    std::vector<std::string> own; // what the player now has, where the common sentence would not say it
     for (const DamagedEntry& e : entries) {
         each += (each.empty() ? "" : ", ") + e.key + " " + e.cameFrom;
-        if (!e.decided) (e.fromSnapshot ? anySnapshot : anyDefault) = true;
+        if (!e.notice.empty()) own.push_back(e.notice);
+        else if (e.source == DamagedEntry::Source::Snapshot) anySnapshot = true;
+        else if (e.source == DamagedEntry::Source::Default) anyDefault = true;
     }
+    std::string notice = anySnapshot && anyDefault
+                             ? "저장 파일의 일부 값을 읽을 수 없어 클라우드 백업의 값과 처음 값으로 채웠습니다."
+                         : anySnapshot ? "저장 파일의 일부 값을 읽을 수 없어 클라우드 백업의 값으로 되살렸습니다."
+                         : anyDefault ? "저장 파일의 일부 값을 읽을 수 없어 처음 값으로 되돌렸습니다."
+                         : own.empty() ? "저장 파일의 일부 기록을 읽을 수 없어 남은 기록으로 판단했습니다."
+                                       : "저장 파일의 일부 값을 읽을 수 없어";
+    for (const std::string& clause : own) notice += " " + clause;
+    if (!copy.empty()) notice += " 원래 파일은 따로 보관해 두었습니다.";
     const size_t n = entries.size();
-    const std::string notice = std::string(anySnapshot && anyDefault ? "저장 파일의 일부 값을 읽을 수 없어 클라우드 "
-                                                                       "백업의 값과 처음 값으로 채웠습니다."
-                                           : anySnapshot ? "저장 파일의 일부 값을 읽을 수 없어 클라우드 백업의 "
-                                                           "값으로 되살렸습니다."
-                                           : anyDefault ? "저장 파일의 일부 값을 읽을 수 없어 처음 값으로 "
-                                                          "되돌렸습니다."
-                                                        : "저장 파일의 일부 기록을 읽을 수 없어 남은 기록으로 "
-                                                          "판단했습니다.") +
-                               (d.copy.empty() || store.empty() ? "" : " 원래 파일은 따로 보관해 두었습니다.");
     engine::Engine::ReportError("EncryptPrefs",
                                 "the store " + (store.empty() ? std::string("in memory") : store) + " held " +
                                     std::to_string(n) + (n == 1 ? " entry" : " entries") +
-                                    " that could not be read (the text does not decipher, or is no stored value): " +
+                                    " that could not be read (its text does not decipher, or is no stored value of "
+                                    "its kind): " +
                                     each + "; " + kept + "; every other entry keeps its value",
                                 notice);
 }
 
-void EncryptPrefs::NoteDamageFound() {
+void EncryptPrefs::ForgetDamaged(const std::vector<std::string>& keys) {
     Damage& d = D();
-    if (!d.found && !engine::PlayerPrefs::path().empty()) d.found = engine::PlayerPrefs::StoreText();
-}
-
-void EncryptPrefs::ForgetDamageFound() {
-    Damage& d = D();
-    if (d.settings.empty()) d.found.reset();
-}
-
-void EncryptPrefs::ReportDamagedSetting(const std::string& key) {
-    NoteDamageFound();
-    Damage& d = D();
-    if (d.batches > 0) {
-        if (std::find(d.settings.begin(), d.settings.end(), key) == d.settings.end()) d.settings.push_back(key);
-        return;
-    }
-    ReportDamaged({{key, "took its default (a setting of this device, kept in the store only)", false}});
-}
-
-EncryptPrefs::DamageBatch::DamageBatch() { ++D().batches; }
-
-EncryptPrefs::DamageBatch::~DamageBatch() {
-    Damage& d = D();
-    if (--d.batches > 0 || d.settings.empty()) return;
-    std::vector<DamagedEntry> entries;
-    for (const std::string& key : d.settings)
-        entries.push_back({key, "took its default (a setting of this device, kept in the store only)", false});
-    d.settings.clear();
-    ReportDamaged(entries);
+    std::erase_if(d.entries,
+                  [&](const DamagedEntry& e) { return std::find(keys.begin(), keys.end(), e.key) != keys.end(); });
+    if (d.entries.empty()) d.found.reset();
 }
 
 void EncryptPrefs::ResetDamage() {
     Damage& d = D();
-    d.copiedFrom.clear();
-    d.copy.clear();
+    d.entries.clear();
     d.found.reset();
-    d.settings.clear();
-    LastDamaged() = false;
+    d.held = false;
 }
 
 bool EncryptPrefs::HasKey(const std::string& key) {
@@ -300,19 +344,19 @@ bool EncryptPrefs::HasKey(const std::string& key) {
     }
 }
 
-std::string EncryptPrefs::GetStringFrom(const std::vector<std::pair<std::string, std::string>>& entries,
-                                        const std::string& key, const std::string& defaultValue) {
+Stored<std::string> EncryptPrefs::ReadStringFrom(const std::vector<std::pair<std::string, std::string>>& entries,
+                                                 const std::string& key) {
     try {
         const std::string& name = StoredName(key);
         for (const auto& [stored, text] : entries) {
             if (stored != name) continue;
-            auto bytes = GetEncryptedData(text, STRING_POSTFIX);
-            return bytes ? AesEncryptor::DecryptString(*bytes) : defaultValue;
+            std::string why;
+            return Parse<std::string>(text, STRING_POSTFIX, why);
         }
     } catch (const std::exception& e) {
-        Debug::LogErrorFormat("EncryptPrefs.GetStringFrom({0}) is failed! the default is used : {1}", key, e.what());
+        Debug::LogErrorFormat("EncryptPrefs.ReadStringFrom({0}) is failed! nothing is read : {1}", key, e.what());
     }
-    return defaultValue;
+    return {};
 }
 
 std::string EncryptPrefs::StoredText(const std::string& key) {

@@ -8,24 +8,29 @@
 //   P the value's bytes: int 4, long 8, short 2, float 4, double 8 (little-endian), bool 1 (1/0; any
 //   byte but 0 reads true), text its UTF-8 bytes. Numbers and bools take 46 characters in all.
 //
-// Reading with another type's suffix, a missing entry or a text that is not Base64 gives the
-// default. A value that is Base64 but does not decipher (made under another key, damaged) also
-// gives the default: the entry is left as it is (a later set replaces it), lastReadDamaged tells
-// the caller, and the game goes on. Every reader of the store (the cloud values and their
-// bookkeeping, the owner of the store, the typed settings, the device's display levels, the review
-// flag) then sets the store as it was found aside and tells the player which entries could not be
-// read and where their values came from (ReportDamaged). Without the vector resource (missing or
-// shorter than 16 bytes) the store refuses to read (defaults) and to write (nothing stored), and
-// logs why.
+// Only a missing entry reads as nothing stored. An entry that is there but gives no value of the
+// kind read is damaged: a text that is empty, is not Base64, has no suffix or another kind's, does
+// not decipher (made under another key, changed, cut short), or deciphers to a plaintext of
+// another size than the kind's (the writer always writes exactly that size; texts have any size).
+// The Read forms say which of the three they found (Stored); the Get forms give the default for a
+// missing and for a damaged entry alike. A damaged entry is left as it is (a later set replaces
+// it) and the game goes on: every reader of the store (the cloud values and their bookkeeping, the
+// owner of the store, the typed settings, the device's display levels, the review flag) reads
+// through the Read forms and notes what it found damaged with what it holds now (NoteDamaged). One
+// line per start tells them all, with the store as it was found set aside (TellDamaged). Without
+// the vector resource (missing or shorter than 16 bytes) the store refuses to read (nothing
+// stored) and to write (nothing stored), and logs why.
 //
 // Writes go to the engine's store in memory; it writes its file at the end of the frame (Save
 // writes at once). Main thread only.
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "data/Stored.h"
 #include "platform/Crypto.h"
 
 namespace Tamri {
@@ -55,6 +60,17 @@ public:
     // another suffix or invalid Base64.
     static std::optional<platform::Bytes> GetEncryptedData(const std::string& encrypted, const std::string& postfix);
 
+    // What the store holds under `key`, read as the kind of the form.
+    static Stored<float> ReadFloat(const std::string& key);
+    static Stored<int32_t> ReadInt(const std::string& key);
+    static Stored<std::string> ReadString(const std::string& key);
+    static Stored<double> ReadDouble(const std::string& key);
+    static Stored<int64_t> ReadLong(const std::string& key);
+    static Stored<bool> ReadBool(const std::string& key);
+    static Stored<int16_t> ReadShort(const std::string& key);
+    template<class T> static Stored<T> Read(const std::string& key);
+
+    // The value, or `defaultValue` when the entry is missing or damaged.
     static float GetFloat(const std::string& key, float defaultValue = 0.0f);
     static int32_t GetInt(const std::string& key, int32_t defaultValue = 0);
     static std::string GetString(const std::string& key, const std::string& defaultValue = "");
@@ -72,49 +88,47 @@ public:
     static void SetShort(const std::string& key, int16_t value);
 
     // The text stored for `key` among `entries`, the stored names and texts of a store file kept
-    // apart (engine::PlayerPrefs::ReadCopy), deciphered as GetString does; `defaultValue` when it
-    // holds none or it does not open.
-    static std::string GetStringFrom(const std::vector<std::pair<std::string, std::string>>& entries,
-                                     const std::string& key, const std::string& defaultValue = "");
+    // apart (engine::PlayerPrefs::ReadCopy), read as ReadString reads the store.
+    static Stored<std::string> ReadStringFrom(const std::vector<std::pair<std::string, std::string>>& entries,
+                                              const std::string& key);
 
-    // Whether the last typed get met a damaged entry: a text with the type's suffix that is Base64
-    // but does not decipher to a value of the type (changed, cut short, made under another key).
-    // That get gave its default.
-    static bool lastReadDamaged() noexcept;
-
-    // An entry that could not be read, and where the value that replaces it came from.
+    // An entry found damaged, and what it holds now.
     struct DamagedEntry {
+        enum class Source {
+            Default, // its default, or a value that stands in for it
+            Snapshot, // the cloud snapshot's value
+            Decided, // the store's own bookkeeping, decided from the rest of the folder
+        };
         std::string key;
         std::string cameFrom; // e.g. "took the cloud snapshot's value"
-        bool fromSnapshot = false;
-        // The store's own bookkeeping (whose it is, its write times), decided from the rest of
-        // the folder rather than taken from the backup or a default.
-        bool decided = false;
+        Source source = Source::Default;
+        // What the player now has, in the player's words, where the common sentence would not say
+        // it (a clause such as "소지금은 ...으로 채웠습니다."); empty otherwise.
+        std::string notice = {};
     };
-    // A damaged entry was just met: the store as it stands now, before anything is written over
-    // it, is what ReportDamaged sets aside (taken once until then).
-    static void NoteDamageFound();
-    // The damage met since NoteDamageFound is not to be told after all (the entries went with a
-    // store kept for another player, as they were).
-    static void ForgetDamageFound();
-    // Tells the player, in one line, the store and each entry that could not be read, with where
-    // its value came from; before that the store as it was found (NoteDamageFound) is set aside
-    // beside its file ("<file>.bad-<time>", once a run: later damage of the same run is in that
-    // copy too), so nothing in it is gone for good. The entries that read keep their values.
-    static void ReportDamaged(const std::vector<DamagedEntry>& entries);
-    // A setting of this device, kept in the store only (a typed setting, or one its owner reads
-    // from the store itself), whose entry could not be read: told at once, or at the end of the
-    // open DamageBatch together with the others. The caller writes its default in its place.
-    static void ReportDamagedSetting(const std::string& key);
-    // While one lives, the settings found damaged are told in one line when the last one ends.
-    class DamageBatch {
-    public:
-        DamageBatch();
-        ~DamageBatch();
-        DamageBatch(const DamageBatch&) = delete;
-        DamageBatch& operator=(const DamageBatch&) = delete;
-    };
-    // Tamri::ResetAll: a new run sets its store aside again.
+    // Notes a damaged entry (one note per key: a later one replaces it). The first damaged read
+    // (or note) since the last tell keeps the store as it stands then, before anything is written
+    // over the entry, as the store as it was found. While a start holds the damage (HoldDamaged)
+    // the notes wait for its TellDamaged, so that everything the start finds is told in one line;
+    // otherwise a note is told at once.
+    static void NoteDamaged(DamagedEntry entry);
+    // The same for several, told together.
+    static void NoteDamaged(std::vector<DamagedEntry> entries);
+    // A setting of this device (kept in the store only) whose entry is damaged: it takes its
+    // default, which its reader writes in its place.
+    static void NoteDamagedSetting(const std::string& key);
+    // A start reads the store: what it finds waits for its TellDamaged.
+    static void HoldDamaged() noexcept;
+    // Tells the player, in one line, the store and every entry noted since the last tell with
+    // where its value came from, and ends the hold. Before that the store as it was found is set
+    // aside beside its file ("<file>.bad-<time>"; a copy with the same bytes lying there already
+    // is named instead of a second one), so nothing in it is gone for good. Nothing when nothing
+    // was noted.
+    static void TellDamaged();
+    // The notes of `keys` are not to be told (the entries went, as they were, with a store kept
+    // for another player); the store as it was found goes with them when no other note is left.
+    static void ForgetDamaged(const std::vector<std::string>& keys);
+    // Tamri::ResetAll: nothing noted, nothing held.
     static void ResetDamage();
 
     static bool HasKey(const std::string& key);
@@ -144,5 +158,18 @@ public:
     static bool CheckStoreKey(std::string* error = nullptr);
     static constexpr const char* kKeyCheckName = "ENCRYPT_PREFS_KEY_CHECK";
 };
+
+template<class T> Stored<T> EncryptPrefs::Read(const std::string& key) {
+    if constexpr (std::is_same_v<T, float>) return ReadFloat(key);
+    else if constexpr (std::is_same_v<T, int32_t>) return ReadInt(key);
+    else if constexpr (std::is_same_v<T, std::string>) return ReadString(key);
+    else if constexpr (std::is_same_v<T, double>) return ReadDouble(key);
+    else if constexpr (std::is_same_v<T, int64_t>) return ReadLong(key);
+    else if constexpr (std::is_same_v<T, bool>) return ReadBool(key);
+    else {
+        static_assert(std::is_same_v<T, int16_t>, "the store holds floats, ints, texts, doubles, longs, bools, shorts");
+        return ReadShort(key);
+    }
+}
 
 } // namespace Tamri

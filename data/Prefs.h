@@ -14,9 +14,10 @@
 //
 // Storage: PrefsBool and PrefsInt as ints ("!I", a bool as 1 or 0, read true above 0), PrefsFloat
 // as a float ("!F"), PrefsLong as a long ("!L"), PrefsDateTime as its ticks in a long ("!L", read
-// back of unspecified kind). An entry that cannot be read (its text does not decipher) reads as
-// the cached value, the default at the first read: the store as it was found is set aside, the
-// player is told, and the value read is written in its place, so the next start reads it.
+// back of unspecified kind). An entry that gives no value of its kind (see EncryptPrefs) reads as
+// the cached value, the default at the first read: it is noted as damaged (told with the start's
+// other damaged entries, the store as it was found set aside), and the value read is written in
+// its place, so the next start reads it.
 // Main thread only.
 #include <cmath>
 #include <cstdint>
@@ -33,28 +34,33 @@ namespace Tamri {
 namespace detail {
 
 struct PrefsIntAccess {
-    static int32_t Read(const std::string& key, int32_t cached) { return EncryptPrefs::GetInt(key, cached); }
+    static Stored<int32_t> Read(const std::string& key) { return EncryptPrefs::ReadInt(key); }
     static void Write(const std::string& key, int32_t v) { EncryptPrefs::SetInt(key, v); }
     static bool Same(int32_t a, int32_t b) { return a == b; }
 };
 struct PrefsBoolAccess {
-    static bool Read(const std::string& key, bool cached) { return EncryptPrefs::GetInt(key, cached ? 1 : 0) > 0; }
+    static Stored<bool> Read(const std::string& key) {
+        const Stored<int32_t> s = EncryptPrefs::ReadInt(key);
+        return {static_cast<Stored<bool>::State>(s.state), s.value > 0};
+    }
     static void Write(const std::string& key, bool v) { EncryptPrefs::SetInt(key, v ? 1 : 0); }
     static bool Same(bool a, bool b) { return a == b; }
 };
 struct PrefsFloatAccess {
-    static float Read(const std::string& key, float cached) { return EncryptPrefs::GetFloat(key, cached); }
+    static Stored<float> Read(const std::string& key) { return EncryptPrefs::ReadFloat(key); }
     static void Write(const std::string& key, float v) { EncryptPrefs::SetFloat(key, v); }
     static bool Same(float a, float b) { return a == b; } // IEEE: a NaN never equals
 };
 struct PrefsLongAccess {
-    static int64_t Read(const std::string& key, int64_t cached) { return EncryptPrefs::GetLong(key, cached); }
+    static Stored<int64_t> Read(const std::string& key) { return EncryptPrefs::ReadLong(key); }
     static void Write(const std::string& key, int64_t v) { EncryptPrefs::SetLong(key, v); }
     static bool Same(int64_t a, int64_t b) { return a == b; }
 };
 struct PrefsDateTimeAccess {
-    static engine::DateTime Read(const std::string& key, const engine::DateTime& cached) {
-        return engine::DateTime(EncryptPrefs::GetLong(key, cached.Ticks()), engine::DateTimeKind::Unspecified);
+    static Stored<engine::DateTime> Read(const std::string& key) {
+        const Stored<int64_t> s = EncryptPrefs::ReadLong(key);
+        return {static_cast<Stored<engine::DateTime>::State>(s.state),
+                engine::DateTime(s.value, engine::DateTimeKind::Unspecified)};
     }
     static void Write(const std::string& key, const engine::DateTime& v) { EncryptPrefs::SetLong(key, v.Ticks()); }
     static bool Same(const engine::DateTime& a, const engine::DateTime& b) { return a.Ticks() == b.Ticks(); }
@@ -101,9 +107,10 @@ public:
 
     // Reads the store (the cached value is the default) and caches the result.
     T Value() const {
-        T v = Access::Read(m_szKey, m_currentValue);
-        if (EncryptPrefs::lastReadDamaged()) {
-            EncryptPrefs::ReportDamagedSetting(m_szKey);
+        const Stored<T> stored = Access::Read(m_szKey);
+        const T v = stored.Or(m_currentValue);
+        if (stored.damaged()) {
+            EncryptPrefs::NoteDamagedSetting(m_szKey);
             Access::Write(m_szKey, v);
         }
         m_bInitialized = true;

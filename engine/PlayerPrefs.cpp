@@ -495,6 +495,49 @@ std::string PlayerPrefs::SetAsideWhole() {
     return moved;
 }
 
+namespace {
+
+// Whether `text` is a file of another kind than a store (a JSON object of another format, such as
+// a cloud snapshot kept under the same name), rather than a store, damaged or not.
+bool NotAStore(const std::optional<std::string>& text) {
+    if (!text) return false;
+    const nlohmann::json j = engine::json::Parse(*text);
+    if (j.is_discarded() || !j.is_object()) return false;
+    const auto format = j.find("format");
+    return format == j.end() || *format != kFormat;
+}
+
+// A copy set aside beside `path` ("<path>.bad-...") that holds exactly `text`; empty when none
+// does. Only files of the same size are read, and only so many of those.
+std::string SameCopyAside(const std::string& path, const std::string& text) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".bad-";
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return {};
+    std::string same;
+    int read = 0;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.rfind(prefix, 0) != 0) continue;
+        const std::string candidate = dir + "/" + name;
+        struct stat st {};
+        if (::lstat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            static_cast<size_t>(st.st_size) != text.size())
+            continue;
+        if (++read > 16) break;
+        const std::optional<std::string> bytes = FileIO::ReadPlainFile(candidate, text.size());
+        if (bytes && *bytes == text) {
+            same = candidate;
+            break;
+        }
+    }
+    ::closedir(d);
+    return same;
+}
+
+} // namespace
+
 std::string PlayerPrefs::StoreText() { return Serialise(S()); }
 
 std::string PlayerPrefs::CopyAside(const std::string& text, std::string* error) {
@@ -505,7 +548,10 @@ std::string PlayerPrefs::CopyAside(const std::string& text, std::string* error) 
     }
     // A copy still waiting to be written was taken first: it is the one to keep.
     if (!s.copyFirst) s.copyFirst = text;
-    std::string copy = FileIO::WriteAside(s.path, *s.copyFirst, error);
+    // One copy of one content: a start that set the store aside and ended before writing it again
+    // finds the same store the next time.
+    std::string copy = SameCopyAside(s.path, *s.copyFirst);
+    if (copy.empty()) copy = FileIO::WriteAside(s.path, *s.copyFirst, error);
     if (!copy.empty()) s.copyFirst.reset();
     return copy;
 }
@@ -515,15 +561,26 @@ bool PlayerPrefs::WriteCopy(const std::string& path, std::string* error) {
         if (error) *error = "no file to write the copy to";
         return false;
     }
+    if (FileIO::Exists(path) && NotAStore(FileIO::ReadPlainFile(path, kMaxStoreBytes))) {
+        if (error) *error = path + " holds a file that is not a store, which is left as it is";
+        return false;
+    }
     return FileIO::WriteAtomic(path, Serialise(S()), error);
 }
 
 std::optional<std::vector<std::pair<std::string, std::string>>> PlayerPrefs::ReadCopy(const std::string& path,
-                                                                                      std::string* why) {
+                                                                                      std::string* why,
+                                                                                      bool* notAStore) {
     if (why) why->clear();
+    if (notAStore) *notAStore = false;
     if (path.empty() || !FileIO::Exists(path)) return std::nullopt;
     std::string unread;
     const std::optional<std::string> text = FileIO::ReadPlainFile(path, kMaxStoreBytes, &unread);
+    if (NotAStore(text)) { // another file kept under the name: not the store's to judge
+        if (why) *why = path + " is not a store, and is left as it is";
+        if (notAStore) *notAStore = true;
+        return std::nullopt;
+    }
     std::map<std::string, Entry> entries;
     int lost = 0;
     if (text && Parse(*text, entries, lost)) {

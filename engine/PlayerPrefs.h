@@ -76,7 +76,8 @@ public:
     static std::string StoreText();
     // Writes `text` (a StoreText taken before) beside the store's file as "<file>.bad-<time>[-n]",
     // leaving the file in place: the store read on with some entries that cannot be read, kept as
-    // it was found. The copy's name; empty, with `error` telling why, when the store lives in
+    // it was found. A copy with the same bytes lying there already is named instead of a second
+    // one. The copy's name; empty, with `error` telling why, when the store lives in
     // memory only or the copy could not be written. A copy that could not be written (a full disk)
     // is kept and written before the store's file is next written over (and in place of a later
     // copy asked for meanwhile): while it cannot be, each write of the store fails as a write
@@ -84,13 +85,17 @@ public:
     static std::string CopyAside(const std::string& text, std::string* error = nullptr);
     // Writes the store as it stands in memory to the file `path` (whole or not at all), leaving the
     // store's own file as it is: a copy kept apart (the store of a player who signed out of this
-    // device). False, with `error` naming the cause, when it could not be written.
+    // device). False, with `error` naming the cause, when it could not be written, or when `path`
+    // holds a file that is not a store (another file kept under that name is never written over).
     static bool WriteCopy(const std::string& path, std::string* error = nullptr);
     // The text entries of the store file `path` (such a copy), read as the store reads its own file.
-    // None when there is no file (`why` left empty), or when it cannot be read as a store: it is set
-    // aside as a damaged file is, and `why` tells.
+    // None when there is no file (`why` left empty); when it is not a store at all (another file
+    // kept under that name, such as a cloud snapshot): it is left as it is, `why` tells and
+    // `notAStore` is set; or when it cannot be read as a store: it is set aside as a damaged file
+    // is, and `why` tells.
     static std::optional<std::vector<std::pair<std::string, std::string>>> ReadCopy(const std::string& path,
-                                                                                    std::string* why = nullptr);
+                                                                                    std::string* why = nullptr,
+                                                                                    bool* notAStore = nullptr);
 
     // A write that a writer holds and could not make yet.
     struct Unwritten {

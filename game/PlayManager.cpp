@@ -34,6 +34,17 @@ namespace {
 // order the cloud layer moves them in) and dropped by the test reset, so that the next use makes
 // them anew.
 struct Statics {
+    Statics() {
+        // A stored level or money that cannot be read, with no backup to give it, starts no first
+        // run: the player goes on from the first level, with the money a new player starts with.
+        s_iUserLevel.StandInForDamage(1, "level 1");
+        s_iPlayerMoney.StandInForDamage(
+            PlayManager::FIRST_RUN_MONEY,
+            "the money a new player starts with, " + std::to_string(PlayManager::FIRST_RUN_MONEY),
+            "현금은 처음 시작할 때의 " + Defines::Text::GetMoneyText(PlayManager::FIRST_RUN_MONEY) +
+                "으로 맞췄습니다.");
+    }
+
     CloudObEncInt s_iUserLevel{"CLOUD_LEVEL", PersistenceType::Highest, 0, 0};
     CloudObEncLong s_iPlayerMoney{"CLOUD_PLAYER_MONEY", PersistenceType::Latest, 0, 0};
     CloudObEncLong s_iEnemyMoney{"CLOUD_ENEMY_MONEY", PersistenceType::Latest, 0, 0};
@@ -168,25 +179,18 @@ bool PlayManager::HasStoredProgress() {
 void PlayManager::OnUserDataLoadComplete() {
     if (!HasStoredProgress()) {
         // First run: each value is written to the local store at once.
-        s_iPlayerMoney().SetValue(10000);
+        s_iPlayerMoney().SetValue(FIRST_RUN_MONEY);
         LevelPtr first = Level::GetLevel(1);
         PlayManager* m = flow();
         SetNewEnemy(first, m ? m->GetBaseMoney(first) : 0);
         s_iSpecialReward().SetValue(1);
-    } else if (userLevel().Value() < 1) {
-        // A stored level that could not be read, with no backup to give it: the player goes on
-        // from the first level with everything else they have.
-        s_iUserLevel().SetValue(1);
     }
-    {
-        // The house rules are read together now, so an option whose entry cannot be read is told
-        // at the start, in one line with the others.
-        Tamri::EncryptPrefs::DamageBatch batch;
-        for (Tamri::PrefsBool* option : {&isOpenShakeCard(), &stealOnBonusPee(), &stealOnKiss(), &stealOnDouble(),
-                                         &stealOnClean(), &confirmShake()})
-            option->Value();
-        bonesPeeCount().Value();
-    }
+    // The house rules are read now, so an option whose entry cannot be read is told at the start,
+    // in its one line with everything else it found.
+    for (Tamri::PrefsBool* option :
+         {&isOpenShakeCard(), &stealOnBonusPee(), &stealOnKiss(), &stealOnDouble(), &stealOnClean(), &confirmShake()})
+        option->Value();
+    bonesPeeCount().Value();
     isDataLoaded = true;
     onLoadComplete.Call();
 }

@@ -39,6 +39,8 @@ public:
 
     static constexpr int SUPER_BET_MULTIPLIERS[6] = {2, 3, 4, 5, 6, 10};
     static constexpr int DEFAULT_BONUS_CARD_COUNT = Defines::Option::BONUS_CARD_COUNT;
+    // The money a new player starts with.
+    static constexpr int64_t FIRST_RUN_MONEY = 10000;
     static inline int s_iSuperBetMulti = 0;
     static inline int s_iRepeatCount = 0;
     static inline bool isConfigLoaded = false;

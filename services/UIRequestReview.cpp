@@ -21,12 +21,12 @@ void UIRequestReview::OnStart() {
 }
 
 bool UIRequestReview::Reviewed() {
-    const bool reviewed = EncryptPrefs::GetBool(PREFS_KEY_REVIEW, false);
-    if (EncryptPrefs::lastReadDamaged()) {
-        EncryptPrefs::ReportDamagedSetting(PREFS_KEY_REVIEW);
+    const Stored<bool> reviewed = EncryptPrefs::ReadBool(PREFS_KEY_REVIEW);
+    if (reviewed.damaged()) {
+        EncryptPrefs::NoteDamagedSetting(PREFS_KEY_REVIEW);
         EncryptPrefs::SetBool(PREFS_KEY_REVIEW, false);
     }
-    return reviewed;
+    return reviewed.Or(false);
 }
 
 void UIRequestReview::RequestStoreReview() {

@@ -205,21 +205,45 @@ protected:
         return std::any_of(rows.begin(), rows.end(),
                            [&](const std::string& row) { return row.find(words) != std::string::npos; });
     }
-    // Damages the entry of `key` in the store file (`prefs`, the data folder's by default) as a
-    // changed byte would: the file stays JSON and the entry Base64 with its suffix, but it no
-    // longer deciphers (`notAnObject`: it deciphers to a text that is no stored object). Gives the
-    // file's bytes after.
-    std::string DamageEntry(const std::string& key, bool notAnObject = false, std::string prefs = "") const {
+    // The ways an entry of the store can give no value of its kind.
+    enum class Damage {
+        Undecipherable, // a changed byte: Base64 with its suffix, but it no longer deciphers
+        NotAnObject, // it deciphers to a text that is no stored object
+        NotBase64, // one character outside Base64
+        OtherSuffix, // the suffix of another kind
+        NoSuffix,
+        Empty, // an empty text
+        OtherEntry, // another entry's cipher text, which deciphers to a value of another size
+        NoPlayer, // a text that deciphers but names neither a player nor a folder ("../../x")
+    };
+    static constexpr Damage kDamages[] = {Damage::Undecipherable, Damage::NotAnObject, Damage::NotBase64,
+                                          Damage::OtherSuffix,    Damage::NoSuffix,    Damage::Empty,
+                                          Damage::OtherEntry,     Damage::NoPlayer};
+    static constexpr unsigned Bit(Damage how) { return 1u << static_cast<int>(how); }
+    static std::string Name(Damage how) {
+        const char* const names[] = {"does not decipher",
+                                     "is no stored object",
+                                     "is not Base64",
+                                     "has another kind's suffix",
+                                     "has no suffix",
+                                     "is empty",
+                                     "holds another entry's cipher text",
+                                     "names no player"};
+        return names[static_cast<int>(how)];
+    }
+    // Damages the entry of `key` in the store file (`prefs`, the data folder's by default) in the
+    // way `how`: the file stays JSON with the entry in it. Gives the file's bytes after.
+    std::string DamageEntry(const std::string& key, Damage how = Damage::Undecipherable, std::string prefs = "") const {
         if (prefs.empty()) prefs = m_dir + "/prefs.json";
         nlohmann::json j = nlohmann::json::parse(std::ifstream(prefs));
         const std::string name = Tamri::EncryptPrefs::EncryptKey(key);
         EXPECT_TRUE(j["string"].contains(name)) << key << " is not stored";
         std::string text = j["string"][name].get<std::string>();
         const std::string suffix = text.substr(text.size() - 2);
-        if (notAnObject) {
-            text = Tamri::AesEncryptor::Encrypt(std::string("not a stored object")) + suffix;
-        } else {
-            platform::Bytes raw = platform::crypto::Base64Decode(text.substr(0, text.size() - 2)).value();
+        const std::string body = text.substr(0, text.size() - 2);
+        switch (how) {
+        case Damage::Undecipherable: {
+            platform::Bytes raw = platform::crypto::Base64Decode(body).value();
             const platform::Bytes before = raw;
             for (int x = 1; x < 256; ++x) {
                 raw = before;
@@ -231,6 +255,24 @@ protected:
                 }
             }
             text = platform::crypto::Base64Encode(raw) + suffix;
+            break;
+        }
+        case Damage::NotAnObject:
+            text = Tamri::AesEncryptor::Encrypt(std::string("not a stored object")) + suffix;
+            break;
+        case Damage::NotBase64: text = body.substr(0, 5) + "*" + body.substr(6) + suffix; break;
+        case Damage::OtherSuffix: text = body + (suffix == "!I" ? "!L" : "!I"); break;
+        case Damage::NoSuffix: text = body; break;
+        case Damage::Empty: text.clear(); break;
+        case Damage::OtherEntry: {
+            // A text's entry gets a long's cipher text (8 bytes), any other a text's (16 bytes).
+            const std::string donor = Tamri::EncryptPrefs::EncryptKey(
+                suffix == "!S" ? "CLOUD_PLAYER_MONEY" : Tamri::CloudManager::kStoreOwnerKey);
+            const std::string other = j["string"][donor].get<std::string>();
+            text = other.substr(0, other.size() - 2) + suffix;
+            break;
+        }
+        case Damage::NoPlayer: text = Tamri::AesEncryptor::Encrypt(std::string("../../x")) + suffix; break;
         }
         j["string"][name] = text;
         std::ofstream(prefs, std::ios::trunc) << j.dump(1, '\t');
@@ -1257,14 +1299,16 @@ TEST_F(RestartTest, AnAccountSwitchKeepsEachPlayersProgressForThemAndTheOptionsO
     engine::Engine::SetErrorSink(nullptr);
 }
 
-// One entry of the store that no longer deciphers (a changed byte), or an object's text that
-// does not decode, of every kind the store holds: the binary's next start keeps every entry that
-// reads, takes the backup's value for the damaged one where there is a backup (by the value's own
-// rule) and its default otherwise, never starts a first run over intact values, sets the store as
-// it was found aside and says so in one line naming the entry and where its value came from. The
-// store's own bookkeeping (whose it is, its cloud folder, the reconciled mark, a write time) is
-// decided from the rest of the folder and costs no value. The start after it reads what that start
-// wrote, with nothing more to say.
+// One entry of the store that is there but gives no value of its kind (it no longer deciphers, is
+// not Base64, has another kind's suffix or none, is empty, holds another entry's cipher text, or an
+// object's text does not decode), of every kind the store holds: the binary's next start keeps
+// every entry that reads, takes the backup's value for the damaged one where there is a backup (by
+// the value's own rule) and its default otherwise (or what stands in for it: level 1, the money a
+// new player starts with), never starts a first run over intact values, sets the store as it was
+// found aside and says so in one line naming the entry and where its value came from. The store's
+// own bookkeeping (whose it is, its cloud folder, the reconciled mark, a write time) is decided
+// from the rest of the folder and costs no value. The start after it reads what that start wrote,
+// with nothing more to say.
 TEST_F(RestartTest, ADamagedEntryTakesTheBackupOrItsDefaultAndEveryOtherValueIsKept) {
     namespace fs = std::filesystem;
     using Tamri::CloudManager;
@@ -1299,67 +1343,84 @@ TEST_F(RestartTest, ADamagedEntryTakesTheBackupOrItsDefaultAndEveryOtherValueIsK
     const std::string snapshotValue = "took the cloud snapshot's value";
     const std::string noSnapshot = "took its default (there is no cloud snapshot)";
     const std::string deviceSetting = "took its default (a setting of this device, kept in the store only)";
-    const auto olderThanTheSnapshot = [](const std::string& key) {
-        return "was refused as damaged: the copy of " + key + " counts as older than the cloud snapshot";
+    // A write time says nothing of when its intact copy was written: the copy takes the newest
+    // time of the values written with it, and loses no hand to an older backup.
+    const auto newestTime = [](const std::string& key) {
+        return "was refused as damaged: the copy of " + key +
+               " takes the newest write time of the store's other values, with which it was written";
     };
     // The store's own bookkeeping is decided from the rest of the folder and changes no value: it
     // never reads as "no player", as "not reconciled" or as a time that lets a backup win alone.
     const std::string rewrittenCloud = "was written again with this cloud folder (cloud), the signed-in player's";
     const std::string reconciled =
         "was taken as reconciled with the cloud snapshot: write times of this device's clock stand beside the values";
-    const struct {
+    const std::string signedIn =
+        "was taken to name the signed-in player {player}, whom this cloud folder's snapshot names too";
+    // The kinds of damage of a row, one start each: U does not decipher, O no stored object, B not
+    // Base64, S another kind's suffix, N no suffix, E an empty text, X another entry's cipher text,
+    // P a text that names no player (nor a folder).
+    constexpr unsigned U = Bit(Damage::Undecipherable), O = Bit(Damage::NotAnObject), B = Bit(Damage::NotBase64),
+                       S = Bit(Damage::OtherSuffix), N = Bit(Damage::NoSuffix), E = Bit(Damage::Empty),
+                       X = Bit(Damage::OtherEntry), P = Bit(Damage::NoPlayer);
+    constexpr unsigned every = U | B | S | N | E | X;
+    struct Row {
         std::string key;
-        bool notAnObject; // the text deciphers but is no stored object
+        unsigned kinds;
         bool backedUp;
         std::string cameFrom; // "{player}" stands for the player's id
         std::function<void(Kept&, const Kept& backup)> damaged; // what the damage changes
-    } rows[] =
-        {
-            // No backup: level 0 is no level to play; the player goes on from level 1 with their money.
-            {"CLOUD_LEVEL", false, false, noSnapshot, [](Kept& k, const Kept&) { k.progress.level = 1; }},
-            {"CLOUD_LEVEL", false, true, snapshotValue,
-             [](Kept& k, const Kept& b) { k.progress.level = b.progress.level; }},
-            {"CLOUD_PLAYER_MONEY", false, false, noSnapshot, [](Kept& k, const Kept&) { k.progress.money = 0; }},
-            {"CLOUD_PLAYER_MONEY", false, true, snapshotValue,
-             [](Kept& k, const Kept& b) { k.progress.money = b.progress.money; }},
-            {"CLOUD_ENEMY_MONEY", false, true, snapshotValue,
-             [](Kept& k, const Kept& b) { k.progress.enemyMoney = b.progress.enemyMoney; }},
-            {"SPECIAL_REWARD", false, false, noSnapshot, [](Kept& k, const Kept&) { k.progress.specialReward = 0; }},
-            {"CLOUD_PLAY_RECORD", false, true, snapshotValue,
-             [](Kept& k, const Kept& b) {
-        k.progress.wins = b.progress.wins;
-        k.progress.plays = b.progress.plays;
-             }},
-            {"CLOUD_PLAY_RECORD", true, false, noSnapshot,
-             [](Kept& k, const Kept&) { k.progress.wins = k.progress.plays = 0; }},
-            {"CLOUD_SUPER_BET", true, true, snapshotValue,
-             [](Kept& k, const Kept& b) { k.progress.superBets = b.progress.superBets; }},
-            {CloudManager::kStoreOwnerKey, false, false,
-             "was taken to name the signed-in player {player}: nothing in the folder names another player",
-             [](Kept&, const Kept&) {}},
-            {CloudManager::kStoreOwnerKey, false, true,
-             "was taken to name the signed-in player {player}, whom this cloud folder's snapshot names too",
-             [](Kept&, const Kept&) {}},
-            {CloudManager::kStoreCloudKey, false, false, rewrittenCloud, [](Kept&, const Kept&) {}},
-            {Tamri::CloudValue::kReconciledKey, false, false, reconciled, [](Kept&, const Kept&) {}},
-            {Tamri::CloudValue::kReconciledKey, false, true, reconciled, [](Kept&, const Kept&) {}},
-            {Tamri::CloudValue::WriteTimeKey("CLOUD_PLAYER_MONEY"), false, false,
-             olderThanTheSnapshot("CLOUD_PLAYER_MONEY"), [](Kept&, const Kept&) {}},
-            // Older than the backup, the level is still the highest of the two.
-            {Tamri::CloudValue::WriteTimeKey("CLOUD_LEVEL"), false, true, olderThanTheSnapshot("CLOUD_LEVEL"),
-             [](Kept&, const Kept&) {}},
-            {"OPEN_SHAKE_CARD", false, false, deviceSetting, [](Kept& k, const Kept&) { k.openShakeCard = false; }},
-            {"BONUS_PEE_COUNT", false, false, deviceSetting, [](Kept& k, const Kept&) { k.bonusCards = 3; }},
-            {"PREFS_LAST_FETCHED_SERVER_TIME", false, false, deviceSetting,
-             [](Kept& k, const Kept&) { k.lastFetched = engine::DateTime::MinValue().Ticks(); }},
-            {Tamri::EngineManager::KEY_SCREEN_RESOLUTION, false, false, deviceSetting,
-             [](Kept& k, const Kept&) { k.resolution = -1; }},
-            {Tamri::UIRequestReview::PREFS_KEY_REVIEW, false, false, deviceSetting,
-             [](Kept& k, const Kept&) { k.reviewed = false; }},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.key + (row.notAnObject ? " (no stored object)" : "") +
-                     (row.backedUp ? ", backed up" : ", no backup"));
+    const Row rows[] = {
+        // No backup: level 0 is no level to play; the player goes on from level 1 with their money.
+        {"CLOUD_LEVEL", U | S, false, "took level 1 (there is no cloud snapshot)",
+         [](Kept& k, const Kept&) { k.progress.level = 1; }},
+        {"CLOUD_LEVEL", every, true, snapshotValue,
+         [](Kept& k, const Kept& b) { k.progress.level = b.progress.level; }},
+        // No backup: the money a new player starts with, not 0.
+        {"CLOUD_PLAYER_MONEY", U | B, false,
+         "took the money a new player starts with, 10000 (there is no cloud snapshot)",
+         [](Kept& k, const Kept&) { k.progress.money = 10000; }},
+        {"CLOUD_PLAYER_MONEY", every, true, snapshotValue,
+         [](Kept& k, const Kept& b) { k.progress.money = b.progress.money; }},
+        {"CLOUD_ENEMY_MONEY", U | S, true, snapshotValue,
+         [](Kept& k, const Kept& b) { k.progress.enemyMoney = b.progress.enemyMoney; }},
+        {"SPECIAL_REWARD", U, false, noSnapshot, [](Kept& k, const Kept&) { k.progress.specialReward = 0; }},
+        {"CLOUD_PLAY_RECORD", every | O, true, snapshotValue,
+         [](Kept& k, const Kept& b) { k.progress.wins = b.progress.wins, k.progress.plays = b.progress.plays; }},
+        {"CLOUD_PLAY_RECORD", O, false, noSnapshot,
+         [](Kept& k, const Kept&) { k.progress.wins = k.progress.plays = 0; }},
+        {"CLOUD_SUPER_BET", O | B | N, true, snapshotValue,
+         [](Kept& k, const Kept& b) { k.progress.superBets = b.progress.superBets; }},
+        // A text that names no player is damage, not another player's store.
+        {CloudManager::kStoreOwnerKey, U | P, false,
+         "was taken to name the signed-in player {player}: nothing in the folder names another player",
+         [](Kept&, const Kept&) {}},
+        {CloudManager::kStoreOwnerKey, every | P, true, signedIn, [](Kept&, const Kept&) {}},
+        {CloudManager::kStoreCloudKey, U | E | P, false, rewrittenCloud, [](Kept&, const Kept&) {}},
+        {Tamri::CloudValue::kReconciledKey, U | X, false, reconciled, [](Kept&, const Kept&) {}},
+        {Tamri::CloudValue::kReconciledKey, U, true, reconciled, [](Kept&, const Kept&) {}},
+        {Tamri::CloudValue::WriteTimeKey("CLOUD_PLAYER_MONEY"), U, false, newestTime("CLOUD_PLAYER_MONEY"),
+         [](Kept&, const Kept&) {}},
+        // The money played on after the backup is kept: its copy is newer than the backup's.
+        {Tamri::CloudValue::WriteTimeKey("CLOUD_PLAYER_MONEY"), every, true, newestTime("CLOUD_PLAYER_MONEY"),
+         [](Kept&, const Kept&) {}},
+        {Tamri::CloudValue::WriteTimeKey("CLOUD_LEVEL"), U, true, newestTime("CLOUD_LEVEL"), [](Kept&, const Kept&) {}},
+        {"OPEN_SHAKE_CARD", U, false, deviceSetting, [](Kept& k, const Kept&) { k.openShakeCard = false; }},
+        {"BONUS_PEE_COUNT", every, false, deviceSetting, [](Kept& k, const Kept&) { k.bonusCards = 3; }},
+        {"PREFS_LAST_FETCHED_SERVER_TIME", U | S, false, deviceSetting,
+         [](Kept& k, const Kept&) { k.lastFetched = engine::DateTime::MinValue().Ticks(); }},
+        {Tamri::EngineManager::KEY_SCREEN_RESOLUTION, U | E, false, deviceSetting,
+         [](Kept& k, const Kept&) { k.resolution = -1; }},
+        {Tamri::UIRequestReview::PREFS_KEY_REVIEW, U | X, false, deviceSetting,
+         [](Kept& k, const Kept&) { k.reviewed = false; }},
+    };
+    std::vector<std::pair<const Row*, Damage>> cases;
+    for (const Row& row : rows)
+        for (const Damage how : kDamages)
+            if (row.kinds & Bit(how)) cases.emplace_back(&row, how);
+    for (const auto& [rowOf, how] : cases) {
+        const Row& row = *rowOf;
+        SCOPED_TRACE(row.key + " " + Name(how) + (row.backedUp ? ", backed up" : ", no backup"));
         for (const auto& e : fs::directory_iterator(m_dir))
             if (e.path() != m_settings) fs::remove_all(e.path());
         m_reports.clear();
@@ -1396,7 +1457,7 @@ TEST_F(RestartTest, ADamagedEntryTakesTheBackupOrItsDefaultAndEveryOtherValueIsK
         }
         Kept expected = Kept::Read();
         Quit();
-        const std::string found = DamageEntry(row.key, row.notAnObject);
+        const std::string found = DamageEntry(row.key, how);
 
         ASSERT_EQ(RunBinary(60), 0) << BinaryLog();
         const std::string log = BinaryLog();
@@ -1419,11 +1480,18 @@ TEST_F(RestartTest, ADamagedEntryTakesTheBackupOrItsDefaultAndEveryOtherValueIsK
         engine::Engine::SetErrorSink(nullptr);
     }
 
-    // In a window the player reads it in the corner, in their own words.
-    DamageEntry("CLOUD_PLAYER_MONEY");
+    // In a window the player reads it in the corner, in their own words: what they have now.
+    DamageEntry("SPECIAL_REWARD");
     Start();
     EXPECT_TRUE(
         Told("저장 파일의 일부 값을 읽을 수 없어 처음 값으로 되돌렸습니다. 원래 파일은 따로 보관해 두었습니다."));
+    Quit();
+    DamageEntry("CLOUD_PLAYER_MONEY");
+    Start();
+    EXPECT_EQ(PlayManager::playerMoney().Value(), 10000);
+    EXPECT_TRUE(
+        Told("저장 파일의 일부 값을 읽을 수 없어 현금은 처음 시작할 때의 1만냥으로 맞췄습니다. 원래 파일은 "
+             "따로 보관해 두었습니다."));
 }
 
 // A's store, whose entry naming A no longer deciphers, and another account B signs in on the data
@@ -1521,7 +1589,7 @@ TEST_F(RestartTest, ADamagedEntryOfAStoreKeptForAPlayerTakesTheirBackupWhenTheyC
     Quit();
     mainscene::Start(m_dir, accountB);
     Quit();
-    DamageEntry("CLOUD_PLAYER_MONEY", false, m_dir + "/players/" + idA + ".json");
+    DamageEntry("CLOUD_PLAYER_MONEY", Damage::Undecipherable, m_dir + "/players/" + idA + ".json");
 
     CollectReports();
     mainscene::Start(m_dir, accountA);
@@ -1647,6 +1715,133 @@ TEST_F(RestartTest, AnotherPlayersBackupOnAStartWithNoStoreIsKeptForThemAndComes
         EXPECT_TRUE(m_reports.empty()) << Reports();
         Quit();
         engine::Engine::SetErrorSink(nullptr);
+    }
+}
+
+// Damaged entries of one store, whoever reads them and whenever in the start (the clock, the
+// cloud values and their bookkeeping, the owner's entries, the house rules read once the values
+// are loaded, the device's levels, the review flag): one line names them all, with one copy of the
+// store as it was found set aside, and the next start has nothing to say.
+TEST_F(RestartTest, EveryDamagedEntryOfAStartIsToldInOneLine) {
+    using Tamri::EncryptPrefs;
+    Start();
+    PlayManager::isOpenShakeCard().Value(true);
+    PlayManager::confirmShake().Value(false);
+    PlayManager::bonesPeeCount().Value(5);
+    Tamri::PrefsDateTime("PREFS_LAST_FETCHED_SERVER_TIME", engine::DateTime::MinValue())
+        .Value(engine::DateTime(2030, 5, 6, 7, 8, 9));
+    EncryptPrefs::SetInt(Tamri::EngineManager::KEY_SCREEN_RESOLUTION, 4);
+    EncryptPrefs::SetBool(Tamri::UIRequestReview::PREFS_KEY_REVIEW, true);
+    Backup();
+    PlayManager::AddPlayerMoney(1234);
+    Quit();
+    const std::pair<std::string, Damage> damaged[] = {
+        {"OPEN_SHAKE_CARD", Damage::Undecipherable},
+        {"CONFIRM_SHAKE", Damage::OtherSuffix},
+        {"BONUS_PEE_COUNT", Damage::Empty},
+        {"CLOUD_PLAYER_MONEY", Damage::NotBase64},
+        {Tamri::CloudValue::WriteTimeKey("CLOUD_PLAY_RECORD"), Damage::OtherEntry},
+        {Tamri::CloudValue::kReconciledKey, Damage::NoSuffix},
+        {Tamri::CloudManager::kStoreCloudKey, Damage::NoPlayer},
+        {Tamri::UIRequestReview::PREFS_KEY_REVIEW, Damage::Undecipherable},
+        {Tamri::EngineManager::KEY_SCREEN_RESOLUTION, Damage::OtherSuffix},
+        {"PREFS_LAST_FETCHED_SERVER_TIME", Damage::Empty},
+    };
+    std::string found;
+    for (const auto& [key, how] : damaged) found = DamageEntry(key, how);
+
+    ASSERT_EQ(RunBinary(60), 0) << BinaryLog();
+    const std::string log = BinaryLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("held 10 entries that could not be read"), std::string::npos) << log;
+    for (const auto& [key, how] : damaged) EXPECT_NE(log.find(" " + key + " "), std::string::npos) << key << log;
+    const auto aside = StoresSetAside();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(HoldsEveryEntry(aside.begin()->second, found));
+
+    CollectReports();
+    Start();
+    EXPECT_TRUE(m_reports.empty()) << Reports();
+    Quit();
+    engine::Engine::SetErrorSink(nullptr);
+}
+
+// A start that sets the store aside and is killed before it writes the store again finds the same
+// store the next time: it names the copy it made before instead of making another.
+TEST_F(RestartTest, AStoreSetAsideByAStartThatWasKilledIsKeptOnce) {
+    Start();
+    PlayManager::AddPlayerMoney(777777 - PlayManager::playerMoney().Value());
+    Quit();
+    ASSERT_EQ(RunBinary(30), 0) << BinaryLog(); // the store as the binary keeps it, its key check in it
+    const std::string found = DamageEntry("CLOUD_ENEMY_MONEY");
+    std::string copy;
+    for (int start = 0; start < 3; ++start) {
+        SCOPED_TRACE(start);
+        ASSERT_EQ(RunBinary(60), 0) << BinaryLog();
+        const auto aside = StoresSetAside();
+        ASSERT_EQ(aside.size(), 1u);
+        if (copy.empty()) copy = aside.begin()->first;
+        EXPECT_EQ(aside.begin()->first, copy);
+        EXPECT_NE(BinaryLog().find("set aside as " + copy + ";"), std::string::npos) << BinaryLog();
+        // Killed before the store was written again: the file is as it was found.
+        std::ofstream(m_dir + "/prefs.json", std::ios::trunc) << found;
+    }
+}
+
+// A store kept for A under A's name that says it is another player's (its entry names them) is not
+// taken as A's when A signs in again: A goes on from their own backup, and the file is kept for
+// the player it names under their name when nothing is kept for them yet, and set aside otherwise
+// (never over what is kept for them), with a line.
+TEST_F(RestartTest, AKeptStoreThatNamesAnotherPlayerIsNotTakenAsThisPlayers) {
+    namespace fs = std::filesystem;
+    const std::string third = "fedcba9876543210";
+    for (const bool namesB : {false, true}) {
+        SCOPED_TRACE(namesB ? "it names B, whose own store is kept" : "it names a player with nothing kept");
+        for (const auto& e : fs::directory_iterator(m_dir))
+            if (e.path() != m_settings) fs::remove_all(e.path());
+        const std::string accountA = SettingsWith("account-a", {{"CLOUD_DIR", m_dir + "/cloud-a"}});
+        const std::string accountB = SettingsWith("account-b", {{"CLOUD_DIR", m_dir + "/cloud-b"}});
+        mainscene::Start(m_dir, accountA);
+        const std::string idA = platform::GamesService::Instance().playerId();
+        ASSERT_TRUE(PlayHands(3));
+        Backup();
+        const Progress a = Progress::Read();
+        Quit();
+        mainscene::Start(m_dir, accountB);
+        const std::string idB = platform::GamesService::Instance().playerId();
+        ASSERT_TRUE(PlayHands(2));
+        const Progress b = Progress::Read();
+        Quit();
+        // The file kept for A now holds B's store, its entry naming B or a third player.
+        const std::string keptA = m_dir + "/players/" + idA + ".json";
+        ASSERT_TRUE(fs::exists(keptA));
+        nlohmann::json store = nlohmann::json::parse(std::ifstream(m_dir + "/prefs.json"));
+        const std::string named = namesB ? idB : third;
+        store["string"][Tamri::EncryptPrefs::EncryptKey(Tamri::CloudManager::kStoreOwnerKey)] =
+            Tamri::AesEncryptor::Encrypt(named) + "!S";
+        std::ofstream(keptA, std::ios::trunc) << store.dump(1, '\t');
+        const std::string forged = platform::Files::ReadAll(keptA).value();
+
+        ASSERT_EQ(RunBinary(60, PELMORA_BINARY, accountA), 0) << BinaryLog();
+        const std::string log = BinaryLog();
+        const std::string keptThird = m_dir + "/players/" + third + ".json";
+        EXPECT_NE(
+            log.find("the store kept here as " + keptA + " is not this player's (it names the player " + named +
+                     ") and " +
+                     (namesB ? "was set aside as " + keptA + ".bad-" : "was kept for that player as " + keptThird)),
+            std::string::npos)
+            << log;
+        mainscene::Start(m_dir, accountA);
+        EXPECT_EQ(Progress::Read(), a) << "A goes on from their own backup, not from another player's store";
+        Quit();
+        if (namesB) {
+            // B's own store, kept when A signed in, is as B left it.
+            mainscene::Start(m_dir, accountB);
+            EXPECT_EQ(Progress::Read(), b);
+            Quit();
+        } else {
+            EXPECT_EQ(platform::Files::ReadAll(keptThird).value(), forged);
+        }
     }
 }
 

@@ -354,6 +354,76 @@ TEST_F(CloudManagerTest, ADamagedLocalCopyTakesTheBackupsValueOrItsDefaultUntilO
     date.reset();
 }
 
+// A damaged copy takes the snapshot's value only where the snapshot holds one: a value the backup
+// lacks (made after it) keeps its default, and the line says so and why.
+TEST_F(CloudManagerTest, ADamagedCopyTheSnapshotLacksKeepsItsDefaultAndTheLineSaysWhy) {
+    std::unique_ptr<CloudObEncInt> extra;
+    Start("A");
+    Frames(5);
+    PlayAndBackUp(5, 900);
+    const auto makeExtra = [&] {
+        extra = std::make_unique<CloudObEncInt>("CLOUD_EXTRA", PersistenceType::Latest, 0, 0);
+    };
+    Start("A", true, makeExtra);
+    Frames(5);
+    extra->SetValue(9); // stored here only
+    const auto damage = [](const char* key) {
+        engine::PlayerPrefs::SetString(EncryptPrefs::EncryptKey(key),
+                                       platform::crypto::Base64Encode(std::string(32, '\x07')) + "!I");
+    };
+    damage("CLOUD_LEVEL");
+    damage("CLOUD_EXTRA");
+    std::vector<std::string> lines;
+    engine::Engine::SetErrorSink([&](const std::string& line) { lines.push_back(line); });
+    extra.reset();
+    Start("A", true, makeExtra);
+    Frames(5);
+    ASSERT_TRUE(CloudManager::isDataLoaded());
+    EXPECT_EQ(values->level.value(), 5);
+    EXPECT_EQ(extra->value(), 0);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("held 2 entries that could not be read"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("CLOUD_EXTRA took its default (the cloud snapshot holds none), CLOUD_LEVEL took the "
+                            "cloud snapshot's value"),
+              std::string::npos)
+        << lines[0];
+    engine::Engine::SetErrorSink(nullptr);
+    extra.reset();
+}
+
+// A file in the folder of the stores kept for other players that is not a store (a cloud snapshot
+// kept there under the same name) is neither set aside nor written over when the store changes
+// hands: the store that could not be kept there is set aside whole instead, with a line.
+TEST_F(CloudManagerTest, AFileOfAnotherKindUnderAKeptStoresNameIsLeftAsItIs) {
+    Start("A");
+    Frames(5);
+    const std::string player = platform::GamesService::Instance().playerId();
+    const std::string other = "0123456789abcdef";
+    ASSERT_NE(player, other);
+    EncryptPrefs::SetString(CloudManager::kStoreOwnerKey, other); // the store is another player's
+    const std::string players = m_root + "/dataA/players";
+    std::filesystem::create_directories(players);
+    const std::string notAStore = R"({"format": 2, "sealed": "a snapshot kept here"})";
+    for (const std::string& id : {player, other}) std::ofstream(players + "/" + id + ".json") << notAStore;
+    std::vector<std::string> lines;
+    engine::Engine::SetErrorSink([&](const std::string& line) { lines.push_back(line); });
+    Start("A");
+    Frames(5);
+    ASSERT_TRUE(CloudManager::isDataLoaded());
+    for (const std::string& id : {player, other})
+        EXPECT_EQ(platform::Files::ReadAll(players + "/" + id + ".json").value(), notAStore) << id;
+    for (const auto& e : std::filesystem::directory_iterator(players))
+        EXPECT_EQ(e.path().filename().string().find(".bad-"), std::string::npos) << e.path();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("belongs to another player (" + other + "), not to " + player +
+                            "; it could not be kept for that player (" + players + "/" + other +
+                            ".json holds a file that is not a store, which is left as it is) and was set aside as " +
+                            m_root + "/dataA/prefs.json.bad-"),
+              std::string::npos)
+        << lines[0];
+    engine::Engine::SetErrorSink(nullptr);
+}
+
 TEST_F(CloudManagerTest, ASceneReloadDoesNotSubscribeTwice) {
     platform::GamesService::Instance();
     engine::SceneManager::Register("Play",

@@ -239,6 +239,51 @@ TEST_F(CloudValueTest, UndecipherableLocalCopyGivesTheDefault) {
     EXPECT_EQ(other.value(), 3) << "the other values are not lost";
 }
 
+// Each pull finds its copies damaged or not anew. A damaged copy's default is not committed to the
+// snapshot until a load decides it; once the copy reads again, the next pull takes it, commits it
+// and has nothing to tell. A value made after the pull reads its own stored copy at once, loaded,
+// and a damaged one is told then (nothing else is loading).
+TEST_F(CloudValueTest, EachPullFindsDamageAnewAndAValueMadeLaterReadsItsCopy) {
+    std::vector<std::string> lines;
+    engine::Engine::SetErrorSink([&](const std::string& line) { lines.push_back(line); });
+    const auto damage = [](const char* key, const char* suffix) {
+        engine::PlayerPrefs::SetString(EncryptPrefs::EncryptKey(key),
+                                       platform::crypto::Base64Encode(std::string(32, '\x07')) + suffix);
+    };
+    CloudValue::ReqInitialize();
+    damage("CLOUD_LEVEL", "!I");
+    CloudObEncInt level("CLOUD_LEVEL", PersistenceType::Highest, 0, 0);
+    CloudValue::ReqPullLocal();
+    EXPECT_TRUE(level.wasLocalDamaged());
+    CloudValue::ReqCommitCloud();
+    EXPECT_EQ(level.cloudPreference()->writeTime(), 0) << "the default waits, uncommitted";
+
+    EncryptPrefs::SetInt("CLOUD_LEVEL", 7);
+    CloudValue::ReqPullLocal();
+    EXPECT_FALSE(level.wasLocalDamaged());
+    EXPECT_EQ(level.value(), 7);
+    CloudValue::ReqCommitCloud();
+    EXPECT_EQ(level.cloudPreference()->value(), 7);
+    EXPECT_NE(level.cloudPreference()->writeTime(), 0);
+    CloudValue::ReqNoteDamaged(false, "it is read from this device only");
+    EncryptPrefs::TellDamaged();
+    EXPECT_TRUE(lines.empty()) << lines.front();
+
+    EncryptPrefs::SetLong("LATE", 42);
+    CloudObEncLong late("LATE", PersistenceType::Latest, 0, 0);
+    EXPECT_TRUE(late.isLoaded());
+    EXPECT_EQ(late.value(), 42);
+    damage("LATE_DAMAGED", "!L");
+    CloudObEncLong lateDamaged("LATE_DAMAGED", PersistenceType::Latest, 5, 5);
+    EXPECT_TRUE(lateDamaged.isLoaded());
+    EXPECT_EQ(lateDamaged.value(), 5);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("held 1 entry that could not be read"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("LATE_DAMAGED took its default (it is read from this device only)"), std::string::npos)
+        << lines[0];
+    engine::Engine::SetErrorSink(nullptr);
+}
+
 using Bools = std::vector<bool>;
 using Ints = std::vector<int32_t>;
 using Texts = std::vector<std::string>;

@@ -157,11 +157,18 @@ TEST_F(EncryptPrefsTest, SameValueTwiceGivesTwoTextsThatBothRead) {
     EXPECT_EQ(EncryptPrefs::GetInt("k"), 42);
 }
 
+// The entry is there, of another kind: the typed get gives its default, and the read tells the
+// damage (the store never reads one key under two kinds).
 TEST_F(EncryptPrefsTest, AReaderOfAnotherTypeGetsItsDefault) {
     EncryptPrefs::SetFloat("f", 2.5f);
     EncryptPrefs::SetShort("short", 7);
     EncryptPrefs::SetString("text", "7");
     EncryptPrefs::SetInt("int", 1);
+    EXPECT_TRUE(EncryptPrefs::ReadInt("f").damaged());
+    EXPECT_TRUE(EncryptPrefs::ReadString("short").damaged());
+    EXPECT_TRUE(EncryptPrefs::ReadBool("int").damaged());
+    EXPECT_TRUE(EncryptPrefs::ReadLong("int").damaged());
+    EXPECT_TRUE(EncryptPrefs::ReadString("missing").missing());
     EXPECT_EQ(EncryptPrefs::GetInt("f", -1), -1);
     EXPECT_EQ(EncryptPrefs::GetFloat("f"), 2.5f);
     EXPECT_EQ(EncryptPrefs::GetString("short", "d"), "d"); // "!s" is not "!S"
@@ -180,8 +187,9 @@ TEST_F(EncryptPrefsTest, AnyNonZeroBoolByteReadsTrue) {
     }
 }
 
-// Stored texts that cannot be read give the default, never raise, and leave the other values
-// (and the unreadable entry itself) in place.
+// Stored texts that give no value of the kind read are damaged entries, not missing ones: the
+// read says so, the typed get gives the default, nothing raises, and the other values (and the
+// damaged entry itself) stay in place. Only a key that is not there reads as nothing stored.
 TEST_F(EncryptPrefsTest, UndecipherableValuesGiveTheDefaultAndLoseNothingElse) {
     EncryptPrefs::SetLong("money", 123456789);
     EncryptPrefs::SetString("name", "player");
@@ -203,6 +211,9 @@ TEST_F(EncryptPrefsTest, UndecipherableValuesGiveTheDefaultAndLoseNothingElse) {
         {"vector only", b64(Bytes(16, 1)) + "!I"},
         {"fewer than 16 bytes", b64(Bytes(5, 1)) + "!I"},
         {"plaintext shorter than an int", crypto::Base64Encode(AesEncryptor::Encrypt(Bytes{1, 2})) + "!I"},
+        {"plaintext longer than an int", crypto::Base64Encode(AesEncryptor::Encrypt(Bytes(16, 1))) + "!I"},
+        {"another kind's suffix", body + "!L"},
+        {"a text's suffix", body + "!S"},
         // Changes the last byte of the vector, and so the padding byte of the plaintext.
         {"a changed vector", body.substr(0, 20) + (body[20] == 'A' ? "B" : "A") + body.substr(21) + "!I"},
         {"not Base64", "@@@@!I"},
@@ -217,6 +228,7 @@ TEST_F(EncryptPrefsTest, UndecipherableValuesGiveTheDefaultAndLoseNothingElse) {
         int32_t v = 0;
         EXPECT_NO_THROW(v = EncryptPrefs::GetInt("bad", -9));
         EXPECT_EQ(v, -9);
+        EXPECT_TRUE(EncryptPrefs::ReadInt("bad").damaged());
         EXPECT_EQ(engine::PlayerPrefs::GetString(name), text); // left as it is
         EXPECT_EQ(EncryptPrefs::GetLong("money"), 123456789);
         EXPECT_EQ(EncryptPrefs::GetString("name"), "player");
@@ -225,6 +237,13 @@ TEST_F(EncryptPrefsTest, UndecipherableValuesGiveTheDefaultAndLoseNothingElse) {
     // A later set replaces the unreadable entry.
     EncryptPrefs::SetInt("bad", 3);
     EXPECT_EQ(EncryptPrefs::GetInt("bad"), 3);
+    EXPECT_TRUE(EncryptPrefs::ReadInt("bad").hasValue());
+    EXPECT_TRUE(EncryptPrefs::ReadInt("never stored").missing());
+    // A text has any length; the other kinds take exactly their size.
+    EncryptPrefs::SetString("text", std::string(100, 'x'));
+    EXPECT_EQ(EncryptPrefs::ReadString("text").value, std::string(100, 'x'));
+    EncryptPrefs::SetString("text", "");
+    EXPECT_TRUE(EncryptPrefs::ReadString("text").hasValue());
 }
 
 TEST_F(EncryptPrefsTest, WithoutAVectorOrAKeyNothingIsReadOrWritten) {

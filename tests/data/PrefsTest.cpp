@@ -14,6 +14,7 @@
 #include "engine/Engine.h"
 #include "engine/PlayerPrefs.h"
 #include "platform/Crypto.h"
+#include "platform/Files.h"
 #include "platform/Settings.h"
 
 using namespace Tamri;
@@ -119,29 +120,28 @@ TEST_F(PrefsTest, AnUnreadableEntryReadsAsTheCachedValue) {
     EXPECT_EQ(EncryptPrefs::GetInt("PREFS_LEVEL"), 6);
 }
 
-// A setting whose entry does not decipher reads as its default, is written back so the next
-// start reads it, and is told once: the store as it was found set aside; the settings read in one
-// batch in one line.
+// A setting whose entry gives no value (it does not decipher, or holds another kind) reads as its
+// default, is written back so the next start reads it, and is told once: the store as it was
+// found set aside; the settings a start reads in its one line, when it ends.
 TEST_F(PrefsTest, DamagedSettingsAreWrittenBackAndToldOnceWithTheStoreSetAside) {
     std::vector<std::string> lines;
     engine::Engine::SetErrorSink([&](const std::string& line) { lines.push_back(line); });
-    const auto damage = [](const char* key) {
+    const auto damage = [](const char* key, const char* suffix = "!I") {
         engine::PlayerPrefs::SetString(EncryptPrefs::EncryptKey(key),
-                                       platform::crypto::Base64Encode(platform::Bytes(32, 7)) + "!I");
+                                       platform::crypto::Base64Encode(platform::Bytes(32, 7)) + suffix);
     };
     EncryptPrefs::SetInt("PREFS_KEPT", 41);
     damage("PREFS_A");
-    damage("PREFS_B");
+    EncryptPrefs::SetLong("PREFS_B", 5); // a long where an int is read
     ClearDirty();
     const std::string found = engine::PlayerPrefs::StoreText();
     PrefsBool a("PREFS_A", true);
     PrefsInt b("PREFS_B", 3);
-    {
-        EncryptPrefs::DamageBatch batch;
-        EXPECT_TRUE(a.Value());
-        EXPECT_EQ(b.Value(), 3);
-        EXPECT_TRUE(lines.empty()) << "told when the batch ends";
-    }
+    EncryptPrefs::HoldDamaged(); // a start reads them
+    EXPECT_TRUE(a.Value());
+    EXPECT_EQ(b.Value(), 3);
+    EXPECT_TRUE(lines.empty()) << "told when the start ends";
+    EncryptPrefs::TellDamaged();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("held 2 entries that could not be read"), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find("PREFS_A took its default"), std::string::npos) << lines[0];
@@ -151,20 +151,28 @@ TEST_F(PrefsTest, DamagedSettingsAreWrittenBackAndToldOnceWithTheStoreSetAside) 
     EXPECT_TRUE(PrefsBool("PREFS_A", false).Value());
     EXPECT_EQ(EncryptPrefs::GetInt("PREFS_KEPT"), 41);
     EXPECT_EQ(lines.size(), 1u);
-    std::vector<std::string> copies;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) copies.push_back(e.path().string());
-    std::sort(copies.begin(), copies.end());
-    ASSERT_EQ(copies.size(), 2u);
-    EXPECT_NE(lines[0].find("set aside as " + copies[1]), std::string::npos) << lines[0];
-    std::ifstream in(copies[1]);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), found);
+    const auto copies = [&] {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            if (e.path().filename().string().rfind("prefs.json.bad-", 0) == 0) out.push_back(e.path().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    ASSERT_EQ(copies().size(), 1u);
+    const std::string first = copies()[0];
+    EXPECT_NE(lines[0].find("set aside as " + first), std::string::npos) << lines[0];
+    EXPECT_EQ(platform::Files::ReadAll(first).value(), found);
 
-    // Outside a batch: told at once; the copy made before holds it too.
+    // Outside a start: told at once, with the store as it stands then set aside beside the first.
     damage("PREFS_C");
+    const std::string foundLater = engine::PlayerPrefs::StoreText();
     EXPECT_EQ(PrefsInt("PREFS_C", 8).Value(), 8);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[1].find("PREFS_C took its default"), std::string::npos) << lines[1];
-    EXPECT_NE(lines[1].find("set aside earlier in this run as " + copies[1]), std::string::npos) << lines[1];
+    ASSERT_EQ(copies().size(), 2u);
+    const std::string second = copies()[0] == first ? copies()[1] : copies()[0];
+    EXPECT_NE(lines[1].find("set aside as " + second), std::string::npos) << lines[1];
+    EXPECT_EQ(platform::Files::ReadAll(second).value(), foundLater);
     engine::Engine::SetErrorSink(nullptr);
     EncryptPrefs::ResetDamage();
 }

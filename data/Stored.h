@@ -1,0 +1,20 @@
+#pragma once
+// What a read of one entry of the enciphered store (EncryptPrefs) found: a value of the kind read,
+// nothing stored under the key, or an entry that is there but gives no value of that kind.
+#include <utility>
+
+namespace Tamri {
+
+template<class T> struct Stored {
+    enum class State { Missing, Value, Damaged };
+    State state = State::Missing;
+    T value{};
+
+    bool missing() const noexcept { return state == State::Missing; }
+    bool hasValue() const noexcept { return state == State::Value; }
+    bool damaged() const noexcept { return state == State::Damaged; }
+    // The value, or `fallback` when there is none (missing or damaged).
+    T Or(T fallback) const { return hasValue() ? value : std::move(fallback); }
+};
+
+} // namespace Tamri
