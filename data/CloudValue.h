@@ -45,6 +45,7 @@
 // Main thread only.
 #include <concepts>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -330,11 +331,16 @@ public:
     // named `what` in the line ("level 1") and told the player in `notice` (a clause of the
     // player's words; empty for the common sentence). Like the default it counts as older than
     // any snapshot entry until it changes.
+    struct StandIn {
+        T value;
+        std::string what;
+        std::string notice = {};
+    };
     void StandInForDamage(T v, std::string what, std::string notice = {}) {
-        m_standIn = std::move(v);
-        this->m_standInWhat = std::move(what);
-        this->m_standInNotice = std::move(notice);
+        StandInForDamage([s = StandIn{std::move(v), std::move(what), std::move(notice)}] { return s; });
     }
+    // The same, made when it is taken: a stand-in that depends on the values loaded before it.
+    void StandInForDamage(std::function<StandIn()> make) { m_standIn = std::move(make); }
     platform::CloudPreferenceBase* preference() const override { return m_cloudValue.get(); }
 
     const std::shared_ptr<TCloud>& cloudPreference() const noexcept { return m_cloudValue; }
@@ -347,7 +353,10 @@ protected:
     }
     bool TakeStandIn() override {
         if (!m_standIn || !m_cloudValue) return false;
-        m_cloudValue->value(Convert::ToCloud(*m_standIn));
+        StandIn s = m_standIn();
+        this->m_standInWhat = std::move(s.what);
+        this->m_standInNotice = std::move(s.notice);
+        m_cloudValue->value(Convert::ToCloud(s.value));
         m_cloudValue->writeTime(CloudValue::kUnreconciledWrite);
         this->PullCloud();
         return true;
@@ -358,7 +367,7 @@ protected:
     EventEx::Type<std::string, T> m_localPusher;
     // The local reader: what the store holds under the key.
     EventEx::TypeCheck<Stored<T>, std::string> m_localPuller;
-    std::optional<T> m_standIn;
+    std::function<StandIn()> m_standIn;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -43,6 +43,16 @@ struct Statics {
             "the money a new player starts with, " + std::to_string(PlayManager::FIRST_RUN_MONEY),
             "현금은 처음 시작할 때의 " + Defines::Text::GetMoneyText(PlayManager::FIRST_RUN_MONEY) +
                 "으로 맞췄습니다.");
+        // An opponent's money read as 0 would hand the player the next level: the opponent is a
+        // new one of the player's level instead.
+        s_iEnemyMoney.StandInForDamage([this] {
+            const LevelPtr level = Level::GetLevelNoLimit(std::max(1, s_iUserLevel.value()));
+            PlayManager* m = PlayManager::flow();
+            const int64_t money = std::max<int64_t>(0, m && level ? m->GetBaseMoney(level) : 0);
+            return CloudObEncLong::StandIn{
+                money, "the money of a new opponent of the level, " + std::to_string(money),
+                "상대 현금은 이 레벨의 새 상대처럼 " + Defines::Text::GetMoneyText(money) + "으로 맞췄습니다."};
+        });
     }
 
     CloudObEncInt s_iUserLevel{"CLOUD_LEVEL", PersistenceType::Highest, 0, 0};

@@ -51,6 +51,7 @@
 #include "framework/TimeManager.h"
 #include "game/PlayBoard.h"
 #include "game/PlayManager.h"
+#include "game/rules/Defines.h"
 #include "game/rules/Level.h"
 #include "game/rules/RecordSave.h"
 #include "platform/Crypto.h"
@@ -1492,6 +1493,23 @@ TEST_F(RestartTest, ADamagedEntryTakesTheBackupOrItsDefaultAndEveryOtherValueIsK
     EXPECT_TRUE(
         Told("저장 파일의 일부 값을 읽을 수 없어 현금은 처음 시작할 때의 1만냥으로 맞췄습니다. 원래 파일은 "
              "따로 보관해 두었습니다."));
+    Quit();
+    // The opponent's money read as 0 would hand the player the next level for any win: the
+    // opponent is a new one of the player's level instead.
+    const int level = PlayManager::userLevel().Value();
+    DamageEntry("CLOUD_ENEMY_MONEY");
+    CollectReports();
+    Start();
+    const int64_t enemy = PlayManager::enemyMoney().Value();
+    EXPECT_GT(enemy, 0);
+    EXPECT_EQ(PlayManager::userLevel().Value(), level);
+    EXPECT_TRUE(Reported("CLOUD_ENEMY_MONEY took the money of a new opponent of the level, " + std::to_string(enemy) +
+                         " (there is no cloud snapshot)"))
+        << Reports();
+    EXPECT_TRUE(Told("저장 파일의 일부 값을 읽을 수 없어 상대 현금은 이 레벨의 새 상대처럼 " +
+                     Pelmora::Defines::Text::GetMoneyText(enemy) + "으로 맞췄습니다."));
+    Quit();
+    engine::Engine::SetErrorSink(nullptr);
 }
 
 // A's store, whose entry naming A no longer deciphers, and another account B signs in on the data
