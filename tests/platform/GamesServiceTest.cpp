@@ -10,10 +10,12 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tests/DiskFull.h"
@@ -929,12 +931,23 @@ TEST_F(GamesServiceTest, LeaderboardKeepsTheBestScoreAndRefusesBadBoardIds) {
     a->SubmitScore("TOP_LEVEL", 5, done);
     a->SubmitScore("TOP_LEVEL", 3, done);
     a->SubmitScore("TOP_LEVEL", 8, done);
+    // A score no better than the board's entry writes nothing (a start offers every best again).
+    const std::string file = cloud + "/leaderboards/TOP_LEVEL.json";
+    const auto written = [&] {
+        struct stat st {};
+        EXPECT_EQ(::stat(file.c_str(), &st), 0);
+        return std::make_tuple(st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    };
+    const auto before = written();
+    a->SubmitScore("TOP_LEVEL", 8, done);
+    a->SubmitScore("TOP_LEVEL", 2, done);
+    EXPECT_EQ(written(), before);
     a->SubmitScore("../escape", 1, done);
     a->SubmitScore("", 1, done);
     a->SubmitScore("a/b", 1, done);
     EXPECT_TRUE(results.empty());
     a->Flush();
-    EXPECT_EQ(results, (std::vector<bool>{true, true, true, false, false, false}));
+    EXPECT_EQ(results, (std::vector<bool>{true, true, true, true, true, false, false, false}));
     auto board = a->ReadLeaderboard("TOP_LEVEL");
     ASSERT_EQ(board.size(), 1u);
     EXPECT_EQ(board[0].score, 8);
