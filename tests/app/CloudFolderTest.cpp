@@ -1,9 +1,9 @@
 // The cloud folder as the player keeps it, across restarts of the pelmora binary on one data folder:
 // a cloud folder that is the data folder itself, where the store kept for a player and the backup
 // kept for them lie side by side; a backup kept by the earlier version, which comes back for its
-// own player only; and a cloud folder moved away while a game plays, which is told, is never made
+// own player only; a cloud folder moved away while a game plays, which is told, is never made
 // again in its place, and gets what waited once it is back (the bests a run could not write, at the
-// next start).
+// next start); and one moved away between two runs, which the start tells and does not make again.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -446,6 +446,63 @@ TEST_F(CloudFolderTest, ACloudFolderMovedAwayWhileAGameRunsIsToldAndGetsWhatWait
     files.erase("TOP_LEVEL");
     now.erase("TOP_LEVEL");
     EXPECT_EQ(now, files) << "a best no better than its board's entry writes nothing";
+}
+
+// The cloud folder moved away between two runs: the next start says so (a line naming the folder,
+// and the sentence the player reads last), makes nothing where it was and plays on the progress the
+// store kept, signed out, every hand of it. Moved back, the start after signs in on it as before,
+// with the backup as it was and every board entry kept.
+TEST_F(CloudFolderTest, ACloudFolderGoneBeforeTheStartIsToldNotMadeAgainAndPlayGoesOnFromTheStore) {
+    const std::string cloud = m_dir + "/cloud", moved = m_dir + "/cloud.moved";
+    Start(m_settings);
+    const std::string me = platform::GamesService::Instance().playerId();
+    PlayManager::SetNewEnemy(Pelmora::Level::GetLevelNoLimit(3), 4321);
+    ASSERT_TRUE(PlayHands(2));
+    WinAndBackUp();
+    ASSERT_TRUE(PlayHands(1)); // progress past the backup: only the store holds it
+    const Progress played = Progress::Read();
+    Quit();
+    const std::string backup = Read(cloud + "/snapshot.json");
+    const Boards boards = BoardsIn(cloud);
+    ASSERT_FALSE(Of(boards, me).empty());
+    fs::rename(cloud, moved);
+
+    ASSERT_EQ(RunBinary(m_settings), 0) << BinaryLog();
+    const std::string log = BinaryLog();
+    EXPECT_NE(log.find("GamesService::SignIn: the cloud folder " + cloud +
+                       " is missing, and this device's store names its player (" + me + ") from it"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(Count(log, "\n"), 2u) << "that line and the fall-back to the store's progress: " << log;
+    EXPECT_FALSE(fs::exists(cloud)) << "nothing is made where the folder was";
+
+    Start(m_settings);
+    EXPECT_FALSE(platform::GamesService::Instance().isSignedIn());
+    EXPECT_EQ(Progress::Read(), played) << "the store's progress, the hand after the backup too";
+    const auto notices = engine::ErrorLog::TakeNotices();
+    EXPECT_EQ(notices,
+              (std::vector<std::string>{
+                  "게임 서비스에 로그인하지 못했습니다. 이 기기에 저장된 진행 상황으로 계속합니다.",
+                  "클라우드 폴더가 없어 이 기기의 진행 상황으로 계속합니다. 폴더가 돌아오면 다시 백업합니다."}))
+        << "in a window the last one shows, and says why";
+    ASSERT_TRUE(PlayHands(1)) << "play goes on";
+    const Progress playedOn = Progress::Read();
+    Quit();
+    EXPECT_FALSE(fs::exists(cloud));
+    EXPECT_TRUE(engine::ErrorLog::faults().empty()) << testing::PrintToString(engine::ErrorLog::faults());
+
+    fs::rename(moved, cloud);
+    ASSERT_EQ(RunBinary(m_settings), 0) << BinaryLog();
+    EXPECT_EQ(BinaryLog(), "");
+    Start(m_settings);
+    EXPECT_TRUE(platform::GamesService::Instance().isSignedIn());
+    EXPECT_EQ(platform::GamesService::Instance().playerId(), me);
+    EXPECT_EQ(Progress::Read(), playedOn);
+    EXPECT_EQ(Read(cloud + "/snapshot.json"), backup) << "the backup as it was";
+    EXPECT_TRUE(HoldsEveryEntry(BoardsIn(cloud), boards));
+    EXPECT_EQ(Of(BoardsIn(cloud), me), RecordBests());
+    Quit();
+    EXPECT_EQ(SetAside(), std::vector<std::string>{});
 }
 
 } // namespace
