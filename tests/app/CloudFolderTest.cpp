@@ -476,7 +476,7 @@ TEST_F(CloudFolderTest, ACloudFolderGoneBeforeTheStartIsToldNotMadeAgainAndPlayG
     EXPECT_EQ(Count(log, "\n"), 2u) << "that line and the fall-back to the store's progress: " << log;
     EXPECT_FALSE(fs::exists(cloud)) << "nothing is made where the folder was";
 
-    Start(m_settings);
+    ASSERT_NO_FATAL_FAILURE(Start(m_settings));
     EXPECT_FALSE(platform::GamesService::Instance().isSignedIn());
     EXPECT_EQ(Progress::Read(), played) << "the store's progress, the hand after the backup too";
     const auto notices = engine::ErrorLog::TakeNotices();
