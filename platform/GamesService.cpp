@@ -599,9 +599,9 @@ void GamesService::DoSignIn(bool autoCloudLoad, std::function<void(bool)> done) 
             "GamesService::SignIn",
             "the cloud folder " + m_cloudDir + " is missing, and this device's store names its player (" + player +
                 ") from it: it was moved away or removed, so nothing is made at its path and nobody is signed "
-                "in; the game goes on with the progress kept on this device and backs it up again once the "
-                "folder is back at that path (to start a new cloud folder there instead, make an empty folder "
-                "at that path: its profile is made again for this player)",
+                "in; the game goes on with the progress kept on this device, and a start once the folder is "
+                "back at that path signs in on it and backs up there again (to start a new cloud folder there "
+                "instead, make an empty folder at that path: its profile is made again for this player)",
             kFolderMissing);
         return;
     }
