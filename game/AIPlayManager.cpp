@@ -208,6 +208,44 @@ void AIPlayManager::LevelUp(LevelPtr newLevel, int64_t newEnemyMoney, EventOn<> 
     if (onConfirm) onConfirm.Invoke();
 }
 
+// ---------------------------------------------------------------- the boards at a start
+
+void AIPlayManager::OnAwake() {
+    PlayManager::OnAwake();
+    onLoadComplete.Add(Tamri::EventEx::Bind<&AIPlayManager::OnDataLoaded>(this));
+}
+
+void AIPlayManager::OnQuit() {
+    onLoadComplete.Delete(Tamri::EventEx::Bind<&AIPlayManager::OnDataLoaded>(this));
+    if (m_signedInSubscription && platform::GamesService::HasInstance() &&
+        platform::GamesService::Instance().serial() == m_subscribedService)
+        platform::GamesService::Instance().onSignedInChanged.Remove(m_signedInSubscription);
+    m_signedInSubscription = 0;
+    PlayManager::OnQuit();
+}
+
+void AIPlayManager::OnDataLoaded() {
+    platform::GamesService& gs = platform::GamesService::Instance();
+    // Listened to from the first load on: after the cloud layer's own listener (made at its start,
+    // before any load), which has decided whose the store is at a sign-in before the record is read.
+    if (gs.serial() != m_subscribedService) {
+        m_subscribedService = gs.serial();
+        m_signedInSubscription = gs.onSignedInChanged.Add([](bool signedIn) {
+            if (signedIn && isDataLoaded) SubmitBoards();
+        });
+    }
+    SubmitBoards();
+}
+
+void AIPlayManager::SubmitBoards() {
+    if (!platform::GamesService::HasInstance()) return;
+    platform::GamesService& gs = platform::GamesService::Instance();
+    if (!gs.isSignedIn()) return;
+    // What play has earned: a level above the first, bests above 0 (a new player has no entry).
+    if (const int level = userLevel().Value(); level > 1) gs.SubmitScore(RecordSave::TOP_LEVEL, level, nullptr);
+    if (const auto record = s_playRecord().value()) record->SubmitBests();
+}
+
 // ---------------------------------------------------------------- opponent money
 
 int64_t AIPlayManager::iRandBaseMoneyMultiplier() {

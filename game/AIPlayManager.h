@@ -67,10 +67,26 @@ public:
     // The same for a given score and winner's multiplier (a third ppeok: 7 and 1).
     static Settlement CalcSettlement(int score, int64_t mult, int64_t loserMoney);
 
+    // The level and the record's bests to their boards, while signed in. Each board keeps the
+    // better entry and writes nothing for one that is not better, so only a best that never
+    // reached its board (a run that ended while the cloud folder was gone or the disk full)
+    // changes it.
+    static void SubmitBoards();
+
+protected:
+    // Besides the flow front's own work: the boards are brought up to the record each time the
+    // data is loaded signed in, and at a sign-in after the load.
+    void OnAwake() override;
+    void OnQuit() override;
+
 private:
     // After a settlement: the super-bet history records the hand, then the record and the
     // history are stored.
     void FinishSettlement(bool playerWin);
+    void OnDataLoaded();
+
+    int m_signedInSubscription = 0; // on the games service of serial m_subscribedService
+    int m_subscribedService = 0;
 };
 
 } // namespace Pelmora

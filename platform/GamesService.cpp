@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -301,6 +302,9 @@ std::optional<std::pair<uint64_t, uint64_t>> FolderIdentity(const std::string& d
 // What a player reads when the cloud folder is gone from its path, or another stands there.
 constexpr const char* kFolderGone =
     "클라우드 폴더가 없어져 백업과 순위표 기록을 보관해 두었습니다. 폴더가 돌아오면 저장합니다.";
+// What a player reads when the cloud folder is missing at the start while the store names its player.
+constexpr const char* kFolderMissing =
+    "클라우드 폴더가 없어 이 기기의 진행 상황으로 계속합니다. 폴더가 돌아오면 다시 백업합니다.";
 constexpr const char* kFolderReplaced =
     "클라우드 폴더가 다른 폴더로 바뀌어 백업과 순위표 기록을 보관해 두었습니다. 원래 폴더가 돌아오면 저장합니다.";
 
@@ -585,6 +589,22 @@ void GamesService::SignIn(bool autoCloudLoad, std::function<void(bool)> done) {
 }
 
 void GamesService::DoSignIn(bool autoCloudLoad, std::function<void(bool)> done) {
+    if (const std::string player = PlayerOfMissingFolder(); !player.empty()) {
+        // The folder is gone, not new: nothing is made in its place, and the game plays on the
+        // device's store as after any failed sign-in. The failure goes first, so that what the
+        // player reads last (in a window, the one sentence shown) is why.
+        onSignInFailed.Raise();
+        if (done) done(false);
+        engine::Engine::ReportError(
+            "GamesService::SignIn",
+            "the cloud folder " + m_cloudDir + " is missing, and this device's store names its player (" + player +
+                ") from it: it was moved away or removed, so nothing is made at its path and nobody is signed "
+                "in; the game goes on with the progress kept on this device, and a start once the folder is "
+                "back at that path signs in on it and backs up there again (to start a new cloud folder there "
+                "instead, make an empty folder at that path: its profile is made again for this player)",
+            kFolderMissing);
+        return;
+    }
     if (!EnsureProfile()) {
         onSignInFailed.Raise();
         if (done) done(false);
@@ -606,6 +626,14 @@ void GamesService::SignOut() {
 bool GamesService::IsPlayerId(const std::string& id) {
     return id.size() == 16 &&
            std::all_of(id.begin(), id.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+std::string GamesService::PlayerOfMissingFolder() const {
+    if (m_folder || Files::IsInMemory(m_cloudDir) || !m_storePlayer) return {};
+    struct stat st {};
+    if (::lstat(m_cloudDir.c_str(), &st) == 0 || errno != ENOENT) return {}; // something stands there
+    std::string id = m_storePlayer();
+    return IsPlayerId(id) ? id : std::string();
 }
 
 bool GamesService::FolderIsHere(std::string* why) const {

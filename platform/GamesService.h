@@ -39,6 +39,10 @@
 // there: it is told once, with one line, and what was to be written (the backup, the scores, a new
 // profile) is kept and written with the store's retries once the folder is back at its path. Each
 // board is written only after it was read from that folder, merged with what waited.
+// A cloud folder that is missing when the service signs in, while the device's store names its
+// player from it (SetStorePlayer), is gone too, not new: the sign-in fails with one line, nothing
+// is made at its path, and a sign-in once it is back goes on as before. An empty folder put at the
+// path is a new cloud folder: its profile is made again for the player the store names.
 //
 // Cloud preferences. A preference is made with (key, conflict rule, initial value, default). Its
 // value starts as the initial value and counts as unwritten; every set writes it and stamps it
@@ -248,8 +252,9 @@ public:
     bool isSignedIn() const noexcept { return m_signedIn; }
     std::string playerId() const;
     std::string playerName() const;
-    // Who the device's local store belongs to, asked when the profile cannot be read: the player id
-    // it names for this cloud folder, empty when it names none (filled by the cloud layer).
+    // Who the device's local store belongs to, asked when the profile cannot be read or the cloud
+    // folder is missing at a sign-in: the player id it names for this cloud folder, empty when it
+    // names none (filled by the cloud layer).
     void SetStorePlayer(std::function<std::string()> storePlayer) { m_storePlayer = std::move(storePlayer); }
     // Whether `id` is an id the service makes: 16 hex digits (lower case). Only such an id is shown
     // in a line or names a file.
@@ -338,6 +343,10 @@ private:
     // not be (it is left where it is).
     bool KeepSnapshotFor(const std::string& other, nlohmann::json snapshot, const std::string& path, const char* where,
                          std::string& error);
+    // The player this device's store names from the cloud folder when nothing stands at the folder's
+    // path and the service has never reached it in this run: the folder was moved away or removed
+    // before the game started. Empty otherwise (a first run, a new cloud folder: it is made).
+    std::string PlayerOfMissingFolder() const;
     // Whether the path still names the cloud folder the service started with (always, before it
     // knows one); `why` tells otherwise.
     bool FolderIsHere(std::string* why) const;

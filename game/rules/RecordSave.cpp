@@ -1,6 +1,7 @@
 #include "game/rules/RecordSave.h"
 
 #include <limits>
+#include <utility>
 
 #include "game/rules/Saturate.h"
 #include "platform/GamesService.h"
@@ -17,6 +18,15 @@ void RecordSave::Submit(const char* board, int64_t score) {
         return;
     }
     platform::GamesService::Instance().SubmitScore(board, score, nullptr);
+}
+
+void RecordSave::SubmitBests() const {
+    const std::pair<const char*, int64_t> bests[] = {{TOP_WIN_COUNT, m_iTotalWin},
+                                                     {BEST_WIN_STREAK, m_iTopWinStreak},
+                                                     {BEST_SCORE, m_iTopScore},
+                                                     {BEST_PRIZE, m_iTopEarnMoney}};
+    for (const auto& [board, best] : bests)
+        if (best > 0) Submit(board, best);
 }
 
 int RecordSave::totalPlayCount() const { return Saturate::ToInt(static_cast<int64_t>(m_iTotalWin) + m_iTotalLose); }

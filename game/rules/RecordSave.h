@@ -1,6 +1,7 @@
 #pragma once
 // The player's lifetime play record: wins and losses, money won and lost, best results and go/stop
-// counts. Four bests go to the games service's leaderboards as they improve. Stored as cloud data
+// counts. Four bests go to the games service's leaderboards as they improve (and again at a start,
+// SubmitBests). Stored as cloud data
 // in the binary object format (the traits below).
 #include <cstdint>
 #include <functional>
@@ -38,6 +39,11 @@ public:
     int totalGoCount() const { return m_iGoCount; }
     int totalStopCount() const { return m_iStopCount; }
     int totalPlayCount() const;
+
+    // Offers each best that play has earned (above 0) to its board again. A board keeps every
+    // player's better entry, so this changes one only where a best never reached it (a run that
+    // ended before it could be written).
+    void SubmitBests() const;
 
     void IncTotalWin(int newScore, int newGoCount, int64_t newEarns);
     void IncTotalLose(int64_t newLoss);

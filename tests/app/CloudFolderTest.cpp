@@ -1,10 +1,12 @@
 // The cloud folder as the player keeps it, across restarts of the pelmora binary on one data folder:
 // a cloud folder that is the data folder itself, where the store kept for a player and the backup
 // kept for them lie side by side; a backup kept by the earlier version, which comes back for its
-// own player only; and a cloud folder moved away while a game plays, which is told, is never made
-// again in its place, and gets what waited once it is back.
+// own player only; a cloud folder moved away while a game plays, which is told, is never made
+// again in its place, and gets what waited once it is back (the bests a run could not write, at the
+// next start); and one moved away between two runs, which the start tells and does not make again.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/res/Resources.h"
@@ -183,6 +186,17 @@ protected:
             if (scores.count(player) && board != "TOP_LEVEL") out[board] = scores.at(player);
         return out;
     }
+    // Each board file of `cloud` by its inode and write time: a write (a new file renamed over the
+    // old one) changes both.
+    static std::map<std::string, std::tuple<ino_t, int64_t, int64_t>> BoardFiles(const std::string& cloud) {
+        std::map<std::string, std::tuple<ino_t, int64_t, int64_t>> out;
+        for (const auto& e : fs::directory_iterator(cloud + "/leaderboards")) {
+            struct stat st {};
+            if (::stat(e.path().c_str(), &st) == 0)
+                out[e.path().stem().string()] = {st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+        }
+        return out;
+    }
     static size_t Count(const std::string& text, const std::string& part) {
         size_t n = 0;
         for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -317,8 +331,10 @@ TEST_F(CloudFolderTest, ABackupKeptByTheEarlierVersionComesBackForItsOwnPlayerOn
 // backup fails, each told, with one line that the folder is gone, and nothing is made in its
 // place; an empty folder put at its path is not written into. Moved back, what waited is written
 // at the next hand's end, merged with the boards as they are there. Moved away again until the
-// run ends: the run ends as one with unsaved work (exit code 3). Moved back, the binary and the
-// next start find every board entry, the other player's and this player's bests, and the store's.
+// run ends: the run ends as one with unsaved work (exit code 3). Moved back, the binary's start
+// writes the bests that waited to their boards, and the next start finds every board entry, the
+// other player's and this player's, and the store's. A start whose record has nothing new for the
+// boards writes none of them (only the level it raises).
 TEST_F(CloudFolderTest, ACloudFolderMovedAwayWhileAGameRunsIsToldAndGetsWhatWaitedWhenItIsBack) {
     const std::string cloud = m_dir + "/cloud", moved = m_dir + "/cloud.moved";
     const std::string other = "0123456789abcdef", meanwhile = "fedcba9876543210";
@@ -406,13 +422,87 @@ TEST_F(CloudFolderTest, ACloudFolderMovedAwayWhileAGameRunsIsToldAndGetsWhatWait
     const std::string log = Read(m_dir + "/pelmora.log");
     EXPECT_EQ(Count(log, "the cloud folder " + cloud + " is gone"), 2u) << log;
     const Progress ended = Progress::Read();
+    const auto bests = RecordBests();
+    ASSERT_NE(Of(BoardsIn(moved), me), bests) << "the last bests of the run reached no board";
 
     fs::rename(moved, cloud);
     ASSERT_EQ(RunBinary(m_settings), 0) << BinaryLog();
+    EXPECT_EQ(Of(BoardsIn(cloud), me), bests)
+        << "the bests the run could not write reach their boards at the next start";
     Start(m_settings);
     EXPECT_EQ(Progress::Read(), ended) << "the store kept every hand";
     EXPECT_TRUE(HoldsEveryEntry(BoardsIn(cloud), back)) << "every board entry, this player's bests among them";
+    // A level the board never got (its level-up came while the folder was gone); the record has
+    // nothing new.
+    const int level = PlayManager::userLevel().Value() + 2;
+    PlayManager::SetNewEnemy(Pelmora::Level::GetLevelNoLimit(level), 1000);
     Quit();
+    auto files = BoardFiles(cloud);
+    ASSERT_EQ(files.size(), 5u);
+    ASSERT_EQ(RunBinary(m_settings), 0) << BinaryLog();
+    EXPECT_EQ(BoardsIn(cloud)["TOP_LEVEL"][me], level) << "the level reaches its board at the start";
+    auto now = BoardFiles(cloud);
+    EXPECT_NE(now["TOP_LEVEL"], files["TOP_LEVEL"]);
+    files.erase("TOP_LEVEL");
+    now.erase("TOP_LEVEL");
+    EXPECT_EQ(now, files) << "a best no better than its board's entry writes nothing";
+}
+
+// The cloud folder moved away between two runs: the next start says so (a line naming the folder,
+// and the sentence the player reads last), makes nothing where it was and plays on the progress the
+// store kept, signed out, every hand of it. Moved back, the start after signs in on it as before,
+// with the backup as it was and every board entry kept.
+TEST_F(CloudFolderTest, ACloudFolderGoneBeforeTheStartIsToldNotMadeAgainAndPlayGoesOnFromTheStore) {
+    const std::string cloud = m_dir + "/cloud", moved = m_dir + "/cloud.moved";
+    Start(m_settings);
+    const std::string me = platform::GamesService::Instance().playerId();
+    PlayManager::SetNewEnemy(Pelmora::Level::GetLevelNoLimit(3), 4321);
+    ASSERT_TRUE(PlayHands(2));
+    WinAndBackUp();
+    ASSERT_TRUE(PlayHands(1)); // progress past the backup: only the store holds it
+    const Progress played = Progress::Read();
+    Quit();
+    const std::string backup = Read(cloud + "/snapshot.json");
+    const Boards boards = BoardsIn(cloud);
+    ASSERT_FALSE(Of(boards, me).empty());
+    fs::rename(cloud, moved);
+
+    ASSERT_EQ(RunBinary(m_settings), 0) << BinaryLog();
+    const std::string log = BinaryLog();
+    EXPECT_NE(log.find("GamesService::SignIn: the cloud folder " + cloud +
+                       " is missing, and this device's store names its player (" + me + ") from it"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(Count(log, "\n"), 2u) << "that line and the fall-back to the store's progress: " << log;
+    EXPECT_FALSE(fs::exists(cloud)) << "nothing is made where the folder was";
+
+    ASSERT_NO_FATAL_FAILURE(Start(m_settings));
+    EXPECT_FALSE(platform::GamesService::Instance().isSignedIn());
+    EXPECT_EQ(Progress::Read(), played) << "the store's progress, the hand after the backup too";
+    const auto notices = engine::ErrorLog::TakeNotices();
+    EXPECT_EQ(notices,
+              (std::vector<std::string>{
+                  "게임 서비스에 로그인하지 못했습니다. 이 기기에 저장된 진행 상황으로 계속합니다.",
+                  "클라우드 폴더가 없어 이 기기의 진행 상황으로 계속합니다. 폴더가 돌아오면 다시 백업합니다."}))
+        << "in a window the last one shows, and says why";
+    ASSERT_TRUE(PlayHands(1)) << "play goes on";
+    const Progress playedOn = Progress::Read();
+    Quit();
+    EXPECT_FALSE(fs::exists(cloud));
+    EXPECT_TRUE(engine::ErrorLog::faults().empty()) << testing::PrintToString(engine::ErrorLog::faults());
+
+    fs::rename(moved, cloud);
+    ASSERT_EQ(RunBinary(m_settings), 0) << BinaryLog();
+    EXPECT_EQ(BinaryLog(), "");
+    Start(m_settings);
+    EXPECT_TRUE(platform::GamesService::Instance().isSignedIn());
+    EXPECT_EQ(platform::GamesService::Instance().playerId(), me);
+    EXPECT_EQ(Progress::Read(), playedOn);
+    EXPECT_EQ(Read(cloud + "/snapshot.json"), backup) << "the backup as it was";
+    EXPECT_TRUE(HoldsEveryEntry(BoardsIn(cloud), boards));
+    EXPECT_EQ(Of(BoardsIn(cloud), me), RecordBests());
+    Quit();
+    EXPECT_EQ(SetAside(), std::vector<std::string>{});
 }
 
 } // namespace

@@ -10,10 +10,12 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tests/DiskFull.h"
@@ -929,12 +931,23 @@ TEST_F(GamesServiceTest, LeaderboardKeepsTheBestScoreAndRefusesBadBoardIds) {
     a->SubmitScore("TOP_LEVEL", 5, done);
     a->SubmitScore("TOP_LEVEL", 3, done);
     a->SubmitScore("TOP_LEVEL", 8, done);
+    // A score no better than the board's entry writes nothing (a start offers every best again).
+    const std::string file = cloud + "/leaderboards/TOP_LEVEL.json";
+    const auto written = [&] {
+        struct stat st {};
+        EXPECT_EQ(::stat(file.c_str(), &st), 0);
+        return std::make_tuple(st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    };
+    const auto before = written();
+    a->SubmitScore("TOP_LEVEL", 8, done);
+    a->SubmitScore("TOP_LEVEL", 2, done);
+    EXPECT_EQ(written(), before);
     a->SubmitScore("../escape", 1, done);
     a->SubmitScore("", 1, done);
     a->SubmitScore("a/b", 1, done);
     EXPECT_TRUE(results.empty());
     a->Flush();
-    EXPECT_EQ(results, (std::vector<bool>{true, true, true, false, false, false}));
+    EXPECT_EQ(results, (std::vector<bool>{true, true, true, true, true, false, false, false}));
     auto board = a->ReadLeaderboard("TOP_LEVEL");
     ASSERT_EQ(board.size(), 1u);
     EXPECT_EQ(board[0].score, 8);
@@ -1102,6 +1115,102 @@ TEST_F(GamesServiceTest, AMissingProfileIsMadeAgainForThePlayerTheFolderNames) {
             EXPECT_NE(lines[0].find("made again for the player " + c.expected), std::string::npos) << lines[0];
         }
     }
+    engine::Engine::SetErrorSink(nullptr);
+}
+
+// A cloud folder that is missing at a sign-in while the device's store names its player from it
+// was moved away or removed: the sign-in fails with one line, and nothing is made at its path (nor
+// at a missing parent's). Where the store names no player of it (a first run, a new cloud folder),
+// or an empty folder stands at the path, it is a new folder: signed in, the profile made (for the
+// store's player, with its line). The folder moved back, the next sign-in goes on as before.
+TEST_F(GamesServiceTest, ACloudFolderMissingWhereTheStoreNamesItsPlayerIsGoneNotNew) {
+    const std::string id = "0123456789abcdef";
+    enum class At { Nothing, NothingAboveIt, AnEmptyFolder };
+    const struct {
+        At at;
+        std::string storeNames;
+        bool gone;
+    } cases[] = {{At::Nothing, id, true},
+                 {At::NothingAboveIt, id, true},
+                 {At::Nothing, "", false},
+                 {At::Nothing, "../../elsewhere", false},
+                 {At::AnEmptyFolder, id, false}};
+    std::vector<std::string> lines;
+    engine::Engine::SetErrorSink([&](const std::string& line) { lines.push_back(line); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.at)) + " " + c.storeNames);
+        fs::remove_all(root + "/above");
+        const std::string dir = root + "/above" + (c.at == At::NothingAboveIt ? "/gone" : "") + "/cloud";
+        if (c.at != At::NothingAboveIt) fs::create_directories(root + "/above");
+        if (c.at == At::AnEmptyFolder) fs::create_directories(dir);
+        lines.clear();
+        GamesService d(GamesService::Options{dir});
+        d.SetStorePlayer([&] { return c.storeNames; });
+        std::vector<std::string> outcome;
+        d.onSignInFailed.Add([&] { outcome.push_back("failed"); });
+        d.onSignedInChanged.Add([&](bool in) { outcome.push_back(in ? "in" : "out"); });
+        d.SignIn(false, [&](bool ok) { outcome.push_back(ok ? "done" : "not done"); });
+        d.Flush();
+        if (c.gone) {
+            EXPECT_EQ(outcome, (std::vector<std::string>{"failed", "not done"}));
+            EXPECT_FALSE(d.isSignedIn());
+            EXPECT_FALSE(fs::exists(root + "/above/gone")) << "nothing is made, not even the folder above";
+            EXPECT_FALSE(fs::exists(root + "/above/cloud"));
+            ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+            EXPECT_NE(lines[0].find("the cloud folder " + dir +
+                                    " is missing, and this device's store names its "
+                                    "player (" +
+                                    id + ") from it"),
+                      std::string::npos)
+                << lines[0];
+            EXPECT_NE(lines[0].find("make an empty folder at that path"), std::string::npos) << lines[0];
+            const auto notices = engine::ErrorLog::TakeNotices();
+            EXPECT_EQ(notices,
+                      std::vector<std::string>{
+                          "클라우드 폴더가 없어 이 기기의 진행 상황으로 계속합니다. 폴더가 돌아오면 다시 백업합니다."});
+            continue;
+        }
+        EXPECT_EQ(outcome, (std::vector<std::string>{"in", "done"}));
+        ASSERT_TRUE(d.isSignedIn());
+        EXPECT_EQ(nlohmann::json::parse(platform::Files::ReadAll(dir + "/profile.json").value())["playerId"],
+                  d.playerId());
+        if (c.at == At::AnEmptyFolder) {
+            EXPECT_EQ(d.playerId(), id);
+            ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+            EXPECT_NE(lines[0].find("made again for the player " + id + " whom this device's store names"),
+                      std::string::npos)
+                << lines[0];
+        } else {
+            EXPECT_NE(d.playerId(), id) << "a first run: a new player";
+            EXPECT_TRUE(lines.empty()) << testing::PrintToString(lines);
+        }
+    }
+
+    // The folder moved away before the start comes back: a sign-in (this run's, and the next
+    // start's) signs in on it as before.
+    const std::string here = root + "/above/cloud", away = root + "/away";
+    fs::remove_all(root + "/above");
+    fs::create_directories(root + "/above");
+    cloud = here;
+    const std::string player = Device()->playerId();
+    fs::rename(here, away);
+    GamesService d(GamesService::Options{here});
+    d.SetStorePlayer([&] { return player; });
+    d.SignIn(false, {});
+    d.Flush();
+    ASSERT_FALSE(d.isSignedIn());
+    fs::rename(away, here);
+    lines.clear();
+    d.SignIn(false, {});
+    d.Flush();
+    EXPECT_TRUE(d.isSignedIn());
+    EXPECT_EQ(d.playerId(), player);
+    GamesService next(GamesService::Options{here});
+    next.SetStorePlayer([&] { return player; });
+    next.SignIn(false, {});
+    next.Flush();
+    EXPECT_EQ(next.playerId(), player);
+    EXPECT_TRUE(lines.empty()) << testing::PrintToString(lines);
     engine::Engine::SetErrorSink(nullptr);
 }
 
