@@ -1631,13 +1631,18 @@ TEST_F(RestartTest, AStoreWithADamagedEntryIsSetAsideBeforeItIsWrittenOver) {
     PlayManager::SetNewEnemy(Pelmora::Level::GetLevelNoLimit(7), 4321);
     Quit();
     const std::string found = DamageEntry("CLOUD_ENEMY_MONEY");
+    int64_t standIn = 0; // the new opponent's money that takes the damaged one's place
     const std::string prefs = m_dir + "/prefs.json";
     CollectReports();
     {
         testsupport::DiskFull full(found.size() / 2);
         Start();
-        EXPECT_TRUE(Reported("CLOUD_ENEMY_MONEY took its default")) << Reports();
+        EXPECT_TRUE(Reported("CLOUD_ENEMY_MONEY took the money of a new opponent of the level, " +
+                             std::to_string(PlayManager::enemyMoney().Value())))
+            << Reports();
         EXPECT_TRUE(Reported("could not be set aside yet")) << Reports();
+        standIn = PlayManager::enemyMoney().Value();
+        EXPECT_GT(standIn, 0);
         PlayManager::AddPlayerMoney(1); // a change to save
         Frame(120);
         EXPECT_EQ(platform::Files::ReadAll(prefs).value(), found) << "not written over";
@@ -1655,7 +1660,7 @@ TEST_F(RestartTest, AStoreWithADamagedEntryIsSetAsideBeforeItIsWrittenOver) {
     Start();
     EXPECT_EQ(PlayManager::playerMoney().Value(), 777778);
     EXPECT_EQ(PlayManager::userLevel().Value(), 7);
-    EXPECT_EQ(PlayManager::enemyMoney().Value(), 0);
+    EXPECT_EQ(PlayManager::enemyMoney().Value(), standIn);
 }
 
 // A player backs up at 12 hands; on a new device (no store) another account is signed in on the
