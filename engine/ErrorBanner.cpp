@@ -1,6 +1,8 @@
 #include "engine/ErrorBanner.h"
 
 #include <algorithm>
+#include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,10 @@
 namespace engine {
 namespace {
 
+// How long each sentence has the row, and how many may wait for their turn (the oldest reports
+// give way past that; the log holds them all).
 constexpr float kBannerSeconds = 8.f;
+constexpr size_t kMostWaiting = 8;
 // Sizes in units of the 1280 x 720 design, which the canvas fits into the screen.
 constexpr float kWidth = 320.f;
 constexpr float kMargin = 10.f;
@@ -34,23 +39,74 @@ std::string SentencePerLine(std::string text) {
 }
 
 // The toast in the bottom-right corner, clear of both sides' panels, of the captured cards, of
-// the hand and of the popups in the middle, which is room for one row: in red the sentence of a
-// fault that stands (for as long as it stands), else in dark the latest report's (gone a few
-// seconds after it). The log keeps every report whole.
+// the hand and of the popups in the middle, which is room for one row. Each sentence gets a turn
+// of a few seconds on it, in the order they come, so that none hides another: a fault that comes
+// to stand (red) goes first, then each report (dark); between reports, and for as long as it
+// stands, the standing fault's sentence. Once nothing stands and no sentence waits, it goes. The
+// log keeps every report whole.
 class ErrorBannerView : public Component {
 public:
+    struct Turn {
+        std::string sentence;
+        bool fault = false;
+    };
     Ref<ui::Image> m_background;
     Ref<ui::Text> m_text;
-    std::string m_latest; // the latest report's sentence
+    std::deque<Turn> m_waiting; // sentences whose turn has not come yet
+    std::optional<Turn> m_current; // the sentence whose turn it is
+    float m_fTurnLeft = 0.f;
     std::vector<std::string> m_faults; // the sentences of the faults standing at the last drain
     std::string m_shown; // what the row was last given, and whether as a fault
     bool m_bShownFault = false;
-    float m_fRemain = kBannerSeconds;
-    bool m_bFault = false;
 
-    void Show(const std::vector<std::string>& faults) {
-        const bool fault = !faults.empty();
-        const std::string& shown = fault ? faults.front() : m_latest;
+    // New reports and the faults that stand now, at the end of a frame.
+    void Take(const std::vector<std::string>& reports, const std::vector<std::string>& faults) {
+        const auto stands = [&](const std::string& s) {
+            return std::find(faults.begin(), faults.end(), s) != faults.end();
+        };
+        // A fault mended leaves the row and the queue; what is said of the mending stays.
+        const auto mended = [&](const Turn& t) { return t.fault && !stands(t.sentence); };
+        std::erase_if(m_waiting, mended);
+        if (m_current && mended(*m_current)) m_current.reset();
+        // A fault that comes to stand goes first; a report of its sentence is the fault's own.
+        std::vector<Turn> first;
+        for (const std::string& f : faults)
+            if (std::find(m_faults.begin(), m_faults.end(), f) == m_faults.end()) first.push_back({f, true});
+        m_faults = faults;
+        for (const Turn& t : first) {
+            std::erase_if(m_waiting, [&](const Turn& w) { return w.sentence == t.sentence; });
+            if (m_current && m_current->sentence == t.sentence) m_current.reset();
+        }
+        if (!first.empty() && m_current && !m_current->fault) {
+            m_waiting.push_front(*m_current); // its turn comes again after the fault's
+            m_current.reset();
+        }
+        m_waiting.insert(m_waiting.begin(), first.begin(), first.end());
+        for (const std::string& r : reports) {
+            const auto same = [&](const Turn& w) { return w.sentence == r; };
+            if (stands(r) || (m_current && same(*m_current)) || std::any_of(m_waiting.begin(), m_waiting.end(), same))
+                continue;
+            m_waiting.push_back({r, false});
+        }
+        while (m_waiting.size() > kMostWaiting) m_waiting.erase(m_waiting.begin() + static_cast<long>(first.size()));
+        if (!m_current) NextTurn();
+        Show();
+    }
+
+    bool empty() const { return !m_current && m_waiting.empty() && m_faults.empty(); }
+
+    void NextTurn() {
+        m_current.reset();
+        if (m_waiting.empty()) return;
+        m_current = m_waiting.front();
+        m_waiting.pop_front();
+        m_fTurnLeft = kBannerSeconds;
+    }
+
+    void Show() {
+        // Between turns the standing fault holds the row.
+        const bool fault = m_current ? m_current->fault : !m_faults.empty();
+        const std::string shown = m_current ? m_current->sentence : m_faults.empty() ? std::string() : m_faults.front();
         ui::Image* bg = m_background.get();
         ui::Text* t = m_text.get();
         if ((shown == m_shown && fault == m_bShownFault) || !bg || !t) return;
@@ -68,9 +124,15 @@ public:
 
 protected:
     void OnUpdate() override {
-        if (m_bFault) return;
-        m_fRemain -= static_cast<float>(Time::unscaledDeltaTime());
-        if (m_fRemain <= 0.f) Destroy(&gameObject());
+        if (!m_current) return;
+        m_fTurnLeft -= static_cast<float>(Time::unscaledDeltaTime());
+        if (m_fTurnLeft > 0.f) return;
+        NextTurn();
+        if (empty()) {
+            Destroy(&gameObject());
+            return;
+        }
+        Show();
     }
 };
 
@@ -109,15 +171,8 @@ void DrainToScreen() {
     ErrorBannerView* banner = g_banner.get();
     if (!banner && lines.empty() && faults.empty()) return;
     if (!banner) banner = MakeBanner();
-    // A fault mended: what was said while it stood goes with it (the fault was on screen all that
-    // time), and what is said of the mending stays.
-    for (const std::string& gone : banner->m_faults)
-        if (std::find(faults.begin(), faults.end(), gone) == faults.end()) banner->m_latest.clear();
-    banner->m_faults = faults;
-    if (!lines.empty()) banner->m_latest = lines.back();
-    if (!lines.empty() || (banner->m_bFault && faults.empty())) banner->m_fRemain = kBannerSeconds;
-    banner->m_bFault = !faults.empty();
-    banner->Show(faults);
+    banner->Take(lines, faults);
+    if (banner->empty()) Destroy(&banner->gameObject());
 }
 
 int g_hook = 0;

@@ -591,10 +591,7 @@ void GamesService::SignIn(bool autoCloudLoad, std::function<void(bool)> done) {
 void GamesService::DoSignIn(bool autoCloudLoad, std::function<void(bool)> done) {
     if (const std::string player = PlayerOfMissingFolder(); !player.empty()) {
         // The folder is gone, not new: nothing is made in its place, and the game plays on the
-        // device's store as after any failed sign-in. The failure goes first, so that what the
-        // player reads last (in a window, the one sentence shown) is why.
-        onSignInFailed.Raise();
-        if (done) done(false);
+        // device's store as after any failed sign-in. Why goes first, then the failure.
         engine::Engine::ReportError(
             "GamesService::SignIn",
             "the cloud folder " + m_cloudDir + " is missing, and this device's store names its player (" + player +
@@ -603,6 +600,8 @@ void GamesService::DoSignIn(bool autoCloudLoad, std::function<void(bool)> done) 
                 "back at that path signs in on it and backs up there again (to start a new cloud folder there "
                 "instead, make an empty folder at that path: its profile is made again for this player)",
             kFolderMissing);
+        onSignInFailed.Raise();
+        if (done) done(false);
         return;
     }
     if (!EnsureProfile()) {

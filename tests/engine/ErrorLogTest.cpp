@@ -159,21 +159,24 @@ TEST_F(ErrorLogTest, RepeatsAreFoldedOnlyWhileTheFaultStands) {
     EXPECT_EQ(ErrorLog::reports().size(), 6u);
 }
 
-// As many sentences as come, the banner keeps to one row in the screen's bottom-right corner, with
-// its sentence whole: the standing fault's while it stands, then the latest report's.
-TEST_F(ErrorLogTest, TheBannerShowsOneSentenceWhole) {
+// As many sentences as come, the banner keeps to one row in the screen's bottom-right corner, each
+// sentence whole and each in its turn, so that none hides another: the faults that come to stand
+// first, then the reports in the order they came (one said in the same frame as another among
+// them), then the standing fault again for as long as it stands.
+TEST_F(ErrorLogTest, EverySentenceHasItsTurnOnOneRowWhole) {
     engine::ErrorBanner::Show(true);
+    const engine::ui::Color red = engine::ui::Color::Bytes(120, 0, 0, 235),
+                            dark = engine::ui::Color::Bytes(24, 24, 24, 235);
     const std::string fault = "진행 상황을 저장하지 못했습니다. 게임이 계속 다시 시도합니다.";
     ErrorLog::SetFault("store", "progress not saved", fault);
     ErrorLog::SetFault("tables", "no level table");
-    auto report = [](int i) {
-        engine::Engine::ReportError(
-            "x", "report " + std::to_string(i),
-            "알림 " + std::to_string(i) + ": 조금 긴 문장이 두 줄로 나뉘어도 다 보여야 합니다.");
+    const auto sentence = [](int i) {
+        return "알림 " + std::to_string(i) + ": 조금 긴 문장이 두 줄로 나뉘어도 다 보여야 합니다.";
     };
+    const auto report = [&](int i) { engine::Engine::ReportError("x", "report " + std::to_string(i), sentence(i)); };
     for (int i = 0; i < 6; ++i) report(i);
     Frame();
-    auto wholeInTheCorner = [] {
+    const auto wholeInTheCorner = [] {
         engine::GameObject* banner = engine::GameObject::Find("ErrorBanner");
         ASSERT_NE(banner, nullptr);
         for (auto* t : banner->GetComponentsInChildren<engine::ui::Text>()) {
@@ -183,22 +186,57 @@ TEST_F(ErrorLogTest, TheBannerShowsOneSentenceWhole) {
                 << t->text << " is cut";
         }
     };
-    EXPECT_EQ(Rows(), std::vector<std::string>{fault});
-    wholeInTheCorner();
+    const auto expectRow = [&](const std::string& row, const engine::ui::Color& color) {
+        EXPECT_EQ(Rows(), std::vector<std::string>{row});
+        EXPECT_EQ(RowColors(), std::vector<engine::ui::Color>{color});
+        wholeInTheCorner();
+    };
+    const int turn = 60 * 8 + 6; // a few frames past a sentence's turn
+    expectRow(fault, red);
+    Frame(turn);
+    expectRow(ErrorLog::kGeneralNotice, red);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        Frame(turn);
+        expectRow(sentence(i), dark);
+    }
+    Frame(turn);
+    expectRow(fault, red); // for as long as it stands
+    Frame(turn * 3);
+    expectRow(fault, red);
+
+    // Mended, with nothing left to say: the banner goes.
     ErrorLog::SetFault("store", "");
     ErrorLog::SetFault("tables", "");
+    Frame();
+    EXPECT_EQ(engine::GameObject::Find("ErrorBanner"), nullptr);
     report(6);
     Frame();
-    const std::vector<std::string> rows = Rows();
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].rfind("알림 6", 0), 0u) << rows[0];
-    EXPECT_EQ(RowColors(), std::vector<engine::ui::Color>{engine::ui::Color::Bytes(24, 24, 24, 235)});
-    wholeInTheCorner();
-    // The same sentence, now for a fault that stands: the row turns red.
-    ErrorLog::SetFault("store", "progress not saved", "알림 6: 조금 긴 문장이 두 줄로 나뉘어도 다 보여야 합니다.");
+    expectRow(sentence(6), dark);
+    // The same sentence, now for a fault that stands: the row turns red, once.
+    ErrorLog::SetFault("store", "progress not saved", sentence(6));
     Frame();
-    EXPECT_EQ(Rows(), rows);
-    EXPECT_EQ(RowColors(), std::vector<engine::ui::Color>{engine::ui::Color::Bytes(120, 0, 0, 235)});
+    expectRow(sentence(6), red);
+    Frame(turn);
+    expectRow(sentence(6), red);
+}
+
+// A fault that comes to stand while a report has its turn takes the row at once, and the report
+// has its whole turn after it.
+TEST_F(ErrorLogTest, AFaultThatComesToStandGoesBeforeTheReportItInterrupts) {
+    engine::ErrorBanner::Show(true);
+    engine::Engine::ReportError("a", "the first", "첫 번째 알림입니다.");
+    Frame(60 * 4);
+    EXPECT_EQ(Rows(), std::vector<std::string>{"첫 번째 알림입니다."});
+    ErrorLog::SetFault("store", "progress not saved", "저장하지 못했습니다.");
+    Frame();
+    EXPECT_EQ(Rows(), std::vector<std::string>{"저장하지 못했습니다."});
+    Frame(60 * 8 + 6);
+    EXPECT_EQ(Rows(), std::vector<std::string>{"첫 번째 알림입니다."});
+    Frame(60 * 6);
+    EXPECT_EQ(Rows(), std::vector<std::string>{"첫 번째 알림입니다."}) << "its whole turn";
+    Frame(60 * 3);
+    EXPECT_EQ(Rows(), std::vector<std::string>{"저장하지 못했습니다."});
 }
 
 TEST_F(ErrorLogTest, PendingNoticesAreBoundedAndFaultsStandUntilCleared) {
