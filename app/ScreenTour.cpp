@@ -714,8 +714,6 @@ bool ShowBanner() {
     engine::ErrorBanner::Show(true);
     g_fullDisk.Fill();
     engine::PlayerPrefs::SetInt("SCREEN_TOUR_CHANGE", 1);
-    // Another report beside the fault: the fault keeps the one row.
-    engine::Engine::ReportError("tour", "a report beside the standing fault");
     Step();
     return !engine::ErrorLog::faults().empty();
 }
