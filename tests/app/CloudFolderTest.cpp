@@ -480,10 +480,9 @@ TEST_F(CloudFolderTest, ACloudFolderGoneBeforeTheStartIsToldNotMadeAgainAndPlayG
     EXPECT_FALSE(platform::GamesService::Instance().isSignedIn());
     EXPECT_EQ(Progress::Read(), played) << "the store's progress, the hand after the backup too";
     const auto notices = engine::ErrorLog::TakeNotices();
-    EXPECT_EQ(notices,
-              (std::vector<std::string>{
-                  "클라우드 폴더가 없어 이 기기의 진행 상황으로 계속합니다. 폴더가 돌아오면 다시 백업합니다.",
-                  "게임 서비스에 로그인하지 못했습니다. 이 기기에 저장된 진행 상황으로 계속합니다."}))
+    EXPECT_EQ(notices, (std::vector<std::string>{
+                           "클라우드 폴더가 없어 이 기기의 진행 상황으로 계속합니다. 폴더가 돌아오면 다시 백업합니다.",
+                           "게임 서비스에 로그인하지 못했습니다. 이 기기에 저장된 진행 상황으로 계속합니다."}))
         << "why first, then what follows from it: in a window each in its turn";
     ASSERT_TRUE(PlayHands(1)) << "play goes on";
     const Progress playedOn = Progress::Read();
