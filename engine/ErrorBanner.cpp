@@ -39,21 +39,19 @@ std::string SentencePerLine(std::string text) {
 }
 
 // The toast in the bottom-right corner, clear of both sides' panels, of the captured cards, of
-// the hand and of the popups in the middle, which is room for one row. Each sentence gets a turn
-// of a few seconds on it, in the order they come, so that none hides another: a fault that comes
-// to stand (red) goes first, then each report (dark); between reports, and for as long as it
-// stands, the standing fault's sentence. Once nothing stands and no sentence waits, it goes. The
-// log keeps every report whole.
+// the hand and of the popups in the middle, which is room for one row. In red, the sentences of
+// every fault that stands, for as long as it stands; in dark, each report in its turn of a few
+// seconds, in the order they come, so that none hides another. A fault that comes to stand takes
+// the row at once for a turn (the report it interrupts has its whole turn after it); between
+// reports the standing faults hold it. Once nothing stands and no report waits, it goes. The log
+// keeps every report whole.
 class ErrorBannerView : public Component {
 public:
-    struct Turn {
-        std::string sentence;
-        bool fault = false;
-    };
     Ref<ui::Image> m_background;
     Ref<ui::Text> m_text;
-    std::deque<Turn> m_waiting; // sentences whose turn has not come yet
-    std::optional<Turn> m_current; // the sentence whose turn it is
+    std::deque<std::string> m_waiting; // reports whose turn has not come yet
+    std::optional<std::string> m_report; // the report whose turn it is
+    bool m_bFaultTurn = false; // a fault that came to stand has the row
     float m_fTurnLeft = 0.f;
     std::vector<std::string> m_faults; // the sentences of the faults standing at the last drain
     std::string m_shown; // what the row was last given, and whether as a fault
@@ -64,49 +62,46 @@ public:
         const auto stands = [&](const std::string& s) {
             return std::find(faults.begin(), faults.end(), s) != faults.end();
         };
-        // A fault mended leaves the row and the queue; what is said of the mending stays.
-        const auto mended = [&](const Turn& t) { return t.fault && !stands(t.sentence); };
-        std::erase_if(m_waiting, mended);
-        if (m_current && mended(*m_current)) m_current.reset();
-        // A fault that comes to stand goes first; a report of its sentence is the fault's own.
-        std::vector<Turn> first;
-        for (const std::string& f : faults)
-            if (std::find(m_faults.begin(), m_faults.end(), f) == m_faults.end()) first.push_back({f, true});
+        const bool newFault = std::any_of(faults.begin(), faults.end(), [&](const std::string& f) {
+            return std::find(m_faults.begin(), m_faults.end(), f) == m_faults.end();
+        });
         m_faults = faults;
-        for (const Turn& t : first) {
-            std::erase_if(m_waiting, [&](const Turn& w) { return w.sentence == t.sentence; });
-            if (m_current && m_current->sentence == t.sentence) m_current.reset();
+        if (m_faults.empty()) m_bFaultTurn = false;
+        // A report of a standing fault's sentence is the fault's own.
+        std::erase_if(m_waiting, stands);
+        if (m_report && stands(*m_report)) m_report.reset();
+        if (newFault) {
+            if (m_report) m_waiting.push_front(*m_report); // its whole turn comes after the fault's
+            m_report.reset();
+            m_bFaultTurn = true;
+            m_fTurnLeft = kBannerSeconds;
         }
-        if (!first.empty() && m_current && !m_current->fault) {
-            m_waiting.push_front(*m_current); // its turn comes again after the fault's
-            m_current.reset();
-        }
-        m_waiting.insert(m_waiting.begin(), first.begin(), first.end());
         for (const std::string& r : reports) {
-            const auto same = [&](const Turn& w) { return w.sentence == r; };
-            if (stands(r) || (m_current && same(*m_current)) || std::any_of(m_waiting.begin(), m_waiting.end(), same))
+            if (stands(r) || m_report == r || std::find(m_waiting.begin(), m_waiting.end(), r) != m_waiting.end())
                 continue;
-            m_waiting.push_back({r, false});
+            m_waiting.push_back(r);
         }
-        while (m_waiting.size() > kMostWaiting) m_waiting.erase(m_waiting.begin() + static_cast<long>(first.size()));
-        if (!m_current) NextTurn();
+        while (m_waiting.size() > kMostWaiting) m_waiting.pop_front();
+        if (!m_report && !m_bFaultTurn) NextTurn();
         Show();
     }
 
-    bool empty() const { return !m_current && m_waiting.empty() && m_faults.empty(); }
+    bool empty() const { return !m_report && m_waiting.empty() && m_faults.empty(); }
 
     void NextTurn() {
-        m_current.reset();
+        m_report.reset();
+        m_bFaultTurn = false;
         if (m_waiting.empty()) return;
-        m_current = m_waiting.front();
+        m_report = m_waiting.front();
         m_waiting.pop_front();
         m_fTurnLeft = kBannerSeconds;
     }
 
     void Show() {
-        // Between turns the standing fault holds the row.
-        const bool fault = m_current ? m_current->fault : !m_faults.empty();
-        const std::string shown = m_current ? m_current->sentence : m_faults.empty() ? std::string() : m_faults.front();
+        const bool fault = !m_report && !m_faults.empty();
+        std::string shown = m_report.value_or("");
+        if (fault)
+            for (const std::string& f : m_faults) shown += (shown.empty() ? "" : " ") + f;
         ui::Image* bg = m_background.get();
         ui::Text* t = m_text.get();
         if ((shown == m_shown && fault == m_bShownFault) || !bg || !t) return;
@@ -124,7 +119,7 @@ public:
 
 protected:
     void OnUpdate() override {
-        if (!m_current) return;
+        if (!m_report && !m_bFaultTurn) return;
         m_fTurnLeft -= static_cast<float>(Time::unscaledDeltaTime());
         if (m_fTurnLeft > 0.f) return;
         NextTurn();

@@ -24,6 +24,7 @@
 #include "tests/FolderContents.h"
 #include "tests/FrameWait.h"
 #include "tests/app/MainSceneFixture.h"
+#include "tests/app/ProgressFixture.h"
 
 #include "data/CloudManager.h"
 #include "engine/Engine.h"
@@ -43,24 +44,7 @@ using mainscene::Frame;
 using Pelmora::PlayManager;
 using Pelmora::RecordSave;
 
-struct Progress {
-    int level = 0;
-    int64_t money = 0;
-    int64_t enemyMoney = 0;
-    int wins = 0;
-    int plays = 0;
-
-    static Progress Read() {
-        return {PlayManager::userLevel().Value(), PlayManager::playerMoney().Value(), PlayManager::enemyMoney().Value(),
-                PlayManager::playRecord().totalWin(), PlayManager::playRecord().totalPlayCount()};
-    }
-    bool operator==(const Progress&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& o, const Progress& p) {
-    return o << "level " << p.level << ", money " << p.money << ", enemy " << p.enemyMoney << ", wins " << p.wins
-             << " of " << p.plays;
-}
+using progress::Progress;
 
 // Every board of the game: each player's score on it.
 using Boards = std::map<std::string, std::map<std::string, int64_t>>;

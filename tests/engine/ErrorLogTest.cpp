@@ -160,9 +160,9 @@ TEST_F(ErrorLogTest, RepeatsAreFoldedOnlyWhileTheFaultStands) {
 }
 
 // As many sentences as come, the banner keeps to one row in the screen's bottom-right corner, each
-// sentence whole and each in its turn, so that none hides another: the faults that come to stand
-// first, then the reports in the order they came (one said in the same frame as another among
-// them), then the standing fault again for as long as it stands.
+// sentence whole, so that none hides another: every standing fault's together, in red, for as long
+// as they stand, and each report (one said in the same frame as another among them) in its turn,
+// in the order they came.
 TEST_F(ErrorLogTest, EverySentenceHasItsTurnOnOneRowWhole) {
     engine::ErrorBanner::Show(true);
     const engine::ui::Color red = engine::ui::Color::Bytes(120, 0, 0, 235),
@@ -192,17 +192,19 @@ TEST_F(ErrorLogTest, EverySentenceHasItsTurnOnOneRowWhole) {
         wholeInTheCorner();
     };
     const int turn = 60 * 8 + 6; // a few frames past a sentence's turn
-    expectRow(fault, red);
-    Frame(turn);
-    expectRow(ErrorLog::kGeneralNotice, red);
+    const std::string faults = fault + " " + ErrorLog::kGeneralNotice;
+    expectRow(faults, red);
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
         Frame(turn);
         expectRow(sentence(i), dark);
     }
     Frame(turn);
-    expectRow(fault, red); // for as long as it stands
+    expectRow(faults, red); // for as long as they stand
     Frame(turn * 3);
+    expectRow(faults, red);
+    ErrorLog::SetFault("tables", "");
+    Frame();
     expectRow(fault, red);
 
     // Mended, with nothing left to say: the banner goes.
