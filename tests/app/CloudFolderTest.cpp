@@ -72,11 +72,7 @@ protected:
 
     // A settings file in the data folder with the test's settings and `extra` members.
     std::string SettingsWith(const std::string& name, const nlohmann::json& extra) const {
-        nlohmann::json j = {{"AD_CONSENT", "denied"}, {"AD_SPONSOR_SECONDS", 0}};
-        j.update(extra);
-        const std::string path = m_dir + "/" + name + ".json";
-        std::ofstream(path) << j.dump();
-        return path;
+        return progress::SettingsWith(m_dir, name, extra);
     }
     // A process start as main() does it, up to the loaded data; with `held`, the data folder is
     // locked and the log written in it, as the binary does.
@@ -96,12 +92,7 @@ protected:
         engine::HeldFolder::Hold("", -1, "", -1);
     }
     // The pelmora binary itself, headless for a second of frames on the data folder.
-    int RunBinary(const std::string& settings) const {
-        const std::string cmd = "'" + std::string(PELMORA_BINARY) + "' --headless --frames 60 --data-dir '" + m_dir +
-                                "' --settings '" + settings + "' >'" + m_dir + "/binary.log' 2>&1";
-        const int status = std::system(cmd.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    int RunBinary(const std::string& settings) const { return progress::RunBinary(m_dir, settings, 60); }
     std::string Read(const std::string& path) const { return platform::Files::ReadAll(path).value_or("(none)"); }
     std::string BinaryLog() const { return Read(m_dir + "/binary.log"); }
     // A win that improves every best of the record, and a backup, as far as the game gets with them.

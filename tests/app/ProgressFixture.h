@@ -1,7 +1,14 @@
 #pragma once
-// What the player keeps, read from the game at once, to compare across a restart.
+// What the player keeps, read from the game at once, to compare across a restart; and the
+// pelmora binary started on a data folder, with a settings file beside it.
+#include <sys/wait.h>
+
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "game/PlayManager.h"
@@ -37,6 +44,26 @@ inline std::ostream& operator<<(std::ostream& o, const Progress& p) {
       << p.plays << ", super bets";
     for (bool b : p.superBets) o << (b ? " W" : " L");
     return o << ", special " << p.specialReward;
+}
+
+// A settings file `name`.json in `dir` with the tests' settings (the advertising consent answered
+// beforehand, so its question waits for no tap; no sponsor countdown) and `extra` members.
+inline std::string SettingsWith(const std::string& dir, const std::string& name, const nlohmann::json& extra) {
+    nlohmann::json j = {{"AD_CONSENT", "denied"}, {"AD_SPONSOR_SECONDS", 0}};
+    j.update(extra);
+    const std::string path = dir + "/" + name + ".json";
+    std::ofstream(path) << j.dump();
+    return path;
+}
+
+// The pelmora binary (or a copy of it), headless for `frames` frames on the data folder `dir`, its
+// output in `dir`/binary.log; its exit code, or -1 when it did not exit.
+inline int RunBinary(const std::string& dir, const std::string& settings, int frames,
+                     const std::string& binary = PELMORA_BINARY) {
+    const std::string cmd = "'" + binary + "' --headless --frames " + std::to_string(frames) + " --data-dir '" + dir +
+                            "' --settings '" + settings + "' >'" + dir + "/binary.log' 2>&1";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace progress

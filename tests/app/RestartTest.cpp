@@ -81,9 +81,7 @@ protected:
     void SetUp() override {
         char tmpl[] = "/tmp/pelmora-restart-XXXXXX";
         m_dir = mkdtemp(tmpl);
-        // The advertising consent is answered beforehand, so its question does not wait for a tap.
-        m_settings = m_dir + "/test-settings.json";
-        std::ofstream(m_settings) << R"({"AD_CONSENT": "denied", "AD_SPONSOR_SECONDS": 0})";
+        m_settings = progress::SettingsWith(m_dir, "test-settings", nlohmann::json::object());
         platform::Files::SetAssetsDir(engine::Resources::SourceAssets());
     }
     void TearDown() override {
@@ -110,20 +108,12 @@ protected:
     // The pelmora binary itself (or a copy of it), headless for a few seconds of frames on the same
     // data folder.
     int RunBinary(int frames, const std::string& binary = PELMORA_BINARY, std::string settings = "") const {
-        if (settings.empty()) settings = m_settings;
-        const std::string cmd = "'" + binary + "' --headless --frames " + std::to_string(frames) + " --data-dir '" +
-                                m_dir + "' --settings '" + settings + "' >'" + m_dir + "/binary.log' 2>&1";
-        const int status = std::system(cmd.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return progress::RunBinary(m_dir, settings.empty() ? m_settings : settings, frames, binary);
     }
 
     // A settings file beside the test's own, with the test's settings and `extra` members.
     std::string SettingsWith(const std::string& name, const nlohmann::json& extra) const {
-        nlohmann::json j = {{"AD_CONSENT", "denied"}, {"AD_SPONSOR_SECONDS", 0}};
-        j.update(extra);
-        const std::string path = m_dir + "/" + name + ".json";
-        std::ofstream(path) << j.dump();
-        return path;
+        return progress::SettingsWith(m_dir, name, extra);
     }
     // The values of the stored snapshot, opened as the games service opens it (null when none).
     static nlohmann::json SnapshotValues() {
