@@ -49,7 +49,7 @@
 // there that is no store is left as it is), and their snapshot is merged with it by each value's
 // rule: another player's progress never shows here nor reaches this player's snapshot, and nobody's
 // is lost. A snapshot of another player in the cloud folder is kept for them by the service
-// (GamesService, players/<id>.json) and comes back when they sign in there.
+// (GamesService, players/<id>.snapshot.json) and comes back when they sign in there.
 // Signed out nothing is checked.
 //
 // Quit: the loaded values are written to the local store (nothing before any load).

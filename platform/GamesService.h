@@ -336,7 +336,7 @@ private:
     // Where the snapshot of the player `id` is kept while another player's is the folder's (empty
     // for an id the service does not make).
     std::string KeptSnapshotPath(const std::string& id) const;
-    // What the cloud folder holds of the signed-in player's snapshot (see players/<id>.json above).
+    // What the cloud folder holds of the signed-in player's snapshot (see players/<id>.snapshot.json above).
     struct StoredSnapshot; // GamesService.cpp
     StoredSnapshot ReadStoredSnapshot(const char* where);
     // Keeps `snapshot`, read from `path`, for the player `other`; false with `error` when it could
