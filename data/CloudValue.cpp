@@ -403,8 +403,7 @@ void CloudValueDateTime::PushLocalDateTime(const std::string& newKey, const engi
 }
 
 Stored<engine::DateTime> CloudValueDateTime::ReadLocalDateTime(const std::string& newKey) {
-    const Stored<int64_t> ticks = EncryptPrefs::ReadLong(newKey);
-    return {static_cast<Stored<engine::DateTime>::State>(ticks.state), engine::DateTime(ticks.value)};
+    return EncryptPrefs::ReadLong(newKey).Map([](int64_t ticks) { return engine::DateTime(ticks); });
 }
 
 engine::DateTime CloudValueDateTime::PullLocalDateTime(const std::string& newKey,

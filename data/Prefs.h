@@ -40,8 +40,7 @@ struct PrefsIntAccess {
 };
 struct PrefsBoolAccess {
     static Stored<bool> Read(const std::string& key) {
-        const Stored<int32_t> s = EncryptPrefs::ReadInt(key);
-        return {static_cast<Stored<bool>::State>(s.state), s.value > 0};
+        return EncryptPrefs::ReadInt(key).Map([](int32_t v) { return v > 0; });
     }
     static void Write(const std::string& key, bool v) { EncryptPrefs::SetInt(key, v ? 1 : 0); }
     static bool Same(bool a, bool b) { return a == b; }
@@ -58,9 +57,8 @@ struct PrefsLongAccess {
 };
 struct PrefsDateTimeAccess {
     static Stored<engine::DateTime> Read(const std::string& key) {
-        const Stored<int64_t> s = EncryptPrefs::ReadLong(key);
-        return {static_cast<Stored<engine::DateTime>::State>(s.state),
-                engine::DateTime(s.value, engine::DateTimeKind::Unspecified)};
+        return EncryptPrefs::ReadLong(key).Map(
+            [](int64_t ticks) { return engine::DateTime(ticks, engine::DateTimeKind::Unspecified); });
     }
     static void Write(const std::string& key, const engine::DateTime& v) { EncryptPrefs::SetLong(key, v.Ticks()); }
     static bool Same(const engine::DateTime& a, const engine::DateTime& b) { return a.Ticks() == b.Ticks(); }
