@@ -465,12 +465,13 @@ expect_symbol("calls declared upward, and definitions of a higher layer's functi
           "pelmora_engine \\(ProbeWeakDef.cpp.o\\) defines Pelmora::CommonUI::ShowRvUnavailable\\(\\) [^ ]* weakly, which pelmora_game_flow defines"
           "pelmora_engine \\(ProbeStrongDef.cpp.o\\) defines Pelmora::CommonUI::ResetStatics\\(\\) [^ ]*, which pelmora_game_flow defines")
 # A higher layer's header that the build copies into the engine's place in the build folder: the
-# copy is the header it copies, whatever folder it lies in.
+# copy is the header it copies, whatever folder it lies in, and so is an include of it.
 plant_append(CMakeLists.txt "configure_file(game/rules/Defines.h ${TB}/engine/gen/Defines.h COPYONLY)
 target_include_directories(pelmora_engine PRIVATE ${TB}/engine/gen)")
 plant_append(engine/Component.cpp "#include \"Defines.h\"")
 expect("a higher layer's header copied under the engine's place" RECONFIGURE FAILS layers
-  MATCHES "<build>/engine/gen/Defines.h \\(a copy of game/rules/Defines.h\\): opened by the units of pelmora_engine, but lies in game/rules/")
+  MATCHES "<build>/engine/gen/Defines.h \\(a copy of game/rules/Defines.h\\): opened by the units of pelmora_engine, but lies in game/rules/"
+          "engine/Component.cpp:[0-9]+ includes <build>/engine/gen/Defines.h \\(written Defines.h\\) \\(game/rules/ is not linked by pelmora_engine\\)")
 
 endif()
 
