@@ -884,11 +884,9 @@ std::vector<State> ResultStates() {
     s.emplace_back("result_lose_recover", ShowLoss(UIResultLose::MODE::RECOVER));
     s.emplace_back("win_effect", OnPopup<UIWinEffect>([](UIWinEffect& fx) { fx.OnPlayerWin(12, 48000, {}); }));
     s.emplace_back("bankruptcy", ShowBankruptcy);
-    s.emplace_back("level_up", [] {
-        auto* p = Popup<UIPopupLevelUp>();
-        if (p) p->OnChangedLevel(Level::GetLevel(1), Level::GetLevel(2), {});
-        return p != nullptr;
-    });
+    s.emplace_back("level_up", OnPopup<UIPopupLevelUp>([](UIPopupLevelUp& p) {
+                       p.OnChangedLevel(Level::GetLevel(1), Level::GetLevel(2), {});
+                   }));
     return s;
 }
 

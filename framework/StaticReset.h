@@ -9,8 +9,7 @@
 // ResetAll() runs the registry, bringing the program back to its start state (the hand runner
 // before and after a run, every test fixture in its set-up and tear-down): first the BeforeEngine
 // resets (those that must still reach the scene's objects or the games service), then the engine's
-// and the platform's own (the scene's objects, time, input, screen, resources, audio, the key-value
-// store, the games service, the analytics tally, in that order), then every other stage from the
+// and the platform's own (in the order engine/StaticReset.h gives), then every other stage from the
 // lowest layer up (registration order within a stage). Main thread only.
 #include "engine/StaticReset.h"
 

@@ -17,17 +17,11 @@ std::string RowName(const std::string& path, size_t i) {
 
 // A multiplier as written: a whole number from 1 to the largest int, also when it is written as a
 // number with a point or an exponent (100.0, 1e2); none for a fraction or a number out of range.
+// Read as a double: every int is exact in one, and an integer past the largest int stays past it.
 std::optional<int> Multiplier(const nlohmann::json& v) {
-    if (v.is_number_unsigned()) {
-        const uint64_t u = v.get<uint64_t>();
-        if (u >= 1 && u <= INT32_MAX) return static_cast<int>(u);
-    } else if (v.is_number_integer()) {
-        const int64_t i = v.get<int64_t>();
-        if (i >= 1 && i <= INT32_MAX) return static_cast<int>(i);
-    } else if (v.is_number_float()) {
-        const double d = v.get<double>();
-        if (d >= 1.0 && d <= INT32_MAX && std::floor(d) == d) return static_cast<int>(d);
-    }
+    if (!v.is_number()) return std::nullopt;
+    const double d = v.get<double>();
+    if (d >= 1.0 && d <= INT32_MAX && std::floor(d) == d) return static_cast<int>(d);
     return std::nullopt;
 }
 } // namespace
