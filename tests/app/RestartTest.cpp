@@ -72,6 +72,9 @@ using mainscene::Press;
 using Pelmora::PlayBoard;
 using Pelmora::PlayManager;
 
+using progress::Backup;
+using progress::PlayAroundABackup;
+using progress::PlayHands;
 using progress::Progress;
 
 void ResetEverything() { Tamri::ResetAll(); }
@@ -122,13 +125,6 @@ protected:
         const nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
         return j.is_object() && j.contains("values") ? j["values"] : nlohmann::json(nullptr);
     }
-    // Backs the current progress up to the cloud snapshot.
-    static void Backup() {
-        bool saved = false;
-        Tamri::CloudManager::SaveCloud([&](Tamri::RESULT_CODE c) { saved = c == Tamri::RESULT_CODE::SUCCESS; });
-        for (int i = 0; i < 30 && !saved; ++i) Frame();
-        ASSERT_TRUE(saved);
-    }
     // Collects what reaches the player through the engine's error path from here on.
     std::vector<std::string>& CollectReports() {
         engine::Engine::SetErrorSink([this](const std::string& line) { m_reports.push_back(line); });
@@ -145,11 +141,6 @@ protected:
         return all;
     }
 
-    // Plays `n` more hands through the screens on auto play.
-    static bool PlayHands(int n) {
-        const int target = PlayManager::playRecord().totalPlayCount() + n;
-        return PlayUntil([&] { return PlayManager::playRecord().totalPlayCount() >= target; });
-    }
     // Whether the player was told `words` (a notice not yet shown).
     static bool Told(const std::string& words) {
         const std::vector<std::string> notices = engine::ErrorLog::TakeNotices();
@@ -1215,11 +1206,8 @@ TEST_F(RestartTest, AnAccountSwitchKeepsEachPlayersProgressForThemAndTheOptionsO
     const std::string accountB = SettingsWith("account-b", {{"CLOUD_DIR", m_dir + "/cloud-b"}});
     mainscene::Start(m_dir, accountA);
     const std::string idA = platform::GamesService::Instance().playerId();
-    ASSERT_TRUE(PlayHands(10));
-    Backup();
-    ASSERT_TRUE(PlayHands(8));
-    const Progress a = Progress::Read();
-    ASSERT_EQ(a.plays, 18);
+    Progress a;
+    ASSERT_NO_FATAL_FAILURE(PlayAroundABackup(10, 8, a));
     Quit();
 
     CollectReports();
@@ -1504,11 +1492,8 @@ TEST_F(RestartTest, AStoreWhoseOwnerCannotBeReadIsKeptForThePlayerTheFolderNames
         const std::string accountB = SettingsWith("account-b", {{"CLOUD_DIR", m_dir + "/" + row.cloudB}});
         mainscene::Start(m_dir, accountA);
         const std::string idA = platform::GamesService::Instance().playerId();
-        ASSERT_TRUE(PlayHands(3));
-        Backup();
-        ASSERT_TRUE(PlayHands(2));
-        const Progress a = Progress::Read();
-        ASSERT_EQ(a.plays, 5);
+        Progress a;
+        ASSERT_NO_FATAL_FAILURE(PlayAroundABackup(3, 2, a));
         Quit();
         const std::string profileA = platform::Files::ReadAll(m_dir + "/" + row.cloudA + "/profile.json").value();
         const std::string found = DamageEntry(Tamri::CloudManager::kStoreOwnerKey);
