@@ -125,6 +125,16 @@ protected:
         const nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
         return j.is_object() && j.contains("values") ? j["values"] : nlohmann::json(nullptr);
     }
+    // The settings the store keeps for this device alone, each off its default: two house rules, the
+    // last server time, the screen-resolution level and the review flag.
+    static void SetDeviceSettings() {
+        PlayManager::isOpenShakeCard().Value(true);
+        PlayManager::bonesPeeCount().Value(5);
+        Tamri::PrefsDateTime("PREFS_LAST_FETCHED_SERVER_TIME", engine::DateTime::MinValue())
+            .Value(engine::DateTime(2030, 5, 6, 7, 8, 9));
+        Tamri::EncryptPrefs::SetInt(Tamri::EngineManager::KEY_SCREEN_RESOLUTION, 4);
+        Tamri::EncryptPrefs::SetBool(Tamri::UIRequestReview::PREFS_KEY_REVIEW, true);
+    }
     // Collects what reaches the player through the engine's error path from here on.
     std::vector<std::string>& CollectReports() {
         engine::Engine::SetErrorSink([this](const std::string& line) { m_reports.push_back(line); });
@@ -1386,12 +1396,7 @@ TEST_F(RestartTest, ADamagedEntryTakesTheBackupOrItsDefaultAndEveryOtherValueIsK
         PlayManager::SavePlayRecord();
         PlayManager::superBetStatus() = {true, false, true};
         PlayManager::SaveSuperBetStatus();
-        PlayManager::isOpenShakeCard().Value(true);
-        PlayManager::bonesPeeCount().Value(5);
-        Tamri::PrefsDateTime("PREFS_LAST_FETCHED_SERVER_TIME", engine::DateTime::MinValue())
-            .Value(engine::DateTime(2030, 5, 6, 7, 8, 9));
-        EncryptPrefs::SetInt(Tamri::EngineManager::KEY_SCREEN_RESOLUTION, 4);
-        EncryptPrefs::SetBool(Tamri::UIRequestReview::PREFS_KEY_REVIEW, true);
+        SetDeviceSettings();
         const std::string player = platform::GamesService::Instance().playerId();
         std::string cameFrom = row.cameFrom;
         if (const size_t at = cameFrom.find("{player}"); at != std::string::npos) cameFrom.replace(at, 8, player);
@@ -1696,13 +1701,8 @@ TEST_F(RestartTest, AnotherPlayersBackupOnAStartWithNoStoreIsKeptForThemAndComes
 TEST_F(RestartTest, EveryDamagedEntryOfAStartIsToldInOneLine) {
     using Tamri::EncryptPrefs;
     Start();
-    PlayManager::isOpenShakeCard().Value(true);
+    SetDeviceSettings();
     PlayManager::confirmShake().Value(false);
-    PlayManager::bonesPeeCount().Value(5);
-    Tamri::PrefsDateTime("PREFS_LAST_FETCHED_SERVER_TIME", engine::DateTime::MinValue())
-        .Value(engine::DateTime(2030, 5, 6, 7, 8, 9));
-    EncryptPrefs::SetInt(Tamri::EngineManager::KEY_SCREEN_RESOLUTION, 4);
-    EncryptPrefs::SetBool(Tamri::UIRequestReview::PREFS_KEY_REVIEW, true);
     Backup();
     PlayManager::AddPlayerMoney(1234);
     Quit();
