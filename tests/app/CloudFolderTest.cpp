@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -22,7 +21,6 @@
 
 #include "engine/res/Resources.h"
 #include "tests/FolderContents.h"
-#include "tests/FrameWait.h"
 #include "tests/app/MainSceneFixture.h"
 #include "tests/app/ProgressFixture.h"
 
@@ -44,6 +42,9 @@ using mainscene::Frame;
 using Pelmora::PlayManager;
 using Pelmora::RecordSave;
 
+using progress::Backup;
+using progress::PlayAroundABackup;
+using progress::PlayHands;
 using progress::Progress;
 
 // Every board of the game: each player's score on it.
@@ -102,22 +103,6 @@ protected:
         PlayManager::SavePlayRecord();
         Tamri::CloudManager::SaveCloud({});
         Frame(30);
-    }
-    static void Backup() {
-        bool saved = false;
-        Tamri::CloudManager::SaveCloud([&](Tamri::RESULT_CODE c) { saved = c == Tamri::RESULT_CODE::SUCCESS; });
-        for (int i = 0; i < 30 && !saved; ++i) Frame();
-        ASSERT_TRUE(saved);
-    }
-    // Plays hands through the screens on auto play until `done` holds: a real sign of the game,
-    // waited for within a bound of real time.
-    static bool PlayUntil(const std::function<bool()>& done) {
-        return frames::StepUntil(
-            done, [] { mainscene::PlayUntil([] { return false; }, 1); }, 600.0);
-    }
-    static bool PlayHands(int n) {
-        const int target = PlayManager::playRecord().totalPlayCount() + n;
-        return PlayUntil([&] { return PlayManager::playRecord().totalPlayCount() >= target; });
     }
     // The files set aside as damaged anywhere in the data folder.
     std::vector<std::string> SetAside() const {
@@ -193,11 +178,8 @@ TEST_F(CloudFolderTest, AStoreAndABackupKeptForAPlayerNeverShareAPathWhenTheClou
     Start(settings);
     const std::string idA = platform::GamesService::Instance().playerId();
     ASSERT_NE(idA, idB);
-    ASSERT_TRUE(PlayHands(4));
-    Backup();
-    ASSERT_TRUE(PlayHands(2));
-    const Progress a = Progress::Read();
-    ASSERT_EQ(a.plays, 6);
+    Progress a;
+    ASSERT_NO_FATAL_FAILURE(PlayAroundABackup(4, 2, a));
     Quit();
     const std::string profileA = Read(m_dir + "/profile.json");
 

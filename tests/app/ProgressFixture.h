@@ -1,6 +1,9 @@
 #pragma once
-// What the player keeps, read from the game at once, to compare across a restart; and the
-// pelmora binary started on a data folder, with a settings file beside it.
+// What the player keeps, read from the game at once, to compare across a restart; the hands and
+// the backup that make it; and the pelmora binary started on a data folder, with a settings file
+// beside it.
+#include <gtest/gtest.h>
+
 #include <sys/wait.h>
 
 #include <cstdint>
@@ -11,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/MainSceneFixture.h"
+
+#include "data/CloudManager.h"
 #include "game/PlayManager.h"
 
 namespace progress {
@@ -44,6 +50,31 @@ inline std::ostream& operator<<(std::ostream& o, const Progress& p) {
       << p.plays << ", super bets";
     for (bool b : p.superBets) o << (b ? " W" : " L");
     return o << ", special " << p.specialReward;
+}
+
+// Plays `n` more hands through the screens on auto play.
+inline bool PlayHands(int n) {
+    using Pelmora::PlayManager;
+    const int target = PlayManager::playRecord().totalPlayCount() + n;
+    return mainscene::PlayUntil([&] { return PlayManager::playRecord().totalPlayCount() >= target; });
+}
+
+// Backs the current progress up to the cloud snapshot.
+inline void Backup() {
+    bool saved = false;
+    Tamri::CloudManager::SaveCloud([&](Tamri::RESULT_CODE c) { saved = c == Tamri::RESULT_CODE::SUCCESS; });
+    for (int i = 0; i < 30 && !saved; ++i) mainscene::Frame();
+    ASSERT_TRUE(saved);
+}
+
+// From a first start, `before` hands, a backup and `after` hands more, which only the store holds:
+// `played` is the progress then.
+inline void PlayAroundABackup(int before, int after, Progress& played) {
+    ASSERT_TRUE(PlayHands(before));
+    Backup();
+    ASSERT_TRUE(PlayHands(after));
+    played = Progress::Read();
+    ASSERT_EQ(played.plays, before + after);
 }
 
 // A settings file `name`.json in `dir` with the tests' settings (the advertising consent answered

@@ -72,6 +72,9 @@ using mainscene::Press;
 using Pelmora::PlayBoard;
 using Pelmora::PlayManager;
 
+using progress::Backup;
+using progress::PlayAroundABackup;
+using progress::PlayHands;
 using progress::Progress;
 
 void ResetEverything() { Tamri::ResetAll(); }
@@ -122,12 +125,15 @@ protected:
         const nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
         return j.is_object() && j.contains("values") ? j["values"] : nlohmann::json(nullptr);
     }
-    // Backs the current progress up to the cloud snapshot.
-    static void Backup() {
-        bool saved = false;
-        Tamri::CloudManager::SaveCloud([&](Tamri::RESULT_CODE c) { saved = c == Tamri::RESULT_CODE::SUCCESS; });
-        for (int i = 0; i < 30 && !saved; ++i) Frame();
-        ASSERT_TRUE(saved);
+    // The settings the store keeps for this device alone, each off its default: two house rules, the
+    // last server time, the screen-resolution level and the review flag.
+    static void SetDeviceSettings() {
+        PlayManager::isOpenShakeCard().Value(true);
+        PlayManager::bonesPeeCount().Value(5);
+        Tamri::PrefsDateTime("PREFS_LAST_FETCHED_SERVER_TIME", engine::DateTime::MinValue())
+            .Value(engine::DateTime(2030, 5, 6, 7, 8, 9));
+        Tamri::EncryptPrefs::SetInt(Tamri::EngineManager::KEY_SCREEN_RESOLUTION, 4);
+        Tamri::EncryptPrefs::SetBool(Tamri::UIRequestReview::PREFS_KEY_REVIEW, true);
     }
     // Collects what reaches the player through the engine's error path from here on.
     std::vector<std::string>& CollectReports() {
@@ -145,11 +151,6 @@ protected:
         return all;
     }
 
-    // Plays `n` more hands through the screens on auto play.
-    static bool PlayHands(int n) {
-        const int target = PlayManager::playRecord().totalPlayCount() + n;
-        return PlayUntil([&] { return PlayManager::playRecord().totalPlayCount() >= target; });
-    }
     // Whether the player was told `words` (a notice not yet shown).
     static bool Told(const std::string& words) {
         const std::vector<std::string> notices = engine::ErrorLog::TakeNotices();
@@ -1215,11 +1216,8 @@ TEST_F(RestartTest, AnAccountSwitchKeepsEachPlayersProgressForThemAndTheOptionsO
     const std::string accountB = SettingsWith("account-b", {{"CLOUD_DIR", m_dir + "/cloud-b"}});
     mainscene::Start(m_dir, accountA);
     const std::string idA = platform::GamesService::Instance().playerId();
-    ASSERT_TRUE(PlayHands(10));
-    Backup();
-    ASSERT_TRUE(PlayHands(8));
-    const Progress a = Progress::Read();
-    ASSERT_EQ(a.plays, 18);
+    Progress a;
+    ASSERT_NO_FATAL_FAILURE(PlayAroundABackup(10, 8, a));
     Quit();
 
     CollectReports();
@@ -1398,12 +1396,7 @@ TEST_F(RestartTest, ADamagedEntryTakesTheBackupOrItsDefaultAndEveryOtherValueIsK
         PlayManager::SavePlayRecord();
         PlayManager::superBetStatus() = {true, false, true};
         PlayManager::SaveSuperBetStatus();
-        PlayManager::isOpenShakeCard().Value(true);
-        PlayManager::bonesPeeCount().Value(5);
-        Tamri::PrefsDateTime("PREFS_LAST_FETCHED_SERVER_TIME", engine::DateTime::MinValue())
-            .Value(engine::DateTime(2030, 5, 6, 7, 8, 9));
-        EncryptPrefs::SetInt(Tamri::EngineManager::KEY_SCREEN_RESOLUTION, 4);
-        EncryptPrefs::SetBool(Tamri::UIRequestReview::PREFS_KEY_REVIEW, true);
+        SetDeviceSettings();
         const std::string player = platform::GamesService::Instance().playerId();
         std::string cameFrom = row.cameFrom;
         if (const size_t at = cameFrom.find("{player}"); at != std::string::npos) cameFrom.replace(at, 8, player);
@@ -1504,11 +1497,8 @@ TEST_F(RestartTest, AStoreWhoseOwnerCannotBeReadIsKeptForThePlayerTheFolderNames
         const std::string accountB = SettingsWith("account-b", {{"CLOUD_DIR", m_dir + "/" + row.cloudB}});
         mainscene::Start(m_dir, accountA);
         const std::string idA = platform::GamesService::Instance().playerId();
-        ASSERT_TRUE(PlayHands(3));
-        Backup();
-        ASSERT_TRUE(PlayHands(2));
-        const Progress a = Progress::Read();
-        ASSERT_EQ(a.plays, 5);
+        Progress a;
+        ASSERT_NO_FATAL_FAILURE(PlayAroundABackup(3, 2, a));
         Quit();
         const std::string profileA = platform::Files::ReadAll(m_dir + "/" + row.cloudA + "/profile.json").value();
         const std::string found = DamageEntry(Tamri::CloudManager::kStoreOwnerKey);
@@ -1711,13 +1701,8 @@ TEST_F(RestartTest, AnotherPlayersBackupOnAStartWithNoStoreIsKeptForThemAndComes
 TEST_F(RestartTest, EveryDamagedEntryOfAStartIsToldInOneLine) {
     using Tamri::EncryptPrefs;
     Start();
-    PlayManager::isOpenShakeCard().Value(true);
+    SetDeviceSettings();
     PlayManager::confirmShake().Value(false);
-    PlayManager::bonesPeeCount().Value(5);
-    Tamri::PrefsDateTime("PREFS_LAST_FETCHED_SERVER_TIME", engine::DateTime::MinValue())
-        .Value(engine::DateTime(2030, 5, 6, 7, 8, 9));
-    EncryptPrefs::SetInt(Tamri::EngineManager::KEY_SCREEN_RESOLUTION, 4);
-    EncryptPrefs::SetBool(Tamri::UIRequestReview::PREFS_KEY_REVIEW, true);
     Backup();
     PlayManager::AddPlayerMoney(1234);
     Quit();

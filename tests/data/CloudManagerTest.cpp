@@ -22,6 +22,13 @@ using namespace Tamri;
 
 namespace {
 
+// Damages the stored entry of `key`: Base64 with the suffix of its kind ("!I" an int, "!L" a long),
+// made under no key of ours, so that it deciphers to nothing.
+void DamageEntry(const char* key, const char* suffix) {
+    engine::PlayerPrefs::SetString(EncryptPrefs::EncryptKey(key),
+                                   platform::crypto::Base64Encode(std::string(32, '\x07')) + suffix);
+}
+
 TEST_F(CloudManagerTest, WithAutomaticLoadOffTheLocalStoreLoadsAtStart) {
     Start("A", false);
     EXPECT_TRUE(CloudManager::isDataLoaded());
@@ -289,10 +296,6 @@ TEST_F(CloudManagerTest, ADamagedLocalCopyTakesTheBackupsValueOrItsDefaultUntilO
     values->level.SetValue(6); // played on after the backup
     values->money.SetValue(950);
     date->SetValue(engine::DateTime(2031, 1, 1));
-    const auto damage = [](const char* key, const char* suffix) {
-        engine::PlayerPrefs::SetString(EncryptPrefs::EncryptKey(key),
-                                       platform::crypto::Base64Encode(std::string(32, '\x07')) + suffix);
-    };
     std::vector<std::string> lines;
     engine::Engine::SetErrorSink([&](const std::string& line) { lines.push_back(line); });
     const auto aside = [&] {
@@ -302,8 +305,8 @@ TEST_F(CloudManagerTest, ADamagedLocalCopyTakesTheBackupsValueOrItsDefaultUntilO
         return n;
     };
 
-    damage("CLOUD_LEVEL", "!I");
-    damage("CLOUD_DATE", "!L");
+    DamageEntry("CLOUD_LEVEL", "!I");
+    DamageEntry("CLOUD_DATE", "!L");
     date.reset();
     Start("A", true, makeDate);
     Frames(5);
@@ -322,8 +325,8 @@ TEST_F(CloudManagerTest, ADamagedLocalCopyTakesTheBackupsValueOrItsDefaultUntilO
     // The load fails: the defaults stand, and a backup made then does not put them over the
     // backup's values.
     lines.clear();
-    damage("CLOUD_PLAYER_MONEY", "!L");
-    damage("CLOUD_DATE", "!L");
+    DamageEntry("CLOUD_PLAYER_MONEY", "!L");
+    DamageEntry("CLOUD_DATE", "!L");
     date.reset();
     Start("A", true, [&] {
         makeDate();
@@ -367,12 +370,8 @@ TEST_F(CloudManagerTest, ADamagedCopyTheSnapshotLacksKeepsItsDefaultAndTheLineSa
     Start("A", true, makeExtra);
     Frames(5);
     extra->SetValue(9); // stored here only
-    const auto damage = [](const char* key) {
-        engine::PlayerPrefs::SetString(EncryptPrefs::EncryptKey(key),
-                                       platform::crypto::Base64Encode(std::string(32, '\x07')) + "!I");
-    };
-    damage("CLOUD_LEVEL");
-    damage("CLOUD_EXTRA");
+    DamageEntry("CLOUD_LEVEL", "!I");
+    DamageEntry("CLOUD_EXTRA", "!I");
     std::vector<std::string> lines;
     engine::Engine::SetErrorSink([&](const std::string& line) { lines.push_back(line); });
     extra.reset();

@@ -16,6 +16,13 @@ namespace {
 
 class CloudValueTest : public CloudTestBase {};
 
+// Damages the stored entry of `key`: Base64 with the suffix of its kind ("!I" an int, "!L" a long),
+// made under no key of ours, so that it deciphers to nothing.
+void DamageEntry(const char* key, const char* suffix) {
+    engine::PlayerPrefs::SetString(EncryptPrefs::EncryptKey(key),
+                                   platform::crypto::Base64Encode(std::string(32, '\x07')) + suffix);
+}
+
 TEST_F(CloudValueTest, PreferenceIsMadeWhenTheLayerIsInitialised) {
     CloudObEncInt level("CLOUD_LEVEL", PersistenceType::Highest, 3, 9);
     EXPECT_EQ(level.key(), "");
@@ -228,9 +235,7 @@ TEST_F(CloudValueTest, AnUnchangedValueIsNotWrittenAgainUnlessItsEntriesChanged)
 
 TEST_F(CloudValueTest, UndecipherableLocalCopyGivesTheDefault) {
     CloudValue::ReqInitialize();
-    // Base64 with the right suffix, made under no key of ours.
-    const std::string junk = platform::crypto::Base64Encode(std::string(32, '\x07')) + "!I";
-    engine::PlayerPrefs::SetString(EncryptPrefs::EncryptKey("CLOUD_LEVEL"), junk);
+    DamageEntry("CLOUD_LEVEL", "!I");
     CloudObEncInt level("CLOUD_LEVEL", PersistenceType::Highest, 0, 1);
     CloudObEncInt other("OTHER", PersistenceType::Latest, 0, 0);
     other.SetValue(3);
@@ -246,12 +251,8 @@ TEST_F(CloudValueTest, UndecipherableLocalCopyGivesTheDefault) {
 TEST_F(CloudValueTest, EachPullFindsDamageAnewAndAValueMadeLaterReadsItsCopy) {
     std::vector<std::string> lines;
     engine::Engine::SetErrorSink([&](const std::string& line) { lines.push_back(line); });
-    const auto damage = [](const char* key, const char* suffix) {
-        engine::PlayerPrefs::SetString(EncryptPrefs::EncryptKey(key),
-                                       platform::crypto::Base64Encode(std::string(32, '\x07')) + suffix);
-    };
     CloudValue::ReqInitialize();
-    damage("CLOUD_LEVEL", "!I");
+    DamageEntry("CLOUD_LEVEL", "!I");
     CloudObEncInt level("CLOUD_LEVEL", PersistenceType::Highest, 0, 0);
     CloudValue::ReqPullLocal();
     EXPECT_TRUE(level.wasLocalDamaged());
@@ -273,7 +274,7 @@ TEST_F(CloudValueTest, EachPullFindsDamageAnewAndAValueMadeLaterReadsItsCopy) {
     CloudObEncLong late("LATE", PersistenceType::Latest, 0, 0);
     EXPECT_TRUE(late.isLoaded());
     EXPECT_EQ(late.value(), 42);
-    damage("LATE_DAMAGED", "!L");
+    DamageEntry("LATE_DAMAGED", "!L");
     CloudObEncLong lateDamaged("LATE_DAMAGED", PersistenceType::Latest, 5, 5);
     EXPECT_TRUE(lateDamaged.isLoaded());
     EXPECT_EQ(lateDamaged.value(), 5);

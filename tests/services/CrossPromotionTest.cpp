@@ -153,7 +153,8 @@ public:
         s.cross->ImgCrossGame = engine::ui::MakeNode("Picture", s.popup)->AddComponent<engine::ui::RawImage>();
         s.cross->m_btnCrossLink = engine::ui::MakeButton(s.popup, "Link", "", {}, {200, 60});
         const int before = ConfigHits();
-        Until([&] { return ConfigHits() > before && CrossPromotion::s_szLoadingConfigUrl.empty(); });
+        EXPECT_TRUE(Until([&] { return ConfigHits() > before && CrossPromotion::s_szLoadingConfigUrl.empty(); }))
+            << "the configuration's download did not end";
         return s;
     }
     // Ends the scene: everything is destroyed, the statics stay.
@@ -166,7 +167,8 @@ public:
     // ended: a preparation begins in the download's last step, so once this holds the popup has
     // opened if it ever will for this start.
     static void WaitPrepared() {
-        Until([] { return CrossPromotion::s_szLoadingCrossName.empty(); });
+        EXPECT_TRUE(Until([] { return CrossPromotion::s_szLoadingCrossName.empty(); }))
+            << "the popup's preparation did not end";
     }
     void OpenGate() {
         {
