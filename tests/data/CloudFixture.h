@@ -21,6 +21,7 @@
 #include "framework/NetworkStatus.h"
 #include "framework/StaticReset.h"
 #include "platform/Analytics.h"
+#include "platform/Crypto.h"
 #include "platform/Files.h"
 #include "platform/GamesService.h"
 #include "platform/Network.h"
@@ -28,6 +29,12 @@
 
 class CloudTestBase : public ::testing::Test {
 protected:
+    // Damages the stored entry of `key`: Base64 with the suffix of its kind ("!I" an int, "!L" a
+    // long), made under no key of ours, so that it deciphers to nothing.
+    static void DamageEntry(const char* key, const char* suffix) {
+        engine::PlayerPrefs::SetString(Tamri::EncryptPrefs::EncryptKey(key),
+                                       platform::crypto::Base64Encode(std::string(32, '\x07')) + suffix);
+    }
     void SetUp() override {
         char tmpl[] = "/tmp/pelmora-cloud-XXXXXX";
         m_root = mkdtemp(tmpl);

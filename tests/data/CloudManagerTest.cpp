@@ -22,13 +22,6 @@ using namespace Tamri;
 
 namespace {
 
-// Damages the stored entry of `key`: Base64 with the suffix of its kind ("!I" an int, "!L" a long),
-// made under no key of ours, so that it deciphers to nothing.
-void DamageEntry(const char* key, const char* suffix) {
-    engine::PlayerPrefs::SetString(EncryptPrefs::EncryptKey(key),
-                                   platform::crypto::Base64Encode(std::string(32, '\x07')) + suffix);
-}
-
 TEST_F(CloudManagerTest, WithAutomaticLoadOffTheLocalStoreLoadsAtStart) {
     Start("A", false);
     EXPECT_TRUE(CloudManager::isDataLoaded());

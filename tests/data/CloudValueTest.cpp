@@ -16,13 +16,6 @@ namespace {
 
 class CloudValueTest : public CloudTestBase {};
 
-// Damages the stored entry of `key`: Base64 with the suffix of its kind ("!I" an int, "!L" a long),
-// made under no key of ours, so that it deciphers to nothing.
-void DamageEntry(const char* key, const char* suffix) {
-    engine::PlayerPrefs::SetString(EncryptPrefs::EncryptKey(key),
-                                   platform::crypto::Base64Encode(std::string(32, '\x07')) + suffix);
-}
-
 TEST_F(CloudValueTest, PreferenceIsMadeWhenTheLayerIsInitialised) {
     CloudObEncInt level("CLOUD_LEVEL", PersistenceType::Highest, 3, 9);
     EXPECT_EQ(level.key(), "");
