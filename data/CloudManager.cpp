@@ -100,10 +100,9 @@ void CloudManager::Initialize() {
         // as loaded only when that load (or the fall-back to the local store) completes.
         CloudValue::ReqPullLocal();
         CloudValue::AwaitMerge(true);
-        // Told once per set-aside store, not again at a scene reload.
-        const std::string& lost = engine::PlayerPrefs::setAsideFile();
-        s_bLocalLost = !lost.empty() && lost != s_lostStoreSeen;
-        s_lostStoreSeen = lost;
+        // Told once a run, not again at a scene reload.
+        s_bLocalLost = engine::PlayerPrefs::foundUnreadable() && !s_lostStoreSeen;
+        s_lostStoreSeen = true;
         s_bLocalMissing =
             !engine::PlayerPrefs::foundFile() && !engine::PlayerPrefs::path().empty() && !s_missingStoreSeen;
         s_missingStoreSeen = true;
@@ -142,7 +141,7 @@ void CloudManager::ResetStatics() {
     s_bDataLoaded = false;
     s_bAwaitingAutoLoad = false;
     s_bLocalLost = false;
-    s_lostStoreSeen.clear();
+    s_lostStoreSeen = false;
     s_bLocalMissing = false;
     s_missingStoreSeen = false;
     callbackSignIn.DeleteAll();
@@ -306,9 +305,7 @@ std::string CloudManager::OwnerFromFolder(const std::string& player, const std::
     std::string silent; // the other cloud folder the store names, when it names no player
     if (!named.empty() && named != here) {
         // Made signed in from another cloud folder: the store is the player's of that folder.
-        std::filesystem::path folder(named);
-        if (folder.is_relative()) folder = std::filesystem::path(platform::Files::DataDir()) / folder;
-        const std::string id = platform::GamesService::FolderPlayer(folder.string());
+        const std::string id = FolderPlayer(named);
         if (id == player) {
             decided = "was taken to name the signed-in player " + player + ", whom the cloud folder it names (" +
                       named + ") names too";
@@ -355,12 +352,13 @@ std::string CloudManager::StorePlayer() {
         ++read;
         std::string why;
         bool notAStore = false;
-        const auto entries = engine::PlayerPrefs::ReadCopy(it->path().string(), &why, &notAStore);
+        const auto kept = engine::PlayerPrefs::ReadCopy(it->path().string(), &why, &notAStore);
         if (!why.empty() && !notAStore)
             engine::Engine::ReportError("CloudManager", "the store kept for the player " + id + " " + why,
                                         "보관해 둔 다른 플레이어의 저장 파일이 손상되어 따로 옮겨 두었습니다.");
-        if (entries && EncryptPrefs::ReadStringFrom(*entries, kStoreOwnerKey).Or("") == id &&
-            EncryptPrefs::ReadStringFrom(*entries, kStoreCloudKey).Or("") == here)
+        std::string decided;
+        if (kept && EncryptPrefs::ReadStringFrom(*kept, kStoreCloudKey).Or("") == here &&
+            KeptStoreOwner(*kept, id, decided) == id)
             return id;
     }
     return {};
@@ -393,32 +391,40 @@ void CloudManager::SwitchStore(const std::string& owner, const std::string& play
     const std::string keptAs = keptFor(owner);
     std::string error = store.empty() ? "" : "its player id is not one the service makes";
     const bool kept = !keptAs.empty() && engine::PlayerPrefs::WriteCopy(keptAs, &error);
-    const std::string movedAside = kept || store.empty() ? std::string() : engine::PlayerPrefs::SetAsideWhole();
+    std::string asideError;
+    const std::string movedAside =
+        kept || store.empty() ? std::string() : engine::PlayerPrefs::SetAsideWhole(&asideError);
     for (const std::string& name : part) engine::PlayerPrefs::DeleteKey(name);
     // This player's own store, kept here when they last signed out of this device, comes back: a
-    // file kept under their name is theirs only if it says so.
+    // file kept under their name is theirs only if it says so, or, when its entry naming its player
+    // cannot be read, if nothing else in the folder names another player.
     const std::string mine = keptFor(player);
     std::string unreadable;
     bool notAStore = false;
     auto back = engine::PlayerPrefs::ReadCopy(mine, &unreadable, &notAStore);
     if (notAStore) unreadable.clear(); // another file kept under the name, left alone
-    std::string notMine;
+    std::string notMine, decided;
     if (back) {
-        const Stored<std::string> whose = EncryptPrefs::ReadStringFrom(*back, kStoreOwnerKey);
-        if (!whose.hasValue() || whose.value != player) {
+        const std::string whose = KeptStoreOwner(*back, player, decided);
+        if (whose != player) {
             back.reset();
-            notMine = KeepNotMine(mine, whose, player);
+            notMine = KeepNotMine(mine, whose, decided, player);
         }
     }
-    if (back)
-        for (const auto& [name, text] : *back)
-            if (part.count(name)) engine::PlayerPrefs::SetString(name, text);
+    if (back) {
+        engine::PlayerPrefs::TakeFrom(*back, {part.begin(), part.end()});
+        if (!decided.empty())
+            EncryptPrefs::NoteDamaged({kStoreOwnerKey, decided, EncryptPrefs::DamagedEntry::Source::Decided});
+    }
 
     std::string fate;
     if (kept) fate = "it was kept for that player as " + keptAs;
     else if (store.empty()) fate = "it is kept in memory only, so that player's progress leaves it";
     else if (!movedAside.empty())
         fate = "it could not be kept for that player (" + error + ") and was set aside as " + movedAside;
+    else if (!asideError.empty() && engine::PlayerPrefs::foundFile())
+        fate = "it could not be kept for that player (" + error + ") nor set aside yet (" + asideError +
+               "); it is set aside before it is written again";
     else
         fate = "it could not be kept for that player (" + error +
                ") nor set aside, and nothing of this run is written over it";
@@ -457,9 +463,36 @@ void CloudManager::SwitchStore(const std::string& owner, const std::string& play
     }
 }
 
-std::string CloudManager::KeepNotMine(const std::string& file, const Stored<std::string>& whose,
+std::string CloudManager::KeptStoreOwner(const engine::PlayerPrefs::Copy& kept, const std::string& id,
+                                         std::string& decided) {
+    decided.clear();
+    const Stored<std::string> whose = EncryptPrefs::ReadStringFrom(kept, kStoreOwnerKey);
+    if (whose.hasValue() && platform::GamesService::IsPlayerId(whose.value)) return whose.value;
+    if (whose.missing()) return {}; // a store that names no player is no one's to take back
+    // Its entry names nobody: whose it is, is what the rest of the folder says.
+    const std::string why = whose.hasValue() ? " (its text names no player id)" : "";
+    const Stored<std::string> cloud = EncryptPrefs::ReadStringFrom(kept, kStoreCloudKey);
+    if (cloud.hasValue() && IsFolderName(cloud.value) && cloud.value != CloudFolderName()) {
+        const std::string named = FolderPlayer(cloud.value);
+        if (!named.empty()) {
+            decided = "was taken to name the player " + named + ", whom the cloud folder it names (" + cloud.value +
+                      ") names" + why;
+            return named;
+        }
+    }
+    decided = "was taken to name the player " + id + ", whom the name of the store kept for them (" + kept.path() +
+              ") names: nothing in it names another player" + why;
+    return id;
+}
+
+std::string CloudManager::FolderPlayer(const std::string& named) {
+    std::filesystem::path folder(named);
+    if (folder.is_relative()) folder = std::filesystem::path(platform::Files::DataDir()) / folder;
+    return platform::GamesService::FolderPlayer(folder.string());
+}
+
+std::string CloudManager::KeepNotMine(const std::string& file, const std::string& named, const std::string& decided,
                                       const std::string& player) {
-    const std::string named = whose.Or("");
     const bool other = platform::GamesService::IsPlayerId(named) && named != player;
     std::string fate;
     if (other) {
@@ -474,10 +507,9 @@ std::string CloudManager::KeepNotMine(const std::string& file, const Stored<std:
         fate = moved.empty() ? "could not be set aside, and is left as it is" : "was set aside as " + moved;
     }
     return "; the store kept here as " + file + " is not this player's (" +
-           (other              ? "it names the player " + named
-            : whose.hasValue() ? std::string("its player entry names no player id")
-            : whose.damaged()  ? std::string("its player entry cannot be read")
-                               : std::string("it names no player")) +
+           (!decided.empty() ? "its player entry cannot be read, and it " + decided
+            : other          ? "it names the player " + named
+                             : std::string("it names no player")) +
            ") and " + fate;
 }
 

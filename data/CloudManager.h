@@ -44,9 +44,12 @@
 // beside the store, and its player's part (the cloud values' copies, their write times, the
 // reconciled flag and the names above) leaves the store, while the rest (sound, language, rule
 // options, frame rate, ...) stays with the device. The signed-in player's own copy kept there
-// before comes back in its place when it names them, with one line (one that names another player
-// is kept for them under their name, never over a file kept for them, or else set aside; a file
-// there that is no store is left as it is), and their snapshot is merged with it by each value's
+// before comes back in its place when it names them, with one line (one whose entry naming its
+// player cannot be read is decided as the store's own is: the player of the other cloud folder it
+// names, else the one its file's name names; one that names another player is kept for them under
+// their name, never over a file kept for them, or else set aside; a file there that is no store is
+// left as it is); its entries come back as they stand, a damaged one damaged, and their snapshot
+// is merged with it by each value's
 // rule: another player's progress never shows here nor reaches this player's snapshot, and nobody's
 // is lost. A snapshot of another player in the cloud folder is kept for them by the service
 // (GamesService, players/<id>.snapshot.json) and comes back when they sign in there.
@@ -214,10 +217,18 @@ private:
     static std::string KeptStoresFolder();
     // Keeps the store of `owner` for them and brings back the one kept for `player`.
     static void SwitchStore(const std::string& owner, const std::string& player);
-    // A store kept as `file` for `player` whose entry naming its player (`whose`) does not name
-    // them: kept for the player it names when no file is kept for them yet, else set aside. What
-    // became of it, for the line.
-    static std::string KeepNotMine(const std::string& file, const Stored<std::string>& whose,
+    // Whose the store kept as `kept` under the name of the player `id` is: the player its entry
+    // names; when that entry cannot be read (or names no player id), the player of the other cloud
+    // folder it names, by that folder's profile or snapshot, else `id`, whom its file's name names
+    // (`decided` then tells what was decided, for the line); none when it names no player.
+    static std::string KeptStoreOwner(const engine::PlayerPrefs::Copy& kept, const std::string& id,
+                                      std::string& decided);
+    // The player a cloud folder as the store names it (CloudFolderName) names; empty when none.
+    static std::string FolderPlayer(const std::string& named);
+    // A store kept as `file` for `player` that is another's (`named`, as KeptStoreOwner decided it,
+    // `decided` telling how when it did): kept for the player it names when no file is kept for
+    // them yet, else set aside. What became of it, for the line.
+    static std::string KeepNotMine(const std::string& file, const std::string& named, const std::string& decided,
                                    const std::string& player);
 
     // The steps of the dialog flows.
@@ -231,9 +242,9 @@ private:
     static inline bool s_bDataLoaded = false;
     // A start without local values asked the service for an automatic sign-in and load.
     static inline bool s_bAwaitingAutoLoad = false;
-    // The local store was set aside as unreadable at this start.
+    // The local store could not be read as a store at this start (told once a run).
     static inline bool s_bLocalLost = false;
-    static inline std::string s_lostStoreSeen;
+    static inline bool s_lostStoreSeen = false;
     // No local store was found at this start (told once a run when a snapshot fills it).
     static inline bool s_bLocalMissing = false;
     static inline bool s_missingStoreSeen = false;

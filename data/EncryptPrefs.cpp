@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <exception>
+#include <map>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 
@@ -36,11 +38,22 @@ const Bytes& EnsureVector() {
 
 constexpr const char* kNoVector = "the vector resource encryptprefs is missing or shorter than 16 bytes";
 
-// The plaintext size of a value of a fixed-size kind; 0 for a text, which has any size.
-template<class T> constexpr size_t KindSize() {
-    if constexpr (std::is_same_v<T, std::string>) return 0;
-    else if constexpr (std::is_same_v<T, bool>) return 1;
-    else return sizeof(T);
+// The kinds the store holds: each one's suffix and the size of its plaintext (0 for a text, which
+// has any size).
+struct Kind {
+    const char* postfix;
+    size_t size;
+};
+constexpr Kind kKinds[] = {{EncryptPrefs::INT_POSTFIX, 4},    {EncryptPrefs::LONG_POSTFIX, 8},
+                           {EncryptPrefs::FLOAT_POSTFIX, 4},  {EncryptPrefs::DOUBLE_POSTFIX, 8},
+                           {EncryptPrefs::STRING_POSTFIX, 0}, {EncryptPrefs::BOOL_POSTFIX, 1},
+                           {EncryptPrefs::SHORT_POSTFIX, 2}};
+
+// The plaintext size of the kind written with `postfix`; 0 for a text.
+constexpr size_t PlainSize(std::string_view postfix) {
+    for (const Kind& k : kKinds)
+        if (postfix == k.postfix) return k.size;
+    return 0;
 }
 
 // A value of its kind from a plaintext of the kind's size (numbers little-endian).
@@ -71,7 +84,7 @@ template<class T> Stored<T> Parse(const std::string& text, const char* postfix, 
     }
     try {
         const Bytes plain = AesEncryptor::Decrypt(*bytes);
-        constexpr size_t size = KindSize<T>();
+        const size_t size = PlainSize(postfix);
         if (size != 0 && plain.size() != size) {
             why = "it deciphers to " + std::to_string(plain.size()) + " bytes, not " + std::to_string(size);
             return out;
@@ -84,10 +97,34 @@ template<class T> Stored<T> Parse(const std::string& text, const char* postfix, 
     return out;
 }
 
-// The damaged entries noted and not told yet, with the store as it was found.
+// What an entry found in a store (the store itself or a copy kept apart) holds as a value of T:
+// nothing stored, the value, or damaged with `why` (a text that gives no value, or an entry that
+// holds no text at all).
+template<class T>
+Stored<T> Open(const std::optional<engine::PlayerPrefs::Text>& entry, const char* postfix, std::string& why) {
+    if (!entry) return {};
+    if (!entry->noText.empty()) {
+        why = entry->noText;
+        Stored<T> out;
+        out.state = Stored<T>::State::Damaged;
+        return out;
+    }
+    return Parse<T>(entry->text, postfix, why);
+}
+
+// A key name as the game writes them: letters, digits and '_'. Under another vector a name
+// deciphers with its first block garbled (or not at all, when the padding lies in that block).
+bool IsKeyName(const platform::Bytes& name) {
+    if (name.empty()) return false;
+    return std::all_of(name.begin(), name.end(), [](uint8_t c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
+// The damaged entries noted and not told yet, and the file each damaged entry was read from.
 struct Damage {
     std::vector<EncryptPrefs::DamagedEntry> entries;
-    std::optional<std::string> found;
+    std::map<std::string, int> origins; // by key name (engine::PlayerPrefs::OriginOf)
     bool held = false;
 };
 
@@ -96,23 +133,29 @@ Damage& D() {
     return d;
 }
 
+// The file the entry of `key` was read from, kept for the tell when damage is met there: the file
+// it stands as now, or, once something was written over it, the one it was read from before.
+void KeepOrigin(const std::string& key, const std::string& name) {
+    const int origin = engine::PlayerPrefs::OriginOf(name);
+    if (origin != 0) D().origins[key] = origin;
+    else D().origins.emplace(key, origin);
+}
+
 template<class T> Stored<T> ReadEntry(const char* op, const std::string& key, const char* postfix) {
-    std::string text;
+    std::optional<engine::PlayerPrefs::Text> entry;
+    const std::string* name = nullptr;
     try {
-        const std::string& name = EncryptPrefs::StoredName(key);
-        if (!engine::PlayerPrefs::HasKey(name)) return {};
-        text = engine::PlayerPrefs::GetString(name); // empty for an entry of another type than text
+        name = &EncryptPrefs::StoredName(key);
+        entry = engine::PlayerPrefs::ReadText(*name);
     } catch (const std::exception& e) { // no name (no vector or key): nothing of the entry is known
         Debug::LogErrorFormat("EncryptPrefs.{0}({1}) is failed! nothing is read : {2}", op, key, e.what());
         return {};
     }
     std::string why;
-    Stored<T> out = Parse<T>(text, postfix, why);
+    Stored<T> out = Open<T>(entry, postfix, why);
     if (out.damaged()) {
         Debug::LogErrorFormat("EncryptPrefs.{0}({1}) - the entry is damaged : {2}", op, key, why);
-        // The store as it stands when damage is first met, before anything is written over it, is
-        // the store as it was found.
-        if (!D().found) D().found = engine::PlayerPrefs::StoreText();
+        KeepOrigin(key, *name);
     }
     return out;
 }
@@ -259,8 +302,8 @@ void EncryptPrefs::NoteDamaged(DamagedEntry entry) {
 void EncryptPrefs::NoteDamaged(std::vector<DamagedEntry> entries) {
     if (entries.empty()) return;
     Damage& d = D();
-    if (!d.found) d.found = engine::PlayerPrefs::StoreText();
     for (DamagedEntry& entry : entries) {
+        FoundDamaged(entry.key);
         const auto same =
             std::find_if(d.entries.begin(), d.entries.end(), [&](const DamagedEntry& e) { return e.key == entry.key; });
         if (same != d.entries.end()) *same = std::move(entry);
@@ -269,31 +312,79 @@ void EncryptPrefs::NoteDamaged(std::vector<DamagedEntry> entries) {
     if (!d.held) TellDamaged();
 }
 
+void EncryptPrefs::FoundDamaged(const std::string& key) {
+    try {
+        KeepOrigin(key, StoredName(key));
+    } catch (const std::exception&) {} // no name: nothing of it was read
+}
+
 void EncryptPrefs::NoteDamagedSetting(const std::string& key) {
     NoteDamaged({key, "took its default (a setting of this device, kept in the store only)"});
 }
 
 void EncryptPrefs::HoldDamaged() noexcept { D().held = true; }
 
+namespace {
+
+// The entries of the store that its file reader could not take under plain names (the settings of
+// other parts, which no reader of ours notes): they give their readers the default, as a missing
+// entry does, so they are noted as taking it and removed, and the next start finds nothing of
+// them. An enciphered name is left to its reader, as any damaged entry of ours is.
+void NotePlainUnreadable(Damage& d) {
+    const platform::Bytes& resource = EnsureVector();
+    const bool haveVector = resource.size() >= static_cast<size_t>(AesEncryptor::IvLength);
+    const platform::Bytes vector =
+        haveVector ? platform::Bytes(resource.begin(), resource.begin() + AesEncryptor::IvLength) : platform::Bytes();
+    for (const auto& [name, why] : engine::PlayerPrefs::UnreadableEntries()) {
+        const auto raw = platform::crypto::Base64Decode(name);
+        bool enciphered = false;
+        if (haveVector && raw && !raw->empty() && raw->size() % 16 == 0) {
+            try {
+                enciphered = IsKeyName(AesEncryptor::DecryptIV(*raw, vector));
+            } catch (const std::exception&) {}
+        }
+        if (enciphered) continue;
+        d.origins.emplace(name, engine::PlayerPrefs::OriginOf(name));
+        d.entries.push_back({name, "took its default (" + why + ")", EncryptPrefs::DamagedEntry::Source::Default});
+        engine::PlayerPrefs::DeleteKey(name);
+    }
+}
+
+} // namespace
+
 void EncryptPrefs::TellDamaged() {
     Damage& d = D();
     d.held = false;
+    NotePlainUnreadable(d);
     const std::vector<DamagedEntry> entries = std::move(d.entries);
     d.entries.clear();
-    const std::string found = d.found ? *d.found : engine::PlayerPrefs::StoreText();
-    d.found.reset();
+    // The files the damaged entries were read from, as they were found: each is set aside once.
+    std::vector<int> origins;
+    for (const DamagedEntry& e : entries) {
+        const auto it = d.origins.find(e.key);
+        if (it != d.origins.end() && it->second != 0 &&
+            std::find(origins.begin(), origins.end(), it->second) == origins.end())
+            origins.push_back(it->second);
+    }
+    d.origins.clear();
     if (entries.empty()) return;
     const std::string& store = engine::PlayerPrefs::path();
-    std::string copy, kept;
-    if (store.empty()) {
-        kept = "the store lives in memory only, so there is no file to set aside";
-    } else {
+    std::string kept;
+    bool setAside = false;
+    for (const int origin : origins) {
+        const std::string file = engine::PlayerPrefs::OriginPath(origin);
+        const std::string which =
+            file == store ? std::string("the store as it was found") : "the store kept as " + file + " as it was found";
         std::string error;
-        copy = engine::PlayerPrefs::CopyAside(found, &error);
-        kept = copy.empty() ? "the store as it was found could not be set aside yet (" + error +
-                                  "); it is set aside before the store is written again"
-                            : "the store as it was found was set aside as " + copy;
+        const std::string copy = engine::PlayerPrefs::KeepAsFound(origin, &error);
+        setAside = setAside || !copy.empty();
+        kept += (kept.empty() ? "" : "; ") + (copy.empty() ? which + " could not be set aside yet (" + error +
+                                                                 "); it is set aside before it is written again"
+                                                           : which + " was set aside as " + copy);
     }
+    if (kept.empty())
+        kept = store.empty() ? "the store lives in memory only, so there is no file to set aside"
+                             : "no file holds them as they were found (they were written in this run)";
     std::string each;
     bool anySnapshot = false, anyDefault = false;
     std::vector<std::string> own; // what the player now has, where the common sentence would not say it
@@ -310,7 +401,7 @@ void EncryptPrefs::TellDamaged() {
                          : own.empty() ? "저장 파일의 일부 기록을 읽을 수 없어 남은 기록으로 판단했습니다."
                                        : "저장 파일의 일부 값을 읽을 수 없어";
     for (const std::string& clause : own) notice += " " + clause;
-    if (!copy.empty()) notice += " 원래 파일은 따로 보관해 두었습니다.";
+    if (setAside) notice += " 원래 파일은 따로 보관해 두었습니다.";
     const size_t n = entries.size();
     engine::Engine::ReportError("EncryptPrefs",
                                 "the store " + (store.empty() ? std::string("in memory") : store) + " held " +
@@ -323,15 +414,17 @@ void EncryptPrefs::TellDamaged() {
 
 void EncryptPrefs::ForgetDamaged(const std::vector<std::string>& keys) {
     Damage& d = D();
-    std::erase_if(d.entries,
-                  [&](const DamagedEntry& e) { return std::find(keys.begin(), keys.end(), e.key) != keys.end(); });
-    if (d.entries.empty()) d.found.reset();
+    const auto forgotten = [&](const std::string& key) {
+        return std::find(keys.begin(), keys.end(), key) != keys.end();
+    };
+    std::erase_if(d.entries, [&](const DamagedEntry& e) { return forgotten(e.key); });
+    std::erase_if(d.origins, [&](const auto& o) { return forgotten(o.first); });
 }
 
 void EncryptPrefs::ResetDamage() {
     Damage& d = D();
     d.entries.clear();
-    d.found.reset();
+    d.origins.clear();
     d.held = false;
 }
 
@@ -344,15 +437,10 @@ bool EncryptPrefs::HasKey(const std::string& key) {
     }
 }
 
-Stored<std::string> EncryptPrefs::ReadStringFrom(const std::vector<std::pair<std::string, std::string>>& entries,
-                                                 const std::string& key) {
+Stored<std::string> EncryptPrefs::ReadStringFrom(const engine::PlayerPrefs::Copy& copy, const std::string& key) {
     try {
-        const std::string& name = StoredName(key);
-        for (const auto& [stored, text] : entries) {
-            if (stored != name) continue;
-            std::string why;
-            return Parse<std::string>(text, STRING_POSTFIX, why);
-        }
+        std::string why;
+        return Open<std::string>(copy.ReadText(StoredName(key)), STRING_POSTFIX, why);
     } catch (const std::exception& e) {
         Debug::LogErrorFormat("EncryptPrefs.ReadStringFrom({0}) is failed! nothing is read : {1}", key, e.what());
     }
@@ -383,24 +471,6 @@ void EncryptPrefs::Save() { engine::PlayerPrefs::Save(); }
 
 namespace {
 
-// The plaintext length of each fixed-size type (texts have any length).
-size_t PlainSize(const std::string& postfix) {
-    if (postfix == EncryptPrefs::INT_POSTFIX || postfix == EncryptPrefs::FLOAT_POSTFIX) return 4;
-    if (postfix == EncryptPrefs::LONG_POSTFIX || postfix == EncryptPrefs::DOUBLE_POSTFIX) return 8;
-    if (postfix == EncryptPrefs::SHORT_POSTFIX) return 2;
-    if (postfix == EncryptPrefs::BOOL_POSTFIX) return 1;
-    return 0;
-}
-
-// A key name as the game writes them: letters, digits and '_'. Under another vector a name
-// deciphers with its first block garbled (or not at all, when the padding lies in that block).
-bool IsKeyName(const platform::Bytes& name) {
-    if (name.empty()) return false;
-    return std::all_of(name.begin(), name.end(), [](uint8_t c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-    });
-}
-
 struct Census {
     int enciphered = 0; // entries with a Base64 name and a Base64 text with a type suffix
     int open = 0; // of them, values that open under the current key to their type's size
@@ -411,26 +481,21 @@ struct Census {
 // the current key, and how many of their names under the current key and vector. Under another
 // key next to no value opens; under another vector next to no name reads as a key name.
 Census EntriesThatOpen() {
-    static const char* const kPostfixes[] = {EncryptPrefs::INT_POSTFIX,    EncryptPrefs::LONG_POSTFIX,
-                                             EncryptPrefs::FLOAT_POSTFIX,  EncryptPrefs::DOUBLE_POSTFIX,
-                                             EncryptPrefs::STRING_POSTFIX, EncryptPrefs::BOOL_POSTFIX,
-                                             EncryptPrefs::SHORT_POSTFIX};
     Census c;
     const platform::Bytes& resource = EnsureVector();
     const bool haveVector = resource.size() >= static_cast<size_t>(AesEncryptor::IvLength);
     const platform::Bytes vector =
         haveVector ? platform::Bytes(resource.begin(), resource.begin() + AesEncryptor::IvLength) : platform::Bytes();
     for (const auto& [name, text] : engine::PlayerPrefs::StringEntries()) {
-        for (const char* postfix : kPostfixes) {
-            auto value = EncryptPrefs::GetEncryptedData(text, postfix);
+        for (const Kind& kind : kKinds) {
+            auto value = EncryptPrefs::GetEncryptedData(text, kind.postfix);
             if (!value) continue;
             auto rawName = platform::crypto::Base64Decode(name);
             if (!rawName || rawName->empty() || rawName->size() % 16 != 0) break;
             ++c.enciphered;
             try {
                 const platform::Bytes plain = AesEncryptor::Decrypt(*value);
-                const size_t size = PlainSize(postfix);
-                if (size == 0 || plain.size() == size) ++c.open;
+                if (kind.size == 0 || plain.size() == kind.size) ++c.open;
             } catch (const std::exception&) {}
             try {
                 if (haveVector && IsKeyName(AesEncryptor::DecryptIV(*rawName, vector))) ++c.named;

@@ -11,15 +11,15 @@
 // Only a missing entry reads as nothing stored. An entry that is there but gives no value of the
 // kind read is damaged: a text that is empty, is not Base64, has no suffix or another kind's, does
 // not decipher (made under another key, changed, cut short), or deciphers to a plaintext of
-// another size than the kind's (the writer always writes exactly that size; texts have any size).
-// The Read forms say which of the three they found (Stored); the Get forms give the default for a
-// missing and for a damaged entry alike. A damaged entry is left as it is (a later set replaces
-// it) and the game goes on: every reader of the store (the cloud values and their bookkeeping, the
-// owner of the store, the typed settings, the device's display levels, the review flag) reads
-// through the Read forms and notes what it found damaged with what it holds now (NoteDamaged). One
-// line per start tells them all, with the store as it was found set aside (TellDamaged). Without
-// the vector resource (missing or shorter than 16 bytes) the store refuses to read (nothing
-// stored) and to write (nothing stored), and logs why.
+// another size than the kind's (the writer always writes exactly that size; texts have any size),
+// or that holds no text at all (another kind of the engine's store, or a value the store's file
+// reader could not take: engine::PlayerPrefs::ReadText). The Read forms say which of the three they found (Stored); the
+// Get forms give the default for a missing and for a damaged entry alike. A damaged entry is left as it is (a later set
+// replaces it) and the game goes on: every reader of the store (the cloud values and their bookkeeping, the owner of
+// the store, the typed settings, the device's display levels, the review flag) reads through the Read forms and notes
+// what it found damaged with what it holds now (NoteDamaged). One line per start tells them all, with the store as it
+// was found set aside (TellDamaged). Without the vector resource (missing or shorter than 16 bytes) the store refuses
+// to read (nothing stored) and to write (nothing stored), and logs why.
 //
 // Writes go to the engine's store in memory; it writes its file at the end of the frame (Save
 // writes at once). Main thread only.
@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "data/Stored.h"
+#include "engine/PlayerPrefs.h"
 #include "platform/Crypto.h"
 
 namespace Tamri {
@@ -87,10 +88,9 @@ public:
     static void SetBool(const std::string& key, bool value);
     static void SetShort(const std::string& key, int16_t value);
 
-    // The text stored for `key` among `entries`, the stored names and texts of a store file kept
-    // apart (engine::PlayerPrefs::ReadCopy), read as ReadString reads the store.
-    static Stored<std::string> ReadStringFrom(const std::vector<std::pair<std::string, std::string>>& entries,
-                                              const std::string& key);
+    // The text stored for `key` in a store file kept apart (engine::PlayerPrefs::ReadCopy), read as
+    // ReadString reads the store.
+    static Stored<std::string> ReadStringFrom(const engine::PlayerPrefs::Copy& copy, const std::string& key);
 
     // An entry found damaged, and what it holds now.
     struct DamagedEntry {
@@ -106,27 +106,31 @@ public:
         // it (a clause such as "소지금은 ...으로 채웠습니다."); empty otherwise.
         std::string notice = {};
     };
-    // Notes a damaged entry (one note per key: a later one replaces it). The first damaged read
-    // (or note) since the last tell keeps the store as it stands then, before anything is written
-    // over the entry, as the store as it was found. While a start holds the damage (HoldDamaged)
-    // the notes wait for its TellDamaged, so that everything the start finds is told in one line;
-    // otherwise a note is told at once.
+    // Notes a damaged entry (one note per key: a later one replaces it). A damaged read (or note)
+    // keeps the file the entry was read from (the store's own as it was found, or a store copy
+    // taken in, engine::PlayerPrefs::OriginOf), so that the tell sets that file aside as it was
+    // found. While a start holds the damage (HoldDamaged) the notes wait for its TellDamaged, so
+    // that everything the start finds is told in one line; otherwise a note is told at once.
     static void NoteDamaged(DamagedEntry entry);
     // The same for several, told together.
     static void NoteDamaged(std::vector<DamagedEntry> entries);
+    // An entry that read but gives no value to its reader (an object's text that does not decode):
+    // the file it was read from is kept for the tell, as a damaged read keeps it.
+    static void FoundDamaged(const std::string& key);
     // A setting of this device (kept in the store only) whose entry is damaged: it takes its
     // default, which its reader writes in its place.
     static void NoteDamagedSetting(const std::string& key);
     // A start reads the store: what it finds waits for its TellDamaged.
     static void HoldDamaged() noexcept;
     // Tells the player, in one line, the store and every entry noted since the last tell with
-    // where its value came from, and ends the hold. Before that the store as it was found is set
-    // aside beside its file ("<file>.bad-<time>"; a copy with the same bytes lying there already
-    // is named instead of a second one), so nothing in it is gone for good. Nothing when nothing
-    // was noted.
+    // where its value came from, and ends the hold. Entries under plain names that the store's
+    // file reader could not take (the settings of other parts) are noted too, as taking their
+    // default, and removed. Before the line each file the entries were read from is set aside as
+    // it was found (engine::PlayerPrefs::KeepAsFound), so nothing in it is gone for good. Nothing
+    // when nothing was noted.
     static void TellDamaged();
     // The notes of `keys` are not to be told (the entries went, as they were, with a store kept
-    // for another player); the store as it was found goes with them when no other note is left.
+    // for another player), nor the file they were read from set aside for them.
     static void ForgetDamaged(const std::vector<std::string>& keys);
     // Tamri::ResetAll: nothing noted, nothing held.
     static void ResetDamage();

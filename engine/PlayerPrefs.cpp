@@ -31,20 +31,35 @@ constexpr const char* kWriterKey = "PlayerPrefs.writer"; // and the writer's id 
 constexpr size_t kMaxStoreBytes = 64u << 20; // many times any store the game writes
 
 struct Entry {
-    enum class Type { Int, Float, String } type = Type::Int;
+    enum class Type { Int, Float, String, Unreadable } type = Type::Int;
     int32_t i = 0;
     float f = 0.0f;
-    std::string s;
+    std::string s; // a text; for an unreadable entry, why it gives no value
+    // An unreadable entry: what the file held under its key, section by section, written back as
+    // it was found until a set replaces it.
+    std::vector<std::pair<std::string, nlohmann::json>> raw;
+    int origin = 0; // the file it was read from as it stands (see PlayerPrefs::OriginOf)
+};
+using Entries = std::map<std::string, Entry>;
+
+// A file entries were read from, as it was found.
+struct Found {
+    std::string path;
+    std::string bytes;
+    std::string copy; // where it was set aside; empty until it was
+    // Asked to be set aside and not written yet: the file is not written over until it is.
+    bool pending = false;
 };
 
 struct Store {
-    std::map<std::string, Entry> entries;
+    Entries entries;
     std::string path;
     std::string setAside;
     bool found = false; // SetPath found a file (readable or not)
+    bool unreadableFile = false; // SetPath found a file it could not read as a store (or a section of it)
     bool dirty = false;
     bool writeBlocked = false; // the file could not be read nor set aside: never overwrite it
-    std::optional<std::string> copyFirst; // a copy of the store to set aside before the file is written
+    std::vector<Found> sources; // the files read (origin 1 the store's own at SetPath, then copies taken in)
     std::string writeError; // why the last write of the store failed; empty once it went through
     // Retries of a write that keeps failing: the frame-end flush waits 1 s after the first
     // failure, twice as long after each next one up to a minute, or 1 s after the last try once
@@ -111,71 +126,177 @@ bool FloatFromJson(const nlohmann::json& j, float& out) {
     return false;
 }
 
-std::string Serialise(const Store& s) {
-    nlohmann::json ints = nlohmann::json::object();
-    nlohmann::json floats = nlohmann::json::object();
-    nlohmann::json strings = nlohmann::json::object();
-    for (const auto& [k, e] : s.entries) {
+std::string Serialise(const Entries& entries) {
+    nlohmann::json sections = {
+        {"int", nlohmann::json::object()}, {"float", nlohmann::json::object()}, {"string", nlohmann::json::object()}};
+    for (const auto& [k, e] : entries) {
         switch (e.type) {
-        case Entry::Type::Int: ints[k] = e.i; break;
-        case Entry::Type::Float: floats[k] = FloatToJson(e.f); break;
-        case Entry::Type::String: strings[k] = e.s; break;
+        case Entry::Type::Int: sections["int"][k] = e.i; break;
+        case Entry::Type::Float: sections["float"][k] = FloatToJson(e.f); break;
+        case Entry::Type::String: sections["string"][k] = e.s; break;
+        case Entry::Type::Unreadable:
+            for (const auto& [section, value] : e.raw) sections[section][k] = value;
+            break;
         }
     }
     nlohmann::json j = nlohmann::json::object();
     j["format"] = kFormat;
     j["version"] = kVersion;
-    j["int"] = std::move(ints);
-    j["float"] = std::move(floats);
-    j["string"] = std::move(strings);
+    j["int"] = std::move(sections["int"]);
+    j["float"] = std::move(sections["float"]);
+    j["string"] = std::move(sections["string"]);
     return j.dump(1, '\t', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
-// Reads the file's values into `out`. Returns false when the file is not a store at all; `lost`
-// counts entries that had to be dropped from a readable file.
-bool Parse(const std::string& text, std::map<std::string, Entry>& out, int& lost) {
-    nlohmann::json j = engine::json::Parse(text);
-    if (j.is_discarded() || !j.is_object()) return false;
-    auto format = j.find("format");
-    auto version = j.find("version");
-    if (format == j.end() || *format != kFormat) return false;
-    if (version == j.end() || !version->is_number_integer() || *version != kVersion) return false;
-    lost = 0;
-    auto section = [&](const char* name, auto&& read) {
-        auto it = j.find(name);
-        if (it == j.end()) return;
-        if (!it->is_object()) {
-            ++lost;
-            return;
-        }
-        for (auto e = it->begin(); e != it->end(); ++e) {
-            Entry entry;
-            if (!read(e.value(), entry) || out.count(e.key())) {
-                ++lost;
-                continue;
-            }
-            out.emplace(e.key(), std::move(entry));
-        }
-    };
-    section("int", [](const nlohmann::json& v, Entry& e) {
+// A value as the file reader names it in a line (short: a number is cut after a few digits).
+std::string Describe(const nlohmann::json& v) {
+    switch (v.type()) {
+    case nlohmann::json::value_t::null: return "null";
+    case nlohmann::json::value_t::boolean: return v.get<bool>() ? "true" : "false";
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned:
+    case nlohmann::json::value_t::number_float: {
+        const std::string n = v.dump();
+        return "the number " + (n.size() > 24 ? n.substr(0, 24) + "..." : n);
+    }
+    case nlohmann::json::value_t::string: return "a text";
+    case nlohmann::json::value_t::object: return "an object";
+    case nlohmann::json::value_t::array: return "an array";
+    default: return "no value";
+    }
+}
+
+// A value of the section `section` into `e`; false when it is not one of that section's kind.
+bool ReadValue(const std::string& section, const nlohmann::json& v, Entry& e) {
+    if (section == "int") {
         if (!v.is_number_integer()) return false;
-        int64_t i = v.get<int64_t>();
         if (v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(INT32_MAX)) return false;
+        const int64_t i = v.get<int64_t>();
         if (i < INT32_MIN || i > INT32_MAX) return false;
         e.type = Entry::Type::Int;
         e.i = static_cast<int32_t>(i);
         return true;
-    });
-    section("float", [](const nlohmann::json& v, Entry& e) {
+    }
+    if (section == "float") {
         e.type = Entry::Type::Float;
         return FloatFromJson(v, e.f);
-    });
-    section("string", [](const nlohmann::json& v, Entry& e) {
-        if (!v.is_string()) return false;
-        e.type = Entry::Type::String;
-        e.s = v.get<std::string>();
-        return true;
-    });
+    }
+    if (!v.is_string()) return false;
+    e.type = Entry::Type::String;
+    e.s = v.get<std::string>();
+    return true;
+}
+
+// Reads the file's values into `out`, each marked as read from `origin`. Returns false when the
+// file is not a store at all. An entry the reader cannot take (a value that is not of its
+// section's kind, or a key that stands in two sections) is the damage of that entry alone: it is
+// kept as it was found, unreadable. A section that is no object is named in `lost`: nothing of its
+// entries can be told apart.
+bool Parse(const std::string& text, Entries& out, int origin, std::vector<std::string>& lost) {
+    const nlohmann::json j = engine::json::Parse(text);
+    if (j.is_discarded() || !j.is_object()) return false;
+    const auto format = j.find("format");
+    const auto version = j.find("version");
+    if (format == j.end() || *format != kFormat) return false;
+    if (version == j.end() || !version->is_number_integer() || *version != kVersion) return false;
+    std::map<std::string, std::vector<std::pair<std::string, const nlohmann::json*>>> places;
+    for (const char* name : {"int", "float", "string"}) {
+        const auto section = j.find(name);
+        if (section == j.end()) continue;
+        if (!section->is_object()) {
+            lost.emplace_back(name);
+            continue;
+        }
+        for (auto e = section->begin(); e != section->end(); ++e) places[e.key()].emplace_back(name, &e.value());
+    }
+    for (const auto& [key, at] : places) {
+        Entry entry;
+        if (at.size() != 1 || !ReadValue(at[0].first, *at[0].second, entry)) {
+            entry = Entry{};
+            entry.type = Entry::Type::Unreadable;
+            entry.s = at.size() != 1
+                          ? "the file holds it in " + std::to_string(at.size()) + " sections"
+                          : "the file holds " + Describe(*at[0].second) + " for it in its " + at[0].first + " section";
+            for (const auto& [section, value] : at) entry.raw.emplace_back(section, *value);
+        }
+        entry.origin = origin;
+        out.emplace(key, std::move(entry));
+    }
+    return true;
+}
+
+// What an entry holds as a text (see PlayerPrefs::ReadText).
+PlayerPrefs::Text TextOf(const Entry& e) {
+    switch (e.type) {
+    case Entry::Type::String: return {e.s, {}};
+    case Entry::Type::Int: return {{}, "the store holds a whole number for it, not a text"};
+    case Entry::Type::Float: return {{}, "the store holds a number for it, not a text"};
+    case Entry::Type::Unreadable: break;
+    }
+    return {{}, e.s};
+}
+
+// A copy set aside beside `path` ("<path>.bad-...") that holds exactly `text`; empty when none
+// does. Only files of the same size are read, and only so many of those.
+std::string SameCopyAside(const std::string& path, const std::string& text) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".bad-";
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return {};
+    std::string same;
+    int read = 0;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.rfind(prefix, 0) != 0) continue;
+        const std::string candidate = dir + "/" + name;
+        struct stat st {};
+        if (::lstat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            static_cast<size_t>(st.st_size) != text.size())
+            continue;
+        if (++read > 16) break;
+        const std::optional<std::string> bytes = FileIO::ReadPlainFile(candidate, text.size());
+        if (bytes && *bytes == text) {
+            same = candidate;
+            break;
+        }
+    }
+    ::closedir(d);
+    return same;
+}
+
+// Sets the file `origin` aside as it was found (see PlayerPrefs::KeepAsFound).
+std::string KeepAsFound(Store& s, int origin, std::string* error) {
+    if (origin < 1 || origin > static_cast<int>(s.sources.size())) {
+        if (error) *error = "it was not read from a file";
+        return {};
+    }
+    Found& f = s.sources[origin - 1];
+    if (!f.copy.empty()) return f.copy;
+    // One copy of one content: a start that set the store aside and ended before writing it again
+    // finds the same store the next time.
+    std::string copy = SameCopyAside(f.path, f.bytes);
+    if (copy.empty()) copy = FileIO::WriteAside(f.path, f.bytes, error);
+    f.pending = copy.empty();
+    f.copy = copy;
+    return copy;
+}
+
+// Writes the copies still waiting to be set aside beside `path` before it is written over; false,
+// with `error` telling, while one cannot be written.
+bool SetAsidePending(Store& s, const std::string& path, std::string& error) {
+    for (Found& f : s.sources) {
+        if (!f.pending || f.path != path) continue;
+        std::string why;
+        const std::string copy = FileIO::WriteAside(f.path, f.bytes, &why);
+        if (copy.empty()) {
+            error = "the store as it was found must be set aside before it is written over (" + why + ")";
+            return false;
+        }
+        f.pending = false;
+        f.copy = copy;
+        Report("the store as it was found was set aside as " + copy + " before it was written again", kCopiedNotice);
+    }
     return true;
 }
 
@@ -188,7 +309,8 @@ void Load(Store& s) {
     s.changedSinceFailure = false;
     s.setAside.clear();
     s.found = false;
-    s.copyFirst.reset();
+    s.unreadableFile = false;
+    s.sources.clear();
     ErrorLog::SetFault(kUnsavedKey, "");
     if (s.path.empty()) return;
     FileIO::RemoveStaleTemporaries(s.path);
@@ -197,29 +319,55 @@ void Load(Store& s) {
 
     // Only a plain file of a store's size is read: a pipe or a device in its place (or behind a
     // link) would stall the start or never end.
-    const std::optional<std::string> text = FileIO::ReadPlainFile(s.path, kMaxStoreBytes);
-    const bool readOk = text.has_value();
-    int lost = 0;
-    bool parsed = readOk && Parse(*text, s.entries, lost);
-    if (parsed && lost == 0) return;
+    std::string unread;
+    std::optional<std::string> text = FileIO::ReadPlainFile(s.path, kMaxStoreBytes, &unread);
+    if (!text) {
+        // Nothing of it can be read, so nothing can be copied: it is moved aside whole.
+        s.unreadableFile = true;
+        const std::string moved = FileIO::SetAside(s.path);
+        if (moved.empty()) {
+            // Keep the file as it is: saving over it would destroy what may still be recovered.
+            s.writeBlocked = true;
+            Report("the store file cannot be read (" + unread +
+                       ") and cannot be moved aside; changes of this run are not saved (" + s.path + ")",
+                   kBlockedNotice);
+            return;
+        }
+        s.setAside = moved;
+        Report(
+            "the store file cannot be read (" + unread + "); it was moved to " + moved + " and the defaults are used",
+            kDefaultsNotice);
+        return;
+    }
+    std::vector<std::string> lost;
+    const bool parsed = Parse(*text, s.entries, 1, lost);
+    s.sources.push_back({s.path, std::move(*text), {}, false});
+    if (parsed && lost.empty()) return;
     if (!parsed) s.entries.clear();
 
-    std::string moved = FileIO::SetAside(s.path);
-    std::string what = !readOk   ? "the store file cannot be read"
-                       : !parsed ? "the store file is damaged or not a store"
-                                 : std::to_string(lost) + " damaged entries in the store file";
-    if (moved.empty()) {
-        // Keep the file as it is: saving over it would destroy what may still be recovered.
-        s.writeBlocked = true;
-        Report(what + " and cannot be moved aside; changes of this run are not saved (" + s.path + ")", kBlockedNotice);
-    } else {
-        s.setAside = moved;
-        Report(what + "; it was moved to " + moved +
-                   (parsed ? " and the readable values were kept" : " and the defaults are used"),
-               parsed ? kKeptNotice : kDefaultsNotice);
-        // The readable values go back to a new file at the next flush.
-        s.dirty = parsed && !s.entries.empty();
+    // The store as it was found is copied aside; the file itself stays where it is until the
+    // store's next write replaces it in one step, so a kill or a full disk never leaves neither.
+    s.unreadableFile = true;
+    std::string what = "the store file is damaged or not a store";
+    if (parsed) {
+        what = "the store file's ";
+        for (size_t i = 0; i < lost.size(); ++i) what += (i == 0 ? "" : " and ") + lost[i];
+        what += lost.size() == 1 ? " section is" : " sections are";
+        what += " no object, so none of its entries can be read";
     }
+    const char* kept = parsed ? " and the other values were kept" : " and the defaults are used";
+    std::string error;
+    const std::string copy = KeepAsFound(s, 1, &error);
+    if (copy.empty()) {
+        Report(what + "; it could not be set aside yet (" + error +
+                   "): it stays as it is and is set aside before it is written over," + kept,
+               parsed ? kKeptNotice : kDefaultsNotice);
+    } else {
+        s.setAside = copy;
+        Report(what + "; it was set aside as " + copy + kept, parsed ? kKeptNotice : kDefaultsNotice);
+    }
+    // The readable values go back to the file at the next flush.
+    s.dirty = parsed && !s.entries.empty();
 }
 
 void Touch() {
@@ -270,18 +418,7 @@ bool RetryWriters(Store& s) {
 // last good file stays, and the failure is reported once until a write goes through).
 bool WriteStore(Store& s) {
     std::string error;
-    if (s.copyFirst) {
-        std::string why;
-        const std::string copy = FileIO::WriteAside(s.path, *s.copyFirst, &why);
-        if (copy.empty()) {
-            error = "the store as it was found must be set aside before it is written over (" + why + ")";
-        } else {
-            s.copyFirst.reset();
-            Report("the store as it was found was set aside as " + copy + " before it was written again",
-                   kCopiedNotice);
-        }
-    }
-    if (!s.copyFirst && FileIO::WriteAtomic(s.path, Serialise(s), &error)) {
+    if (SetAsidePending(s, s.path, error) && FileIO::WriteAtomic(s.path, Serialise(s.entries), &error)) {
         s.dirty = false;
         s.writeError.clear();
         return true;
@@ -486,13 +623,23 @@ const std::string& PlayerPrefs::setAsideFile() { return S().setAside; }
 
 bool PlayerPrefs::foundFile() { return S().found; }
 
-std::string PlayerPrefs::SetAsideWhole() {
+bool PlayerPrefs::foundUnreadable() { return S().unreadableFile; }
+
+std::string PlayerPrefs::SetAsideWhole(std::string* error) {
     Store& s = S();
     s.dirty = true;
     if (s.path.empty() || !FileIO::Exists(s.path)) return {};
-    std::string moved = FileIO::SetAside(s.path);
-    if (moved.empty()) s.writeBlocked = true; // never write over what could not be moved
-    return moved;
+    std::string unread;
+    std::optional<std::string> text = FileIO::ReadPlainFile(s.path, kMaxStoreBytes, &unread);
+    if (!text) {
+        // Its bytes cannot be read to copy them: it is moved aside, or else never written over.
+        const std::string moved = FileIO::SetAside(s.path);
+        if (moved.empty()) s.writeBlocked = true;
+        if (moved.empty() && error) *error = "it cannot be read (" + unread + ") nor moved";
+        return moved;
+    }
+    s.sources.push_back({s.path, std::move(*text), {}, false});
+    return engine::KeepAsFound(s, static_cast<int>(s.sources.size()), error);
 }
 
 namespace {
@@ -507,57 +654,36 @@ bool NotAStore(const std::optional<std::string>& text) {
     return format == j.end() || *format != kFormat;
 }
 
-// A copy set aside beside `path` ("<path>.bad-...") that holds exactly `text`; empty when none
-// does. Only files of the same size are read, and only so many of those.
-std::string SameCopyAside(const std::string& path, const std::string& text) {
-    const size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".bad-";
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return {};
-    std::string same;
-    int read = 0;
-    while (const dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (name.rfind(prefix, 0) != 0) continue;
-        const std::string candidate = dir + "/" + name;
-        struct stat st {};
-        if (::lstat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-            static_cast<size_t>(st.st_size) != text.size())
-            continue;
-        if (++read > 16) break;
-        const std::optional<std::string> bytes = FileIO::ReadPlainFile(candidate, text.size());
-        if (bytes && *bytes == text) {
-            same = candidate;
-            break;
-        }
-    }
-    ::closedir(d);
-    return same;
-}
-
 } // namespace
 
-std::string PlayerPrefs::StoreText() { return Serialise(S()); }
-
-std::string PlayerPrefs::CopyAside(const std::string& text, std::string* error) {
-    Store& s = S();
-    if (s.path.empty()) {
-        if (error) *error = "the store lives in memory only";
-        return {};
-    }
-    // A copy still waiting to be written was taken first: it is the one to keep.
-    if (!s.copyFirst) s.copyFirst = text;
-    // One copy of one content: a start that set the store aside and ended before writing it again
-    // finds the same store the next time.
-    std::string copy = SameCopyAside(s.path, *s.copyFirst);
-    if (copy.empty()) copy = FileIO::WriteAside(s.path, *s.copyFirst, error);
-    if (!copy.empty()) s.copyFirst.reset();
-    return copy;
+std::optional<PlayerPrefs::Text> PlayerPrefs::ReadText(const std::string& key) {
+    const auto it = S().entries.find(key);
+    if (it == S().entries.end()) return std::nullopt;
+    return TextOf(it->second);
 }
 
+std::vector<std::pair<std::string, std::string>> PlayerPrefs::UnreadableEntries() {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& [k, e] : S().entries)
+        if (e.type == Entry::Type::Unreadable) out.emplace_back(k, e.s);
+    return out;
+}
+
+int PlayerPrefs::OriginOf(const std::string& key) {
+    const auto it = S().entries.find(key);
+    return it == S().entries.end() ? 0 : it->second.origin;
+}
+
+std::string PlayerPrefs::OriginPath(int origin) {
+    const Store& s = S();
+    return origin >= 1 && origin <= static_cast<int>(s.sources.size()) ? s.sources[origin - 1].path : std::string();
+}
+
+std::string PlayerPrefs::KeepAsFound(int origin, std::string* error) { return engine::KeepAsFound(S(), origin, error); }
+
 bool PlayerPrefs::WriteCopy(const std::string& path, std::string* error) {
-    if (path.empty() || path == S().path) {
+    Store& s = S();
+    if (path.empty() || path == s.path) {
         if (error) *error = "no file to write the copy to";
         return false;
     }
@@ -565,35 +691,77 @@ bool PlayerPrefs::WriteCopy(const std::string& path, std::string* error) {
         if (error) *error = path + " holds a file that is not a store, which is left as it is";
         return false;
     }
-    return FileIO::WriteAtomic(path, Serialise(S()), error);
+    std::string why;
+    if (!SetAsidePending(s, path, why)) {
+        if (error) *error = why;
+        return false;
+    }
+    return FileIO::WriteAtomic(path, Serialise(s.entries), error);
 }
 
-std::optional<std::vector<std::pair<std::string, std::string>>> PlayerPrefs::ReadCopy(const std::string& path,
-                                                                                      std::string* why,
-                                                                                      bool* notAStore) {
+struct PlayerPrefs::Copy::Data {
+    std::string path;
+    std::string bytes;
+    Entries entries;
+};
+
+const std::string& PlayerPrefs::Copy::path() const {
+    static const std::string none;
+    return m_data ? m_data->path : none;
+}
+
+std::optional<PlayerPrefs::Text> PlayerPrefs::Copy::ReadText(const std::string& key) const {
+    if (!m_data) return std::nullopt;
+    const auto it = m_data->entries.find(key);
+    if (it == m_data->entries.end()) return std::nullopt;
+    return TextOf(it->second);
+}
+
+std::optional<PlayerPrefs::Copy> PlayerPrefs::ReadCopy(const std::string& path, std::string* why, bool* notAStore) {
     if (why) why->clear();
     if (notAStore) *notAStore = false;
     if (path.empty() || !FileIO::Exists(path)) return std::nullopt;
     std::string unread;
-    const std::optional<std::string> text = FileIO::ReadPlainFile(path, kMaxStoreBytes, &unread);
+    std::optional<std::string> text = FileIO::ReadPlainFile(path, kMaxStoreBytes, &unread);
     if (NotAStore(text)) { // another file kept under the name: not the store's to judge
         if (why) *why = path + " is not a store, and is left as it is";
         if (notAStore) *notAStore = true;
         return std::nullopt;
     }
-    std::map<std::string, Entry> entries;
-    int lost = 0;
-    if (text && Parse(*text, entries, lost)) {
-        std::vector<std::pair<std::string, std::string>> out;
-        for (auto& [k, e] : entries)
-            if (e.type == Entry::Type::String) out.emplace_back(k, std::move(e.s));
-        return out;
+    auto data = std::make_shared<Copy::Data>();
+    std::vector<std::string> lost;
+    if (text && Parse(*text, data->entries, 0, lost) && lost.empty()) {
+        data->path = path;
+        data->bytes = std::move(*text);
+        Copy copy;
+        copy.m_data = std::move(data);
+        return copy;
     }
+    // Not a store, or one whose section cannot be told apart: the file is no store to take, and
+    // is kept under another name (the store itself stands apart from it).
     const std::string moved = FileIO::SetAside(path);
     if (why)
         *why = path + (text ? " is damaged or not a store" : " cannot be read (" + unread + ")") +
                (moved.empty() ? " and could not be set aside" : "; it was set aside as " + moved);
     return std::nullopt;
+}
+
+void PlayerPrefs::TakeFrom(const Copy& copy, const std::vector<std::string>& keys) {
+    if (!copy.m_data) return;
+    Store& s = S();
+    int origin = 0; // the copy as it was found, once one of its entries is taken
+    for (const std::string& key : keys) {
+        const auto it = copy.m_data->entries.find(key);
+        if (it == copy.m_data->entries.end()) continue;
+        if (origin == 0) {
+            s.sources.push_back({copy.m_data->path, copy.m_data->bytes, {}, false});
+            origin = static_cast<int>(s.sources.size());
+        }
+        Entry e = it->second;
+        e.origin = origin;
+        s.entries[key] = std::move(e);
+        Touch();
+    }
 }
 
 void PlayerPrefs::Reset() {
@@ -606,9 +774,10 @@ void PlayerPrefs::Reset() {
     s.path.clear();
     s.setAside.clear();
     s.found = false;
+    s.unreadableFile = false;
     s.dirty = false;
     s.writeBlocked = false;
-    s.copyFirst.reset();
+    s.sources.clear();
     s.writeError.clear();
     s.failures = 0;
     s.changedSinceFailure = false;

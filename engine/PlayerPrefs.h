@@ -12,10 +12,12 @@
 // double up to a minute, or 1 s after the last try once something has changed since; every other
 // flush (pause, focus, quit, Save) tries at once. It is never retried at every frame.
 // A write replaces the file whole or not at all (temporary file, sync, rename), so a crash or a
-// kill leaves either the old or the new file. A file that cannot be read (damaged, truncated, not
-// this format) is set aside under a new name ("<file>.bad-<time>[-n]"), the store starts from the
-// values it could still read (none for a damaged file) and the loss is reported through
-// Engine::ReportError. A file that could not be set aside is never overwritten.
+// kill leaves either the old or the new file. A file that cannot be read as a store (damaged,
+// truncated, not this format) is copied aside under a new name ("<file>.bad-<time>[-n]") and stays
+// in place until the store's next write replaces it, the store starts from the values it could
+// still read (none for a damaged file) and the loss is reported through Engine::ReportError; a
+// file whose bytes cannot be read at all is moved aside instead, or else never overwritten. One
+// entry the file reader cannot take is not the file's damage but that entry's (see ReadText).
 //
 // Other writers of the data folder (the leaderboards) keep a write that failed and hand it to the
 // store's retries (AddWriter, WriteFailed): every flush above tries them too, on the same back-off.
@@ -28,6 +30,7 @@
 // the store (again after Engine::Reset). Main thread only.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -62,40 +65,77 @@ public:
     static void InstallHooks();
     // True when there are changes not yet written.
     static bool isDirty();
-    // The name the unreadable file was moved to by the last SetPath, empty when none was.
+    // The name the store's file was set aside as by the last SetPath when it could not be read as
+    // a store (a copy of it; the file itself, moved, when its bytes could not be read at all);
+    // empty when there was none, or while its copy waits for space.
     static const std::string& setAsideFile();
     // Whether the last SetPath found a store file there (readable or not): false on a device that
     // has none yet, or once the file was removed.
     static bool foundFile();
-    // Sets the store's file aside as a whole ("<file>.bad-<time>[-n]") and goes on with the entries
-    // in memory, which the next flush writes as a new file (the caller removes what must not stay).
-    // Gives the name it was moved to; empty when there was no file, or when it could not be moved
-    // (then nothing is written over it in this run).
-    static std::string SetAsideWhole();
-    // The store as it stands in memory, as its file would hold it.
-    static std::string StoreText();
-    // Writes `text` (a StoreText taken before) beside the store's file as "<file>.bad-<time>[-n]",
-    // leaving the file in place: the store read on with some entries that cannot be read, kept as
-    // it was found. A copy with the same bytes lying there already is named instead of a second
-    // one. The copy's name; empty, with `error` telling why, when the store lives in
-    // memory only or the copy could not be written. A copy that could not be written (a full disk)
-    // is kept and written before the store's file is next written over (and in place of a later
-    // copy asked for meanwhile): while it cannot be, each write of the store fails as a write
-    // that failed does (kept in memory, tried again), and a line tells the copy once it is made.
-    static std::string CopyAside(const std::string& text, std::string* error = nullptr);
+    // Whether the last SetPath found a file it could not read as a store (not a store at all, or a
+    // store with a section that is no object, whose entries cannot be told apart).
+    static bool foundUnreadable();
+
+    // What the store holds under `key` as a text: none when nothing is stored there. An entry that
+    // holds no text tells why in `noText`: a value of another kind, or a value the file reader
+    // could not take (one that is not of its section's kind, or a key in two sections). Such an
+    // entry is the damage of that entry alone: every other read of it gives the caller's default,
+    // a set replaces it, and until then the file keeps it as it was found.
+    struct Text {
+        std::string text;
+        std::string noText;
+    };
+    static std::optional<Text> ReadText(const std::string& key);
+    // The entries the file reader could not take, (key, why), in key order.
+    static std::vector<std::pair<std::string, std::string>> UnreadableEntries();
+
+    // The file an entry was read from, as it stands: 1 the store's own file as the last SetPath
+    // found it, 2 on a store copy taken in since (TakeFrom), 0 for an entry set in this run (or a
+    // store in memory only).
+    static int OriginOf(const std::string& key);
+    // The path of that file; empty for 0.
+    static std::string OriginPath(int origin);
+    // Sets the file `origin` aside as it was found, beside itself ("<file>.bad-<time>[-n]"),
+    // leaving the file where it is until its next write replaces it in one step: an entry of it
+    // gives no value, and what it held is kept whole. Once per origin; a copy with the same bytes
+    // lying there already is named instead of a second one. The copy's name; empty, with `error`
+    // telling why, when there is no such file or the copy could not be written (a full disk): then
+    // it is kept and written before that file is next written over, and while it cannot be, each
+    // write of it fails as a write that failed does (kept in memory, tried again), and a line
+    // tells the copy once it is made.
+    static std::string KeepAsFound(int origin, std::string* error = nullptr);
+    // Sets the store's file aside as a whole and goes on with the entries in memory, which the next
+    // flush writes in its place (the caller removes what must not stay): a copy, as KeepAsFound
+    // makes one, of the file as it stands now. Gives the copy's name; empty when there was no file,
+    // or when it could not be set aside (`error` tells why): a copy that waits for space is
+    // written before the file is, and a file that cannot be read nor moved is never written over
+    // in this run.
+    static std::string SetAsideWhole(std::string* error = nullptr);
     // Writes the store as it stands in memory to the file `path` (whole or not at all), leaving the
     // store's own file as it is: a copy kept apart (the store of a player who signed out of this
     // device). False, with `error` naming the cause, when it could not be written, or when `path`
     // holds a file that is not a store (another file kept under that name is never written over).
     static bool WriteCopy(const std::string& path, std::string* error = nullptr);
-    // The text entries of the store file `path` (such a copy), read as the store reads its own file.
-    // None when there is no file (`why` left empty); when it is not a store at all (another file
-    // kept under that name, such as a cloud snapshot): it is left as it is, `why` tells and
-    // `notAStore` is set; or when it cannot be read as a store: it is set aside as a damaged file
-    // is, and `why` tells.
-    static std::optional<std::vector<std::pair<std::string, std::string>>> ReadCopy(const std::string& path,
-                                                                                    std::string* why = nullptr,
-                                                                                    bool* notAStore = nullptr);
+    // The entries of a store file kept apart (such a copy), read as the store reads its own file.
+    class Copy {
+    public:
+        const std::string& path() const;
+        // As PlayerPrefs::ReadText reads the store.
+        std::optional<Text> ReadText(const std::string& key) const;
+
+    private:
+        friend class PlayerPrefs;
+        struct Data;
+        std::shared_ptr<const Data> m_data;
+    };
+    // The copy kept as `path`. None when there is no file (`why` left empty); when it is not a store
+    // at all (another file kept under that name, such as a cloud snapshot): it is left as it is,
+    // `why` tells and `notAStore` is set; or when it cannot be read as a store: it is set aside as a
+    // damaged file is, and `why` tells.
+    static std::optional<Copy> ReadCopy(const std::string& path, std::string* why = nullptr, bool* notAStore = nullptr);
+    // Puts the entries `keys` of `copy` into the store as they stand in it (a text, another kind,
+    // or a value its file reader could not take), as read from that file as it was found.
+    static void TakeFrom(const Copy& copy, const std::vector<std::string>& keys);
 
     // A write that a writer holds and could not make yet.
     struct Unwritten {

@@ -121,8 +121,8 @@ TEST_F(PrefsTest, AnUnreadableEntryReadsAsTheCachedValue) {
 }
 
 // A setting whose entry gives no value (it does not decipher, or holds another kind) reads as its
-// default, is written back so the next start reads it, and is told once: the store as it was
-// found set aside; the settings a start reads in its one line, when it ends.
+// default, is written back so the next start reads it, and is told once: the store file as it was
+// found set aside, byte for byte; the settings a start reads in its one line, when it ends.
 TEST_F(PrefsTest, DamagedSettingsAreWrittenBackAndToldOnceWithTheStoreSetAside) {
     std::vector<std::string> lines;
     engine::Engine::SetErrorSink([&](const std::string& line) { lines.push_back(line); });
@@ -130,11 +130,17 @@ TEST_F(PrefsTest, DamagedSettingsAreWrittenBackAndToldOnceWithTheStoreSetAside) 
         engine::PlayerPrefs::SetString(EncryptPrefs::EncryptKey(key),
                                        platform::crypto::Base64Encode(platform::Bytes(32, 7)) + suffix);
     };
+    const std::string file = dir + "/prefs.json";
+    // The store written with the damage in it, and read again as a start reads it.
+    const auto restart = [&] {
+        ClearDirty();
+        engine::PlayerPrefs::SetPath(file);
+        return platform::Files::ReadAll(file).value();
+    };
     EncryptPrefs::SetInt("PREFS_KEPT", 41);
     damage("PREFS_A");
     EncryptPrefs::SetLong("PREFS_B", 5); // a long where an int is read
-    ClearDirty();
-    const std::string found = engine::PlayerPrefs::StoreText();
+    const std::string found = restart();
     PrefsBool a("PREFS_A", true);
     PrefsInt b("PREFS_B", 3);
     EncryptPrefs::HoldDamaged(); // a start reads them
@@ -162,10 +168,11 @@ TEST_F(PrefsTest, DamagedSettingsAreWrittenBackAndToldOnceWithTheStoreSetAside) 
     const std::string first = copies()[0];
     EXPECT_NE(lines[0].find("set aside as " + first), std::string::npos) << lines[0];
     EXPECT_EQ(platform::Files::ReadAll(first).value(), found);
+    EXPECT_EQ(platform::Files::ReadAll(file).value(), found) << "the store itself stays until it is written";
 
-    // Outside a start: told at once, with the store as it stands then set aside beside the first.
+    // Outside a start: told at once, with the store as that start found it set aside beside the first.
     damage("PREFS_C");
-    const std::string foundLater = engine::PlayerPrefs::StoreText();
+    const std::string foundLater = restart();
     EXPECT_EQ(PrefsInt("PREFS_C", 8).Value(), 8);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[1].find("PREFS_C took its default"), std::string::npos) << lines[1];

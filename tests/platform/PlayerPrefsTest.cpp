@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <sys/inotify.h>
 #include <sys/resource.h>
@@ -159,7 +160,8 @@ TEST_F(PlayerPrefsTest, EqualWritesDoNotDirtyTheStore) {
 }
 
 // Unreadable files: set aside with their content intact, the store starts from what it can read,
-// and the loss is reported. Never overwritten.
+// and the loss is reported. The file itself stays where it is until the store's next write
+// replaces it, so that a kill before that finds it again; it is never lost before.
 TEST_F(PlayerPrefsTest, UnreadableFilesAreSetAside) {
     const std::string good =
         "{\"format\":\"pelmora-prefs\",\"version\":1,\"int\":{\"keep\":4},\"string\":{\"s\":\"t\"}}";
@@ -175,12 +177,9 @@ TEST_F(PlayerPrefsTest, UnreadableFilesAreSetAside) {
         {"padded with zeros (the file made longer)", good + std::string(4096, '\0'), false},
         {"another format", "{\"format\":\"other\",\"version\":1}", false},
         {"a later version", "{\"format\":\"pelmora-prefs\",\"version\":2,\"int\":{\"keep\":4}}", false},
-        {"one entry of a wrong type",
-         "{\"format\":\"pelmora-prefs\",\"version\":1,\"int\":{\"keep\":4,\"bad\":\"x\",\"big\":99999999999},"
-         "\"string\":{\"s\":\"t\"}}",
-         true},
-        {"a key in two sections",
-         "{\"format\":\"pelmora-prefs\",\"version\":1,\"int\":{\"keep\":4},\"string\":{\"s\":\"t\",\"keep\":\"x\"}}",
+        // Its entries cannot be told apart: the file is damaged, the other sections read.
+        {"a section that is no object",
+         "{\"format\":\"pelmora-prefs\",\"version\":1,\"int\":{\"keep\":4},\"float\":[1,2],\"string\":{\"s\":\"t\"}}",
          true},
         // 800 KB of brackets: refused as a whole before anything walks it.
         {"a value nested too deeply",
@@ -199,10 +198,19 @@ TEST_F(PlayerPrefsTest, UnreadableFilesAreSetAside) {
         auto aside = SetAsideFiles();
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(PlayerPrefs::setAsideFile(), aside[0].string());
+        EXPECT_TRUE(PlayerPrefs::foundUnreadable());
         EXPECT_EQ(ReadFile(aside[0].string()), c.text);
+        EXPECT_EQ(ReadFile(file), c.text) << "the file stays until it is written again";
         EXPECT_EQ(errors.size(), 1u);
         EXPECT_EQ(PlayerPrefs::GetInt("keep", -1), c.keepsReadable ? 4 : -1);
         EXPECT_EQ(PlayerPrefs::GetString("s"), c.keepsReadable ? "t" : "");
+
+        // A start that ends before it writes finds the same file, and names the same copy.
+        PlayerPrefs::Reset();
+        errors.clear();
+        PlayerPrefs::SetPath(file);
+        ASSERT_EQ(SetAsideFiles().size(), 1u);
+        EXPECT_EQ(PlayerPrefs::setAsideFile(), aside[0].string());
 
         // The game goes on and saves a new file; the set-aside one stays as it was.
         PlayerPrefs::SetInt("after", 1);
@@ -213,7 +221,69 @@ TEST_F(PlayerPrefsTest, UnreadableFilesAreSetAside) {
         EXPECT_EQ(PlayerPrefs::GetInt("after"), 1);
         EXPECT_EQ(PlayerPrefs::GetInt("keep", -1), c.keepsReadable ? 4 : -1);
         EXPECT_TRUE(PlayerPrefs::setAsideFile().empty());
+        EXPECT_FALSE(PlayerPrefs::foundUnreadable());
     }
+}
+
+// An entry the file reader cannot take (a value that is not of its section's kind, a key in two
+// sections) is that entry's damage, not the file's: it is there (HasKey), every read of it gives
+// the default and says why it holds no text, nothing is set aside or reported by the store, every
+// other entry reads, and the file keeps it as it was found until a set replaces it.
+TEST_F(PlayerPrefsTest, AnEntryTheReaderCannotTakeStaysAsItWasFound) {
+    WriteFile(file,
+              "{\"format\":\"pelmora-prefs\",\"version\":1,"
+              "\"int\":{\"keep\":4,\"text\":\"x\",\"big\":99999999999,\"half\":1.5,\"twice\":1},"
+              "\"float\":{\"f\":0.5,\"word\":\"many\"},"
+              "\"string\":{\"s\":\"t\",\"number\":5,\"null\":null,\"object\":{\"a\":1},\"array\":[1],"
+              "\"flag\":true,\"twice\":\"y\"}}");
+    PlayerPrefs::SetPath(file);
+    EXPECT_TRUE(SetAsideFiles().empty());
+    EXPECT_TRUE(errors.empty());
+    EXPECT_FALSE(PlayerPrefs::foundUnreadable());
+    const std::vector<std::string> unreadable = {"array",  "big",    "flag", "half",  "null",
+                                                 "number", "object", "text", "twice", "word"};
+    std::vector<std::string> listed;
+    for (const auto& [key, why] : PlayerPrefs::UnreadableEntries()) {
+        listed.push_back(key);
+        EXPECT_FALSE(why.empty()) << key;
+    }
+    EXPECT_EQ(listed, unreadable);
+    for (const std::string& key : unreadable) {
+        SCOPED_TRACE(key);
+        EXPECT_TRUE(PlayerPrefs::HasKey(key));
+        EXPECT_EQ(PlayerPrefs::GetInt(key, -7), -7);
+        EXPECT_EQ(PlayerPrefs::GetString(key, "d"), "d");
+        const auto text = PlayerPrefs::ReadText(key);
+        ASSERT_TRUE(text.has_value());
+        EXPECT_FALSE(text->noText.empty());
+        EXPECT_EQ(PlayerPrefs::OriginOf(key), 1);
+    }
+    EXPECT_NE(PlayerPrefs::ReadText("null")->noText.find("null"), std::string::npos);
+    EXPECT_NE(PlayerPrefs::ReadText("twice")->noText.find("2 sections"), std::string::npos);
+    EXPECT_EQ(PlayerPrefs::ReadText("s")->text, "t");
+    EXPECT_FALSE(PlayerPrefs::ReadText("missing").has_value());
+    EXPECT_FALSE(PlayerPrefs::ReadText("keep")->noText.empty()) << "a whole number is no text";
+    EXPECT_EQ(PlayerPrefs::GetInt("keep"), 4);
+    EXPECT_EQ(PlayerPrefs::GetFloat("f"), 0.5f);
+
+    // Written back as they were found; one set replaces its entry, which reads from then on.
+    PlayerPrefs::SetInt("number", 6);
+    EXPECT_EQ(PlayerPrefs::OriginOf("number"), 0);
+    ASSERT_TRUE(PlayerPrefs::Save());
+    const nlohmann::json written = nlohmann::json::parse(ReadFile(file));
+    EXPECT_EQ(written["string"]["null"], nullptr);
+    EXPECT_EQ(written["string"]["object"], nlohmann::json({{"a", 1}}));
+    EXPECT_EQ(written["string"]["array"], nlohmann::json::array({1}));
+    EXPECT_EQ(written["int"]["big"], 99999999999);
+    EXPECT_EQ(written["int"]["twice"], 1);
+    EXPECT_EQ(written["string"]["twice"], "y");
+    EXPECT_EQ(written["int"]["number"], 6);
+    EXPECT_FALSE(written["string"].contains("number"));
+    PlayerPrefs::Reset();
+    PlayerPrefs::SetPath(file);
+    EXPECT_EQ(PlayerPrefs::GetInt("number"), 6);
+    EXPECT_EQ(PlayerPrefs::UnreadableEntries().size(), unreadable.size() - 1);
+    EXPECT_TRUE(errors.empty());
 }
 
 // A store path planted as a link to a device, or a pipe in its place, is not read (that would
