@@ -3,8 +3,10 @@
 // after a full reset, and as the pelmora binary itself.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -17,6 +19,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -180,10 +183,15 @@ protected:
         Empty, // an empty text
         OtherEntry, // another entry's cipher text, which deciphers to a value of another size
         NoPlayer, // a text that deciphers but names neither a player nor a folder ("../../x")
+        // The file stays a store, but the entry's value in it is no text at all:
+        JsonNumber, // a number
+        JsonNull, // null
+        JsonArray, // an array
     };
     static constexpr Damage kDamages[] = {Damage::Undecipherable, Damage::NotAnObject, Damage::NotBase64,
                                           Damage::OtherSuffix,    Damage::NoSuffix,    Damage::Empty,
-                                          Damage::OtherEntry,     Damage::NoPlayer};
+                                          Damage::OtherEntry,     Damage::NoPlayer,    Damage::JsonNumber,
+                                          Damage::JsonNull,       Damage::JsonArray};
     static constexpr unsigned Bit(Damage how) { return 1u << static_cast<int>(how); }
     static std::string Name(Damage how) {
         const char* const names[] = {"does not decipher",
@@ -193,7 +201,10 @@ protected:
                                      "has no suffix",
                                      "is empty",
                                      "holds another entry's cipher text",
-                                     "names no player"};
+                                     "names no player",
+                                     "is a JSON number",
+                                     "is JSON null",
+                                     "is a JSON array"};
         return names[static_cast<int>(how)];
     }
     // Damages the entry of `key` in the store file (`prefs`, the data folder's by default) in the
@@ -238,8 +249,11 @@ protected:
             break;
         }
         case Damage::NoPlayer: text = Tamri::AesEncryptor::Encrypt(std::string("../../x")) + suffix; break;
+        case Damage::JsonNumber: j["string"][name] = 7; break;
+        case Damage::JsonNull: j["string"][name] = nullptr; break;
+        case Damage::JsonArray: j["string"][name] = nlohmann::json::array({text}); break;
         }
-        j["string"][name] = text;
+        if (j["string"][name].is_string()) j["string"][name] = text;
         std::ofstream(prefs, std::ios::trunc) << j.dump(1, '\t');
         return platform::Files::ReadAll(prefs).value();
     }
@@ -1320,11 +1334,13 @@ TEST_F(RestartTest, ADamagedEntryTakesTheBackupOrItsDefaultAndEveryOtherValueIsK
         "was taken to name the signed-in player {player}, whom this cloud folder's snapshot names too";
     // The kinds of damage of a row, one start each: U does not decipher, O no stored object, B not
     // Base64, S another kind's suffix, N no suffix, E an empty text, X another entry's cipher text,
-    // P a text that names no player (nor a folder).
+    // P a text that names no player (nor a folder); in the file, no text at all: J a number, Z null,
+    // A an array.
     constexpr unsigned U = Bit(Damage::Undecipherable), O = Bit(Damage::NotAnObject), B = Bit(Damage::NotBase64),
                        S = Bit(Damage::OtherSuffix), N = Bit(Damage::NoSuffix), E = Bit(Damage::Empty),
-                       X = Bit(Damage::OtherEntry), P = Bit(Damage::NoPlayer);
-    constexpr unsigned every = U | B | S | N | E | X;
+                       X = Bit(Damage::OtherEntry), P = Bit(Damage::NoPlayer), J = Bit(Damage::JsonNumber),
+                       Z = Bit(Damage::JsonNull), A = Bit(Damage::JsonArray);
+    constexpr unsigned every = U | B | S | N | E | X | J | Z | A;
     struct Row {
         std::string key;
         unsigned kinds;
@@ -1334,12 +1350,12 @@ TEST_F(RestartTest, ADamagedEntryTakesTheBackupOrItsDefaultAndEveryOtherValueIsK
     };
     const Row rows[] = {
         // No backup: level 0 is no level to play; the player goes on from level 1 with their money.
-        {"CLOUD_LEVEL", U | S, false, "took level 1 (there is no cloud snapshot)",
+        {"CLOUD_LEVEL", U | S | J, false, "took level 1 (there is no cloud snapshot)",
          [](Kept& k, const Kept&) { k.progress.level = 1; }},
         {"CLOUD_LEVEL", every, true, snapshotValue,
          [](Kept& k, const Kept& b) { k.progress.level = b.progress.level; }},
         // No backup: the money a new player starts with, not 0.
-        {"CLOUD_PLAYER_MONEY", U | B, false,
+        {"CLOUD_PLAYER_MONEY", U | B | Z, false,
          "took the money a new player starts with, 10000 (there is no cloud snapshot)",
          [](Kept& k, const Kept&) { k.progress.money = 10000; }},
         {"CLOUD_PLAYER_MONEY", every, true, snapshotValue,
@@ -1349,7 +1365,7 @@ TEST_F(RestartTest, ADamagedEntryTakesTheBackupOrItsDefaultAndEveryOtherValueIsK
         {"SPECIAL_REWARD", U, false, noSnapshot, [](Kept& k, const Kept&) { k.progress.specialReward = 0; }},
         {"CLOUD_PLAY_RECORD", every | O, true, snapshotValue,
          [](Kept& k, const Kept& b) { k.progress.wins = b.progress.wins, k.progress.plays = b.progress.plays; }},
-        {"CLOUD_PLAY_RECORD", O, false, noSnapshot,
+        {"CLOUD_PLAY_RECORD", O | A, false, noSnapshot,
          [](Kept& k, const Kept&) { k.progress.wins = k.progress.plays = 0; }},
         {"CLOUD_SUPER_BET", O | B | N, true, snapshotValue,
          [](Kept& k, const Kept& b) { k.progress.superBets = b.progress.superBets; }},
@@ -1360,7 +1376,7 @@ TEST_F(RestartTest, ADamagedEntryTakesTheBackupOrItsDefaultAndEveryOtherValueIsK
         {CloudManager::kStoreOwnerKey, every | P, true, signedIn, [](Kept&, const Kept&) {}},
         {CloudManager::kStoreCloudKey, U | E | P, false, rewrittenCloud, [](Kept&, const Kept&) {}},
         {Tamri::CloudValue::kReconciledKey, U | X, false, reconciled, [](Kept&, const Kept&) {}},
-        {Tamri::CloudValue::kReconciledKey, U, true, reconciled, [](Kept&, const Kept&) {}},
+        {Tamri::CloudValue::kReconciledKey, U | Z, true, reconciled, [](Kept&, const Kept&) {}},
         {Tamri::CloudValue::WriteTimeKey("CLOUD_PLAYER_MONEY"), U, false, newestTime("CLOUD_PLAYER_MONEY"),
          [](Kept&, const Kept&) {}},
         // The money played on after the backup is kept: its copy is newer than the backup's.
@@ -1468,12 +1484,12 @@ TEST_F(RestartTest, ADamagedEntryTakesTheBackupOrItsDefaultAndEveryOtherValueIsK
     engine::Engine::SetErrorSink(nullptr);
 }
 
-// A's store, whose entry naming A no longer deciphers, and another account B signs in on the data
-// folder (B with a cloud folder of its own, or B's profile in A's cloud folder): the store is not
-// adopted for B. The binary decides from the folder that it is A's (the cloud folder it names,
-// whose profile names A; or the cloud folder's snapshot, which names A), says so with the store set
-// aside, and keeps it for A. B starts afresh and plays; A signs in again and has every hand, and so
-// has B after them.
+// A's store, whose entry naming A no longer deciphers (or is no text in the file), and another
+// account B signs in on the data folder (B with a cloud folder of its own, or B's profile in A's
+// cloud folder): the store is not adopted for B. The binary decides from the folder that it is A's
+// (the cloud folder it names, whose profile names A; or the cloud folder's snapshot, which names
+// A), says so with the store set aside, and keeps it for A. B starts afresh and plays; A signs in
+// again and has every hand, and so has B after them.
 TEST_F(RestartTest, AStoreWhoseOwnerCannotBeReadIsKeptForThePlayerTheFolderNames) {
     namespace fs = std::filesystem;
     const std::string other = "0123456789abcdef";
@@ -1489,90 +1505,141 @@ TEST_F(RestartTest, AStoreWhoseOwnerCannotBeReadIsKeptForThePlayerTheFolderNames
         {"B on A's cloud folder", "cloud", "cloud",
          "was taken to name the player {A}, whom this cloud folder's snapshot names, not the signed-in player {B}"},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.how);
-        for (const auto& e : fs::directory_iterator(m_dir))
-            if (e.path() != m_settings) fs::remove_all(e.path());
-        const std::string accountA = SettingsWith("account-a", {{"CLOUD_DIR", m_dir + "/" + row.cloudA}});
-        const std::string accountB = SettingsWith("account-b", {{"CLOUD_DIR", m_dir + "/" + row.cloudB}});
-        mainscene::Start(m_dir, accountA);
-        const std::string idA = platform::GamesService::Instance().playerId();
-        Progress a;
-        ASSERT_NO_FATAL_FAILURE(PlayAroundABackup(3, 2, a));
-        Quit();
-        const std::string profileA = platform::Files::ReadAll(m_dir + "/" + row.cloudA + "/profile.json").value();
-        const std::string found = DamageEntry(Tamri::CloudManager::kStoreOwnerKey);
-        // B signs in: the other cloud folder has B's profile, or B's profile replaces A's.
-        fs::create_directories(m_dir + "/" + row.cloudB);
-        std::ofstream(m_dir + "/" + row.cloudB + "/profile.json", std::ios::trunc) << profileB;
+    for (const auto& row : rows)
+        for (const Damage how : {Damage::Undecipherable, Damage::JsonNumber}) {
+            SCOPED_TRACE(std::string(row.how) + ", the entry " + Name(how));
+            for (const auto& e : fs::directory_iterator(m_dir))
+                if (e.path() != m_settings) fs::remove_all(e.path());
+            const std::string accountA = SettingsWith("account-a", {{"CLOUD_DIR", m_dir + "/" + row.cloudA}});
+            const std::string accountB = SettingsWith("account-b", {{"CLOUD_DIR", m_dir + "/" + row.cloudB}});
+            mainscene::Start(m_dir, accountA);
+            const std::string idA = platform::GamesService::Instance().playerId();
+            Progress a;
+            ASSERT_NO_FATAL_FAILURE(PlayAroundABackup(3, 2, a));
+            Quit();
+            const std::string profileA = platform::Files::ReadAll(m_dir + "/" + row.cloudA + "/profile.json").value();
+            const std::string found = DamageEntry(Tamri::CloudManager::kStoreOwnerKey, how);
+            // B signs in: the other cloud folder has B's profile, or B's profile replaces A's.
+            fs::create_directories(m_dir + "/" + row.cloudB);
+            std::ofstream(m_dir + "/" + row.cloudB + "/profile.json", std::ios::trunc) << profileB;
 
-        ASSERT_EQ(RunBinary(60, PELMORA_BINARY, accountB), 0) << BinaryLog();
-        const std::string log = BinaryLog();
-        std::string decided = row.decided;
-        decided.replace(decided.find("{A}"), 3, idA);
-        decided.replace(decided.find("{B}"), 3, other);
-        EXPECT_NE(log.find("held 1 entry that could not be read"), std::string::npos) << log;
-        EXPECT_NE(log.find(std::string(Tamri::CloudManager::kStoreOwnerKey) + " " + decided), std::string::npos) << log;
-        const auto aside = StoresSetAside();
-        ASSERT_EQ(aside.size(), 1u);
-        EXPECT_TRUE(HoldsEveryEntry(aside.begin()->second, found)) << "the store as it was found";
-        EXPECT_NE(log.find("set aside as " + aside.begin()->first), std::string::npos) << log;
-        EXPECT_NE(log.find("belongs to another player (" + idA + "), not to " + other +
-                           "; it was kept for that player as " + m_dir + "/players/" + idA + ".json"),
-                  std::string::npos)
-            << log;
+            ASSERT_EQ(RunBinary(60, PELMORA_BINARY, accountB), 0) << BinaryLog();
+            const std::string log = BinaryLog();
+            std::string decided = row.decided;
+            decided.replace(decided.find("{A}"), 3, idA);
+            decided.replace(decided.find("{B}"), 3, other);
+            EXPECT_NE(log.find("held 1 entry that could not be read"), std::string::npos) << log;
+            EXPECT_NE(log.find(std::string(Tamri::CloudManager::kStoreOwnerKey) + " " + decided), std::string::npos)
+                << log;
+            const auto aside = StoresSetAside();
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_TRUE(HoldsEveryEntry(aside.begin()->second, found)) << "the store as it was found";
+            EXPECT_NE(log.find("set aside as " + aside.begin()->first), std::string::npos) << log;
+            EXPECT_NE(log.find("belongs to another player (" + idA + "), not to " + other +
+                               "; it was kept for that player as " + m_dir + "/players/" + idA + ".json"),
+                      std::string::npos)
+                << log;
 
-        mainscene::Start(m_dir, accountB);
-        EXPECT_EQ(platform::GamesService::Instance().playerId(), other);
-        EXPECT_EQ(Progress::Read().plays, 0) << "A's progress is not B's";
-        ASSERT_TRUE(PlayHands(2));
-        const Progress b = Progress::Read();
-        Quit();
+            mainscene::Start(m_dir, accountB);
+            EXPECT_EQ(platform::GamesService::Instance().playerId(), other);
+            EXPECT_EQ(Progress::Read().plays, 0) << "A's progress is not B's";
+            ASSERT_TRUE(PlayHands(2));
+            const Progress b = Progress::Read();
+            Quit();
 
-        std::ofstream(m_dir + "/" + row.cloudA + "/profile.json", std::ios::trunc) << profileA;
-        mainscene::Start(m_dir, accountA);
-        EXPECT_EQ(platform::GamesService::Instance().playerId(), idA);
-        EXPECT_EQ(Progress::Read(), a) << "A has every hand, the two after the backup too";
-        Quit();
-        std::ofstream(m_dir + "/" + row.cloudB + "/profile.json", std::ios::trunc) << profileB;
-        mainscene::Start(m_dir, accountB);
-        EXPECT_EQ(Progress::Read(), b);
-        Quit();
-    }
+            std::ofstream(m_dir + "/" + row.cloudA + "/profile.json", std::ios::trunc) << profileA;
+            mainscene::Start(m_dir, accountA);
+            EXPECT_EQ(platform::GamesService::Instance().playerId(), idA);
+            EXPECT_EQ(Progress::Read(), a) << "A has every hand, the two after the backup too";
+            Quit();
+            std::ofstream(m_dir + "/" + row.cloudB + "/profile.json", std::ios::trunc) << profileB;
+            mainscene::Start(m_dir, accountB);
+            EXPECT_EQ(Progress::Read(), b);
+            Quit();
+        }
 }
 
-// The store kept for a player who signed out of this device, with one entry damaged: when they
-// sign in again it comes back with every other value, the damaged one takes their backup's value
-// (not the default, which is no write of theirs), and one line says so.
+// The store kept for a player who signed out of this device, with one entry damaged (its text, or
+// its value in the file no text at all): when they sign in again it comes back with every other
+// value, the damaged one takes their backup's value (not the default, which is no write of
+// theirs), the store's own bookkeeping is decided from the rest of the folder (its player from the
+// file's name, the reconciled mark from the write times), one line says so, and the kept store as
+// it was found is set aside beside it.
 TEST_F(RestartTest, ADamagedEntryOfAStoreKeptForAPlayerTakesTheirBackupWhenTheyComeBack) {
-    const std::string accountA = SettingsWith("account-a", {{"CLOUD_DIR", m_dir + "/cloud-a"}});
-    const std::string accountB = SettingsWith("account-b", {{"CLOUD_DIR", m_dir + "/cloud-b"}});
-    mainscene::Start(m_dir, accountA);
-    const std::string idA = platform::GamesService::Instance().playerId();
-    ASSERT_TRUE(PlayHands(3));
-    Backup();
-    ASSERT_TRUE(PlayHands(2));
-    PlayManager::AddPlayerMoney(12345);
-    Progress expected = Progress::Read();
-    // The backup's money: the backup's, or a level-up's in the two hands after it.
-    const int64_t backedUpMoney = SnapshotValues()["CLOUD_PLAYER_MONEY"]["value"].get<int64_t>();
-    ASSERT_NE(expected.money, backedUpMoney);
-    Quit();
-    mainscene::Start(m_dir, accountB);
-    Quit();
-    DamageEntry("CLOUD_PLAYER_MONEY", Damage::Undecipherable, m_dir + "/players/" + idA + ".json");
+    namespace fs = std::filesystem;
+    const struct {
+        std::string key;
+        Damage how;
+        bool takesTheBackup; // the money: the backup's
+        std::string cameFrom; // "{kept}" stands for the kept store's path
+    } rows[] = {
+        {"CLOUD_PLAYER_MONEY", Damage::Undecipherable, true, "took the cloud snapshot's value"},
+        {"CLOUD_PLAYER_MONEY", Damage::JsonNull, true, "took the cloud snapshot's value"},
+        {Tamri::CloudValue::kReconciledKey, Damage::JsonNull, false,
+         "was taken as reconciled with the cloud snapshot: write times of this device's clock stand beside the "
+         "values"},
+        {Tamri::CloudManager::kStoreOwnerKey, Damage::NotBase64, false,
+         "whom the name of the store kept for them ({kept}) names: nothing in it names another player"},
+        {Tamri::CloudManager::kStoreOwnerKey, Damage::OtherSuffix, false,
+         "whom the name of the store kept for them ({kept}) names: nothing in it names another player"},
+        {Tamri::CloudManager::kStoreOwnerKey, Damage::JsonNumber, false,
+         "whom the name of the store kept for them ({kept}) names: nothing in it names another player"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.key + " " + Name(row.how));
+        for (const auto& e : fs::directory_iterator(m_dir))
+            if (e.path() != m_settings) fs::remove_all(e.path());
+        const std::string accountA = SettingsWith("account-a", {{"CLOUD_DIR", m_dir + "/cloud-a"}});
+        const std::string accountB = SettingsWith("account-b", {{"CLOUD_DIR", m_dir + "/cloud-b"}});
+        mainscene::Start(m_dir, accountA);
+        const std::string idA = platform::GamesService::Instance().playerId();
+        ASSERT_TRUE(PlayHands(3));
+        Backup();
+        ASSERT_TRUE(PlayHands(2));
+        PlayManager::AddPlayerMoney(12345);
+        Progress expected = Progress::Read();
+        // The backup's money: the backup's, or a level-up's in the two hands after it.
+        const int64_t backedUpMoney = SnapshotValues()["CLOUD_PLAYER_MONEY"]["value"].get<int64_t>();
+        ASSERT_NE(expected.money, backedUpMoney);
+        Quit();
+        mainscene::Start(m_dir, accountB);
+        Quit();
+        const std::string kept = m_dir + "/players/" + idA + ".json";
+        const std::string found = DamageEntry(row.key, row.how, kept);
 
-    CollectReports();
-    mainscene::Start(m_dir, accountA);
-    expected.money = backedUpMoney;
-    EXPECT_EQ(Progress::Read(), expected);
-    EXPECT_EQ(std::count_if(m_reports.begin(), m_reports.end(),
-                            [](const std::string& r) { return r.find("could not be read") != std::string::npos; }),
-              1)
-        << Reports();
-    EXPECT_TRUE(Reported("CLOUD_PLAYER_MONEY took the cloud snapshot's value")) << Reports();
-    Quit();
-    engine::Engine::SetErrorSink(nullptr);
+        m_reports.clear();
+        CollectReports();
+        mainscene::Start(m_dir, accountA);
+        EXPECT_EQ(platform::GamesService::Instance().playerId(), idA);
+        if (row.takesTheBackup) expected.money = backedUpMoney;
+        EXPECT_EQ(Progress::Read(), expected);
+        EXPECT_EQ(std::count_if(m_reports.begin(), m_reports.end(),
+                                [](const std::string& r) { return r.find("could not be read") != std::string::npos; }),
+                  1)
+            << Reports();
+        std::string cameFrom = row.cameFrom;
+        if (const size_t at = cameFrom.find("{kept}"); at != std::string::npos) cameFrom.replace(at, 6, kept);
+        EXPECT_TRUE(Reported(row.key + " ")) << Reports();
+        EXPECT_TRUE(Reported(cameFrom)) << Reports();
+        std::vector<std::string> copies;
+        for (const auto& e : fs::directory_iterator(m_dir + "/players"))
+            if (e.path().filename().string().rfind(idA + ".json.bad-", 0) == 0) copies.push_back(e.path().string());
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(platform::Files::ReadAll(copies[0]).value(), found) << "the kept store as it was found";
+        EXPECT_TRUE(Reported("the store kept as " + kept + " as it was found was set aside as " + copies[0]))
+            << Reports();
+        Quit();
+        engine::Engine::SetErrorSink(nullptr);
+
+        // The next start has nothing more to say, and the progress stands.
+        m_reports.clear();
+        CollectReports();
+        mainscene::Start(m_dir, accountA);
+        EXPECT_EQ(Progress::Read(), expected);
+        EXPECT_FALSE(Reported("could not be read")) << Reports();
+        Quit();
+        engine::Engine::SetErrorSink(nullptr);
+    }
 }
 
 // A damaged entry found while nothing can be written (a full disk): the line says the store could
@@ -1614,6 +1681,70 @@ TEST_F(RestartTest, AStoreWithADamagedEntryIsSetAsideBeforeItIsWrittenOver) {
     EXPECT_EQ(PlayManager::playerMoney().Value(), 777778);
     EXPECT_EQ(PlayManager::userLevel().Value(), 7);
     EXPECT_EQ(PlayManager::enemyMoney().Value(), standIn);
+}
+
+// A start that finds an entry its file reader cannot take copies the store aside and keeps the
+// file where it is until its rewrite replaces it in one step: killed at any moment of it, or run on
+// a full disk (it ends unsaved), it leaves the store as it was found or its rewrite, never neither,
+// and one copy of the store as it was found; the next start has every hand, none from the backup.
+TEST_F(RestartTest, AStartOnADamagedStoreKilledOrOnAFullDiskLeavesTheStoreOrItsRewrite) {
+    namespace fs = std::filesystem;
+    Progress played;
+    Start();
+    ASSERT_NO_FATAL_FAILURE(PlayAroundABackup(3, 2, played));
+    Quit();
+    const std::string prefs = m_dir + "/prefs.json";
+    const std::string found = DamageEntry(Tamri::CloudValue::kReconciledKey, Damage::JsonNull);
+    const auto isStore = [](const std::string& text) {
+        const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+        return j.is_object() && j.value("format", "") == "pelmora-prefs";
+    };
+    const auto copiesAreTheFound = [&] {
+        const auto aside = StoresSetAside();
+        return aside.size() <= 1 &&
+               std::all_of(aside.begin(), aside.end(), [&](const auto& copy) { return copy.second == found; });
+    };
+
+    std::mt19937 rng(53);
+    for (int kill = 0; kill < 40; ++kill) {
+        SCOPED_TRACE(kill);
+        std::ofstream(prefs, std::ios::binary | std::ios::trunc) << found;
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::execl(PELMORA_BINARY, PELMORA_BINARY, "--headless", "--frames", "60", "--data-dir", m_dir.c_str(),
+                    "--settings", m_settings.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::usleep(static_cast<useconds_t>(rng() % 150'000));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        const auto now = platform::Files::ReadAll(prefs);
+        ASSERT_TRUE(now.has_value()) << "no store after the kill";
+        EXPECT_TRUE(*now == found || isStore(*now)) << *now;
+        EXPECT_TRUE(copiesAreTheFound());
+    }
+
+    // A full disk: the copy cannot be made, so the store is not written over; the run ends unsaved.
+    std::ofstream(prefs, std::ios::binary | std::ios::trunc) << found;
+    for (const auto& copy : StoresSetAside()) fs::remove(copy.first);
+    {
+        testsupport::DiskFull full(found.size() / 2);
+        EXPECT_EQ(RunBinary(60), 3) << BinaryLog();
+    }
+    EXPECT_EQ(platform::Files::ReadAll(prefs).value(), found);
+    EXPECT_NE(BinaryLog().find("could not be set aside yet"), std::string::npos) << BinaryLog();
+    EXPECT_TRUE(StoresSetAside().empty());
+    // Space is back: the copy is made, the store written, and every hand is there.
+    ASSERT_EQ(RunBinary(60), 0) << BinaryLog();
+    EXPECT_TRUE(copiesAreTheFound());
+    EXPECT_EQ(StoresSetAside().size(), 1u);
+    Start();
+    EXPECT_EQ(Progress::Read(), played);
+    Quit();
 }
 
 // A player backs up at 12 hands; on a new device (no store) another account is signed in on the
