@@ -1699,34 +1699,41 @@ TEST_F(RestartTest, AStartOnADamagedStoreKilledOrOnAFullDiskLeavesTheStoreOrItsR
         const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
         return j.is_object() && j.value("format", "") == "pelmora-prefs";
     };
-    const auto copiesAreTheFound = [&] {
+    const auto copiesAre = [&](const std::string& text) {
         const auto aside = StoresSetAside();
         return aside.size() <= 1 &&
-               std::all_of(aside.begin(), aside.end(), [&](const auto& copy) { return copy.second == found; });
+               std::all_of(aside.begin(), aside.end(), [&](const auto& copy) { return copy.second == text; });
     };
 
+    // Killed at a random moment of a start (a headless start of 60 frames takes some 50 ms), on the
+    // store with the damaged entry or on one cut short (damaged as a whole).
     std::mt19937 rng(53);
-    for (int kill = 0; kill < 40; ++kill) {
-        SCOPED_TRACE(kill);
-        std::ofstream(prefs, std::ios::binary | std::ios::trunc) << found;
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            ::execl(PELMORA_BINARY, PELMORA_BINARY, "--headless", "--frames", "60", "--data-dir", m_dir.c_str(),
-                    "--settings", m_settings.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
+    const std::string cutShort = found.substr(0, found.size() / 2);
+    for (const std::string* text : {&found, &cutShort})
+        for (int kill = 0; kill < 30; ++kill) {
+            SCOPED_TRACE((text == &found ? "an entry damaged, kill " : "cut short, kill ") + std::to_string(kill));
+            // Every other start a fresh folder: the store as it was found has no copy yet.
+            std::ofstream(prefs, std::ios::binary | std::ios::trunc) << *text;
+            if (kill % 2 == 0)
+                for (const auto& copy : StoresSetAside()) fs::remove(copy.first);
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                const int null = ::open("/dev/null", O_WRONLY);
+                ::dup2(null, 1);
+                ::dup2(null, 2);
+                ::execl(PELMORA_BINARY, PELMORA_BINARY, "--headless", "--frames", "60", "--data-dir", m_dir.c_str(),
+                        "--settings", m_settings.c_str(), static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            ::usleep(static_cast<useconds_t>(rng() % 60'000));
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            const auto now = platform::Files::ReadAll(prefs);
+            ASSERT_TRUE(now.has_value()) << "no store after the kill";
+            EXPECT_TRUE(*now == *text || isStore(*now)) << *now;
+            EXPECT_TRUE(copiesAre(*text));
         }
-        ::usleep(static_cast<useconds_t>(rng() % 150'000));
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        const auto now = platform::Files::ReadAll(prefs);
-        ASSERT_TRUE(now.has_value()) << "no store after the kill";
-        EXPECT_TRUE(*now == found || isStore(*now)) << *now;
-        EXPECT_TRUE(copiesAreTheFound());
-    }
 
     // A full disk: the copy cannot be made, so the store is not written over; the run ends unsaved.
     std::ofstream(prefs, std::ios::binary | std::ios::trunc) << found;
@@ -1740,7 +1747,7 @@ TEST_F(RestartTest, AStartOnADamagedStoreKilledOrOnAFullDiskLeavesTheStoreOrItsR
     EXPECT_TRUE(StoresSetAside().empty());
     // Space is back: the copy is made, the store written, and every hand is there.
     ASSERT_EQ(RunBinary(60), 0) << BinaryLog();
-    EXPECT_TRUE(copiesAreTheFound());
+    EXPECT_TRUE(copiesAre(found));
     EXPECT_EQ(StoresSetAside().size(), 1u);
     Start();
     EXPECT_EQ(Progress::Read(), played);

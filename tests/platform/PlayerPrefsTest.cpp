@@ -415,6 +415,36 @@ TEST_F(PlayerPrefsTest, AFullDiskKeepsTheLastGoodFileAndTheChangesUntilSpaceRetu
     EXPECT_EQ(PlayerPrefs::GetInt("hands"), 20);
 }
 
+// A damaged store found on a full disk cannot be copied aside: it stays as it is and nothing is
+// written over it while the copy waits; once space is back the copy is made first, then the store.
+TEST_F(PlayerPrefsTest, ADamagedStoreOnAFullDiskIsCopiedAsideBeforeItIsWrittenOver) {
+    const std::string damaged =
+        "{\"format\":\"pelmora-prefs\",\"version\":1,\"int\":{\"hands\":" + std::string(64, ' ');
+    WriteFile(file, damaged);
+    {
+        DiskFull full(16);
+        PlayerPrefs::SetPath(file);
+        EXPECT_TRUE(PlayerPrefs::foundUnreadable());
+        EXPECT_TRUE(PlayerPrefs::setAsideFile().empty());
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("could not be set aside yet"), std::string::npos) << errors[0];
+        PlayerPrefs::SetInt("hands", 3);
+        EXPECT_FALSE(PlayerPrefs::Save());
+        EXPECT_EQ(ReadFile(file), damaged) << "not written over";
+        EXPECT_TRUE(SetAsideFiles().empty());
+    }
+    ASSERT_TRUE(PlayerPrefs::Save());
+    const auto aside = SetAsideFiles();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(ReadFile(aside[0].string()), damaged);
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const std::string& e) {
+        return e.find("set aside as " + aside[0].string() + " before it was written again") != std::string::npos;
+    }));
+    PlayerPrefs::Reset();
+    PlayerPrefs::SetPath(file);
+    EXPECT_EQ(PlayerPrefs::GetInt("hands"), 3);
+}
+
 namespace {
 
 // The temporary files made in the watched folder since the last call whose names start with
