@@ -1,5 +1,7 @@
 #include "engine/ErrorLog.h"
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -94,7 +96,8 @@ std::vector<std::string> ErrorLog::faults() {
 std::vector<std::string> ErrorLog::faultNotices() {
     std::lock_guard<std::mutex> g(S().lock);
     std::vector<std::string> out;
-    for (const auto& [key, f] : S().faults) out.push_back(f.notice);
+    for (const auto& [key, f] : S().faults)
+        if (std::find(out.begin(), out.end(), f.notice) == out.end()) out.push_back(f.notice);
     return out;
 }
 

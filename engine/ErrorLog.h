@@ -41,7 +41,8 @@ public:
     static void SetFault(const std::string& key, const std::string& what, const std::string& notice = "");
     // The faults standing right now, one text per key.
     static std::vector<std::string> faults();
-    // Their sentences for the player, in the same order.
+    // Their sentences for the player, in the same order, each once: faults that bring one sentence
+    // (two boards waiting for the one cloud folder) are one fault to the player.
     static std::vector<std::string> faultNotices();
 
     // Called by Report with the finished line and the player's sentence (empty: kGeneralNotice).

@@ -339,6 +339,17 @@ TEST_F(CloudFolderTest, ACloudFolderMovedAwayWhileAGameRunsIsToldAndGetsWhatWait
         << testing::PrintToString(notices);
     EXPECT_TRUE(waits("the cloud snapshot")) << testing::PrintToString(engine::ErrorLog::faults());
     EXPECT_TRUE(waits(bestScoreBoard)) << testing::PrintToString(engine::ErrorLog::faults());
+    // Every board waits for the one folder: the player reads that once.
+    const auto faults = engine::ErrorLog::faults();
+    EXPECT_GE(std::count_if(faults.begin(), faults.end(),
+                            [](const std::string& f) { return f.find("the leaderboard") != std::string::npos; }),
+              2)
+        << testing::PrintToString(faults);
+    const auto standing = engine::ErrorLog::faultNotices();
+    EXPECT_EQ(
+        std::count(standing.begin(), standing.end(), "순위표에 기록을 올리지 못했습니다. 게임이 계속 다시 시도합니다."),
+        1)
+        << testing::PrintToString(standing);
     EXPECT_EQ(BoardsIn(moved), beforeTheMove) << "nothing was written where the folder went";
 
     // Another folder at the path: not the game's, nothing is written into it.

@@ -254,4 +254,15 @@ TEST_F(ErrorLogTest, PendingNoticesAreBoundedAndFaultsStandUntilCleared) {
     EXPECT_EQ(ErrorLog::faultNotices(), (std::vector<std::string>{"저장하지 못했습니다.", ErrorLog::kGeneralNotice}));
     ErrorLog::SetFault("store", "");
     EXPECT_EQ(ErrorLog::faults(), std::vector<std::string>{"no level table"});
+
+    // Two faults of one sentence (two boards waiting for one folder): the player reads it once, and
+    // while either stands.
+    ErrorLog::SetFault("board.a", "board a not written", "순위표에 올리지 못했습니다.");
+    ErrorLog::SetFault("board.b", "board b not written", "순위표에 올리지 못했습니다.");
+    EXPECT_EQ(ErrorLog::faults().size(), 3u);
+    EXPECT_EQ(ErrorLog::faultNotices(),
+              (std::vector<std::string>{"순위표에 올리지 못했습니다.", ErrorLog::kGeneralNotice}));
+    ErrorLog::SetFault("board.a", "");
+    EXPECT_EQ(ErrorLog::faultNotices(),
+              (std::vector<std::string>{"순위표에 올리지 못했습니다.", ErrorLog::kGeneralNotice}));
 }
