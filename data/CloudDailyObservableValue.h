@@ -77,11 +77,8 @@ public:
         }
         Pulling guard(*this);
         Base::PullLocal();
-        if (m_cloudDateTime) {
-            // As for the value: a damaged date waits, unwritten, for the snapshot's.
-            if (date.damaged()) m_cloudDateTime->value(m_cloudDateTime->defaultValue());
-            this->PulledLocal(*m_cloudDateTime, date.damaged());
-        }
+        // As for the value: a damaged date waits, unwritten, for the snapshot's.
+        if (m_cloudDateTime) this->PulledCopy(*m_cloudDateTime, date);
     }
 
     // The daily part of the set-up: the date preference. The concrete form adds its own.

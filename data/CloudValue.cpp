@@ -1,6 +1,7 @@
 #include "data/CloudValue.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "data/EncryptPrefs.h"
 #include "engine/Engine.h"
@@ -126,6 +127,7 @@ void CloudValue::PulledLocal(platform::CloudPreferenceBase& pref, bool damaged) 
     std::erase(m_undecided, &pref);
     if (&pref == preference()) m_bLocalDamaged = damaged;
     if (!damaged) return;
+    EncryptPrefs::FoundDamaged(pref.key()); // an object's text that does not decode is found here
     pref.writeTime(0);
     if (&pref == preference()) m_lLocalWriteTime = kUnreconciledWrite;
     m_undecided.push_back(&pref);
@@ -275,42 +277,58 @@ void CloudValue::LoadLocal() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Local writers and readers, one pair per value type, made once.
+// Local writers and readers of the number kinds, one pair per kind, made once, and their cloud
+// preferences.
 
 namespace {
 
-template<class T> struct LocalAccess;
-
-template<> struct LocalAccess<int32_t> {
-    static void Push(const std::string& k, const int32_t& v) { EncryptPrefs::SetInt(k, v); }
-};
-template<> struct LocalAccess<int64_t> {
-    static void Push(const std::string& k, const int64_t& v) { EncryptPrefs::SetLong(k, v); }
-};
-template<> struct LocalAccess<bool> {
-    static void Push(const std::string& k, const bool& v) { EncryptPrefs::SetBool(k, v); }
-};
-template<> struct LocalAccess<float> {
-    static void Push(const std::string& k, const float& v) { EncryptPrefs::SetFloat(k, v); }
-};
-template<> struct LocalAccess<double> {
-    static void Push(const std::string& k, const double& v) { EncryptPrefs::SetDouble(k, v); }
-};
-
-template<class T> EventEx::On<std::string, T> Pusher() {
-    static const EventEx::On<std::string, T> pusher = EventEx::Bind<&LocalAccess<T>::Push>();
-    return pusher;
+template<class T> void Push(const std::string& k, const T& v) {
+    if constexpr (std::is_same_v<T, int32_t>) EncryptPrefs::SetInt(k, v);
+    else if constexpr (std::is_same_v<T, int64_t>) EncryptPrefs::SetLong(k, v);
+    else if constexpr (std::is_same_v<T, bool>) EncryptPrefs::SetBool(k, v);
+    else if constexpr (std::is_same_v<T, float>) EncryptPrefs::SetFloat(k, v);
+    else EncryptPrefs::SetDouble(k, v);
 }
-template<class T> EventEx::Check<Stored<T>, std::string> Puller() {
-    static const EventEx::Check<Stored<T>, std::string> puller = EventEx::Bind<&EncryptPrefs::Read<T>>();
-    return puller;
-}
-
-bool LocalHas(const std::string& key) { return !key.empty() && EncryptPrefs::HasKey(key); }
 
 } // namespace
 
 namespace detail {
+
+template<class T> EventEx::On<std::string, T> LocalPusher() {
+    static const EventEx::On<std::string, T> pusher = EventEx::Bind<&Push<T>>();
+    return pusher;
+}
+
+template<class T> EventEx::Check<Stored<T>, std::string> LocalPuller() {
+    static const EventEx::Check<Stored<T>, std::string> puller = EventEx::Bind<&EncryptPrefs::Read<T>>();
+    return puller;
+}
+
+template<class T>
+std::shared_ptr<platform::CloudPreference<T>> CreateCloudPreference(const std::string& key, PersistenceType rule,
+                                                                    T value, T defaultValue) {
+    platform::GamesService& gs = platform::GamesService::Instance();
+    const platform::PersistenceRule r = ToServiceRule(rule);
+    if constexpr (std::is_same_v<T, int32_t>) return gs.CreateInt(key, r, value, defaultValue);
+    else if constexpr (std::is_same_v<T, int64_t>) return gs.CreateLong(key, r, value, defaultValue);
+    else if constexpr (std::is_same_v<T, bool>) return gs.CreateBool(key, r, value, defaultValue);
+    else if constexpr (std::is_same_v<T, float>) return gs.CreateFloat(key, r, value, defaultValue);
+    else return gs.CreateDouble(key, r, value, defaultValue);
+}
+
+#define PELMORA_CLOUD_NUMBER_KIND(T)                                                                    \
+    template EventEx::On<std::string, T> LocalPusher<T>();                                              \
+    template EventEx::Check<Stored<T>, std::string> LocalPuller<T>();                                   \
+    template std::shared_ptr<platform::CloudPreference<T>> CreateCloudPreference<T>(const std::string&, \
+                                                                                    PersistenceType, T, T);
+PELMORA_CLOUD_NUMBER_KIND(int32_t)
+PELMORA_CLOUD_NUMBER_KIND(int64_t)
+PELMORA_CLOUD_NUMBER_KIND(bool)
+PELMORA_CLOUD_NUMBER_KIND(float)
+PELMORA_CLOUD_NUMBER_KIND(double)
+#undef PELMORA_CLOUD_NUMBER_KIND
+
+bool LocalHas(const std::string& key) { return !key.empty() && EncryptPrefs::HasKey(key); }
 
 void CloudDataSetString(const std::string& key, const std::string& value) { EncryptPrefs::SetString(key, value); }
 
@@ -328,59 +346,6 @@ std::shared_ptr<platform::nrbf::SurrogateSelector> CloudDataSurrogates() {
 } // namespace detail
 
 // ---------------------------------------------------------------------------------------------
-// Concrete observable forms
-
-CloudObEncInt::CloudObEncInt(std::string key, PersistenceType rule, int32_t value, int32_t defaultValue) {
-    SetLocalAccess(Pusher<int32_t>(), Puller<int32_t>());
-    ScheduleTypedInitialize(std::move(key), rule, value, defaultValue);
-}
-CloudObEncInt::~CloudObEncInt() = default;
-void CloudObEncInt::Initialize(const std::string& key, PersistenceType rule, int32_t value, int32_t defaultValue) {
-    m_cloudValue = platform::GamesService::Instance().CreateInt(key, ToServiceRule(rule), value, defaultValue);
-}
-bool CloudObEncInt::HasLocal() const { return m_cloudValue && LocalHas(key()); }
-
-CloudObEncLong::CloudObEncLong(std::string key, PersistenceType rule, int64_t value, int64_t defaultValue) {
-    SetLocalAccess(Pusher<int64_t>(), Puller<int64_t>());
-    ScheduleTypedInitialize(std::move(key), rule, value, defaultValue);
-}
-CloudObEncLong::~CloudObEncLong() = default;
-void CloudObEncLong::Initialize(const std::string& key, PersistenceType rule, int64_t value, int64_t defaultValue) {
-    m_cloudValue = platform::GamesService::Instance().CreateLong(key, ToServiceRule(rule), value, defaultValue);
-}
-bool CloudObEncLong::HasLocal() const { return m_cloudValue && LocalHas(key()); }
-
-CloudObEncBool::CloudObEncBool(std::string key, PersistenceType rule, bool value, bool defaultValue) {
-    SetLocalAccess(Pusher<bool>(), Puller<bool>());
-    ScheduleTypedInitialize(std::move(key), rule, value, defaultValue);
-}
-CloudObEncBool::~CloudObEncBool() = default;
-void CloudObEncBool::Initialize(const std::string& key, PersistenceType rule, bool value, bool defaultValue) {
-    m_cloudValue = platform::GamesService::Instance().CreateBool(key, ToServiceRule(rule), value, defaultValue);
-}
-bool CloudObEncBool::HasLocal() const { return m_cloudValue && LocalHas(key()); }
-
-CloudObEncFloat::CloudObEncFloat(std::string key, PersistenceType rule, float value, float defaultValue) {
-    SetLocalAccess(Pusher<float>(), Puller<float>());
-    ScheduleTypedInitialize(std::move(key), rule, value, defaultValue);
-}
-CloudObEncFloat::~CloudObEncFloat() = default;
-void CloudObEncFloat::Initialize(const std::string& key, PersistenceType rule, float value, float defaultValue) {
-    m_cloudValue = platform::GamesService::Instance().CreateFloat(key, ToServiceRule(rule), value, defaultValue);
-}
-bool CloudObEncFloat::HasLocal() const { return m_cloudValue && LocalHas(key()); }
-
-CloudObEncDouble::CloudObEncDouble(std::string key, PersistenceType rule, int64_t value, double defaultValue) {
-    SetLocalAccess(Pusher<double>(), Puller<double>());
-    ScheduleTypedInitialize(std::move(key), rule, static_cast<double>(value), defaultValue);
-}
-CloudObEncDouble::~CloudObEncDouble() = default;
-void CloudObEncDouble::Initialize(const std::string& key, PersistenceType rule, double value, double defaultValue) {
-    m_cloudValue = platform::GamesService::Instance().CreateDouble(key, ToServiceRule(rule), value, defaultValue);
-}
-bool CloudObEncDouble::HasLocal() const { return m_cloudValue && LocalHas(key()); }
-
-// ---------------------------------------------------------------------------------------------
 // Dates
 
 CloudValueDateTime::CloudValueDateTime(std::string key, PersistenceType rule, engine::DateTime value,
@@ -396,7 +361,7 @@ void CloudValueDateTime::Initialize(const std::string& key, PersistenceType rule
     m_cloudValue =
         platform::GamesService::Instance().CreateDate(key, ToServiceRule(rule), value.Ticks(), defaultValue.Ticks());
 }
-bool CloudValueDateTime::HasLocal() const { return m_cloudValue && LocalHas(key()); }
+bool CloudValueDateTime::HasLocal() const { return m_cloudValue && detail::LocalHas(key()); }
 
 void CloudValueDateTime::PushLocalDateTime(const std::string& newKey, const engine::DateTime& newValue) {
     EncryptPrefs::SetLong(newKey, newValue.Ticks());

@@ -189,7 +189,19 @@ protected:
     // another one it keeps, as a daily value's date): damaged or not, in place of what an earlier
     // pull found. A damaged copy leaves the preference at its default, unwritten, for the load to
     // decide (a snapshot entry takes its place), and the value commits nothing until then.
-    void PulledLocal(platform::CloudPreferenceBase& pref, bool damaged);
+    template<class P, class V> void PulledCopy(P& pref, const Stored<V>& stored) {
+        if (stored.damaged()) pref.value(pref.defaultValue());
+        PulledLocal(pref, stored.damaged());
+    }
+    // The same for the value's own preference, every kind alike: a copy found there is a write of
+    // this device's own, which the preference takes with its stored time.
+    template<class P, class V> void PullStored(P& pref, const Stored<V>& stored) {
+        ForgetStoredCopy();
+        PulledCopy(pref, stored);
+        if (!stored.hasValue()) return;
+        pref.value(stored.value);
+        RestoreLocalWrite(pref);
+    }
     // The stand-in for a damaged copy that no load gave a value (StandInForDamage): taken, as a
     // write older than any snapshot entry; false when the value has none.
     virtual bool TakeStandIn() { return false; }
@@ -211,6 +223,7 @@ protected:
     bool m_bLocalDamaged = false;
 
 private:
+    void PulledLocal(platform::CloudPreferenceBase& pref, bool damaged);
     // The preferences whose copies the last pull found damaged, left for a load to decide.
     std::vector<platform::CloudPreferenceBase*> m_undecided;
     std::string m_storedCopy; // the stored texts of the copy and its write time as last written
@@ -314,18 +327,10 @@ public:
     }
     void PullLocal() override {
         if (!m_cloudValue) return;
-        this->ForgetStoredCopy();
         const Stored<T> stored = m_localPuller.Call(key());
         this->value(stored.Or(defaultValue()));
         m_lastLocal = Convert::ToCloud(this->value());
-        // Nothing of a damaged copy is known: the preference holds the default (see PulledLocal).
-        if (stored.damaged()) m_cloudValue->value(m_cloudValue->defaultValue());
-        this->PulledLocal(*m_cloudValue, stored.damaged());
-        // A stored copy is a write of this device's own: the preference takes it with its time.
-        if (stored.hasValue()) {
-            m_cloudValue->value(*m_lastLocal);
-            this->RestoreLocalWrite(*m_cloudValue);
-        }
+        this->PullStored(*m_cloudValue, stored.Map([](const T& v) { return Convert::ToCloud(v); }));
     }
     // What a copy found damaged takes when no load gives it a value, in place of its default: `v`,
     // named `what` in the line ("level 1") and told the player in `notice` (a clause of the
@@ -415,46 +420,38 @@ private:
     bool m_bPulling = false;
 };
 
-class CloudObEncInt final : public CloudObservableValue<int32_t, ObEncInt, platform::CloudPrefInt> {
+namespace detail {
+// The local store's writer and reader of a number kind, and its cloud preference; defined with the
+// store for int32_t, int64_t, bool, float and double.
+template<class T> EventEx::On<std::string, T> LocalPusher();
+template<class T> EventEx::Check<Stored<T>, std::string> LocalPuller();
+template<class T>
+std::shared_ptr<platform::CloudPreference<T>> CreateCloudPreference(const std::string& key, PersistenceType rule,
+                                                                    T value, T defaultValue);
+// Whether the local store holds an entry under `key`.
+bool LocalHas(const std::string& key);
+} // namespace detail
+
+// The observable value of a number kind (the level, money, flags, time scales); its initial value
+// comes as `Init` (a double's as a whole number, converted).
+template<class T, class TOb, class Init = T>
+class CloudObEnc final : public CloudObservableValue<T, TOb, platform::CloudPreference<T>> {
 public:
-    CloudObEncInt(std::string key, PersistenceType rule, int32_t value, int32_t defaultValue);
-    ~CloudObEncInt() override;
-    void Initialize(const std::string& key, PersistenceType rule, int32_t value, int32_t defaultValue) override;
-    bool HasLocal() const override;
+    CloudObEnc(std::string key, PersistenceType rule, Init value, T defaultValue) {
+        this->SetLocalAccess(detail::LocalPusher<T>(), detail::LocalPuller<T>());
+        this->ScheduleTypedInitialize(std::move(key), rule, static_cast<T>(value), defaultValue);
+    }
+    void Initialize(const std::string& key, PersistenceType rule, T value, T defaultValue) override {
+        this->m_cloudValue = detail::CreateCloudPreference<T>(key, rule, value, defaultValue);
+    }
+    bool HasLocal() const override { return this->m_cloudValue && detail::LocalHas(this->key()); }
 };
 
-class CloudObEncLong final : public CloudObservableValue<int64_t, ObEncLong, platform::CloudPrefLong> {
-public:
-    CloudObEncLong(std::string key, PersistenceType rule, int64_t value, int64_t defaultValue);
-    ~CloudObEncLong() override;
-    void Initialize(const std::string& key, PersistenceType rule, int64_t value, int64_t defaultValue) override;
-    bool HasLocal() const override;
-};
-
-class CloudObEncBool final : public CloudObservableValue<bool, ObEncBool, platform::CloudPrefBool> {
-public:
-    CloudObEncBool(std::string key, PersistenceType rule, bool value, bool defaultValue);
-    ~CloudObEncBool() override;
-    void Initialize(const std::string& key, PersistenceType rule, bool value, bool defaultValue) override;
-    bool HasLocal() const override;
-};
-
-class CloudObEncFloat final : public CloudObservableValue<float, ObEncFloat, platform::CloudPrefFloat> {
-public:
-    CloudObEncFloat(std::string key, PersistenceType rule, float value, float defaultValue);
-    ~CloudObEncFloat() override;
-    void Initialize(const std::string& key, PersistenceType rule, float value, float defaultValue) override;
-    bool HasLocal() const override;
-};
-
-class CloudObEncDouble final : public CloudObservableValue<double, ObEncDouble, platform::CloudPrefDouble> {
-public:
-    // The initial value comes as a whole number and is converted.
-    CloudObEncDouble(std::string key, PersistenceType rule, int64_t value, double defaultValue);
-    ~CloudObEncDouble() override;
-    void Initialize(const std::string& key, PersistenceType rule, double value, double defaultValue) override;
-    bool HasLocal() const override;
-};
+using CloudObEncInt = CloudObEnc<int32_t, ObEncInt>;
+using CloudObEncLong = CloudObEnc<int64_t, ObEncLong>;
+using CloudObEncBool = CloudObEnc<bool, ObEncBool>;
+using CloudObEncFloat = CloudObEnc<float, ObEncFloat>;
+using CloudObEncDouble = CloudObEnc<double, ObEncDouble, int64_t>;
 
 // A date, read and written without notification; stored locally as its ticks ("!L").
 class CloudValueDateTime final : public CloudValueOf<engine::DateTime, platform::CloudPrefDate> {
@@ -547,22 +544,15 @@ public:
     }
     void PullLocal() override {
         if (!m_cloudValue) return;
-        this->ForgetStoredCopy();
-        const Stored<std::string> stored = detail::CloudDataReadString(m_cloudValue->key());
+        Stored<std::string> stored = detail::CloudDataReadString(m_cloudValue->key());
         const std::string text = stored.Or(m_cloudValue->defaultValue());
-        bool damaged = stored.damaged();
-        if (!damaged) m_localValue = Decode(text, defaultValue(), damaged);
-        if (damaged) {
-            // A text that gives no object: the default for now (see PulledLocal).
-            m_localValue = defaultValue();
-            m_cloudValue->value(m_cloudValue->defaultValue());
-        }
-        m_lastLocalText = damaged ? CurrentText() : text;
-        this->PulledLocal(*m_cloudValue, damaged);
-        if (stored.hasValue() && !damaged) {
-            m_cloudValue->value(text);
-            this->RestoreLocalWrite(*m_cloudValue);
-        }
+        bool undecoded = false;
+        if (!stored.damaged()) m_localValue = Decode(text, defaultValue(), undecoded);
+        // A text that gives no object is a damaged copy as well: the default for now.
+        if (undecoded) stored.state = Stored<std::string>::State::Damaged;
+        if (stored.damaged()) m_localValue = defaultValue();
+        m_lastLocalText = stored.damaged() ? CurrentText() : text;
+        this->PullStored(*m_cloudValue, stored);
     }
     bool HasLocal() const override { return m_cloudValue && detail::CloudDataHasKey(m_cloudValue->key()); }
     platform::CloudPreferenceBase* preference() const override { return m_cloudValue.get(); }
