@@ -187,6 +187,16 @@ bool ReadValue(const std::string& section, const nlohmann::json& v, Entry& e) {
     return true;
 }
 
+// The section a readable entry is written in, and its value there.
+const char* SectionOf(const Entry& e) {
+    return e.type == Entry::Type::Int ? "int" : e.type == Entry::Type::Float ? "float" : "string";
+}
+nlohmann::json JsonOf(const Entry& e) {
+    if (e.type == Entry::Type::Int) return e.i;
+    if (e.type == Entry::Type::Float) return FloatToJson(e.f);
+    return e.s;
+}
+
 // Reads the file's values into `out`, each marked as read from `origin`. Returns false when the
 // file is not a store at all. An entry the reader cannot take (a value that is not of its
 // section's kind, or a key that stands in two sections) is the damage of that entry alone: it is
@@ -199,7 +209,6 @@ bool Parse(const std::string& text, Entries& out, int origin, std::vector<std::s
     const auto version = j.find("version");
     if (format == j.end() || *format != kFormat) return false;
     if (version == j.end() || !version->is_number_integer() || *version != kVersion) return false;
-    std::map<std::string, std::vector<std::pair<std::string, const nlohmann::json*>>> places;
     for (const char* name : {"int", "float", "string"}) {
         const auto section = j.find(name);
         if (section == j.end()) continue;
@@ -207,20 +216,25 @@ bool Parse(const std::string& text, Entries& out, int origin, std::vector<std::s
             lost.emplace_back(name);
             continue;
         }
-        for (auto e = section->begin(); e != section->end(); ++e) places[e.key()].emplace_back(name, &e.value());
-    }
-    for (const auto& [key, at] : places) {
-        Entry entry;
-        if (at.size() != 1 || !ReadValue(at[0].first, *at[0].second, entry)) {
-            entry = Entry{};
+        for (auto e = section->begin(); e != section->end(); ++e) {
+            auto [at, added] = out.try_emplace(e.key());
+            Entry& entry = at->second;
+            if (added && ReadValue(name, e.value(), entry)) {
+                entry.origin = origin;
+                continue;
+            }
+            if (added) {
+                entry = Entry{};
+                entry.s = "the file holds " + Describe(e.value()) + " for it in its " + name + " section";
+            } else {
+                // A key in two sections: neither value is the entry's.
+                if (entry.type != Entry::Type::Unreadable) entry.raw.emplace_back(SectionOf(entry), JsonOf(entry));
+                entry.s = "the file holds it in " + std::to_string(entry.raw.size() + 1) + " sections";
+            }
             entry.type = Entry::Type::Unreadable;
-            entry.s = at.size() != 1
-                          ? "the file holds it in " + std::to_string(at.size()) + " sections"
-                          : "the file holds " + Describe(*at[0].second) + " for it in its " + at[0].first + " section";
-            for (const auto& [section, value] : at) entry.raw.emplace_back(section, *value);
+            entry.origin = origin;
+            entry.raw.emplace_back(name, e.value());
         }
-        entry.origin = origin;
-        out.emplace(key, std::move(entry));
     }
     return true;
 }
