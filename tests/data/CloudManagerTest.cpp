@@ -147,6 +147,14 @@ TEST_F(CloudManagerTest, HighestAndLatestRulesAcrossTwoDevices) {
 }
 
 TEST_F(CloudManagerTest, ResultCodesOfEveryOperation) {
+    // Not loaded and signed out (the automatic sign-in has not answered yet): 4, the first check.
+    Start("A", true, [] { platform::Settings::Set("GAMES_SERVICE_FAIL_SIGNIN", true); });
+    ASSERT_FALSE(CloudManager::isSignedIn());
+    ASSERT_FALSE(CloudManager::isDataLoaded());
+    CloudManager::SaveCloud(Recorder("save"));
+    EXPECT_EQ(log, (std::vector<std::string>{"save:4"}));
+    platform::Settings::Set("GAMES_SERVICE_FAIL_SIGNIN", false);
+
     // Not loaded yet (the automatic load is pending): 4, even when signed in.
     Start("A", true, [] { platform::Settings::Set("GAMES_SERVICE_FAIL_LOAD", true); });
     Frames(1);

@@ -278,6 +278,43 @@ TEST_F(CloudValueTest, EachPullFindsDamageAnewAndAValueMadeLaterReadsItsCopy) {
     engine::Engine::SetErrorSink(nullptr);
 }
 
+// A reconciled mark that cannot be read is decided from the write times beside the values: only a
+// reconciled store holds times of this device's clock. The mark of a copy never reconciled (1) is
+// no clock time, however many stand, nor is a time no clock can give.
+TEST_F(CloudValueTest, ADamagedReconciledMarkIsDecidedByTheClockTimesBesideTheValues) {
+    const int64_t clockTime = platform::CloudPreferenceBase::NextWriteTime();
+    const struct {
+        const char* what;
+        int64_t levelTime, moneyTime;
+        bool reconciled;
+    } rows[] = {
+        {"every copy never reconciled", CloudValue::kUnreconciledWrite, CloudValue::kUnreconciledWrite, false},
+        {"a time no clock gives", CloudValue::kUnreconciledWrite, -5, false},
+        {"one time of the clock", CloudValue::kUnreconciledWrite, clockTime, true},
+    };
+    CloudValue::ReqInitialize();
+    CloudObEncInt level("CLOUD_LEVEL", PersistenceType::Highest, 0, 0);
+    CloudObEncLong money("CLOUD_PLAYER_MONEY", PersistenceType::Latest, 0, 0);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<std::string> lines;
+        engine::Engine::SetErrorSink([&](const std::string& line) { lines.push_back(line); });
+        EncryptPrefs::SetInt("CLOUD_LEVEL", 3);
+        EncryptPrefs::SetLong("CLOUD_PLAYER_MONEY", 500);
+        EncryptPrefs::SetLong(CloudValue::WriteTimeKey("CLOUD_LEVEL"), row.levelTime);
+        EncryptPrefs::SetLong(CloudValue::WriteTimeKey("CLOUD_PLAYER_MONEY"), row.moneyTime);
+        DamageEntry(CloudValue::kReconciledKey, "!B");
+        CloudValue::ReqPullLocal();
+        EXPECT_EQ(CloudValue::isReconciled(), row.reconciled);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(std::string(CloudValue::kReconciledKey) + " was taken as " +
+                                (row.reconciled ? "reconciled" : "not reconciled")),
+                  std::string::npos)
+            << lines[0];
+        engine::Engine::SetErrorSink(nullptr);
+    }
+}
+
 using Bools = std::vector<bool>;
 using Ints = std::vector<int32_t>;
 using Texts = std::vector<std::string>;

@@ -9,6 +9,8 @@
 #include <limits>
 
 #include "data/AesEncryptor.h"
+#include "engine/Engine.h"
+#include "engine/ErrorLog.h"
 #include "engine/PlayerPrefs.h"
 #include "platform/Files.h"
 #include "platform/Settings.h"
@@ -244,6 +246,69 @@ TEST_F(EncryptPrefsTest, UndecipherableValuesGiveTheDefaultAndLoseNothingElse) {
     EXPECT_EQ(EncryptPrefs::ReadString("text").value, std::string(100, 'x'));
     EncryptPrefs::SetString("text", "");
     EXPECT_TRUE(EncryptPrefs::ReadString("text").hasValue());
+}
+
+// The player reads, in one sentence, where the values of the damaged entries came from: the backup,
+// the first values, both, the rest of the records (the store's own bookkeeping), or the words a
+// value gives of itself.
+TEST_F(EncryptPrefsTest, ThePlayerReadsWhereTheDamagedValuesCameFrom) {
+    using Entry = EncryptPrefs::DamagedEntry;
+    using Source = Entry::Source;
+    const Entry backup{"A", "took the cloud snapshot's value", Source::Snapshot};
+    const Entry first{"B", "took its default", Source::Default};
+    const Entry decided{"C", "was taken as reconciled", Source::Decided};
+    const Entry own{"D", "took 10000", Source::Default, "현금은 1만냥으로 맞췄습니다."};
+    const struct {
+        const char* what;
+        std::vector<Entry> entries;
+        std::string notice;
+    } rows[] = {
+        {"the backup's", {backup}, "저장 파일의 일부 값을 읽을 수 없어 클라우드 백업의 값으로 되살렸습니다."},
+        {"the backup's and a first value",
+         {backup, first},
+         "저장 파일의 일부 값을 읽을 수 없어 클라우드 백업의 값과 처음 값으로 채웠습니다."},
+        {"first values", {first}, "저장 파일의 일부 값을 읽을 수 없어 처음 값으로 되돌렸습니다."},
+        {"the bookkeeping", {decided}, "저장 파일의 일부 기록을 읽을 수 없어 남은 기록으로 판단했습니다."},
+        {"its own words", {own, decided}, "저장 파일의 일부 값을 읽을 수 없어 현금은 1만냥으로 맞췄습니다."},
+        {"its own words and the backup's",
+         {own, backup},
+         "저장 파일의 일부 값을 읽을 수 없어 클라우드 백업의 값으로 되살렸습니다. 현금은 1만냥으로 맞췄습니다."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        engine::ErrorLog::TakeNotices();
+        EncryptPrefs::NoteDamaged(row.entries); // outside a start: told at once
+        EXPECT_EQ(engine::ErrorLog::TakeNotices(), std::vector<std::string>{row.notice});
+    }
+    EncryptPrefs::ResetDamage();
+}
+
+// A note forgotten (its entry went, as it was, with the store kept for its player) takes the file
+// it was read from with it: a later note of an entry written in this run sets nothing aside.
+TEST_F(EncryptPrefsTest, AForgottenNoteSetsNothingAside) {
+    const std::string file = TempDir() + "/prefs.json";
+    engine::PlayerPrefs::SetPath(file);
+    EncryptPrefs::SetInt("KEPT", 1);
+    engine::PlayerPrefs::SetString(EncryptPrefs::EncryptKey("GONE"), crypto::Base64Encode(Bytes(32, 7)) + "!I");
+    ASSERT_TRUE(engine::PlayerPrefs::Save());
+    engine::PlayerPrefs::SetPath(file); // read as a start reads it
+    std::vector<std::string> lines;
+    engine::Engine::SetErrorSink([&](const std::string& line) { lines.push_back(line); });
+    EncryptPrefs::HoldDamaged();
+    EXPECT_TRUE(EncryptPrefs::ReadInt("GONE").damaged());
+    EncryptPrefs::NoteDamaged(EncryptPrefs::DamagedEntry{"GONE", "took its default"});
+    EncryptPrefs::ForgetDamaged({"GONE"});
+    engine::PlayerPrefs::SetString(EncryptPrefs::EncryptKey("WRITTEN"), "@@@!I");
+    EXPECT_TRUE(EncryptPrefs::ReadInt("WRITTEN").damaged());
+    EncryptPrefs::NoteDamaged(EncryptPrefs::DamagedEntry{"WRITTEN", "took its default"});
+    EncryptPrefs::TellDamaged();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].find("GONE"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("WRITTEN took its default"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("no file holds them as they were found"), std::string::npos) << lines[0];
+    for (const auto& e : fs::directory_iterator(TempDir()))
+        EXPECT_EQ(e.path().filename().string().find(".bad-"), std::string::npos) << e.path();
+    engine::Engine::SetErrorSink(nullptr);
 }
 
 TEST_F(EncryptPrefsTest, WithoutAVectorOrAKeyNothingIsReadOrWritten) {
