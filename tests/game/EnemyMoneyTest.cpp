@@ -30,8 +30,9 @@ protected:
     AIPlayManager* flow = nullptr;
 };
 
-// The remote configuration's table, one entry of multiplier 777.
+// The remote configuration's table, one entry of multiplier 777; one of the smallest, 1.
 constexpr const char* kRemote777 = R"({"m_lstBetMoney": [{"m_fProportion": 1, "m_value": 777}]})";
+constexpr const char* kRemote1 = R"({"m_lstBetMoney": [{"m_fProportion": 1, "m_value": 1}]})";
 
 TEST_F(EnemyMoneyTest, BaseMoneyByLevelAndList) {
     const int past = Level::maxLevel() + 1;
@@ -48,6 +49,7 @@ TEST_F(EnemyMoneyTest, BaseMoneyByLevelAndList) {
         {"level 2 with a list draws from it, whatever the remote table holds", 2, OneEntry(150), nullptr, kRemote777,
          150},
         {"level 2 without a list draws from the remote table", 2, nullptr, nullptr, kRemote777, 777},
+        {"a remote table of multiplier 1 is drawn from too", 2, nullptr, nullptr, kRemote1, 1},
         {"level 2 without a list or a remote table brings the default", 2, nullptr, nullptr, "", 100},
         {"level 2 with an empty list falls back to the default", 2, std::make_shared<RandomBaseMoney>(), nullptr, "",
          100},
@@ -158,6 +160,9 @@ TEST_F(EnemyMoneyTest, TablesThatPlayAsWrittenDrawAsWritten) {
     const Case cases[] = {
         {"a multiplier with a point", R"([{"m_fProportion": 1, "m_value": 100.0}])",
          R"([{"m_fProportion": 1, "m_value": 100}])"},
+        {"the smallest and the largest multipliers",
+         R"([{"m_fProportion": 1, "m_value": 1.0}, {"m_fProportion": 1, "m_value": 2.147483647e9}])",
+         R"([{"m_fProportion": 1, "m_value": 1}, {"m_fProportion": 1, "m_value": 2147483647}])"},
         {"multipliers with an exponent",
          R"([{"m_fProportion": 3, "m_value": 1e2}, {"m_fProportion": 1, "m_value": 2.5E1}])",
          R"([{"m_fProportion": 3, "m_value": 100}, {"m_fProportion": 1, "m_value": 25}])"},

@@ -128,6 +128,9 @@ TEST_P(ExtremesTest, EverySumAndProductStaysAtItsBound) {
     ASSERT_TRUE(RunUntil([] { return PlayBoard::isPlaying(); }));
     EXPECT_EQ(shown, c.videoPays);
     EXPECT_EQ(PlayManager::userLevel().Value(), c.levelAtNext);
+    // The largest level has no next one: its opponent comes back without a level-up to the same
+    // level.
+    EXPECT_EQ(answerer->counts().levelUps, c.levelAtNext != c.level ? 1 : 0);
     EXPECT_EQ(PlayManager::playerMoney().Value(), c.playerAtNext);
     const int64_t enemy = PlayManager::enemyMoney().Value();
     if (c.enemyAtNext == kNewOpponent) {

@@ -1,11 +1,14 @@
-// The flow's faults that must stay mended: money arithmetic, taps outside the human's throw,
-// routines of an old hand, the rewarded win prize, remote values out of range, the chongtong's
-// play-on, and the game's funnel over the first hands and the level-ups.
+// The flow's faults that must stay mended: money arithmetic, an opponent's money that cannot be
+// read at a start, taps outside the human's throw, routines of an old hand, the rewarded win
+// prize, remote values out of range, the chongtong's play-on, and the game's funnel over the
+// first hands and the level-ups.
 #include "tests/game/FlowFixture.h"
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "data/EncryptPrefs.h"
 #include "game/rules/CardDeck.h"
 #include "game/rules/CardGroup.h"
 #include "game/rules/CardOpenSpace.h"
@@ -13,6 +16,7 @@
 #include "game/rules/UserDeck.h"
 #include "game/rules/UserHand.h"
 #include "platform/Analytics.h"
+#include "platform/Crypto.h"
 #include "platform/RemoteConfig.h"
 #include "tests/FrameWait.h"
 
@@ -105,6 +109,32 @@ TEST_F(FlowTest, FirstRunSetsUpThePlayerAndStoresItAtOnce) {
     // The local copies hold the first-run values without any later save.
     EXPECT_TRUE(PlayManager::s_iPlayerMoney().HasLocal());
     EXPECT_TRUE(PlayManager::s_iUserLevel().HasLocal());
+}
+
+// A start whose stored opponent money cannot be read (and no backup gives it): the opponent is a
+// new one of the player's level, with that level's money, never one of the first level's.
+TEST_F(FlowTest, AnOpponentsMoneyThatCannotBeReadIsANewOpponentOfThePlayersLevel) {
+    const std::string prefs = m_dir + "/prefs.json";
+    engine::PlayerPrefs::SetPath(prefs);
+    Start();
+    PlayManager::SetNewEnemy(Level::GetLevelNoLimit(9), 4321);
+    ASSERT_TRUE(engine::PlayerPrefs::Save());
+
+    // The next start on the same folder, the entry now Base64 with a long's suffix that
+    // deciphers to nothing.
+    ResetAll();
+    engine::Time::SetFixedClock(true);
+    FirebaseGostop::InstallBuiltInPresets();
+    engine::PlayerPrefs::SetPath(prefs);
+    engine::PlayerPrefs::SetString(Tamri::EncryptPrefs::EncryptKey("CLOUD_ENEMY_MONEY"),
+                                   platform::crypto::Base64Encode(std::string(32, '\x07')) + "!L");
+    Start();
+    EXPECT_EQ(PlayManager::userLevel().Value(), 9);
+    const int64_t bet = Level::GetLevelNoLimit(9)->betMoney();
+    const int64_t money = PlayManager::enemyMoney().Value();
+    EXPECT_EQ(money % bet, 0) << money;
+    const std::vector<int64_t> shipped = {100, 150, 200, 300}; // the shipped multipliers of levels 2 on
+    EXPECT_TRUE(std::count(shipped.begin(), shipped.end(), money / bet)) << money;
 }
 
 // The human's chongtong against an opponent who can pay almost nothing, then the computer's

@@ -1,10 +1,12 @@
 // Settlement of a stopped hand with every multiplier, the loser's money cap, bankruptcy, level-up
 // (past the level table too), chongtong stop and play-on, the draw and the next hand's
-// multiplier, go then stop, the computer's go or stop, the loss and bankruptcy videos, and the
-// super bet after five hands.
+// multiplier, go then stop, the computer's go or stop, the loss and bankruptcy videos, the review
+// asked after a big win, and the super bet after five hands.
 #include "tests/game/HandScriptFixture.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "game/rules/Level.h"
@@ -29,6 +31,8 @@ struct SettleCase {
 };
 void PrintTo(const SettleCase& c, std::ostream* os) { *os << c.name; }
 
+constexpr int TOP = std::numeric_limits<int32_t>::max();
+
 const SettleCase kSettleCases[] = {
     // The loser's bright escapes the bright penalty; no pee, so no pee penalty either.
     {"Plain", true, {}, {1100}, 0, 0, 0, 0, 0, 1, 1000000, 7, 1, 7},
@@ -44,6 +48,9 @@ const SettleCase kSettleCases[] = {
     {"AfterThreeDraws", true, {}, {1100}, 0, 0, 0, 0, 3, 1, 1000000, 7, 6, 42},
     // 7 points times 8 is 56; the record keeps 56 / 4.
     {"SuperBet", true, {}, {1100}, 0, 0, 0, 0, 1, 4, 1000000, 7, 8, 14},
+    // 107374183 draws and a super bet of 10 take the hand's multiplier past the largest int, where
+    // it stays; the record keeps 7 times that / 10, rounded down.
+    {"SuperBetPastTheLargestMultiplier", true, {}, {1100}, 0, 0, 0, 0, 107374183, 10, 1000000, 7, TOP, 1503238552},
     {"CappedByTheComputersMoney", true, {}, {}, 0, 0, 0, 0, 0, 1, 100, 7, 2, 14},
     {"ComputerWinsAllThePlayerHas", false, {}, {1100}, 0, 0, 0, 0, 0, 1, 50, 7, 1, 0},
 };
@@ -374,6 +381,41 @@ TEST_F(HandScript, LevelRisesWhenTheComputerIsBroke) {
         for (const auto& e : platform::GamesService::Instance().ReadLeaderboard("TOP_LEVEL"))
             found = found || e.score == c.from + 1;
         EXPECT_TRUE(found);
+    }
+}
+
+// A win of 100 points or more asks for a review at the next hand's ready step; one of 99 does not.
+// Two more pee make the seven points 9, three make them 10: 9 x 11 and 10 x 10.
+TEST_F(HandScript, AWinOfAHundredPointsAsksForAReview) {
+    struct Case {
+        std::vector<int> morePee;
+        int superBet;
+        int total;
+        int asked;
+    };
+    for (const Case& c : {Case{{603, 604}, 11, 99, 0}, Case{{603, 604, 703}, 10, 100, 1}}) {
+        SCOPED_TRACE(c.total);
+        TearDown();
+        SetUp();
+        board = nullptr;
+        Start();
+        Tamri::UIRequestReview::s_iRepeatInterval = 1; // every request asks
+        int asked = 0;
+        Tamri::UIRequestReview::onRequestStoreReview.Add(
+            Tamri::EventEx::On<Tamri::EventEx::On<>>([&](Tamri::EventEx::On<>) { ++asked; }));
+        BeginHand({{}, {}, {401, 502, 603, 702, 803, 901, 1001, 1201}, {}});
+        ASSERT_TRUE(Drive([&] { return WaitsForHumanThrow(); }));
+        for (int id : kSeven) Give(board, board->playerDeck(), id);
+        for (int id : c.morePee) Give(board, board->playerDeck(), id);
+        Give(board, board->enemyDeck(), 1100);
+        if (HasFatalFailure()) return;
+        PlayBoard::superBetMultiplier().Value(c.superBet);
+        PlayManager::enemyMoney().Value(100000000);
+        PlayManager::ReqStopPlay(true);
+        ASSERT_EQ(PlayManager::s_lastResult.totalScore(), c.total);
+        // The result's OK leads to the next hand's ready step, which asks before the hand starts.
+        ASSERT_TRUE(RunUntil([] { return PlayBoard::isPlaying(); }));
+        EXPECT_EQ(asked, c.asked);
     }
 }
 

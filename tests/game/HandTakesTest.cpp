@@ -162,6 +162,42 @@ TEST_P(StealTest, StealsOnlyWhatTheOptionsSay) {
 INSTANTIATE_TEST_SUITE_P(Options, StealTest, ::testing::ValuesIn(kStealCases),
                          [](const ::testing::TestParamInfo<StealCase>& i) { return std::string(i.param.name); });
 
+// The human throws onto a gathered pair of pee of its month (102 turned up lands alone): the
+// pair is no question, the higher pee value is taken, and of two of one value the later laid.
+TEST_F(HandScript, OfTwoPeeTheHigherIsTakenAndOfTwoAlikeTheLater) {
+    struct Case {
+        const char* name;
+        std::vector<int> pair; // as laid on the table
+        int thrown;
+        int taken;
+    };
+    const Case cases[] = {
+        {"two single pee: the later", {103, 104}, 102, 104},
+        {"the same laid the other way: the later again", {104, 103}, 102, 103},
+        {"a double pee laid before a single one: the double", {1105, 1103}, 1100, 1105},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        board = nullptr;
+        humanMoves = enemyMoves = 0;
+        humanPlays = {c.thrown};
+        autoAfterScript = false;
+        std::vector<int> table = c.pair;
+        table.insert(table.end(), {203, 300, 401, 502, 603, 702});
+        BeginHand({{c.thrown}, {}, table, {1205}});
+        ASSERT_TRUE(UntilHumanMoves(1));
+        EXPECT_EQ(answerer->counts().cardChoices, 0);
+        std::vector<int> own = {c.thrown, c.taken};
+        std::sort(own.begin(), own.end());
+        EXPECT_EQ(Captured(board->playerDeck()), own);
+        const int left = c.pair[0] == c.taken ? c.pair[1] : c.pair[0];
+        ASSERT_NE(Pile(c.thrown / 100), nullptr);
+        EXPECT_EQ(Ids(Pile(c.thrown / 100)->cards()), std::to_string(left) + " ");
+    }
+}
+
 // The human opens: 104 onto 103 with 102 turned up is a ppeok in the first round (paid at once);
 // the computer takes 203 with 204; the human's 100 then takes the ppeok pile back with two pee.
 TEST_F(HandScript, PpeokPaysInTheFirstRoundAndStealsTwoWhenTakenBack) {

@@ -144,11 +144,13 @@ struct SeptemberCase {
     Card::TYPE chosen; // the human's answer
     Card::TYPE groupType; // the group it lands in
     int questions;
-    // The computer taking the card under both penalties: what each side has captured before (the
-    // human then plays first, a card that takes nothing), and how many pee the computer is short
-    // of escaping the pee penalty (it is one animal short of escaping the animal penalty).
+    // The computer taking the card after captures: what each side has captured before (the human
+    // then plays first, a card that takes nothing), how many cards the computer is short of
+    // escaping the pee penalty and the animal penalty (-1: no penalty looms), and of scoring with
+    // pee and with animals (-1: it has none of them).
     std::vector<int> computerHas = {}, humanHas = {};
-    int peePenaltyShort = 0;
+    int peePenaltyShort = 0, animalPenaltyShort = 1;
+    int peeShort = 0, animalShort = 0;
 };
 
 // Five animals and ten pee: the human scores with both, so the computer faces both penalties.
@@ -168,7 +170,10 @@ TEST_F(HandScript, SeptemberAnimalTakesTheChosenType) {
          0,
          {603, 604, 703, 704, 803, 804, 1003},
          kAnimalsAndPee,
-         1},
+         1,
+         1,
+         3,
+         -1},
         // The animal penalty nearer: the animal.
         {"computer, the animal penalty nearer",
          false,
@@ -177,6 +182,21 @@ TEST_F(HandScript, SeptemberAnimalTakesTheChosenType) {
          0,
          {603, 604, 703, 704, 803},
          kAnimalsAndPee,
+         3,
+         1,
+         5,
+         -1},
+        // No penalty looms and pee and animals are as near to scoring: the pee.
+        {"computer, pee and animals as near",
+         false,
+         Card::TYPE::MUNG,
+         Card::TYPE::PEE_A,
+         0,
+         {501, 601, 603, 604, 703, 704, 803, 804, 1003},
+         {},
+         -1,
+         -1,
+         3,
          3},
     };
     for (const SeptemberCase& c : cases) {
@@ -205,8 +225,14 @@ TEST_F(HandScript, SeptemberAnimalTakesTheChosenType) {
                 auto bak = std::dynamic_pointer_cast<CombiBakInfo>(board->enemyDeck()->GetCombiInfo(penalty));
                 return bak ? bak->remainCount() : -1;
             };
+            auto shortToScore = [&](const char* name) {
+                auto count = std::dynamic_pointer_cast<CombiCountInfo>(board->enemyDeck()->GetCombiInfo(name));
+                return count ? count->remainCount() : -1;
+            };
             ASSERT_EQ(shortOf("피박"), c.peePenaltyShort);
-            ASSERT_EQ(shortOf("멍박"), 1);
+            ASSERT_EQ(shortOf("멍박"), c.animalPenaltyShort);
+            ASSERT_EQ(shortToScore("피"), c.peeShort);
+            ASSERT_EQ(shortToScore("멍"), c.animalShort);
         }
         ASSERT_TRUE(c.humanTakes ? UntilHumanMoves(1) : UntilEnemyMoves(1));
         UserDeck* deck = c.humanTakes ? board->playerDeck() : board->enemyDeck();

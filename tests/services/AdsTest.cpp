@@ -4,6 +4,7 @@
 // the limit popup.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "platform/Settings.h"
 #include "services/AdManager.h"
 #include "services/UIButtonRV.h"
+#include "tests/FrameWait.h"
 #include "ui/framework/UILocalizedText.h"
 #include "ui/framework/UIPopupPause.h"
 
@@ -101,13 +103,18 @@ TEST_F(AdsTest, WithoutAnAnswerTheConsentQuestionWaitsAndItsAnswerCompletesTheSe
 }
 
 TEST_F(AdsTest, AvailabilityIsAnsweredBeforeTheSetUpAndAShowThenDoesNothing) {
-    bool notReady = false;
-    AdManager::CallbackLoadedRV(nullptr, On<>([&] { notReady = true; }));
-    platform::AdNetwork::WaitIdle();
-    AdManager::DrainQueues();
-    EXPECT_TRUE(notReady);
     AdManager::ShowRewardVideo();
     AdManager::LoadRewardVideo();
+    // Asked after the load, on the same thread and the same hand-over queue: once its answer is
+    // heard, a "not loaded" answer to a load would have been heard and would have requested.
+    bool notReady = false;
+    AdManager::CallbackLoadedRV(nullptr, On<>([&] { notReady = true; }));
+    const auto handOver = [] {
+        platform::AdNetwork::WaitIdle();
+        AdManager::DrainQueues();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    ASSERT_TRUE(frames::StepUntil([&] { return notReady; }, handOver));
     Frames(2);
     EXPECT_FALSE(platform::AdNetwork::isShowing());
     EXPECT_EQ(platform::AdNetwork::requestCount(AdManager::rewardVideoUnit()), 0);
