@@ -4,13 +4,15 @@
 // symbol it defines may be defined strongly (otherwise than weakly) by a library it may not use, as
 // the linker could take that one's code for the library's own (over a weak definition always; over
 // a strong one when it does not need the library's object that holds it):
-//   layer_symbols <nm> <library>=<archive>=<library it may use>,... ...
-// It runs <nm> on each archive and prints one line per symbol that a library takes from one it may
-// not use (the object that needs it or defines it too, the symbol, the library and object that
-// define it), and fails when there is any. A symbol none of the libraries defines (the system's, a
-// third party's) is left to the linker.
+//   layer_symbols <nm> <library>=<archive or object>=<library it may use>,... ...
+// A library named more than once is all the files given for it (its archive, and objects of its code
+// built apart from it). It runs <nm> on each file and prints one line per symbol
+// that a library takes from one it may not use (the object that needs it or defines it too, the
+// symbol, the library and object that define it), and fails when there is any. A symbol none of the
+// libraries defines (the system's, a third party's) is left to the linker.
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -27,21 +29,23 @@
 namespace {
 
 struct Library {
-    std::string name, archive;
+    std::string name;
+    std::vector<std::string> files; // its archive, and objects of its code built apart from it
     std::set<std::string> uses; // the libraries it may take symbols from
     std::map<std::string, std::string> defines, needs; // symbol -> the object (the first)
     std::map<std::string, std::string> strong; // the symbols it defines otherwise than weakly or merged
     std::string error;
 };
 
-// Reads `nm -P -A -g` of the archive: "<archive>[<object>]: <symbol> <type> ...". A symbol of type
-// U is needed, and so is one of type w or v: a weak need, which the linker leaves null when no
-// library defines it but fills with the code of one that does. Every other type defines it: W and V
-// weakly (inline functions, templates, and a definition that gives way to any other), u and C as one
-// the linker merges with the others of its name (the statics of inline functions and members, a
-// common variable), the rest strongly.
-void Read(const std::string& nm, Library& lib) {
-    FILE* pipe = popen((Quote(nm) + " -P -A -g " + Quote(lib.archive) + " 2>&1").c_str(), "r");
+// Reads `nm -P -A -g` of a file: "<archive>[<object>]: <symbol> <type> ..." for an archive,
+// "<object>: <symbol> <type> ..." for an object on its own. A symbol of type U is needed, and so is
+// one of type w or v: a weak need, which the linker leaves null when no library defines it but fills
+// with the code of one that does. Every other type defines it: W and V weakly (inline functions,
+// templates, and a definition that gives way to any other), u and C as one the linker merges with
+// the others of its name (the statics of inline functions and members, a common variable), the rest
+// strongly.
+void Read(const std::string& nm, const std::string& file, Library& lib) {
+    FILE* pipe = popen((Quote(nm) + " -P -A -g " + Quote(file) + " 2>&1").c_str(), "r");
     if (!pipe) {
         lib.error = "cannot run " + nm;
         return;
@@ -52,10 +56,19 @@ void Read(const std::string& nm, Library& lib) {
     while (getline(&buf, &cap, pipe) > 0) {
         std::string line(buf);
         last = line;
-        const size_t open = line.find('['), close = line.find("]: ");
-        if (open == std::string::npos || close == std::string::npos || close < open) continue;
-        const std::string object = line.substr(open + 1, close - open - 1);
-        std::istringstream rest(line.substr(close + 3));
+        if (line.compare(0, file.size(), file) != 0) continue;
+        std::string object;
+        size_t from = file.size();
+        if (line.compare(from, 2, ": ") == 0) {
+            object = file;
+            from += 2;
+        } else {
+            const size_t close = line.find("]: ", from);
+            if (line.compare(from, 1, "[") != 0 || close == std::string::npos) continue;
+            object = line.substr(from + 1, close - from - 1);
+            from = close + 3;
+        }
+        std::istringstream rest(line.substr(from));
         std::string symbol, type;
         if (!(rest >> symbol >> type) || type.size() != 1) continue;
         if (type == "U" || type == "w" || type == "v") lib.needs.try_emplace(symbol, object);
@@ -65,7 +78,7 @@ void Read(const std::string& nm, Library& lib) {
         }
     }
     free(buf);
-    if (pclose(pipe) != 0) lib.error = nm + " failed on " + lib.archive + ": " + last;
+    if (pclose(pipe) != 0) lib.error = nm + " failed on " + file + ": " + last;
 }
 
 std::string Demangled(const std::string& symbol) {
@@ -79,28 +92,37 @@ std::string Demangled(const std::string& symbol) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::cerr << "usage: layer_symbols <nm> <library>=<archive>=<library it may use>,... ...\n";
+        std::cerr << "usage: layer_symbols <nm> <library>=<archive or object>=<library it may use>,... ...\n";
         return 2;
     }
     const std::string nm = argv[1];
     std::vector<Library> libs;
+    size_t files = 0;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         const size_t a = arg.find('='), b = arg.find('=', a + 1);
         if (a == std::string::npos || b == std::string::npos) {
-            std::cerr << "layer_symbols: not <library>=<archive>=<uses>: " << arg << "\n";
+            std::cerr << "layer_symbols: not <library>=<archive or object>=<uses>: " << arg << "\n";
             return 2;
         }
-        Library lib;
-        lib.name = arg.substr(0, a);
-        lib.archive = arg.substr(a + 1, b - a - 1);
+        const std::string name = arg.substr(0, a);
+        auto lib = std::find_if(libs.begin(), libs.end(), [&](const Library& l) { return l.name == name; });
+        if (lib == libs.end()) {
+            lib = libs.emplace(libs.end());
+            lib->name = name;
+        }
+        lib->files.push_back(arg.substr(a + 1, b - a - 1));
+        ++files;
         std::istringstream uses(arg.substr(b + 1));
         for (std::string u; std::getline(uses, u, ',');)
-            if (!u.empty()) lib.uses.insert(u);
-        libs.push_back(lib);
+            if (!u.empty()) lib->uses.insert(u);
     }
     std::vector<std::thread> pool;
-    for (auto& lib : libs) pool.emplace_back([&] { Read(nm, lib); });
+    for (auto& lib : libs)
+        pool.emplace_back([&] {
+            for (const auto& file : lib.files)
+                if (lib.error.empty()) Read(nm, file, lib);
+        });
     for (auto& t : pool) t.join();
     bool failed = false;
     for (const auto& lib : libs) {
@@ -153,7 +175,8 @@ int main(int argc, char** argv) {
         std::cout << faults << " symbol(s) taken from a library it may not use, or defined there too\n";
         return 1;
     }
-    std::cout << "layer_symbols: " << libs.size() << " libraries, " << taken
+    std::cout << "layer_symbols: " << libs.size() << " libraries and " << files - libs.size()
+              << " object(s) of their code built apart from them, " << taken
               << " symbols each takes from another of ours, all from a library it may use\n";
     return 0;
 }

@@ -167,13 +167,14 @@ function(expect name)
   set(failures ${failures} PARENT_SCOPE)
 endfunction()
 
-# expect_symbol(<name> SOURCES <planted engine source...> MATCHES <regex...> [LAYERS <regex>]): with
-# the plants made since the last expect(), the copy is configured, the planted sources are compiled
-# and their objects added to a copy of the build's engine library, beside the build's other
-# libraries. The symbol check must fail saying each <regex>; with LAYERS the layering check must fail
-# too, saying that. Then the tree is put back.
+# expect_symbol(<name> [SOURCES <planted engine source...>] [OBJECTS <object...>] MATCHES <regex...>
+# [LAYERS <regex>]): with the plants made since the last expect(), the copy is configured, the
+# planted sources are compiled and their objects added to a copy of the build's engine library,
+# beside the build's other libraries; the OBJECTS (paths in the copy's build folder) are compiled and
+# left where the build puts them. The symbol check must fail saying each <regex>; with LAYERS the
+# layering check must fail too, saying that. Then the tree is put back.
 function(expect_symbol name)
-  cmake_parse_arguments(X "" "" "SOURCES;MATCHES;LAYERS" ${ARGN})
+  cmake_parse_arguments(X "" "" "SOURCES;OBJECTS;MATCHES;LAYERS" ${ARGN})
   set(STALE TRUE PARENT_SCOPE)
   set(objects "")
   foreach(source ${X_SOURCES})
@@ -181,7 +182,7 @@ function(expect_symbol name)
   endforeach()
   configure_copy(rc text)
   if(rc EQUAL 0)
-    execute_process(COMMAND ${CMAKE_COMMAND} --build ${TB} --target ${objects}
+    execute_process(COMMAND ${CMAKE_COMMAND} --build ${TB} --target ${objects} ${X_OBJECTS}
       RESULT_VARIABLE rc OUTPUT_VARIABLE text ERROR_VARIABLE text)
   endif()
   if(rc EQUAL 0)
@@ -194,8 +195,10 @@ function(expect_symbol name)
         file(CREATE_LINK ${BUILT_FILE_${l}} ${TARGET_FILE_pelmora_${l}} SYMBOLIC)
       endif()
     endforeach()
-    list(TRANSFORM objects PREPEND ${TB}/)
-    execute_process(COMMAND ${AR} r ${TARGET_FILE_pelmora_engine} ${objects} RESULT_VARIABLE rc ERROR_VARIABLE text)
+    if(objects)
+      list(TRANSFORM objects PREPEND ${TB}/)
+      execute_process(COMMAND ${AR} r ${TARGET_FILE_pelmora_engine} ${objects} RESULT_VARIABLE rc ERROR_VARIABLE text)
+    endif()
   endif()
   if(NOT rc EQUAL 0)
     list(APPEND failures "${name}: the probe's objects were not built:\n${text}")
@@ -464,6 +467,18 @@ expect_symbol("calls declared upward, and definitions of a higher layer's functi
           "pelmora_engine \\(ProbeWeak.cpp.o\\) uses ${go}"
           "pelmora_engine \\(ProbeWeakDef.cpp.o\\) defines Pelmora::CommonUI::ShowRvUnavailable\\(\\) [^ ]* weakly, which pelmora_game_flow defines"
           "pelmora_engine \\(ProbeStrongDef.cpp.o\\) defines Pelmora::CommonUI::ResetStatics\\(\\) [^ ]*, which pelmora_game_flow defines")
+# A file of the platform's folder left out of its library and built as an OBJECT library of its own,
+# which links the platform and which the game flow links INTERFACE: it is the platform's code still,
+# so its weak definition of a function of the flow (which the flow defines strongly) and its call to
+# another, declared by hand, are named as the platform's.
+plant_replace(CMakeLists.txt "DIRS platform RECURSE LINKS engine" "DIRS platform RECURSE EXCLUDE platform/ProbeApart.cpp LINKS engine")
+plant_append(CMakeLists.txt "add_library(probe_apart OBJECT platform/ProbeApart.cpp)
+target_link_libraries(probe_apart PUBLIC pelmora_platform)
+target_link_libraries(pelmora_game_flow INTERFACE probe_apart)")
+plant_write(platform/ProbeApart.cpp "namespace Pelmora {\nclass CommonUI {\npublic:\n    __attribute__((weak)) static void ShowRvUnavailable();\n    static void ResetStatics();\n};\n} // namespace Pelmora\nvoid Pelmora::CommonUI::ShowRvUnavailable() { ResetStatics(); }\n")
+expect_symbol("a file of a layer's folder built apart from its library" OBJECTS CMakeFiles/probe_apart.dir/platform/ProbeApart.cpp.o
+  MATCHES "pelmora_platform \\(CMakeFiles/probe_apart.dir/platform/ProbeApart.cpp.o\\) defines Pelmora::CommonUI::ShowRvUnavailable\\(\\) [^ ]* weakly, which pelmora_game_flow defines"
+          "pelmora_platform \\(CMakeFiles/probe_apart.dir/platform/ProbeApart.cpp.o\\) uses Pelmora::CommonUI::ResetStatics\\(\\) [^ ]*, which pelmora_game_flow defines")
 # A higher layer's header that the build copies into the engine's place in the build folder: the
 # copy is the header it copies, whatever folder it lies in, and so is an include of it.
 plant_append(CMakeLists.txt "configure_file(game/rules/Defines.h ${TB}/engine/gen/Defines.h COPYONLY)
