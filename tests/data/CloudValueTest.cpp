@@ -315,6 +315,43 @@ TEST_F(CloudValueTest, ADamagedReconciledMarkIsDecidedByTheClockTimesBesideTheVa
     }
 }
 
+// A damaged write time beside an intact copy is refused: the copy takes the newest clock time of
+// the store's other values, with which it was written, or, with none standing, counts as older
+// than any snapshot entry.
+TEST_F(CloudValueTest, ADamagedWriteTimeTakesTheNewestOtherTimeOrCountsAsOlder) {
+    const int64_t clockTime = platform::CloudPreferenceBase::NextWriteTime();
+    const struct {
+        const char* what;
+        int64_t otherTime;
+        int64_t taken;
+        const char* said;
+    } rows[] = {
+        {"another value's clock time stands", clockTime, clockTime,
+         "takes the newest write time of the store's other values"},
+        {"no other clock time stands", CloudValue::kUnreconciledWrite, CloudValue::kUnreconciledWrite,
+         "counts as older than the cloud snapshot, as no other value's write time stands in the store"},
+    };
+    CloudValue::ReqInitialize();
+    CloudObEncInt level("CLOUD_LEVEL", PersistenceType::Highest, 0, 0);
+    CloudObEncLong money("CLOUD_PLAYER_MONEY", PersistenceType::Latest, 0, 0);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<std::string> lines;
+        engine::Engine::SetErrorSink([&](const std::string& line) { lines.push_back(line); });
+        EncryptPrefs::SetBool(CloudValue::kReconciledKey, true);
+        EncryptPrefs::SetInt("CLOUD_LEVEL", 3);
+        EncryptPrefs::SetLong(CloudValue::WriteTimeKey("CLOUD_LEVEL"), row.otherTime);
+        EncryptPrefs::SetLong("CLOUD_PLAYER_MONEY", 500);
+        DamageEntry(CloudValue::WriteTimeKey("CLOUD_PLAYER_MONEY").c_str(), "!L");
+        CloudValue::ReqPullLocal();
+        EXPECT_EQ(money.value(), 500) << "the copy is intact";
+        EXPECT_EQ(money.cloudPreference()->writeTime(), row.taken);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(row.said), std::string::npos) << lines[0];
+        engine::Engine::SetErrorSink(nullptr);
+    }
+}
+
 using Bools = std::vector<bool>;
 using Ints = std::vector<int32_t>;
 using Texts = std::vector<std::string>;

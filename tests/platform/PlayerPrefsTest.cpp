@@ -142,6 +142,32 @@ TEST_F(PlayerPrefsTest, FlushedAtFrameEndAndAtQuit) {
     };
     engine::GameObject::Create("saver")->AddComponent<SavesAtQuit>();
     engine::Engine::Tick(1.0 / 60);
+
+    // Going to the background (a pause) or losing the focus writes at once: the frame's updates,
+    // which come before its end, find it written.
+    struct ReadsAtUpdate : engine::Component {
+        std::function<void()> read;
+        void OnUpdate() override {
+            if (read) read();
+        }
+    };
+    auto* reader = engine::GameObject::Create("reader")->AddComponent<ReadsAtUpdate>();
+    for (const bool pause : {true, false}) {
+        SCOPED_TRACE(pause ? "a pause" : "the focus lost");
+        const std::string key = pause ? "paused" : "unfocused";
+        PlayerPrefs::SetInt(key, 3);
+        bool written = false;
+        reader->read = [&] { written = ReadFile(file).find("\"" + key + "\": 3") != std::string::npos; };
+        if (pause) engine::Engine::NotifyPause(true);
+        else engine::Engine::NotifyFocus(false);
+        engine::Engine::Tick(1.0 / 60);
+        EXPECT_TRUE(written);
+        reader->read = nullptr;
+        if (pause) engine::Engine::NotifyPause(false);
+        else engine::Engine::NotifyFocus(true);
+        engine::Engine::Tick(1.0 / 60);
+    }
+
     engine::Engine::Quit();
     engine::Engine::Tick(1.0 / 60);
     EXPECT_NE(ReadFile(file).find("\"quit\": 2"), std::string::npos);
@@ -286,18 +312,22 @@ TEST_F(PlayerPrefsTest, AnEntryTheReaderCannotTakeStaysAsItWasFound) {
     EXPECT_TRUE(errors.empty());
 }
 
-// A store path planted as a link to a device, or a pipe in its place, is not read (that would
-// never end or would stall the start): it is set aside as unreadable, the link's target is left
-// alone, and the game saves a plain store in its place.
+// A store path planted as a link to a device, a pipe in its place, or a file past the store's bound
+// (64 MB) is not read (that would never end, stall the start or fill the memory): it is set aside
+// as unreadable, the link's target is left alone, and the game saves a plain store in its place.
 TEST_F(PlayerPrefsTest, APipeOrADeviceInTheStoresPlaceIsSetAsideUnread) {
-    for (const char* what : {"a link to a device", "a pipe"}) {
+    for (const std::string what : {"a link to a device", "a pipe", "a file past the store's bound"}) {
         SCOPED_TRACE(what);
         PlayerPrefs::Reset();
         for (const auto& p : SetAsideFiles()) fs::remove(p);
         errors.clear();
         fs::remove(file);
-        if (std::string(what) == "a pipe") ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
-        else fs::create_symlink("/dev/zero", file);
+        if (what == "a pipe") ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        else if (what == "a link to a device") fs::create_symlink("/dev/zero", file);
+        else {
+            WriteFile(file, "{\"format\":\"pelmora-prefs\",\"version\":1}");
+            fs::resize_file(file, (64u << 20) + 1); // 64 MB and a byte, sparse: many times any store
+        }
         PlayerPrefs::SetPath(file);
         ASSERT_EQ(SetAsideFiles().size(), 1u);
         ASSERT_EQ(errors.size(), 1u);
