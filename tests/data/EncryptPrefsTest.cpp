@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <nlohmann/json.hpp>
 
 #include "data/AesEncryptor.h"
 #include "engine/Engine.h"
@@ -281,6 +282,55 @@ TEST_F(EncryptPrefsTest, ThePlayerReadsWhereTheDamagedValuesCameFrom) {
         EXPECT_EQ(engine::ErrorLog::TakeNotices(), std::vector<std::string>{row.notice});
     }
     EncryptPrefs::ResetDamage();
+}
+
+// A plain setting of another part (the sound switches, the language) whose value the store's file
+// reader could not take gives its reader the default, as a missing one does: the start's line names
+// it as taking its default, it is removed, the store as it was found is set aside, and the next
+// start has nothing to say of it. An enciphered entry of that kind is left to its own reader.
+TEST_F(EncryptPrefsTest, APlainSettingTheFileReaderCannotTakeIsNamedAndRemoved) {
+    const std::string file = TempDir() + "/prefs.json";
+    EncryptPrefs::SetInt("CLOUD_LEVEL", 4);
+    const std::string level = EncryptPrefs::EncryptKey("CLOUD_LEVEL");
+    nlohmann::json j = {{"format", "pelmora-prefs"},
+                        {"version", 1},
+                        {"int", {{"MUSIC", "loud"}, {"SOUNDS", 1}}},
+                        {"string", {{"PREFS_KEY_LANGUAGE", nullptr}, {level, 5}}}};
+    std::ofstream(file) << j.dump();
+    const std::string found = platform::Files::ReadAll(file).value();
+    std::vector<std::string> lines;
+    engine::Engine::SetErrorSink([&](const std::string& line) { lines.push_back(line); });
+    engine::PlayerPrefs::SetPath(file);
+    EncryptPrefs::HoldDamaged();
+    EXPECT_EQ(engine::PlayerPrefs::GetInt("MUSIC", 1), 1);
+    EXPECT_TRUE(EncryptPrefs::ReadInt("CLOUD_LEVEL").damaged());
+    EncryptPrefs::TellDamaged();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("held 2 entries that could not be read"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("MUSIC took its default (the file holds a text for it in its int section)"),
+              std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[0].find("PREFS_KEY_LANGUAGE took its default (the file holds null for it in its string section)"),
+              std::string::npos)
+        << lines[0];
+    EXPECT_EQ(lines[0].find("CLOUD_LEVEL"), std::string::npos) << "its reader notes it, or leaves it" << lines[0];
+    EXPECT_FALSE(engine::PlayerPrefs::HasKey("MUSIC"));
+    EXPECT_FALSE(engine::PlayerPrefs::HasKey("PREFS_KEY_LANGUAGE"));
+    EXPECT_TRUE(engine::PlayerPrefs::HasKey(level)) << "left as it was found";
+    EXPECT_EQ(engine::PlayerPrefs::GetInt("SOUNDS"), 1);
+    std::vector<std::string> copies;
+    for (const auto& e : fs::directory_iterator(TempDir()))
+        if (e.path().filename().string().rfind("prefs.json.bad-", 0) == 0) copies.push_back(e.path().string());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(platform::Files::ReadAll(copies[0]).value(), found);
+
+    ASSERT_TRUE(engine::PlayerPrefs::Save());
+    engine::PlayerPrefs::SetPath(file);
+    lines.clear();
+    EncryptPrefs::HoldDamaged();
+    EncryptPrefs::TellDamaged();
+    EXPECT_TRUE(lines.empty()) << lines.front();
+    engine::Engine::SetErrorSink(nullptr);
 }
 
 // A note forgotten (its entry went, as it was, with the store kept for its player) takes the file
