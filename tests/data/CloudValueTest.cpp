@@ -278,58 +278,38 @@ TEST_F(CloudValueTest, EachPullFindsDamageAnewAndAValueMadeLaterReadsItsCopy) {
     engine::Engine::SetErrorSink(nullptr);
 }
 
-// A reconciled mark that cannot be read is decided from the write times beside the values: only a
-// reconciled store holds times of this device's clock. The mark of a copy never reconciled (1) is
-// no clock time, however many stand, nor is a time no clock can give.
-TEST_F(CloudValueTest, ADamagedReconciledMarkIsDecidedByTheClockTimesBesideTheValues) {
+// The store's bookkeeping that cannot be read is decided from the write times beside the values,
+// of which only those of this device's clock count: the mark of a copy never reconciled (1) is no
+// clock time, however many stand, nor is a time no clock can give.
+//   - A damaged reconciled mark: reconciled when a clock time stands (only a reconciled store holds
+//     them), else not.
+//   - A damaged write time beside an intact copy: refused; the copy takes the newest clock time of
+//     the store's other values, with which it was written, or, with none standing, counts as older
+//     than any snapshot entry.
+TEST_F(CloudValueTest, DamagedBookkeepingIsDecidedByTheClockTimesBesideTheValues) {
     const int64_t clockTime = platform::CloudPreferenceBase::NextWriteTime();
+    const int64_t never = CloudValue::kUnreconciledWrite;
+    const std::string moneyTime = CloudValue::WriteTimeKey("CLOUD_PLAYER_MONEY");
     const struct {
         const char* what;
-        int64_t levelTime, moneyTime;
+        std::string damaged;
+        int64_t levelTime, moneyTime; // the money's time is not stored when it is the damaged entry
         bool reconciled;
+        int64_t moneyWritten; // the time the money's copy counts as written
+        std::string said;
     } rows[] = {
-        {"every copy never reconciled", CloudValue::kUnreconciledWrite, CloudValue::kUnreconciledWrite, false},
-        {"a time no clock gives", CloudValue::kUnreconciledWrite, -5, false},
-        {"one time of the clock", CloudValue::kUnreconciledWrite, clockTime, true},
-    };
-    CloudValue::ReqInitialize();
-    CloudObEncInt level("CLOUD_LEVEL", PersistenceType::Highest, 0, 0);
-    CloudObEncLong money("CLOUD_PLAYER_MONEY", PersistenceType::Latest, 0, 0);
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.what);
-        std::vector<std::string> lines;
-        engine::Engine::SetErrorSink([&](const std::string& line) { lines.push_back(line); });
-        EncryptPrefs::SetInt("CLOUD_LEVEL", 3);
-        EncryptPrefs::SetLong("CLOUD_PLAYER_MONEY", 500);
-        EncryptPrefs::SetLong(CloudValue::WriteTimeKey("CLOUD_LEVEL"), row.levelTime);
-        EncryptPrefs::SetLong(CloudValue::WriteTimeKey("CLOUD_PLAYER_MONEY"), row.moneyTime);
-        DamageEntry(CloudValue::kReconciledKey, "!B");
-        CloudValue::ReqPullLocal();
-        EXPECT_EQ(CloudValue::isReconciled(), row.reconciled);
-        ASSERT_EQ(lines.size(), 1u);
-        EXPECT_NE(lines[0].find(std::string(CloudValue::kReconciledKey) + " was taken as " +
-                                (row.reconciled ? "reconciled" : "not reconciled")),
-                  std::string::npos)
-            << lines[0];
-        engine::Engine::SetErrorSink(nullptr);
-    }
-}
-
-// A damaged write time beside an intact copy is refused: the copy takes the newest clock time of
-// the store's other values, with which it was written, or, with none standing, counts as older
-// than any snapshot entry.
-TEST_F(CloudValueTest, ADamagedWriteTimeTakesTheNewestOtherTimeOrCountsAsOlder) {
-    const int64_t clockTime = platform::CloudPreferenceBase::NextWriteTime();
-    const struct {
-        const char* what;
-        int64_t otherTime;
-        int64_t taken;
-        const char* said;
-    } rows[] = {
-        {"another value's clock time stands", clockTime, clockTime,
-         "takes the newest write time of the store's other values"},
-        {"no other clock time stands", CloudValue::kUnreconciledWrite, CloudValue::kUnreconciledWrite,
-         "counts as older than the cloud snapshot, as no other value's write time stands in the store"},
+        {"the mark, every copy never reconciled", CloudValue::kReconciledKey, never, never, false, never,
+         "was taken as not reconciled"},
+        {"the mark, a time no clock gives", CloudValue::kReconciledKey, never, -5, false, never,
+         "was taken as not reconciled"},
+        {"the mark, one time of the clock", CloudValue::kReconciledKey, never, clockTime, true, clockTime,
+         "was taken as reconciled"},
+        {"a write time, another value's clock time standing", moneyTime, clockTime, 0, true, clockTime,
+         "was refused as damaged: the copy of CLOUD_PLAYER_MONEY takes the newest write time of the store's other "
+         "values"},
+        {"a write time, no other clock time standing", moneyTime, never, 0, true, never,
+         "was refused as damaged: the copy of CLOUD_PLAYER_MONEY counts as older than the cloud snapshot, as no other "
+         "value's write time stands in the store"},
     };
     CloudValue::ReqInitialize();
     CloudObEncInt level("CLOUD_LEVEL", PersistenceType::Highest, 0, 0);
@@ -340,14 +320,18 @@ TEST_F(CloudValueTest, ADamagedWriteTimeTakesTheNewestOtherTimeOrCountsAsOlder) 
         engine::Engine::SetErrorSink([&](const std::string& line) { lines.push_back(line); });
         EncryptPrefs::SetBool(CloudValue::kReconciledKey, true);
         EncryptPrefs::SetInt("CLOUD_LEVEL", 3);
-        EncryptPrefs::SetLong(CloudValue::WriteTimeKey("CLOUD_LEVEL"), row.otherTime);
         EncryptPrefs::SetLong("CLOUD_PLAYER_MONEY", 500);
-        DamageEntry(CloudValue::WriteTimeKey("CLOUD_PLAYER_MONEY").c_str(), "!L");
+        EncryptPrefs::SetLong(CloudValue::WriteTimeKey("CLOUD_LEVEL"), row.levelTime);
+        EncryptPrefs::SetLong(moneyTime, row.moneyTime);
+        DamageEntry(row.damaged.c_str(), row.damaged == moneyTime ? "!L" : "!B");
         CloudValue::ReqPullLocal();
+        EXPECT_EQ(CloudValue::isReconciled(), row.reconciled);
         EXPECT_EQ(money.value(), 500) << "the copy is intact";
-        EXPECT_EQ(money.cloudPreference()->writeTime(), row.taken);
+        if (row.reconciled) {
+            EXPECT_EQ(money.cloudPreference()->writeTime(), row.moneyWritten);
+        }
         ASSERT_EQ(lines.size(), 1u);
-        EXPECT_NE(lines[0].find(row.said), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(row.damaged + " " + row.said), std::string::npos) << lines[0];
         engine::Engine::SetErrorSink(nullptr);
     }
 }
