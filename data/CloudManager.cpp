@@ -422,7 +422,7 @@ void CloudManager::SwitchStore(const std::string& owner, const std::string& play
     else if (store.empty()) fate = "it is kept in memory only, so that player's progress leaves it";
     else if (!movedAside.empty())
         fate = "it could not be kept for that player (" + error + ") and was set aside as " + movedAside;
-    else if (!asideError.empty() && engine::PlayerPrefs::foundFile())
+    else if (!asideError.empty())
         fate = "it could not be kept for that player (" + error + ") nor set aside yet (" + asideError +
                "); it is set aside before it is written again";
     else

@@ -649,7 +649,6 @@ std::string PlayerPrefs::SetAsideWhole(std::string* error) {
         // Its bytes cannot be read to copy them: it is moved aside, or else never written over.
         const std::string moved = FileIO::SetAside(s.path);
         if (moved.empty()) s.writeBlocked = true;
-        if (moved.empty() && error) *error = "it cannot be read (" + unread + ") nor moved";
         return moved;
     }
     s.sources.push_back({s.path, std::move(*text), {}, false});

@@ -107,9 +107,9 @@ public:
     // Sets the store's file aside as a whole and goes on with the entries in memory, which the next
     // flush writes in its place (the caller removes what must not stay): a copy, as KeepAsFound
     // makes one, of the file as it stands now. Gives the copy's name; empty when there was no file,
-    // or when it could not be set aside (`error` tells why): a copy that waits for space is
-    // written before the file is, and a file that cannot be read nor moved is never written over
-    // in this run.
+    // or when it could not be set aside: a copy that waits for space (`error` tells why) is written
+    // before the file is, and a file that cannot be read nor moved is never written over in this
+    // run.
     static std::string SetAsideWhole(std::string* error = nullptr);
     // Writes the store as it stands in memory to the file `path` (whole or not at all), leaving the
     // store's own file as it is: a copy kept apart (the store of a player who signed out of this
