@@ -44,12 +44,12 @@ TEST(BundleInfoTable, PostLoadNamesEachRecordAfterItsKey) {
 } // namespace
 
 class BundleStreaming : public ContentCase {};
-class BundleRecords : public ContentCase {};
+class BundleRecordMembers : public ContentCase {};
 
 // A member left out of a bundle record keeps that record's default (a text empty, a number 0, a
 // flag off, no list), and the members written beside it are read as written: the settings
 // resource, an entry of "BundleInfo.txt" and "BundleListInfo.txt".
-TEST_F(BundleRecords, AMemberLeftOutKeepsItsDefault) {
+TEST_F(BundleRecordMembers, OneLeftOutKeepsItsDefault) {
     const struct {
         const char* text;
         std::string url;
