@@ -22,10 +22,16 @@
 
 #include "tests/FolderContents.h"
 #include "tests/FrameWait.h"
+#include "tests/app/MainSceneFixture.h"
 
 #include "app/StartRefusal.h"
 #include "engine/ErrorLog.h"
+#include "engine/PlayerPrefs.h"
+#include "framework/StaticReset.h"
+#include "game/PlayManager.h"
+#include "game/rules/Level.h"
 #include "platform/Files.h"
+#include "platform/Settings.h"
 
 namespace fs = std::filesystem;
 
@@ -69,14 +75,26 @@ Child Spawn(const Launch& l) {
     return {pid, fds[0]};
 }
 
-// Waits for the child; its exit code (-signal when killed) and everything it printed.
+// Waits for the child, for at most the bound of a wait in real time (a child still running then is
+// killed); its exit code (-signal when killed) and everything it printed.
 std::pair<int, std::string> Finish(Child c) {
     std::string text;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(c.out, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
-    ::close(c.out);
+    ::fcntl(c.out, F_SETFL, O_NONBLOCK);
+    const auto drain = [&] {
+        char buf[4096];
+        for (ssize_t n; (n = ::read(c.out, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    };
     int status = 0;
-    ::waitpid(c.pid, &status, 0);
+    if (!frames::PollUntil([&] {
+            drain();
+            return ::waitpid(c.pid, &status, WNOHANG) == c.pid;
+        })) {
+        ::kill(c.pid, SIGKILL);
+        ::waitpid(c.pid, &status, 0);
+        text += "[still running after the wait's bound: killed]\n";
+    }
+    drain();
+    ::close(c.out);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status), text};
 }
 
@@ -104,6 +122,10 @@ protected:
         std::ofstream(settings) << R"({"AD_CONSENT": "denied", "AD_SPONSOR_SECONDS": 0})";
     }
     void TearDown() override {
+        // A case that started the game in this process leaves nothing of it to the next.
+        Tamri::ResetAll();
+        platform::Settings::Reset();
+        engine::ErrorLog::Reset();
         std::error_code ec;
         fs::remove_all(root, ec);
     }
@@ -203,6 +225,32 @@ TEST_F(DataFolderTest, AfterTheLockIsLostNeitherTheLogNorAScreenshotThroughDotDo
         << text;
     EXPECT_NE(text.find("cannot save the screenshot"), std::string::npos) << text;
     EXPECT_EQ(testsupport::FolderContents(dir), kept) << text;
+}
+
+// What the player names outside the data folder stays theirs after its lock is lost: the
+// screenshot saved elsewhere is written at the quit as before and the settings file is left as it
+// was, while the folder gets nothing more and the run ends as one that lost its lock.
+TEST_F(DataFolderTest, AfterTheLockIsLostAScreenshotOutsideTheFolderIsStillSaved) {
+    fs::create_directories(root + "/shots");
+    const std::string shot = root + "/shots/shot.png";
+    Launch l{Game(100000000)};
+    l.args.insert(l.args.end(), {"--screenshot", shot});
+    Child game = Spawn(l);
+    ASSERT_GT(game.pid, 0);
+    ASSERT_TRUE(HoldsTheLock(game));
+    ASSERT_FALSE(SettledStore().empty());
+    const auto kept = testsupport::FolderContents(dir);
+    const std::string settingsText = ReadFile(settings);
+    ASSERT_TRUE(fs::remove(dir + "/pelmora.lock"));
+    ::kill(game.pid, SIGTERM);
+    const auto [code, text] = Finish(game);
+    EXPECT_EQ(code, engine::ErrorLog::kFaultExit) << text;
+    EXPECT_NE(text.find("pelmora: nothing was written to the data folder after its lock was lost"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("cannot save the screenshot"), std::string::npos) << text;
+    EXPECT_EQ(ReadFile(shot).rfind("\x89PNG\r\n\x1a\n", 0), 0u) << "a picture saved outside the folder";
+    EXPECT_EQ(testsupport::FolderContents(dir), kept) << text;
+    EXPECT_EQ(ReadFile(settings), settingsText);
 }
 
 // A screenshot that cannot be saved (a file took its folder's place) ends the run with a code of
@@ -580,4 +628,36 @@ TEST_F(DataFolderTest, OfTwoGamesStartedAtOnceTheRefusedOneNamesTheHolder) {
                   std::string::npos)
             << text;
     }
+}
+
+// A --hands run plays a throw-away profile of its own: on a data folder that holds a player's
+// progress it leaves every file as it was (it takes no lock either), its summary is the one the
+// same run gives on a new folder, and the next start plays on the progress as it was.
+TEST_F(DataFolderTest, AHandsRunLeavesTheProgressInTheFolderAndShowsNoneOfIt) {
+    using Pelmora::PlayManager;
+    mainscene::Start(dir, settings);
+    if (HasFatalFailure()) return;
+    PlayManager::SetNewEnemy(Pelmora::Level::GetLevelNoLimit(9), 4321);
+    PlayManager::AddPlayerMoney(900000);
+    const int64_t money = PlayManager::playerMoney().Value();
+    ASSERT_TRUE(engine::PlayerPrefs::Save());
+    Tamri::ResetAll();
+    const auto kept = testsupport::FolderContents(dir, {.folders = true, .lock = true});
+    ASSERT_EQ(kept.count("prefs.json"), 1u);
+
+    const auto hands = [&](const std::string& folder) {
+        return Finish(
+            Spawn({{"--headless", "--hands", "5", "--seed", "4", "--data-dir", folder, "--settings", settings}}));
+    };
+    const auto [code, text] = hands(dir);
+    const auto [fresh, freshText] = hands(root + "/new");
+    EXPECT_EQ(code, 0) << text;
+    ASSERT_EQ(fresh, 0) << freshText;
+    ASSERT_EQ(freshText.rfind("hands=5 ", 0), 0u) << freshText;
+    EXPECT_EQ(text, freshText) << "the summary shows nothing of the folder's progress";
+    EXPECT_EQ(testsupport::FolderContents(dir, {.folders = true, .lock = true}), kept);
+
+    mainscene::Start(dir, settings);
+    EXPECT_EQ(PlayManager::userLevel().Value(), 9);
+    EXPECT_EQ(PlayManager::playerMoney().Value(), money);
 }

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "app/Options.h"
 #include "platform/Files.h"
@@ -62,14 +68,33 @@ TEST(Options, BadArgumentsGiveOneLineNamingTheProblem) {
         {{"--screenshot", "/no/such/folder/x.png"}, "/no/such/folder"},
         {{"--headless=yes"}, "--headless"},
     };
+    // The binary says the parser's line, and nothing else, and ends with 2. Without a display and
+    // with a home of its own, an option it took by mistake cannot start a game anywhere that counts.
+    char tmpl[] = "/tmp/pelmora-options-XXXXXX";
+    const std::string home = ::mkdtemp(tmpl);
+    const std::string log = home + "/out.log";
     for (const auto& c : cases) {
         const auto r = ParseOptions(c.args);
-        std::string joined;
-        for (auto& a : c.args) joined += a + " ";
+        std::string joined, quoted;
+        for (auto& a : c.args) {
+            joined += a + " ";
+            quoted += " '" + a + "'";
+        }
         EXPECT_FALSE(r.ok) << joined;
         EXPECT_NE(r.error.find(c.mentions), std::string::npos) << joined << "-> " << r.error;
         EXPECT_EQ(r.error.find('\n'), std::string::npos) << "one line";
+
+        const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_DATA_HOME HOME='" + home +
+                                "' SDL_AUDIODRIVER=dummy timeout 20 '" PELMORA_BINARY "'" + quoted + " >'" + log +
+                                "' 2>&1";
+        const int status = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << joined;
+        EXPECT_EQ(WEXITSTATUS(status), 2) << joined;
+        std::ifstream in(log);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "pelmora: " + r.error + "\n") << joined;
     }
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
 }
 
 class ApplyOptionsTest : public ::testing::Test {

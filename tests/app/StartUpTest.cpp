@@ -1,6 +1,6 @@
 // The first minute of a newcomer: the pelmora binary started without --headless where there is
-// no display ends at once with one line that names --headless and xvfb-run; in a window on a
-// machine without a sound device it plays silently and prints nothing.
+// no display ends at once with exit code 1 and one line that names --headless and xvfb-run; in a
+// window on a machine without a sound device it plays silently and prints nothing.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -25,8 +25,7 @@ TEST(StartUpTest, NoDisplayIsAOneLineErrorNamingTheWaysOut) {
                                 dir + "/data' >'" + log + "' 2>&1";
         const int status = std::system(cmd.c_str());
         ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_NE(WEXITSTATUS(status), 0);
-        EXPECT_NE(WEXITSTATUS(status), 124) << "it ran instead of stopping";
+        EXPECT_EQ(WEXITSTATUS(status), 1) << "124: it ran instead of stopping";
         std::ifstream in(log);
         const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         EXPECT_NE(text.find("--headless"), std::string::npos) << text;

@@ -44,6 +44,69 @@ TEST(BundleInfoTable, PostLoadNamesEachRecordAfterItsKey) {
 } // namespace
 
 class BundleStreaming : public ContentCase {};
+class BundleRecordMembers : public ContentCase {};
+
+// A member left out of a bundle record keeps that record's default (a text empty, a number 0, a
+// flag off, no list), and the members written beside it are read as written: the settings
+// resource, an entry of "BundleInfo.txt" and "BundleListInfo.txt".
+TEST_F(BundleRecordMembers, OneLeftOutKeepsItsDefault) {
+    const struct {
+        const char* text;
+        std::string url;
+        int capacity;
+        bool streaming;
+    } settings[] = {
+        {"{}", "", 0, false},
+        {R"({"preDownloadCapacity": 3, "loadFromStreamingAssets": true})", "", 3, true},
+        {R"({"downloadBaseUrl": "http://127.0.0.1:9/b", "loadFromStreamingAssets": true})", "http://127.0.0.1:9/b", 0,
+         true},
+        {R"({"downloadBaseUrl": "http://127.0.0.1:9/b", "preDownloadCapacity": 3})", "http://127.0.0.1:9/b", 3, false},
+    };
+    for (const auto& c : settings) {
+        SCOPED_TRACE(c.text);
+        engine::Resources::UnloadAll();
+        WriteAsset("Tamri.BundleSettings.json", c.text);
+        const Tamri::BundleSettings s = Tamri::BundleSettings::Load();
+        EXPECT_EQ(s.downloadBaseUrl, c.url);
+        EXPECT_EQ(s.preDownloadCapacity, c.capacity);
+        EXPECT_EQ(s.loadFromStreamingAssets, c.streaming);
+    }
+
+    using Info = BundleManager::BundleInfo;
+    const struct {
+        const char* text;
+        bool preload;
+        int64_t size;
+        uint32_t crc;
+        std::string name;
+    } infos[] = {
+        {R"({"a": {}})", false, 0, 0, ""},
+        {R"({"a": {"preload": true}})", true, 0, 0, ""},
+        {R"({"a": {"size": 7, "crc": 9, "name": "n"}})", false, 7, 9, "n"},
+        {R"({"a": {"preload": true, "size": 7}})", true, 7, 0, ""},
+    };
+    for (const auto& c : infos) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::pair<std::string, std::shared_ptr<Info>>> table;
+        std::string error;
+        ASSERT_TRUE(Info::ParseTable(c.text, &table, &error)) << error;
+        ASSERT_EQ(table.size(), 1u);
+        ASSERT_NE(table[0].second, nullptr);
+        EXPECT_EQ(table[0].second->preload, c.preload);
+        EXPECT_EQ(table[0].second->size, c.size);
+        EXPECT_EQ(table[0].second->crc, c.crc);
+        EXPECT_EQ(table[0].second->name, c.name);
+    }
+
+    std::string error;
+    const auto none = BundleManager::BundleListInfo::FromJson("{}", &error);
+    ASSERT_NE(none, nullptr) << error;
+    EXPECT_FALSE(none->hasList);
+    EXPECT_FALSE(none->IsStreamingBundle("a"));
+    const auto list = BundleManager::BundleListInfo::FromJson(R"({"streamingBundleList": ["a"]})", &error);
+    ASSERT_NE(list, nullptr) << error;
+    EXPECT_TRUE(list->IsStreamingBundle("a"));
+}
 
 TEST_F(BundleStreaming, StartsUpAndCountsReferencesWithDependencies) {
     UseSettings(true);

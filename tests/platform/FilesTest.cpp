@@ -134,22 +134,36 @@ TEST_F(FilesTest, AHolderWhoseLockNoLongerHoldsItsPathWritesNothingMoreThere) {
 
 // The held folder is known by its real folder: once its lock is lost, no spelling of a path in it
 // (through a link, through "..", with "." and doubled slashes) makes, writes, appends to or renames
-// anything there, the error log's lines included; a folder moved away is not made again at its
-// old place, and what is written where it went is refused too.
+// anything there, the error log's lines and its move to pelmora.log.1 included; a folder moved
+// away is not made again at its old place, and what is written where it went is refused too.
 TEST_F(FilesTest, AHeldFolderIsKnownByItsRealFolderHoweverAPathIsSpelled) {
     const std::string dir = m_dir + "/data";
     fs::create_directories(dir);
     fs::create_directories(m_dir + "/other");
     fs::create_directory_symlink(dir, m_dir + "/link");
     const std::string spellings[] = {m_dir + "/link", m_dir + "/other/../data", m_dir + "//./data/."};
+    // What the folder holds, each file by its size and a hash of its bytes: a log of a megabyte
+    // does not fill the message.
+    const auto held = [&] {
+        std::map<std::string, std::string> out;
+        for (const auto& [name, bytes] : testsupport::FolderContents(dir, {.folders = true}))
+            out[name] = std::to_string(bytes.size()) + " bytes, " + std::to_string(std::hash<std::string>{}(bytes));
+        return out;
+    };
     std::string error;
     ASSERT_TRUE(platform::Files::LockDataDir(dir, &error)) << error;
     engine::ErrorLog::Reset();
     ASSERT_TRUE(platform::Files::WriteAtomic(spellings[0] + "/prefs.json", "{}")) << "written while it is held";
+    // A log past a megabyte moves to pelmora.log.1 at its next line; past it again when the lock
+    // goes, it would move at every line after the loss.
+    const std::string full((1 << 20) + 1, 'x');
+    std::ofstream(dir + "/pelmora.log") << full;
     engine::ErrorLog::SetFile(spellings[1] + "/pelmora.log");
     engine::ErrorLog::Add("a line while it is held");
-    const auto kept = testsupport::FolderContents(dir, {.folders = true});
-    ASSERT_EQ(kept.count("pelmora.log"), 1u);
+    ASSERT_EQ(fs::file_size(dir + "/pelmora.log.1"), full.size()) << "moved while it is held";
+    ASSERT_LT(fs::file_size(dir + "/pelmora.log"), 100u);
+    std::ofstream(dir + "/pelmora.log", std::ios::app) << full;
+    const auto kept = held();
     ASSERT_EQ(kept.count("prefs.json"), 1u);
 
     fs::remove(dir + "/pelmora.lock");
@@ -163,7 +177,7 @@ TEST_F(FilesTest, AHeldFolderIsKnownByItsRealFolderHoweverAPathIsSpelled) {
         engine::ErrorLog::SetFile(at + "/pelmora.log");
         engine::ErrorLog::Add("a line after the loss, by " + at);
     }
-    EXPECT_EQ(testsupport::FolderContents(dir, {.folders = true}), kept);
+    EXPECT_EQ(held(), kept);
     const auto faults = engine::ErrorLog::faults();
     ASSERT_EQ(faults.size(), 1u);
     EXPECT_EQ(faults[0], "nothing was written to the data folder after its lock was lost");
