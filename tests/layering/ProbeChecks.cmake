@@ -4,8 +4,9 @@
 # that quick: only units whose files a probe changes are preprocessed again). Each probe plants
 # faults, reconfigures when it changes what the build is made of, writes the graph again and expects
 # the checks it names to fail with texts naming the fault; then it puts the tree back. The
-# untouched copy must pass every check. The probes are in five groups (GROUP: written, reach, links,
-# built, cycles), each on its own copy, run by CTest as LayeringProbeTest.<group> after IncludeGraph:
+# untouched copy must pass the layer and cycle checks (and, in the cycles group, the format check).
+# The probes are in five groups (GROUP: written, reach, links, built, cycles), each on its own copy,
+# run by CTest as LayeringProbeTest.<group> after IncludeGraph:
 #   cmake -DGROUP=<group> -DBUILD=<build folder> -DWORK=<scratch folder> -DGRAPH_TOOL=<include_graph>
 #         -DSYMBOL_TOOL=<layer_symbols> -DNM=<nm> -DAR=<ar> -DCLANG_FORMAT=<clang-format>
 #         -DCONFIG=<cmake options, |-separated> -P tests/layering/ProbeChecks.cmake
