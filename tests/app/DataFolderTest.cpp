@@ -202,55 +202,50 @@ TEST_F(DataFolderTest, ALockFileRemovedWhileAGameRunsLetsNoSecondGameInAndEndsTh
     EXPECT_FALSE(fs::exists(lock)) << "nothing made in the folder either";
 }
 
-// The lock file removed while a game runs whose screenshot is spelled into the data folder through
-// "..": nothing more reaches the folder, neither the log's lines nor the picture, and the run ends
-// as one that lost its lock (3), though its screenshot failed as well.
-TEST_F(DataFolderTest, AfterTheLockIsLostNeitherTheLogNorAScreenshotThroughDotDotIsWritten) {
-    fs::create_directories(dir);
+// The lock file removed while a game runs: nothing more reaches the folder, neither the log's lines
+// nor a screenshot spelled into it through "..", and the run ends as one that lost its lock (3),
+// though its screenshot failed as well. What the player names outside the folder stays theirs: a
+// screenshot saved elsewhere is written at the quit as before, and the settings file is left as it
+// was.
+TEST_F(DataFolderTest, AfterTheLockIsLostNothingReachesTheFolderAndAScreenshotElsewhereIsSaved) {
     fs::create_directories(root + "/other");
-    Launch l{Game(100000000)};
-    l.args.insert(l.args.end(), {"--screenshot", root + "/other/../data/shot.png"});
-    Child game = Spawn(l);
-    ASSERT_GT(game.pid, 0);
-    ASSERT_TRUE(HoldsTheLock(game));
-    ASSERT_FALSE(SettledStore().empty());
-    const auto kept = testsupport::FolderContents(dir);
-    ASSERT_TRUE(fs::remove(dir + "/pelmora.lock"));
-    // The quit writes the store, the log's line of the loss and the picture: once the game has
-    // ended, any of them that the lost lock did not stop would be in the folder.
-    ::kill(game.pid, SIGTERM);
-    const auto [code, text] = Finish(game);
-    EXPECT_EQ(code, engine::ErrorLog::kFaultExit) << text;
-    EXPECT_NE(text.find("pelmora: nothing was written to the data folder after its lock was lost"), std::string::npos)
-        << text;
-    EXPECT_NE(text.find("cannot save the screenshot"), std::string::npos) << text;
-    EXPECT_EQ(testsupport::FolderContents(dir), kept) << text;
-}
-
-// What the player names outside the data folder stays theirs after its lock is lost: the
-// screenshot saved elsewhere is written at the quit as before and the settings file is left as it
-// was, while the folder gets nothing more and the run ends as one that lost its lock.
-TEST_F(DataFolderTest, AfterTheLockIsLostAScreenshotOutsideTheFolderIsStillSaved) {
     fs::create_directories(root + "/shots");
-    const std::string shot = root + "/shots/shot.png";
-    Launch l{Game(100000000)};
-    l.args.insert(l.args.end(), {"--screenshot", shot});
-    Child game = Spawn(l);
-    ASSERT_GT(game.pid, 0);
-    ASSERT_TRUE(HoldsTheLock(game));
-    ASSERT_FALSE(SettledStore().empty());
-    const auto kept = testsupport::FolderContents(dir);
-    const std::string settingsText = ReadFile(settings);
-    ASSERT_TRUE(fs::remove(dir + "/pelmora.lock"));
-    ::kill(game.pid, SIGTERM);
-    const auto [code, text] = Finish(game);
-    EXPECT_EQ(code, engine::ErrorLog::kFaultExit) << text;
-    EXPECT_NE(text.find("pelmora: nothing was written to the data folder after its lock was lost"), std::string::npos)
-        << text;
-    EXPECT_EQ(text.find("cannot save the screenshot"), std::string::npos) << text;
-    EXPECT_EQ(ReadFile(shot).rfind("\x89PNG\r\n\x1a\n", 0), 0u) << "a picture saved outside the folder";
-    EXPECT_EQ(testsupport::FolderContents(dir), kept) << text;
-    EXPECT_EQ(ReadFile(settings), settingsText);
+    const struct {
+        const char* what;
+        std::string shot;
+        bool saved;
+    } rows[] = {
+        {"a screenshot into the folder through ..", root + "/other/../data/shot.png", false},
+        {"a screenshot outside the folder", root + "/shots/shot.png", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        Launch l{Game(100000000)};
+        l.args.insert(l.args.end(), {"--screenshot", row.shot});
+        Child game = Spawn(l);
+        ASSERT_GT(game.pid, 0);
+        ASSERT_TRUE(HoldsTheLock(game));
+        ASSERT_FALSE(SettledStore().empty());
+        const auto kept = testsupport::FolderContents(dir);
+        const std::string settingsText = ReadFile(settings);
+        ASSERT_TRUE(fs::remove(dir + "/pelmora.lock"));
+        // The quit writes the store, the log's line of the loss and the picture: once the game has
+        // ended, any of them that the lost lock did not stop would be in the folder.
+        ::kill(game.pid, SIGTERM);
+        const auto [code, text] = Finish(game);
+        EXPECT_EQ(code, engine::ErrorLog::kFaultExit) << text;
+        EXPECT_NE(text.find("pelmora: nothing was written to the data folder after its lock was lost"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("cannot save the screenshot") == std::string::npos, row.saved) << text;
+        if (row.saved) {
+            EXPECT_EQ(ReadFile(row.shot).rfind("\x89PNG\r\n\x1a\n", 0), 0u) << "a picture saved outside the folder";
+        }
+        EXPECT_EQ(testsupport::FolderContents(dir), kept) << text;
+        EXPECT_EQ(ReadFile(settings), settingsText);
+    }
 }
 
 // A screenshot that cannot be saved (a file took its folder's place) ends the run with a code of
