@@ -250,6 +250,21 @@ PlayerPrefs::Text TextOf(const Entry& e) {
     return {{}, e.s};
 }
 
+// What the entry of `key` among `entries` holds as a text; none when there is none.
+std::optional<PlayerPrefs::Text> TextOf(const Entries& entries, const std::string& key) {
+    const auto it = entries.find(key);
+    if (it == entries.end()) return std::nullopt;
+    return TextOf(it->second);
+}
+
+// The entries of `type`, (key, its text: a value, or why it gives none), in key order.
+std::vector<std::pair<std::string, std::string>> EntriesOf(const Entries& entries, Entry::Type type) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& [k, e] : entries)
+        if (e.type == type) out.emplace_back(k, e.s);
+    return out;
+}
+
 // A copy set aside beside `path` ("<path>.bad-...") that holds exactly `text`; empty when none
 // does. Only files of the same size are read, and only so many of those.
 std::string SameCopyAside(const std::string& path, const std::string& text) {
@@ -550,10 +565,7 @@ std::string PlayerPrefs::GetString(const std::string& key, const std::string& de
 bool PlayerPrefs::HasKey(const std::string& key) { return S().entries.count(key) != 0; }
 
 std::vector<std::pair<std::string, std::string>> PlayerPrefs::StringEntries() {
-    std::vector<std::pair<std::string, std::string>> out;
-    for (const auto& [k, e] : S().entries)
-        if (e.type == Entry::Type::String) out.emplace_back(k, e.s);
-    return out;
+    return EntriesOf(S().entries, Entry::Type::String);
 }
 
 void PlayerPrefs::DeleteKey(const std::string& key) {
@@ -669,17 +681,10 @@ bool NotAStore(const std::optional<std::string>& text) {
 
 } // namespace
 
-std::optional<PlayerPrefs::Text> PlayerPrefs::ReadText(const std::string& key) {
-    const auto it = S().entries.find(key);
-    if (it == S().entries.end()) return std::nullopt;
-    return TextOf(it->second);
-}
+std::optional<PlayerPrefs::Text> PlayerPrefs::ReadText(const std::string& key) { return TextOf(S().entries, key); }
 
 std::vector<std::pair<std::string, std::string>> PlayerPrefs::UnreadableEntries() {
-    std::vector<std::pair<std::string, std::string>> out;
-    for (const auto& [k, e] : S().entries)
-        if (e.type == Entry::Type::Unreadable) out.emplace_back(k, e.s);
-    return out;
+    return EntriesOf(S().entries, Entry::Type::Unreadable);
 }
 
 int PlayerPrefs::OriginOf(const std::string& key) {
@@ -725,9 +730,7 @@ const std::string& PlayerPrefs::Copy::path() const {
 
 std::optional<PlayerPrefs::Text> PlayerPrefs::Copy::ReadText(const std::string& key) const {
     if (!m_data) return std::nullopt;
-    const auto it = m_data->entries.find(key);
-    if (it == m_data->entries.end()) return std::nullopt;
-    return TextOf(it->second);
+    return TextOf(m_data->entries, key);
 }
 
 std::optional<PlayerPrefs::Copy> PlayerPrefs::ReadCopy(const std::string& path, std::string* why, bool* notAStore) {
